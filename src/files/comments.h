@@ -1,0 +1,17 @@
+// Comments on positions: one file of 16-byte rows per position, in a
+// directory named after the game, and the panel editor.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "state/state.h"
+
+namespace gambitry {
+
+// "BASE\TXTllnnn.DAT" for a game name, line and node number.
+std::string CommentFileName(std::string_view game_name, int line, int node_num);
+void EditComment(State& s);
+
+}  // namespace gambitry

@@ -1,0 +1,2 @@
+#include "shell/program.h"
+int main() { return 0; }

@@ -1,0 +1,40 @@
+// The device side of the emulated PC: a real window (sdl/) or an in-memory
+// machine for tests (headless/). The platform facade owns the pure parts
+// (screen, pointer queue, key buffer) and asks the backend for the rest.
+#pragma once
+
+#include <cstdint>
+
+namespace gambitry {
+
+class Screen;
+class PointerQueue;
+class KeyBuffer;
+class Printer;
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+
+  // Moves waiting device input into the queues and shows the screen when it
+  // changed. When nothing is pending it may block up to wait_ms for input
+  // (0: never block), so a polling program does not burn a core. Throws
+  // ProgramEnd when the user closes the window.
+  virtual void Pump(Screen& screen, PointerQueue& pointer, KeyBuffer& keys, int wait_ms) = 0;
+
+  // Seconds since local midnight (restarts at 0 at midnight).
+  virtual double SecondsSinceMidnight() = 0;
+  // A clock that never goes back, in seconds; waits are measured on it.
+  virtual double MonotonicSeconds() = 0;
+  // Sleeps (headless: advances the virtual clock at once).
+  virtual void Sleep(double seconds) = 0;
+
+  virtual void Beep() = 0;
+  // Really moves the pointer (screen pixels) and shows or hides it.
+  virtual void WarpPointer(int x, int y) = 0;
+  virtual void SetPointerVisible(bool visible) = 0;
+
+  virtual Printer& LinePrinter() = 0;
+};
+
+}  // namespace gambitry

@@ -1,0 +1,88 @@
+// DOS-style files on the current directory: "\" separates path parts,
+// existing names match case-insensitively, and no name ever leaves the
+// root directory. Every failure is a numbered error of the old PC.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace gambitry {
+
+// Error numbers of file and device failures.
+enum FileError : int {
+  kErrNone = 0,
+  kErrBadFileNumber = 52,
+  kErrFileNotFound = 53,
+  kErrDeviceIo = 57,
+  kErrDiskFull = 61,
+  kErrBadFileName = 64,
+  kErrDeviceUnavailable = 68,
+  kErrAccess = 75,
+  kErrPathNotFound = 76,
+};
+
+// Maps a host errno to the PC's error number; an unknown failure becomes
+// 57 (Device I/O error), never success.
+int ErrorFromErrno(int host_errno, bool is_directory_part_missing = false);
+
+class DosFiles {
+ public:
+  explicit DosFiles(std::filesystem::path root = std::filesystem::current_path());
+
+  // Resolves a DOS name to a host path under the root: "\" and "/" split
+  // parts, each existing part is matched case-insensitively; a new last part
+  // keeps its spelling. Empty parts, "." or ".." parts, a drive ("C:") or an
+  // absolute name give 64 (Bad file name); a missing directory part 76.
+  int Resolve(std::string_view name, std::filesystem::path& out) const;
+
+  // Random access with fixed-length records; creates the file when it does
+  // not exist (an empty file). Handles are small positive integers.
+  int OpenRandom(std::string_view name, int record_length, int& handle);
+  // Record n counts from 1. A record wholly or partly beyond the end reads
+  // as zeros for the missing bytes and sets past_end.
+  int ReadRecord(int handle, long n, std::span<uint8_t> out, bool* past_end = nullptr);
+  int WriteRecord(int handle, long n, std::span<const uint8_t> data);
+  // Flushes written data to the disk (fsync).
+  int Flush(int handle);
+  int Length(int handle, long& bytes);
+  int Close(int handle);
+
+  // Reading text items: an item ends at a comma or a line end; leading
+  // blanks are skipped; an item starting with a double quote runs to the
+  // next double quote. 53 when the file does not exist.
+  int OpenTextInput(std::string_view name, int& handle);
+  int ReadItem(int handle, std::string& item);
+  bool AtEnd(int handle) const;
+
+  int MakeDirectory(std::string_view name);  // 75 when it exists
+  int Rename(std::string_view from, std::string_view to);  // replaces "to"
+  int Remove(std::string_view name);
+  bool Exists(std::string_view name) const;
+  // Whole-file read for readers that check a file before using it.
+  int ReadAll(std::string_view name, std::string& bytes);
+
+  const std::filesystem::path& Root() const { return root_; }
+
+  // Fault injection for tests: called before each write, flush, rename and
+  // open for writing with the operation's name ("open", "write", "flush",
+  // "rename", "mkdir"); a non-zero result fails that operation with it.
+  std::function<int(std::string_view operation, std::string_view name)> FaultHook;
+
+ private:
+  struct OpenFile;
+  std::map<int, std::unique_ptr<OpenFile>> open_;
+  std::filesystem::path root_;
+  int next_handle_ = 1;
+
+ public:
+  ~DosFiles();
+  DosFiles(const DosFiles&) = delete;
+  DosFiles& operator=(const DosFiles&) = delete;
+};
+
+}  // namespace gambitry

@@ -1,0 +1,36 @@
+// The keyboard buffer: keys wait here until the program polls them.
+#pragma once
+
+#include <deque>
+#include <string>
+
+namespace gambitry {
+
+// A key as the program sees it: one character, or two for an extended key
+// (code 0, then the scan code: Up 72, Down 80, Left 75, Right 77, Home 71,
+// End 79, PgUp 73, PgDn 81, Ins 82, Del 83, F1..F10 59..68). Control keys:
+// Enter 13, Backspace 8, Esc 27, Tab 9, Ctrl+A..Z 1..26.
+inline std::string ExtendedKey(int scan) { return std::string{'\0', static_cast<char>(scan)}; }
+inline const std::string kKeyUp = ExtendedKey(72);
+inline const std::string kKeyDown = ExtendedKey(80);
+inline const std::string kKeyLeft = ExtendedKey(75);
+inline const std::string kKeyRight = ExtendedKey(77);
+
+class KeyBuffer {
+ public:
+  void Push(std::string key) { keys_.push_back(std::move(key)); }
+  // The next waiting key, empty when none.
+  std::string Pop() {
+    if (keys_.empty()) return {};
+    std::string k = std::move(keys_.front());
+    keys_.pop_front();
+    return k;
+  }
+  bool Pending() const { return !keys_.empty(); }
+  void Clear() { keys_.clear(); }
+
+ private:
+  std::deque<std::string> keys_;
+};
+
+}  // namespace gambitry

@@ -1,0 +1,127 @@
+// The facade the program calls: exactly the services of the old PC. Every
+// failing operation yields an error number that goes to the one installed
+// error handler through Checked().
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "shell/platform/backend.h"
+#include "shell/platform/dos_files.h"
+#include "shell/platform/keyboard.h"
+#include "shell/platform/pointer.h"
+#include "shell/platform/printer.h"
+#include "shell/platform/screen.h"
+#include "shell/platform/text.h"
+
+namespace gambitry {
+
+// Ends the program from anywhere: unwinds to main, which exits with status.
+// Caught in main only.
+class ProgramEnd {
+ public:
+  explicit ProgramEnd(int status = 0) : status_(status) {}
+  int Status() const { return status_; }
+
+ private:
+  int status_;
+};
+
+// What the error handler decides for a failed operation.
+enum class ErrorOutcome { Retry, Continue, End };
+
+class Platform {
+ public:
+  // files: the directory the program's names live in (the current one).
+  Platform(Backend& backend, std::filesystem::path files_root = std::filesystem::current_path());
+
+  Screen& screen() { return screen_; }
+  const Screen& screen() const { return screen_; }
+  PointerQueue& pointer() { return pointer_; }
+  KeyBuffer& keys() { return keys_; }
+  DosFiles& files() { return files_; }
+  Backend& backend() { return backend_; }
+
+  // --- errors --------------------------------------------------------------
+  // Installs the central handler. Before one is installed a failure prints
+  // "gambitry: error N" on standard error and ends the program with status 1.
+  void InstallErrorHandler(std::function<ErrorOutcome(int error)> handler);
+  // Runs op (which returns 0 or an error number) until it succeeds or the
+  // handler says otherwise: true when it succeeded, false when the handler
+  // chose to continue with the next step (op then had no effect). Throws
+  // ProgramEnd when the handler ends the program.
+  bool Checked(const std::function<int()>& op);
+  // Raises an error that has no operation to retry (Retry acts as Continue).
+  void Raise(int error);
+
+  // --- screens -------------------------------------------------------------
+  void TextScreen();      // 80 x 25 text mode, cleared
+  void GraphicsScreen();  // 640 x 200 two-colour mode, cleared
+  void ClearScreen();     // only the board view when one is set
+  void SetView(int x1, int y1, int x2, int y2);
+  void SetTextColours(int foreground, int background, int border);
+  void Locate(int row, int column, int visible = -1);
+  void Print(std::string_view text);      // no line end
+  void PrintLine(std::string_view text = {});  // with line end
+  void PrintNumber(long value);           // " 5 " / "-3 "
+  void TabTo(int column);
+  int CursorRow() const;
+  int CursorColumn() const;
+  int CharAt(int row, int column) const;
+  void ScrollText(int top, int left, int bottom, int right, int rows, bool up, uint8_t attribute);
+  // Exclusive-or put, refused puts raise error 5 through Checked.
+  void PutImage(int x, int y, std::span<const uint8_t> block);
+  void CaptureScreen(std::span<uint8_t> out) const;
+  void Beep();
+
+  // --- pointer -------------------------------------------------------------
+  void ShowPointer();
+  void HidePointer();
+  // Oldest queued state, else the live one; when nothing is queued and the
+  // live state equals the one handed out last, waits briefly for input so
+  // a polling loop sleeps.
+  PointerState ReadPointer();
+  PointerState ReadLastPress();
+  void ResetPointer();
+  void MovePointer(int x, int y);
+
+  // --- keyboard ------------------------------------------------------------
+  // The next waiting key, empty when none (waits briefly when none).
+  std::string PollKey();
+  // Polls until a key arrives.
+  std::string WaitKey();
+  // A typed line after a prompt: writes prompt, "? ", echoes printable keys
+  // (Backspace removes the last one) until Enter, then ends the line.
+  std::string ReadTypedLine(std::string_view prompt);
+
+  // --- printer -------------------------------------------------------------
+  void PrinterPrint(std::string_view text, bool end_line);  // through Checked
+  void PrinterTab(int column);
+  void PrinterEndJob();
+
+  // --- clock ---------------------------------------------------------------
+  double Timer();  // seconds since midnight
+  // Returns when the clock, read rounded to whole seconds (ties to even),
+  // has advanced by n; n <= 0 returns at once. Sleeps meanwhile (pumping
+  // the window) and measures on the monotonic clock, so midnight is safe.
+  void WaitSeconds(int32_t n);
+
+  // Shows the screen and takes waiting input without blocking.
+  void Pump(int wait_ms = 0);
+
+ private:
+  Backend& backend_;
+  Screen screen_;
+  PointerQueue pointer_;
+  KeyBuffer keys_;
+  DosFiles files_;
+  std::function<ErrorOutcome(int)> handler_;
+  PointerState last_read_{};
+};
+
+}  // namespace gambitry

@@ -1,0 +1,122 @@
+// The one object that owns every table and flag of a run, grouped by owner.
+// Created once in main (tests make a fresh one per case); a restart or a
+// load reuses it. Operations take it by reference.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "state/types.h"
+
+namespace gambitry {
+
+class Platform;
+
+// The position the rules read, what is drawn, and the side to move.
+struct PositionState {
+  BoardCells Board{};
+  BoardCells DisplayBoard{};
+  int16_t WhiteToMove = kTrue;
+};
+
+// Destination lists of the side to move: rows 11..89 by source square,
+// entries 1..28, 0 ends a list. Index [s][0] is unused. Row 89 is the
+// queen generator's scratch row.
+struct MoveTableState {
+  std::array<std::array<int16_t, kMaxDestinations + 1>, 90> MoveTable{};
+  int16_t MoveTableSide = kFalse;
+  int16_t MoveTableStale = kTrue;
+};
+
+// The game record: nodes 0..1000 (1000 is NoNode), lines 0..99, and the
+// start board of every line (cells 11..88, start number in 89 and 90).
+struct RecordState {
+  std::array<NodeRecord, kNodeCount> NodeTable{};
+  std::array<LineRecord, kLineCount> LineTable{};
+  std::array<std::array<Code, 91>, kLineCount> LineStartBoards{};
+  int16_t CurrentLine = 0;
+  int16_t CurrentNode = 0;
+  int16_t HighLine = 0;
+  int16_t ReturnNode = 0;
+  NodeRecord NodeBuffer{};
+};
+
+// Picture buffers of four-byte elements, created once at their fixed size
+// and cleared to zero (a never-loaded buffer is a 0 x 0 block).
+struct PictureBuffer {
+  explicit PictureBuffer(int elements = 0) : bytes(static_cast<size_t>(elements) * 4, 0) {}
+  std::vector<uint8_t> bytes;
+};
+
+// The twelve piece buffers in their order of creation.
+enum PieceIndex : int {
+  kBlackBishop, kBlackKing, kBlackKnight, kBlackPawn, kBlackQueen, kBlackRook,
+  kWhiteBishop, kWhiteKing, kWhiteKnight, kWhitePawn, kWhiteQueen, kWhiteRook,
+  kPieceCount
+};
+
+struct PictureState {
+  PictureState()
+      : BoardPicture(4045),
+        PiecePictures{PictureBuffer(164), PictureBuffer(284), PictureBuffer(284), PictureBuffer(164),
+                      PictureBuffer(284), PictureBuffer(164), PictureBuffer(164), PictureBuffer(284),
+                      PictureBuffer(284), PictureBuffer(164), PictureBuffer(284), PictureBuffer(164)},
+        MarkPicture(164) {}
+  PictureBuffer BoardPicture;
+  std::array<PictureBuffer, kPieceCount> PiecePictures;
+  PictureBuffer MarkPicture;
+  int16_t LoadPictures = kFalse;
+  Code CapturedCode{"MT"};  // what the last drop found on its target in Board
+};
+
+// Flags of the run and of the board input.
+struct RunState {
+  std::string CommandLineText;
+  int16_t InspectMode = kFalse;
+  int16_t ExitRequested = kFalse;
+  int16_t RestartRequested = kFalse;
+  int16_t LastPointerX = 0;  // pointer at the end of the previous board poll
+  int16_t LastPointerY = 0;
+  int KeptRow = 1;  // KeepCursor's stored cursor
+  int KeptColumn = 1;
+};
+
+// Set by the error handler, tested and cleared by the file dialogs.
+struct FileErrorFlags {
+  int16_t FileNotFound = kFalse;
+  int16_t BadFileName = kFalse;
+  int16_t DeviceUnavailable = kFalse;
+  int16_t FileAccessError = kFalse;
+  int16_t PathNotFound = kFalse;
+};
+
+// Calls from lower libraries up into the shell, wired once by the shell.
+struct UpCalls {
+  std::function<void()> DrawPanel;    // redraw the command panel
+  std::function<void()> EditComment;  // the comment editor of the position
+};
+
+struct State {
+  explicit State(Platform& platform) : P(platform) {}
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
+
+  Platform& P;
+  PositionState Pos;
+  MoveTableState Moves;
+  RecordState Rec;
+  PictureState Pics;
+  RunState Run;
+  FileErrorFlags Errors;
+  std::string GameName;  // current game name, "" when none
+  UpCalls Up;
+};
+
+// KeepCursor: 0 stores the text cursor's row and column, any other value
+// puts the cursor back there.
+void KeepCursor(State& s, int16_t restore);
+
+}  // namespace gambitry

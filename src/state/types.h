@@ -1,0 +1,108 @@
+// The plain data of the domain: cell codes, square numbers, node and line
+// records. Shared by every library; no behaviour beyond tiny accessors.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace gambitry {
+
+// A cell code: exactly two ASCII characters, colour then kind ("WP", "BB",
+// "MT" empty, "KO" border). Also the on-disk form in node records and start
+// boards, so it is a data format, not only an in-memory encoding.
+struct Code {
+  std::array<char, 2> c{'M', 'T'};
+
+  constexpr Code() = default;
+  constexpr Code(char a, char b) : c{a, b} {}
+  // From a two-character literal such as "WP".
+  constexpr Code(const char (&s)[3]) : c{s[0], s[1]} {}  // NOLINT(google-explicit-constructor)
+
+  // First two characters of text, blank-padded when shorter.
+  static Code FromText(std::string_view text) {
+    return Code(text.size() > 0 ? text[0] : ' ', text.size() > 1 ? text[1] : ' ');
+  }
+
+  constexpr char Colour() const { return c[0]; }
+  // The last non-blank character.
+  constexpr char Kind() const { return c[1] != ' ' ? c[1] : c[0]; }
+  constexpr bool IsWhite() const { return c[0] == 'W'; }
+  constexpr bool IsBlack() const { return c[0] == 'B'; }
+  std::string Str() const { return std::string(c.data(), 2); }
+
+  friend constexpr bool operator==(const Code& a, const Code& b) { return a.c == b.c; }
+};
+
+inline constexpr Code kEmpty{"MT"};
+inline constexpr Code kBorder{"KO"};
+
+// True for the twelve piece codes, false for "MT", "KO" and anything else.
+constexpr bool IsPieceCode(Code code) {
+  if (code.c[0] != 'W' && code.c[0] != 'B') return false;
+  switch (code.c[1]) {
+    case 'P': case 'R': case 'N': case 'B': case 'Q': case 'K': return true;
+    default: return false;
+  }
+}
+
+// Square number 10 * rank + file; a1 = 11, h8 = 88; border cells hold "KO".
+using Square = int16_t;
+constexpr int16_t RankOf(int s) { return static_cast<int16_t>(s / 10); }
+constexpr int16_t FileOf(int s) { return static_cast<int16_t>(s % 10); }
+constexpr Square SquareAt(int rank, int file) { return static_cast<Square>(10 * rank + file); }
+
+using BoardCells = std::array<Code, 100>;
+
+// One move of the record; 16 bytes on disk, field by field, little-endian.
+struct NodeRecord {
+  int16_t NodeNum = 0;     // ply number from the opening position, 0 in a free record
+  int16_t LineNum = -1;    // 0..99; -1 marks a free record
+  int16_t FromSquare = 0;
+  int16_t ToSquare = 0;
+  Code Material{"MT"};     // what the move captured; "MT" for nothing
+  Code Special{"RM"};      // "RM", "EP", "CK", "CQ" or "P" + piece letter
+  int16_t NextIndex = 1000;  // next move of the same line; NoNode when last
+  int16_t PrevIndex = -1;    // previous move, or the branch move for a line's first move
+
+  friend bool operator==(const NodeRecord&, const NodeRecord&) = default;
+};
+static_assert(sizeof(NodeRecord) == 16, "NodeRecord is the 16-byte disk record");
+
+struct LineRecord {
+  int16_t InUse = 0;           // -1 when the line exists
+  int16_t BranchNodeNum = -1;  // NodeNum of the branch move; -1 for line 0
+  int16_t ParentLine = -1;     // line of the branch move; -1 for line 0
+
+  friend bool operator==(const LineRecord&, const LineRecord&) = default;
+};
+
+inline constexpr int16_t NoNode = 1000;
+inline constexpr int kNodeCount = 1001;  // records 0..1000
+inline constexpr int kLineCount = 100;   // lines 0..99
+inline constexpr int kMaxDestinations = 28;
+
+// Pixel position on the 640 x 200 screen.
+struct Pixel {
+  int16_t x = 0;
+  int16_t y = 0;
+  friend bool operator==(const Pixel&, const Pixel&) = default;
+};
+
+// SquareOrigin: top-left pixel of a square's 60 x 25 cell, rank 8 at the top.
+constexpr Pixel SquareOrigin(int square) {
+  return Pixel{static_cast<int16_t>((FileOf(square) - 1) * 60),
+               static_cast<int16_t>((8 - RankOf(square)) * 25)};
+}
+// The square under a pixel of the board (x = 480 gives file 9, a border cell).
+constexpr Square SquareUnder(int x, int y) {
+  return SquareAt(8 - y / 25, x / 60 + 1);
+}
+
+// Flags are 16-bit, -1 true and 0 false; any non-zero value counts as true.
+inline constexpr int16_t kTrue = -1;
+inline constexpr int16_t kFalse = 0;
+constexpr int16_t Flag(bool b) { return b ? kTrue : kFalse; }
+
+}  // namespace gambitry
