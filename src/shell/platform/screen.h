@@ -87,6 +87,12 @@ class Screen {
   // Copies (0,0)-(639,199) into a whole-screen ImageBlock (4 + 16000 bytes).
   void Capture(std::span<uint8_t> out) const;
 
+  // Puts back everything a copy held (mode, pixels, text, colours, cursor,
+  // view), as a redraw.
+  void RestoreFrom(const Screen& saved);
+  // Puts back only the text grid and the cursor of a copy; the pixels stay.
+  void RestoreTextFrom(const Screen& saved);
+
   bool Pixel(int x, int y) const;
   void SetPixel(int x, int y, bool on);
   const std::array<uint8_t, kBytesPerRow * kScreenHeight>& Bits() const { return bits_; }
