@@ -1,2 +1,36 @@
+// gambitry: the chess study tool in its window.
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "shell/platform/platform.h"
+#include "shell/platform/sdl/sdl_backend.h"
 #include "shell/program.h"
-int main() { return 0; }
+#include "state/state.h"
+
+int main(int argc, char** argv) {
+  using namespace gambitry;
+  // The command line as one text, as the old PC handed it over.
+  std::string command_line;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) command_line += ' ';
+    command_line += argv[i];
+  }
+  std::string error;
+  std::unique_ptr<Backend> backend = MakeSdlBackend(error);
+  if (!backend) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  try {
+    Platform platform(*backend);
+    State state(platform);
+    return RunProgram(state, command_line);
+  } catch (const ProgramEnd& end) {
+    return end.Status();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "gambitry: %s\n", e.what());
+    return 2;
+  }
+}

@@ -1,0 +1,151 @@
+#include "shell/errors.h"
+
+#include <array>
+
+#include "shell/platform/platform.h"
+
+namespace gambitry {
+namespace {
+
+enum class Shown { Nothing, Box, TextScreen };
+// What follows the message.
+enum class Then {
+  Continue,         // continue with the next step
+  End,              // end the program
+  KeyThenRetry,     // wait for a key, retry
+  KeyXEndsElseRetry,
+  WaitThenRetry,    // five seconds, retry
+  KeyXEndsElseContinue,
+  WaitThenContinue,
+  KeyThenContinue,
+};
+
+struct HandlerRow {
+  int error;
+  const char* message;
+  Shown shown;
+  Then then;
+  int16_t FileErrorFlags::*flag;  // set before continuing; null for none
+};
+
+// The handler's table: every error the program knows, its own message and
+// what comes after it. Anything not listed ends the program at once.
+constexpr std::array<HandlerRow, 16> kRows = {{
+    {5, nullptr, Shown::Nothing, Then::Continue, nullptr},
+    {7, "You are out of memory - exiting program.", Shown::TextScreen, Then::End, nullptr},
+    {14, "You are out of string space - exiting program.", Shown::TextScreen, Then::End, nullptr},
+    {24, "Device Timeout - power up device, put it on line, etc.  Press 'X' to exit program", Shown::Box,
+     Then::KeyXEndsElseRetry, nullptr},
+    {25, "Device Fault...", Shown::Box, Then::KeyThenRetry, nullptr},
+    {27, "Printer Out Of Paper.", Shown::Box, Then::KeyThenRetry, nullptr},
+    {52, "Bad File Name", Shown::Box, Then::Continue, nullptr},
+    {53, "File not found", Shown::Box, Then::Continue, &FileErrorFlags::FileNotFound},
+    {57, "Device I/O error", Shown::Box, Then::WaitThenRetry, nullptr},
+    {61, "DISK FULL - Exiting Program.", Shown::TextScreen, Then::End, nullptr},
+    {64, "Bad File Name", Shown::Box, Then::WaitThenContinue, &FileErrorFlags::BadFileName},
+    {68, "Device Unavailable...Press 'X' to exit program", Shown::Box, Then::KeyXEndsElseContinue,
+     &FileErrorFlags::DeviceUnavailable},
+    {71, "Disk not ready...", Shown::Box, Then::KeyThenRetry, nullptr},
+    {72, "DISK MEDIA ERROR - Exiting Program.", Shown::Box, Then::End, nullptr},
+    {75, nullptr, Shown::Nothing, Then::Continue, &FileErrorFlags::FileAccessError},
+    {76, "Path Not Found...", Shown::Box, Then::KeyThenContinue, &FileErrorFlags::PathNotFound},
+}};
+
+const HandlerRow* FindRow(int error) {
+  for (const HandlerRow& row : kRows) {
+    if (row.error == error) return &row;
+  }
+  return nullptr;
+}
+
+bool IsX(const std::string& key) { return key == "X" || key == "x"; }
+
+// The message alone on the text screen, then the end of the program.
+[[noreturn]] void ShowAndEnd(State& s, const char* message) {
+  s.P.ClearScreen();
+  s.P.TextScreen();
+  s.P.Locate(12, 20);
+  s.P.PrintLine(message);
+  s.P.WaitSeconds(5);
+  throw ProgramEnd(0);
+}
+
+}  // namespace
+
+ErrorOutcome HandleError(State& s, int error) {
+  const HandlerRow* row = FindRow(error);
+  if (row == nullptr) throw ProgramEnd(0);
+  if (row->shown == Shown::TextScreen) ShowAndEnd(s, row->message);
+  if (row->shown == Shown::Box) ShowMessageBox(s, row->message);
+
+  switch (row->then) {
+    case Then::End:
+      throw ProgramEnd(0);
+    case Then::KeyThenRetry:
+      s.P.WaitKey();
+      return ErrorOutcome::Retry;
+    case Then::KeyXEndsElseRetry:
+      if (IsX(s.P.WaitKey())) throw ProgramEnd(0);
+      return ErrorOutcome::Retry;
+    case Then::WaitThenRetry:
+      s.P.WaitSeconds(5);
+      return ErrorOutcome::Retry;
+    case Then::KeyXEndsElseContinue:
+      if (IsX(s.P.WaitKey())) throw ProgramEnd(0);
+      break;
+    case Then::WaitThenContinue:
+      s.P.WaitSeconds(5);
+      break;
+    case Then::KeyThenContinue:
+      s.P.WaitKey();
+      break;
+    case Then::Continue:
+      break;
+  }
+  if (row->flag != nullptr) s.Errors.*(row->flag) = kTrue;
+  return ErrorOutcome::Continue;
+}
+
+void ShowMessageBox(State& s, std::string_view message) {
+  Screen& screen = s.P.screen();
+  s.P.HidePointer();
+  if (screen.Mode() == ScreenMode::Text) {
+    // Raised while the text screen is up (the help screen opens its file
+    // there): the message takes the text screen for its five seconds, and
+    // the text screen comes back as it was, so play goes on.
+    const Screen saved = screen;
+    s.P.ClearScreen();
+    s.P.SetTextColours(1, 7, 4);
+    s.P.Locate(12, 20);
+    s.P.PrintLine(message);
+    s.P.WaitSeconds(5);
+    screen.RestoreFrom(saved);
+    s.P.ShowPointer();
+    return;
+  }
+  // The graphics screen is copied, shown again by an exclusive-or put on the
+  // freshly cleared screen, which reproduces it exactly. The text grid kept
+  // over the graphics is restored with it, so the characters on the panel
+  // can still be read back afterwards.
+  std::vector<uint8_t> copy(kScreenCopyBytes);
+  s.P.CaptureScreen(copy);
+  const Screen saved = screen;
+  s.P.ClearScreen();
+  s.P.TextScreen();
+  s.P.SetTextColours(1, 7, 4);
+  s.P.Locate(12, 20);
+  s.P.PrintLine(message);
+  s.P.WaitSeconds(5);
+  s.P.ClearScreen();
+  s.P.GraphicsScreen();
+  s.P.PutImage(0, 0, copy);
+  s.P.SetView(0, 0, 480, 199);
+  screen.RestoreTextFrom(saved);
+  s.P.ShowPointer();
+}
+
+void InstallErrorHandler(State& s) {
+  s.P.InstallErrorHandler([&s](int error) { return HandleError(s, error); });
+}
+
+}  // namespace gambitry
