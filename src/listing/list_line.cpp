@@ -1,0 +1,146 @@
+// The line listing: the moves of one line as pairs of square names, one full
+// move per row, in the panel (columns 62 on) or on the printer. It reads the
+// record only and pauses for a key after every move of Black.
+#include "listing/list_line.h"
+
+#include <cmath>
+#include <string>
+
+#include "record/game_record.h"
+#include "shell/platform/platform.h"
+#include "shell/platform/text.h"
+
+namespace gambitry {
+namespace {
+
+constexpr int kPanelColumn = 62;
+constexpr int kWhiteMoveColumn = 66;
+constexpr int kBlackMoveColumn = 74;
+constexpr int kPaperBlackColumn = 20;
+
+// "B5" for square 52: the file as a letter (A for file 1), the rank's digits.
+std::string SquareName(int16_t square) {
+  std::string name(1, static_cast<char>(64 + FileOf(square)));
+  name += std::to_string(RankOf(square));
+  return name;
+}
+
+std::string MoveText(const NodeRecord& node, std::string_view separator) {
+  return SquareName(node.FromSquare) + std::string(separator) + SquareName(node.ToSquare);
+}
+
+void ClearPanel(Platform& p) {
+  for (int row = 1; row <= 24; ++row) {
+    p.Locate(row, kPanelColumn);
+    p.Print(Blanks(18));
+  }
+}
+
+// The line the typed text names, or -1 when it names none that can exist.
+// Text beyond the 16-bit range is no line at all (rather than clamped onto
+// one); negative numbers and numbers above 99 are never looked up, because
+// the free records carry line -1 and their links mean nothing.
+int16_t TypedLine(std::string_view text) {
+  const double value = NumericValue(text);
+  const double rounded = std::nearbyint(value);  // ties to even
+  if (!std::isfinite(rounded) || rounded < -32768.0 || rounded > 32767.0) return -1;
+  const int line = RoundToInt16(value);
+  if (line < 0 || line >= kLineCount) return -1;
+  return static_cast<int16_t>(line);
+}
+
+}  // namespace
+
+void ListLine(State& s) {
+  Platform& p = s.P;
+  const RecordState& rec = s.Rec;
+
+  // Asking.
+  p.Locate(1, kPanelColumn);
+  p.Print(Blanks(18));
+  p.Locate(1, kPanelColumn);
+  const std::string line_text = p.ReadTypedLine("Line number: ");
+  const int16_t line = TypedLine(line_text);
+  int16_t node = line < 0 ? static_cast<int16_t>(kNodeCount) : FindNode(rec, -1, line);
+
+  std::string answer;
+  while (UpperCase(answer) != "S" && UpperCase(answer) != "P") {
+    p.Locate(2, kPanelColumn);
+    p.PrintLine(Blanks(18));
+    p.Locate(2, kPanelColumn);
+    p.Print("Screen or Printer");
+    p.Locate(3, kPanelColumn);
+    p.Print(Blanks(18));
+    p.Locate(3, kPanelColumn);
+    answer = p.ReadTypedLine("(S/P): ");
+  }
+  const bool on_paper = UpperCase(answer) == "P";
+  ClearPanel(p);
+
+  // A printer that is not there (or not answering) is given up after the
+  // error handler's message: the listing then ends at once.
+  auto printed = [&](auto&& print) {
+    s.Errors.DeviceUnavailable = kFalse;
+    print();
+    return s.Errors.DeviceUnavailable == kFalse;
+  };
+
+  // Heading.
+  if (on_paper) {
+    if (!printed([&] { p.PrinterPrint("Printing line number " + line_text, true); })) return;
+  } else {
+    p.Locate(1, kPanelColumn);
+    p.PrintLine("line number " + line_text);
+    p.Locate(2, kPanelColumn);
+    p.Print("Press 'Q' to quit");
+    p.Locate(3, kPanelColumn);
+    p.PrintLine("other keys scroll");
+  }
+
+  // The walk. Record 0 before the first move of the game holds no move.
+  // Any index outside the table ends the walk, and no line is longer than
+  // the table, so damaged links can neither read past it nor loop forever.
+  auto in_table = [](int16_t index) { return index >= 0 && index < NoNode; };
+  if (in_table(node) && rec.NodeTable[node].NodeNum == 0) node = rec.NodeTable[node].NextIndex;
+  for (int steps = 0; in_table(node) && steps < NoNode; ++steps) {
+    const NodeRecord& move = rec.NodeTable[node];
+    if (move.NodeNum % 2 != 0) {
+      if (on_paper) {
+        if (!printed([&] { p.PrinterPrint(MoveText(move, "-"), false); })) return;
+      } else {
+        const int row = p.CursorRow();
+        p.Locate(row, kPanelColumn);
+        p.Print(std::to_string((move.NodeNum + 1) / 2) + ".");
+        p.Locate(row, kWhiteMoveColumn);
+        p.Print(MoveText(move, "-"));
+      }
+    } else {
+      if (on_paper) {
+        if (!printed([&] {
+              p.PrinterTab(kPaperBlackColumn);
+              if (s.Errors.DeviceUnavailable == kFalse) p.PrinterPrint(MoveText(move, " - "), true);
+            })) {
+          return;
+        }
+      } else {
+        p.Locate(p.CursorRow(), kBlackMoveColumn);
+        p.PrintLine(MoveText(move, "-"));
+      }
+      if (UpperCase(p.WaitKey()) == "Q") {
+        if (on_paper) p.PrinterEndJob();
+        return;
+      }
+    }
+    node = move.NextIndex;
+  }
+
+  // Closing. The paper comes out as soon as the last move is printed.
+  if (on_paper) p.PrinterEndJob();
+  p.PrintLine();
+  p.Locate(p.CursorRow(), kPanelColumn);
+  p.PrintLine("Any key continues");
+  p.WaitKey();
+  ClearPanel(p);
+}
+
+}  // namespace gambitry

@@ -1,0 +1,60 @@
+// The line information screen: in the panel columns, each line in use with
+// the line it branches from and the node number of its branch move, one row
+// per key.
+#include "shell/line_info.h"
+
+#include "shell/panel.h"
+#include "shell/platform/platform.h"
+#include "shell/platform/text.h"
+
+namespace gambitry {
+namespace {
+
+constexpr int kPanelColumn = 62;
+
+void ClearPanelRows(Platform& p) {
+  for (int row = 1; row <= 24; ++row) {
+    p.Locate(row, kPanelColumn);
+    p.Print(Blanks(18));
+  }
+}
+
+}  // namespace
+
+void ShowLineInfo(State& s) {
+  Platform& p = s.P;
+  ClearPanelRows(p);
+  p.Locate(1, kPanelColumn);
+  p.Print("Any key scrolls");
+  p.Locate(2, kPanelColumn);
+  p.Print("Except 'Q' quits");
+  p.Locate(3, kPanelColumn);
+  p.Print("      line node");
+  p.Locate(4, kPanelColumn);
+
+  // Lines are numbered in the order they were opened, so the first line not
+  // in use ends the list.
+  for (int line = 0; line < kLineCount; ++line) {
+    const LineRecord& record = s.Rec.LineTable[line];
+    if (record.InUse != kTrue) break;
+    p.Locate(p.CursorRow(), kPanelColumn);
+    p.PrintNumber(line);
+    p.Print("  ");
+    p.PrintNumber(record.ParentLine);
+    p.Print("  ");
+    p.PrintNumber(record.BranchNodeNum);
+    p.PrintLine();
+    if (UpperCase(p.WaitKey()) == "Q") break;
+  }
+
+  p.Locate(23, kPanelColumn);
+  p.Print("Press Any Key To");
+  p.Locate(24, kPanelColumn);
+  p.Print("Exit This Screen");
+  p.WaitKey();
+
+  ClearPanelRows(p);
+  DrawPanel(s);
+}
+
+}  // namespace gambitry
