@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "state/types.h"
@@ -97,6 +98,9 @@ struct FileErrorFlags {
 struct UpCalls {
   std::function<void()> DrawPanel;    // redraw the command panel
   std::function<void()> EditComment;  // the comment editor of the position
+  // The message box of the error handler, for messages of the libraries
+  // below the shell ("Bad game file"); unset means the library shows its own.
+  std::function<void(std::string_view)> ShowMessageBox;
 };
 
 struct State {
