@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
   }
   out << "  };\n  return font;\n}\n\nchar32_t PcCodeToUnicode(uint8_t code) {\n"
          "  static const std::array<char32_t, 256> map = {\n";
-  for (int code = 0; code < 256; ++code) out << "      0x" << std::hex << kCp437[code] << std::dec << ",\n";
+  for (int code = 0; code < 256; ++code) out << "      0x" << std::hex << static_cast<uint32_t>(kCp437[code]) << std::dec << ",\n";
   out << "  };\n  return map[code];\n}\n\n}  // namespace gambitry\n";
   if (missing > 0) std::fprintf(stderr, "make_font: %d PC characters have no glyph (blank)\n", missing);
   return out ? 0 : 1;

@@ -7,9 +7,11 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace gambitry {
 
@@ -20,6 +22,8 @@ enum FileError : int {
   kErrFileNotFound = 53,
   kErrDeviceIo = 57,
   kErrDiskFull = 61,
+  kErrInputPastEnd = 62,
+  kErrBadRecordNumber = 63,
   kErrBadFileName = 64,
   kErrDeviceUnavailable = 68,
   kErrAccess = 75,
@@ -68,6 +72,10 @@ class DosFiles {
 
   const std::filesystem::path& Root() const { return root_; }
 
+  // Where OpenTextInput and ReadAll look, in this order, for a name that is
+  // not in the root: the installed data (pictures, help text).
+  std::vector<std::filesystem::path> DataDirectories;
+
   // Fault injection for tests: called before each write, flush, rename and
   // open for writing with the operation's name ("open", "write", "flush",
   // "rename", "mkdir"); a non-zero result fails that operation with it.
@@ -75,6 +83,11 @@ class DosFiles {
 
  private:
   struct OpenFile;
+  int ResolveIn(const std::filesystem::path& base, std::string_view name, std::filesystem::path& out) const;
+  // Resolves an existing file in the root, else in the data directories.
+  int FindForReading(std::string_view name, std::filesystem::path& out) const;
+  OpenFile* Find(int handle) const;
+  int NewHandle() const;
   std::map<int, std::unique_ptr<OpenFile>> open_;
   std::filesystem::path root_;
   int next_handle_ = 1;

@@ -1,6 +1,8 @@
 // The emulated PC display, pure data: a 640 x 200 one-bit framebuffer with
 // an 80 x 25 text grid over it (kept in graphics mode too, so the character
-// at a cell can be read back), and the 80 x 25 colour text mode.
+// at a cell can be read back), and the 80 x 25 colour text mode. In text
+// mode the framebuffer is unused: a backend draws the grid with the
+// attributes and PcFont().
 #pragma once
 
 #include <array>
@@ -48,14 +50,21 @@ class Screen {
   int Foreground() const { return fg_; }
   int Background() const { return bg_; }
   int Border() const { return border_; }
+  // The attribute byte text is written with in text mode: blink (foreground
+  // 16..31), background 0..7, foreground 0..15.
+  uint8_t FillAttribute() const;
 
   // Cursor, rows and columns from 1. visible: -1 keeps the setting.
   void Locate(int row, int column, int visible = -1);
   bool CursorVisible() const { return cursor_visible_; }
   int CursorRow() const { return row_; }
   int CursorColumn() const { return col_; }
+  // True after a character went into column 80: the next one goes to the
+  // start of the next row.
+  bool WrapPending() const { return pending_wrap_; }
 
-  // Writes PC character codes at the cursor; a write past column 80 wraps
+  // Writes PC character codes at the cursor (every code is a glyph; none is
+  // a control); a write past column 80 wraps
   // (the wrap is deferred until the next character, so a text ending in
   // column 80 followed by a line end advances one row only). In graphics
   // mode each character's 8 x 8 glyph replaces the cell's pixels.
@@ -104,7 +113,9 @@ class Screen {
  private:
   void Touch() { ++generation_; }
   void PutChar(uint8_t ch);
-  void DrawGlyph(int row, int column, uint8_t ch);
+  // True when the cell's pixels changed.
+  bool DrawGlyph(int row, int column, uint8_t ch);
+  void SetPixelQuiet(int x, int y, bool on);
   void ScrollTextArea();
 
   ScreenMode mode_ = ScreenMode::Text;

@@ -1,0 +1,415 @@
+#include "shell/platform/dos_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <system_error>
+#include <vector>
+
+namespace gambitry {
+
+namespace fs = std::filesystem;
+
+int ErrorFromErrno(int host_errno, bool is_directory_part_missing) {
+  switch (host_errno) {
+    case 0: return kErrDeviceIo;  // a failure without a reason is still a failure
+    case ENOENT: return is_directory_part_missing ? kErrPathNotFound : kErrFileNotFound;
+    case ENOTDIR: return kErrPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case EEXIST:
+    case ETXTBSY:
+    case EBUSY: return kErrAccess;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return kErrDiskFull;
+    case ENAMETOOLONG:
+    case EINVAL:
+    case EILSEQ: return kErrBadFileName;
+    case EIO: return kErrDeviceIo;
+    default: return kErrDeviceIo;
+  }
+}
+
+namespace {
+
+bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// The entry of dir named part, the exact spelling first, else any spelling
+// that matches ignoring case (the first in name order, so the choice is
+// stable). Empty when none.
+std::string MatchEntry(const fs::path& dir, const std::string& part) {
+  std::error_code ec;
+  if (fs::symlink_status(dir / part, ec).type() != fs::file_type::not_found && !ec) return part;
+  std::string best;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string entry = it->path().filename().string();
+    if (SameNameIgnoringCase(entry, part) && (best.empty() || entry < best)) best = entry;
+  }
+  return best;
+}
+
+constexpr char kEndOfText = 0x1A;
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+}  // namespace
+
+struct DosFiles::OpenFile {
+  enum class Kind { Random, Text } kind = Kind::Random;
+  std::string name;
+  int fd = -1;
+  long record_length = 0;
+  std::string text;  // a text input file, read whole at open
+  size_t pos = 0;
+};
+
+DosFiles::DosFiles(fs::path root) : root_(std::move(root)) {}
+
+DosFiles::~DosFiles() {
+  for (auto& [handle, file] : open_) {
+    if (file->fd >= 0) ::close(file->fd);
+  }
+}
+
+int DosFiles::Resolve(std::string_view name, fs::path& out) const {
+  return ResolveIn(root_, name, out);
+}
+
+int DosFiles::ResolveIn(const fs::path& base, std::string_view name, fs::path& out) const {
+  if (name.empty()) return kErrBadFileName;
+  if (name.front() == '\\' || name.front() == '/') return kErrBadFileName;
+  std::vector<std::string> parts;
+  std::string part;
+  for (char c : name) {
+    if (c == '\\' || c == '/') {
+      parts.push_back(part);
+      part.clear();
+    } else if (static_cast<unsigned char>(c) < 32 || c == ':' || c == 127) {
+      return kErrBadFileName;  // drive letters and control characters
+    } else {
+      part += c;
+    }
+  }
+  parts.push_back(part);
+  for (const std::string& p : parts) {
+    if (p.empty() || p == "." || p == ".." || p.size() > 255) return kErrBadFileName;
+  }
+  fs::path at = base;
+  for (size_t i = 0; i + 1 < parts.size(); ++i) {
+    const std::string found = MatchEntry(at, parts[i]);
+    std::error_code ec;
+    if (found.empty() || !fs::is_directory(at / found, ec)) return kErrPathNotFound;
+    at /= found;
+  }
+  const std::string found = MatchEntry(at, parts.back());
+  out = at / (found.empty() ? parts.back() : found);
+  return 0;
+}
+
+int DosFiles::FindForReading(std::string_view name, fs::path& out) const {
+  const int err = Resolve(name, out);
+  if (err == kErrBadFileName) return err;
+  std::error_code ec;
+  if (err == 0 && fs::exists(out, ec)) return 0;
+  for (const fs::path& dir : DataDirectories) {
+    fs::path candidate;
+    if (ResolveIn(dir, name, candidate) == 0 && fs::is_regular_file(candidate, ec)) {
+      out = candidate;
+      return 0;
+    }
+  }
+  return err != 0 ? err : kErrFileNotFound;
+}
+
+DosFiles::OpenFile* DosFiles::Find(int handle) const {
+  const auto it = open_.find(handle);
+  return it == open_.end() ? nullptr : it->second.get();
+}
+
+int DosFiles::NewHandle() const {
+  int h = 1;
+  while (open_.count(h) != 0) ++h;
+  return h;
+}
+
+int DosFiles::OpenRandom(std::string_view name, int record_length, int& handle) {
+  if (record_length <= 0) return 5;  // Illegal function call
+  fs::path path;
+  if (const int err = Resolve(name, path); err != 0) return err;
+  if (FaultHook) {
+    if (const int err = FaultHook("open", name); err != 0) return err;
+  }
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return ErrorFromErrno(errno);
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return kErrAccess;
+  }
+  auto file = std::make_unique<OpenFile>();
+  file->kind = OpenFile::Kind::Random;
+  file->name = std::string(name);
+  file->fd = fd;
+  file->record_length = record_length;
+  handle = NewHandle();
+  open_[handle] = std::move(file);
+  return 0;
+}
+
+int DosFiles::ReadRecord(int handle, long n, std::span<uint8_t> out, bool* past_end) {
+  OpenFile* f = Find(handle);
+  if (f == nullptr || f->kind != OpenFile::Kind::Random) return kErrBadFileNumber;
+  if (n < 1) return kErrBadRecordNumber;
+  if (past_end != nullptr) *past_end = false;
+  const off_t offset = static_cast<off_t>(n - 1) * f->record_length;
+  size_t done = 0;
+  while (done < out.size()) {
+    const ssize_t got =
+        ::pread(f->fd, out.data() + done, out.size() - done, offset + static_cast<off_t>(done));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return ErrorFromErrno(errno);
+    }
+    if (got == 0) break;
+    done += static_cast<size_t>(got);
+  }
+  if (done < out.size()) {
+    std::fill(out.begin() + static_cast<std::ptrdiff_t>(done), out.end(), uint8_t{0});
+    if (past_end != nullptr) *past_end = true;
+  }
+  return 0;
+}
+
+int DosFiles::WriteRecord(int handle, long n, std::span<const uint8_t> data) {
+  OpenFile* f = Find(handle);
+  if (f == nullptr || f->kind != OpenFile::Kind::Random) return kErrBadFileNumber;
+  if (n < 1) return kErrBadRecordNumber;
+  if (FaultHook) {
+    if (const int err = FaultHook("write", f->name); err != 0) return err;
+  }
+  const off_t offset = static_cast<off_t>(n - 1) * f->record_length;
+  size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t put =
+        ::pwrite(f->fd, data.data() + done, data.size() - done, offset + static_cast<off_t>(done));
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return ErrorFromErrno(errno);
+    }
+    if (put == 0) return kErrDiskFull;
+    done += static_cast<size_t>(put);
+  }
+  return 0;
+}
+
+int DosFiles::Flush(int handle) {
+  OpenFile* f = Find(handle);
+  if (f == nullptr) return kErrBadFileNumber;
+  if (f->kind != OpenFile::Kind::Random) return 0;
+  if (FaultHook) {
+    if (const int err = FaultHook("flush", f->name); err != 0) return err;
+  }
+  if (::fsync(f->fd) != 0 && errno != EINVAL && errno != EROFS) return ErrorFromErrno(errno);
+  return 0;
+}
+
+int DosFiles::Length(int handle, long& bytes) {
+  OpenFile* f = Find(handle);
+  if (f == nullptr) return kErrBadFileNumber;
+  if (f->kind == OpenFile::Kind::Text) {
+    bytes = static_cast<long>(f->text.size());
+    return 0;
+  }
+  struct stat st {};
+  if (::fstat(f->fd, &st) != 0) return ErrorFromErrno(errno);
+  bytes = static_cast<long>(st.st_size);
+  return 0;
+}
+
+int DosFiles::Close(int handle) {
+  const auto it = open_.find(handle);
+  if (it == open_.end()) return kErrBadFileNumber;
+  const int fd = it->second->fd;
+  open_.erase(it);
+  if (fd >= 0 && ::close(fd) != 0 && errno != EINTR) return ErrorFromErrno(errno);
+  return 0;
+}
+
+int DosFiles::OpenTextInput(std::string_view name, int& handle) {
+  fs::path path;
+  if (const int err = FindForReading(name, path); err != 0) return err;
+  std::string bytes;
+  {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return ErrorFromErrno(errno);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      return kErrAccess;
+    }
+    char chunk[8192];
+    while (true) {
+      const ssize_t got = ::read(fd, chunk, sizeof chunk);
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        const int err = ErrorFromErrno(errno);
+        ::close(fd);
+        return err;
+      }
+      if (got == 0) break;
+      bytes.append(chunk, static_cast<size_t>(got));
+    }
+    ::close(fd);
+  }
+  // A DOS end-of-text mark ends the file.
+  if (const size_t eot = bytes.find(kEndOfText); eot != std::string::npos) bytes.resize(eot);
+  auto file = std::make_unique<OpenFile>();
+  file->kind = OpenFile::Kind::Text;
+  file->name = std::string(name);
+  file->text = std::move(bytes);
+  handle = NewHandle();
+  open_[handle] = std::move(file);
+  return 0;
+}
+
+int DosFiles::ReadItem(int handle, std::string& item) {
+  OpenFile* f = Find(handle);
+  if (f == nullptr || f->kind != OpenFile::Kind::Text) return kErrBadFileNumber;
+  item.clear();
+  if (AtEnd(handle)) return kErrInputPastEnd;
+  const std::string& t = f->text;
+  size_t& p = f->pos;
+  while (p < t.size() && IsBlank(t[p])) ++p;
+  // Consumes the delimiter at p: a comma, or a line end (CR LF, LF, CR).
+  auto take_delimiter = [&] {
+    if (p >= t.size()) return;
+    if (t[p] == ',') {
+      ++p;
+    } else if (t[p] == '\r') {
+      ++p;
+      if (p < t.size() && t[p] == '\n') ++p;
+    } else if (t[p] == '\n') {
+      ++p;
+    }
+  };
+  if (p < t.size() && t[p] == '"') {
+    ++p;
+    const size_t close = t.find('"', p);
+    const size_t stop = close == std::string::npos ? t.size() : close;
+    item = t.substr(p, stop - p);
+    p = close == std::string::npos ? t.size() : close + 1;
+    // Anything between the closing quote and the delimiter is dropped.
+    while (p < t.size() && t[p] != ',' && t[p] != '\r' && t[p] != '\n') ++p;
+    take_delimiter();
+    return 0;
+  }
+  const size_t start = p;
+  while (p < t.size() && t[p] != ',' && t[p] != '\r' && t[p] != '\n') ++p;
+  item = t.substr(start, p - start);
+  // Trailing blanks of an unquoted item are not part of it.
+  while (!item.empty() && IsBlank(item.back())) item.pop_back();
+  take_delimiter();
+  return 0;
+}
+
+bool DosFiles::AtEnd(int handle) const {
+  const OpenFile* f = Find(handle);
+  if (f == nullptr) return true;
+  if (f->kind == OpenFile::Kind::Random) {
+    struct stat st {};
+    return ::fstat(f->fd, &st) != 0 || st.st_size == 0;
+  }
+  // Only blanks and line ends left: trailing empty lines hold no item.
+  for (size_t i = f->pos; i < f->text.size(); ++i) {
+    const char c = f->text[i];
+    if (!IsBlank(c) && c != '\r' && c != '\n') return false;
+  }
+  return true;
+}
+
+int DosFiles::MakeDirectory(std::string_view name) {
+  fs::path path;
+  if (const int err = Resolve(name, path); err != 0) return err;
+  std::error_code ec;
+  if (fs::symlink_status(path, ec).type() != fs::file_type::not_found) return kErrAccess;
+  if (FaultHook) {
+    if (const int err = FaultHook("mkdir", name); err != 0) return err;
+  }
+  if (::mkdir(path.c_str(), 0755) != 0) return ErrorFromErrno(errno);
+  return 0;
+}
+
+int DosFiles::Rename(std::string_view from, std::string_view to) {
+  fs::path source, target;
+  if (const int err = Resolve(from, source); err != 0) return err;
+  if (const int err = Resolve(to, target); err != 0) return err;
+  std::error_code ec;
+  if (fs::symlink_status(source, ec).type() == fs::file_type::not_found) return kErrFileNotFound;
+  if (FaultHook) {
+    if (const int err = FaultHook("rename", to); err != 0) return err;
+  }
+  // rename(2) replaces the target in one step: a reader sees the old file
+  // or the new one, never a half-written one.
+  if (std::rename(source.c_str(), target.c_str()) != 0) return ErrorFromErrno(errno);
+  return 0;
+}
+
+int DosFiles::Remove(std::string_view name) {
+  fs::path path;
+  if (const int err = Resolve(name, path); err != 0) return err;
+  if (std::remove(path.c_str()) != 0) return ErrorFromErrno(errno);
+  return 0;
+}
+
+bool DosFiles::Exists(std::string_view name) const {
+  fs::path path;
+  if (Resolve(name, path) != 0) return false;
+  std::error_code ec;
+  return fs::symlink_status(path, ec).type() != fs::file_type::not_found;
+}
+
+int DosFiles::ReadAll(std::string_view name, std::string& bytes) {
+  fs::path path;
+  if (const int err = FindForReading(name, path); err != 0) return err;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return ErrorFromErrno(errno);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return kErrAccess;
+  }
+  bytes.clear();
+  char chunk[8192];
+  while (true) {
+    const ssize_t got = ::read(fd, chunk, sizeof chunk);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      const int err = ErrorFromErrno(errno);
+      ::close(fd);
+      return err;
+    }
+    if (got == 0) break;
+    bytes.append(chunk, static_cast<size_t>(got));
+  }
+  ::close(fd);
+  return 0;
+}
+
+}  // namespace gambitry

@@ -1,0 +1,91 @@
+#include "shell/platform/headless/headless_backend.h"
+
+#include <cmath>
+
+#include "shell/platform/keyboard.h"
+#include "shell/platform/pointer.h"
+
+namespace gambitry {
+
+void HeadlessBackend::AddStep(std::vector<ScriptEvent> events) {
+  steps_.push_back(std::move(events));
+}
+
+void HeadlessBackend::Move(int x, int y) {
+  ScriptEvent e;
+  e.kind = ScriptEvent::Kind::Motion;
+  e.x = x;
+  e.y = y;
+  AddStep({e});
+}
+
+void HeadlessBackend::Press(int x, int y, int buttons) {
+  ScriptEvent e;
+  e.kind = ScriptEvent::Kind::Buttons;
+  e.buttons = buttons;
+  e.x = x;
+  e.y = y;
+  AddStep({e});
+}
+
+void HeadlessBackend::Release(int x, int y) {
+  Press(x, y, 0);
+}
+
+void HeadlessBackend::Key(std::string key) {
+  ScriptEvent e;
+  e.kind = ScriptEvent::Kind::Key;
+  e.key = std::move(key);
+  AddStep({e});
+}
+
+void HeadlessBackend::Type(std::string_view text) {
+  for (char c : text) Key(std::string(1, c));
+}
+
+void HeadlessBackend::Call(std::function<void()> fn) {
+  ScriptEvent e;
+  e.kind = ScriptEvent::Kind::Call;
+  e.call = std::move(fn);
+  AddStep({e});
+}
+
+void HeadlessBackend::Pump(Screen&, PointerQueue& pointer, KeyBuffer& keys, int wait_ms) {
+  // The scripted user acts only when the program waits with nothing to take.
+  if (wait_ms <= 0 || pointer.Pending() || keys.Pending()) return;
+  if (steps_.empty()) {
+    if (++idle_pumps_ > idle_limit) throw ScriptExhausted();
+    return;
+  }
+  idle_pumps_ = 0;
+  const std::vector<ScriptEvent> step = std::move(steps_.front());
+  steps_.pop_front();
+  for (const ScriptEvent& e : step) {
+    switch (e.kind) {
+      case ScriptEvent::Kind::Motion:
+        x_ = e.x;
+        y_ = e.y;
+        pointer.Motion(x_, y_);
+        break;
+      case ScriptEvent::Kind::Buttons:
+        buttons_ = e.buttons;
+        x_ = e.x;
+        y_ = e.y;
+        pointer.Buttons(buttons_, x_, y_);
+        break;
+      case ScriptEvent::Kind::Key: keys.Push(e.key); break;
+      case ScriptEvent::Kind::Call:
+        if (e.call) e.call();
+        break;
+    }
+  }
+}
+
+void HeadlessBackend::Sleep(double seconds) {
+  if (!(seconds > 0)) return;
+  now = std::fmod(now + seconds, 86400.0);
+  monotonic += seconds;
+  slept += seconds;
+}
+
+}  // namespace gambitry
