@@ -1,0 +1,132 @@
+#include "shell/board_input.h"
+
+#include <optional>
+
+#include "display/pictures.h"
+#include "display/show_move.h"
+#include "files/comments.h"
+#include "record/stepping.h"
+#include "rules/move_table.h"
+#include "shell/errors.h"
+#include "shell/panel.h"
+#include "shell/platform/platform.h"
+
+namespace gambitry {
+namespace {
+
+// The board's right edge: pixels right of it belong to the panel.
+constexpr int kBoardRightEdge = 480;
+
+// A square of the 8 x 8 playing area (not a border cell).
+bool IsPlayingSquare(int square) {
+  const int file = FileOf(square);
+  const int rank = RankOf(square);
+  return file >= 1 && file <= 8 && rank >= 1 && rank <= 8;
+}
+
+// Puts the screen back in step with Board wherever DisplayBoard differs:
+// lifts what is drawn there and places what Board holds.
+void ResyncDisplay(State& s) {
+  for (int i = 11; i <= 88; ++i) {
+    const Code shown = s.Pos.DisplayBoard[i];
+    const Code real = s.Pos.Board[i];
+    if (shown == real) continue;
+    const Pixel origin = SquareOrigin(i);
+    ShowMove(s, std::nullopt, origin, shown, kFalse);
+    ShowMove(s, std::nullopt, origin, real, kFalse);
+  }
+}
+
+// The button released on the square the pointer rested on: commit the
+// move, record it, and test it against the table built for the mover.
+void Drop(State& s, int16_t x, int16_t y, Code dragged, char target_colour, int16_t from, int16_t to) {
+  auto& board = s.Pos.Board;
+  auto& shown = s.Pos.DisplayBoard;
+  ShowMove(s, Pixel{s.Run.LastPointerX, s.Run.LastPointerY}, Pixel{x, y}, dragged, kTrue);
+  // A drag that did not begin with a press on the playing area (pressed on
+  // the panel or the board's edge) is no move: only the pictures go back.
+  if (!IsPlayingSquare(from)) {
+    ResyncDisplay(s);
+    return;
+  }
+  const Code old_from = board[from];
+  const Code old_to = board[to];
+  board[from] = shown[from];
+  board[to] = shown[to];
+  if (!AppendMove(s, from, to)) {
+    // No room left in the record: the move is withdrawn before anything
+    // else depends on it; the side to move stays.
+    board[from] = old_from;
+    board[to] = old_to;
+    ResyncDisplay(s);
+    ShowMessageBox(s, "Game record full - move not recorded");
+    return;
+  }
+  s.Pos.WhiteToMove = static_cast<int16_t>(~s.Pos.WhiteToMove);
+  if (dragged.Colour() == target_colour || IsOffList(s.Moves, from, to) != 0) {
+    TakeBack(s);
+    ShowDestinations(s, from);
+  }
+}
+
+}  // namespace
+
+void PollInput(State& s) {
+  const PointerState ps = s.P.ReadPointer();
+  const bool left = (ps.buttons & 1) != 0;
+  const bool right = (ps.buttons & 2) != 0;
+  if (right) {
+    EditComment(s);
+    return;
+  }
+  if (ps.x > kBoardRightEdge) {
+    PollPanel(s, ps);
+    return;
+  }
+
+  const int16_t x = ps.x;
+  const int16_t y = ps.y;
+  const int16_t prev = SquareUnder(s.Run.LastPointerX, s.Run.LastPointerY);
+  const int16_t cur = SquareUnder(x, y);
+  const Code dragged = s.Pos.DisplayBoard[prev];
+  const char target_colour = s.Pos.Board[cur].Colour();
+  const PointerState press = s.P.ReadLastPress();
+  const int16_t from = SquareUnder(press.x, press.y);
+
+  if (cur == prev && !left) {
+    // A square where the two boards differ holds a dropped piece; a release
+    // on the square the piece came from changes nothing.
+    if (!(s.Pos.Board[cur] == s.Pos.DisplayBoard[cur])) Drop(s, x, y, dragged, target_colour, from, cur);
+  } else if (cur != prev && left && IsPlayingSquare(from)) {
+    const Pixel last{s.Run.LastPointerX, s.Run.LastPointerY};
+    ShowMove(s, last, Pixel{x, y}, dragged, kFalse);
+    // Two exclusive-or drawings of the same piece cancel: put back the
+    // picture of an identical piece standing on the square entered or left.
+    if (s.Pos.Board[cur] == dragged && cur != from) ShowMove(s, std::nullopt, Pixel{x, y}, dragged, kFalse);
+    if (s.Pos.Board[prev] == dragged && from != prev) ShowMove(s, std::nullopt, last, dragged, kFalse);
+    if (cur == from) ShowDestinations(s, from);
+  }
+
+  s.Run.LastPointerX = x;
+  s.Run.LastPointerY = y;
+  s.P.ShowPointer();
+  ShowLineAndNodeRows(s);
+}
+
+void ShowDestinations(State& s, int16_t square) {
+  const auto toggle_all = [&s, square] {
+    if (square < 11 || square > 88) return;
+    const char own = s.Pos.Board[square].Colour();
+    for (int i = 1; i <= kMaxDestinations; ++i) {
+      const int16_t t = s.Moves.MoveTable[square][i];
+      if (t == 0) break;
+      if (t < 0 || t > 99) continue;
+      if (s.Pos.Board[t].Colour() != own) ToggleMark(s, t);
+    }
+  };
+  toggle_all();
+  s.P.WaitSeconds(3);
+  toggle_all();
+}
+
+}  // namespace gambitry

@@ -1,0 +1,317 @@
+#include "shell/panel.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "display/pictures.h"
+#include "display/show_move.h"
+#include "files/comments.h"
+#include "files/game_files.h"
+#include "files/load_game.h"
+#include "listing/list_line.h"
+#include "record/lines.h"
+#include "record/stepping.h"
+#include "shell/errors.h"
+#include "shell/help_screen.h"
+#include "shell/line_info.h"
+#include "shell/platform/platform.h"
+
+namespace gambitry {
+namespace {
+
+constexpr int kPanelColumn = 62;
+constexpr int kLastColumn = 80;
+
+// Extended keys as PollKey hands them over: code 0, then the scan code.
+constexpr std::string_view kUpArrow{"\0H", 2};    // scan code 72
+constexpr std::string_view kDownArrow{"\0P", 2};  // scan code 80
+
+void Label(State& s, int row, std::string_view text, int column = kPanelColumn) {
+  s.P.Locate(row, column);
+  s.P.Print(text);
+}
+
+// A number in the printed format at column (or straight after the cursor
+// when that is further right), then the line end. A number that would run
+// past column 80 loses its trailing blank and, if still too long, starts
+// further left: a wrapped character would land on the board's picture. The
+// rest of the row is blanked so no digit of a longer number stays behind.
+void NumberField(State& s, int column, long value) {
+  std::string text = NumberFormat(value);
+  const int cursor = s.P.CursorColumn();
+  int start = std::max(column, cursor);
+  if (start + static_cast<int>(text.size()) - 1 > kLastColumn) text = DecimalText(value);
+  const int length = static_cast<int>(text.size());
+  start = std::min(start, kLastColumn + 1 - length);
+  if (start >= cursor) {
+    s.P.TabTo(start);
+  } else {
+    s.P.Locate(s.P.CursorRow(), start);
+  }
+  s.P.Print(text);
+  s.P.Print(Blanks(kLastColumn + 1 - start - length));
+  s.P.PrintLine();
+}
+
+void TextField(State& s, int column, std::string_view text) {
+  s.P.TabTo(column);
+  s.P.Print(text);
+  s.P.PrintLine();
+}
+
+void ClearPanelRow(State& s, int row, int blanks) {
+  s.P.Locate(row, kPanelColumn);
+  s.P.Print(Blanks(blanks));
+}
+
+void DrawNormalRows(State& s) {
+  const RecordState& rec = s.Rec;
+  Label(s, 1, "Curr Linenum:");
+  NumberField(s, 77, rec.CurrentLine);
+  Label(s, 3, "Curr NodeNum:");
+  NumberField(s, 77, rec.NodeBuffer.NodeNum);
+  Label(s, 5, "New Line num: ");
+  TextField(s, 78, "N");
+  Label(s, 7, "Help:");
+  TextField(s, 78, "?");
+  Label(s, 9, "Incrmnt Linenum:");
+  TextField(s, 78, std::string(1, '\x18'));
+  Label(s, 11, "Dcrmnt Linenum:");
+  TextField(s, 78, std::string(1, '\x19'));
+  Label(s, 13, "Save Game:");
+  TextField(s, 78, "S");
+  Label(s, 15, "Load game file:");
+  TextField(s, 78, "G");
+  Label(s, 17, "Move Tree:");
+  TextField(s, 78, "D");
+  Label(s, 19, "Line Info:");
+  TextField(s, 78, "I");
+}
+
+void DrawInspectionRows(State& s) {
+  const RecordState& rec = s.Rec;
+  const NodeRecord& node = rec.NodeTable[static_cast<size_t>(std::clamp<int>(rec.CurrentNode, 0, NoNode))];
+  Label(s, 1, "Curr Linenum:");
+  NumberField(s, 77, node.LineNum);
+  Label(s, 3, "Curr NodeNum:");
+  NumberField(s, 77, node.NodeNum);
+  Label(s, 5, "From Square: ");
+  NumberField(s, 0, node.FromSquare);
+  Label(s, 7, "Help:");
+  TextField(s, 78, "?");
+  Label(s, 9, "To Square:");
+  NumberField(s, 0, node.ToSquare);
+  Label(s, 11, "material:");
+  TextField(s, 78, node.Material.Str());
+  Label(s, 13, "Special:");
+  TextField(s, 78, node.Special.Str());
+  Label(s, 15, "Next Index: ");
+  NumberField(s, 0, node.NextIndex);
+  Label(s, 17, "Prev Index:");
+  NumberField(s, 78, node.PrevIndex);
+  Label(s, 19, "curindex%:");
+  NumberField(s, 78, rec.CurrentNode);
+}
+
+// --- pointer bands ---------------------------------------------------------
+
+struct Band {
+  int above;  // y greater than
+  int below;  // y less than
+  std::string_view key;
+};
+
+// The key letters at columns 77 to 80; the same in both forms of the panel.
+constexpr int kBandLeft = 610;
+constexpr std::array<Band, 9> kBands = {{
+    {25, 43, "N"},
+    {43, 59, "?"},
+    {60, 74, kUpArrow},
+    {74, 90, kDownArrow},
+    {92, 105, "S"},
+    {107, 124, "G"},
+    {124, 139, "D"},
+    {139, 150, "I"},
+    {150, 169, "X"},
+}};
+
+// --- commands ----------------------------------------------------------------
+
+// A new line opens only from the highest line; the tables end at line 99,
+// so opening another is refused there with a message and nothing changes.
+void OpenOrNextLine(State& s) {
+  if (s.Rec.CurrentLine == s.Rec.HighLine && s.Rec.HighLine >= kLineCount - 1) {
+    ShowMessageBox(s, "No more lines: 99 is the highest");
+    return;
+  }
+  static_cast<void>(NextLine(s));
+}
+
+void ExitPrompt(State& s) {
+  s.Run.ExitRequested = kTrue;
+  ClearPanelRow(s, 22, 17);
+  Label(s, 22, "another (Y/N) ");
+  s.P.Locate(22, 75, 1);
+  const std::string key = UpperCase(s.P.WaitKey());
+  s.P.Locate(22, 75, 0);
+  if (key == "Y") {
+    s.Run.RestartRequested = kTrue;
+  } else if (key == "N") {
+    s.Run.RestartRequested = kFalse;
+  } else {
+    s.Run.ExitRequested = kFalse;
+    ClearPanelRow(s, 22, 17);
+  }
+}
+
+// One key, so a single digit: lines from 10 on are reached with the arrows.
+void LineNumberPrompt(State& s) {
+  Label(s, 6, "Line Number:");
+  s.P.Locate(6, 74, 1);
+  const std::string key = s.P.WaitKey();
+  s.P.Locate(6, 74, 0);
+  if (key.empty() || key[0] < '0' || key[0] > '9') {
+    ClearPanelRow(s, 6, 17);
+    return;
+  }
+  const int16_t n = static_cast<int16_t>(key[0] - '0');
+  if (n > s.Rec.HighLine) {
+    ClearPanelRow(s, 6, 18);
+    Label(s, 6, "High line is ");
+    s.P.PrintNumber(s.Rec.HighLine);
+    s.P.WaitSeconds(5);
+    ClearPanelRow(s, 6, 17);
+    return;
+  }
+  GoToLine(s, n);
+  ClearPanelRow(s, 6, 17);
+}
+
+void NestedPoll(State& s) {
+  PollPanel(s);
+}
+
+struct Command {
+  std::string_view key;
+  void (*action)(State&);
+};
+
+// In the order of comparison.
+constexpr std::array<Command, 15> kCommands = {{
+    {kUpArrow, OpenOrNextLine},
+    {kDownArrow, PreviousLine},
+    {"S", SaveGame},
+    {"G", LoadGame},
+    {"D", ListLine},
+    {"X", ExitPrompt},
+    {"N", LineNumberPrompt},
+    {"?", ShowHelpScreen},
+    {"I", ShowLineInfo},
+    {"R", RedrawPieces},
+    {"B", StepBack},
+    {"F", StepForward},
+    {"T", TakeBack},
+    {"M", NestedPoll},
+    {"L", GoToLineEnd},
+}};
+
+}  // namespace
+
+std::string_view PanelBandCommand(int x, int y) {
+  if (x <= kBandLeft) return {};
+  for (const Band& band : kBands) {
+    if (y > band.above && y < band.below) return band.key;
+  }
+  return {};
+}
+
+void DrawPanel(State& s) {
+  if (s.Run.InspectMode != 0) {
+    DrawInspectionRows(s);
+  } else {
+    DrawNormalRows(s);
+  }
+  Label(s, 21, "Exit Program:");
+  TextField(s, 78, "X");
+  Label(s, 22, "KEYBRD FLOW CTRL");
+  Label(s, 23, "F", 65);
+  s.P.TabTo(70);
+  s.P.Print("B");
+  s.P.TabTo(75);
+  s.P.Print("T");
+  Label(s, 24, "L", 67);
+  s.P.TabTo(72);
+  s.P.Print("R");
+}
+
+void ShowLineAndNodeRows(State& s) {
+  Label(s, 1, "Curr Linenum:");
+  NumberField(s, 77, s.Rec.CurrentLine);
+  Label(s, 3, "Curr NodeNum:");
+  NumberField(s, 77, s.Rec.NodeBuffer.NodeNum);
+}
+
+void PollPanel(State& s) {
+  PollPanel(s, s.P.ReadPointer());
+}
+
+void PollPanel(State& s, PointerState pointer) {
+  const bool left = (pointer.buttons & 1) != 0;
+  const bool right = (pointer.buttons & 2) != 0;
+  if (right) {
+    EditComment(s);
+    return;
+  }
+  DrawPanel(s);
+  std::string key;
+  if (!left) {
+    key = s.P.PollKey();
+    if (key.empty()) return;
+  } else {
+    key = std::string(PanelBandCommand(pointer.x, pointer.y));
+  }
+  s.P.HidePointer();
+  key = UpperCase(key);
+  for (const Command& command : kCommands) {
+    if (!key.empty() && key == command.key) {
+      command.action(s);
+      break;
+    }
+  }
+  DrawPanel(s);
+  s.P.ShowPointer();
+}
+
+void GoToLineEnd(State& s) {
+  // Also right after a line switch (no current move yet): step into the
+  // line. Stops when a step makes no progress; bounded by the table size.
+  RecordState& rec = s.Rec;
+  for (int steps = 0; steps < kNodeCount; ++steps) {
+    const NodeRecord& node = rec.NodeTable[static_cast<size_t>(rec.CurrentNode)];
+    if (rec.CurrentNode != NoNode && node.LineNum == rec.CurrentLine && node.NextIndex == NoNode) break;
+    const int16_t before = rec.CurrentNode;
+    StepForward(s);
+    if (rec.CurrentNode == before) break;
+  }
+}
+
+void RedrawPieces(State& s) {
+  s.P.ClearScreen();
+  if (s.P.screen().Mode() != ScreenMode::Graphics) s.P.GraphicsScreen();
+  s.P.SetView(0, 0, 480, 199);
+  PutBoardPicture(s);
+  for (int i = 11; i <= 88; ++i) {
+    const Pixel target{static_cast<int16_t>((i % 10) * 60 - 60), static_cast<int16_t>((8 - i / 10) * 25)};
+    ShowMove(s, std::nullopt, target, s.Pos.Board[i], kFalse);
+    s.Pos.DisplayBoard[i] = s.Pos.Board[i];
+  }
+}
+
+void WirePanel(State& s) {
+  s.Up.DrawPanel = [&s] { DrawPanel(s); };
+}
+
+}  // namespace gambitry

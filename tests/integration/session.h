@@ -1,0 +1,213 @@
+// A scripted user at the headless machine: drags on the board, clicks and
+// keys on the panel, with the record's invariants checked after every step.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "record/game_record.h"
+#include "rules/board.h"
+#include "rules/move_table.h"
+#include "shell/board_input.h"
+#include "shell/errors.h"
+#include "shell/panel.h"
+#include "shell/platform/platform.h"
+#include "shell/program.h"
+#include "support/machine.h"
+#include "support/recording_backend.h"
+
+namespace gambitry::testing {
+
+// A point over the panel clear of every pointer band.
+inline constexpr Pixel kPanelRest{560, 4};
+
+// The pixel rows of a square's cell.
+inline std::vector<uint8_t> SquarePixels(const Screen& screen, int square) {
+  const Pixel o = SquareOrigin(square);
+  std::vector<uint8_t> bits;
+  for (int y = o.y; y < o.y + 25; ++y) {
+    for (int x = o.x; x < o.x + 60; ++x) bits.push_back(screen.Pixel(x, y) ? 1 : 0);
+  }
+  return bits;
+}
+
+// The board area of the framebuffer: pixel columns 0..479.
+inline std::vector<uint8_t> BoardPixels(const Screen& screen) {
+  std::vector<uint8_t> bits;
+  for (int y = 0; y < kScreenHeight; ++y) {
+    for (int x = 0; x < 480; ++x) bits.push_back(screen.Pixel(x, y) ? 1 : 0);
+  }
+  return bits;
+}
+
+// Also keeps the framebuffer of every distinct screen shown during a wait
+// (destination marks, message boxes).
+class PixelRecordingBackend : public RecordingBackend {
+ public:
+  void Sleep(double seconds) override {
+    if (platform != nullptr) {
+      const Screen& screen = platform->screen();
+      if (frames.empty() || screen.Generation() != frame_generation_) {
+        frames.push_back(screen.Bits());
+        frame_generation_ = screen.Generation();
+      }
+    }
+    RecordingBackend::Sleep(seconds);
+  }
+  std::vector<std::array<uint8_t, kBytesPerRow * kScreenHeight>> frames;
+
+ private:
+  uint64_t frame_generation_ = 0;
+};
+
+using Frame = std::array<uint8_t, kBytesPerRow * kScreenHeight>;
+
+inline bool FramePixel(const Frame& f, int x, int y) {
+  return (f[static_cast<size_t>(y * kBytesPerRow + x / 8)] & (0x80 >> (x % 8))) != 0;
+}
+
+// Whether a square's cell differs between two frames.
+inline bool SquareDiffers(const Frame& a, const Frame& b, int square) {
+  const Pixel o = SquareOrigin(square);
+  for (int y = o.y; y < o.y + 25; ++y) {
+    for (int x = o.x; x < o.x + 60; ++x) {
+      if (FramePixel(a, x, y) != FramePixel(b, x, y)) return true;
+    }
+  }
+  return false;
+}
+
+// The squares 11..88 whose cells differ between two frames.
+inline std::vector<int> DifferingSquares(const Frame& a, const Frame& b) {
+  std::vector<int> out;
+  for (int r = 1; r <= 8; ++r) {
+    for (int f = 1; f <= 8; ++f) {
+      if (SquareDiffers(a, b, SquareAt(r, f))) out.push_back(SquareAt(r, f));
+    }
+  }
+  return out;
+}
+
+struct Session {
+  Session() : platform(backend, dir.path()), state(platform) { backend.platform = &platform; }
+
+  // --- the user's actions, each followed by the invariant check ---------------
+  // The pointer comes to rest on from, presses there, jumps to to and
+  // releases: the quickest drag a hand can make.
+  void Drag(int from, int to) {
+    const Pixel a = CentreOf(from);
+    const Pixel z = CentreOf(to);
+    backend.Move(a.x, a.y);
+    backend.Press(a.x, a.y);
+    backend.Move(z.x, z.y);
+    backend.Release(z.x, z.y);
+    Check();
+  }
+  // Several drags, each given as from * 100 + to (2545 is e2-e4).
+  void Play(const std::vector<int>& moves) {
+    for (int m : moves) Drag(m / 100, m % 100);
+  }
+  // Press on from, pass through every square of path with the button held,
+  // release on the last one (on from when path is empty).
+  void SlowDrag(int from, const std::vector<int>& path) {
+    const Pixel a = CentreOf(from);
+    backend.Move(a.x, a.y);
+    backend.Press(a.x, a.y);
+    Pixel last = a;
+    for (int sq : path) {
+      last = CentreOf(sq);
+      backend.Move(last.x, last.y);
+    }
+    backend.Release(last.x, last.y);
+    Check();
+  }
+  void Key(const std::string& key) {
+    ScriptPanelKey(backend, key);
+    Check();
+  }
+  // A left click on the panel at (x, y): press, then release there.
+  void Click(int x, int y) {
+    backend.Move(x, y);
+    backend.Press(x, y);
+    backend.Release(x, y);
+    Check();
+  }
+  // A key already at a prompt that waits for one.
+  void Answer(const std::string& key) {
+    backend.Key(key);
+    Check();
+  }
+  void Then(std::function<void()> fn) { backend.Call(std::move(fn)); }
+  // Notes the screen as it is at this point of the script.
+  void NoteFrame(Frame& out) {
+    Then([this, &out] { out = platform.screen().Bits(); });
+  }
+  // The screen shows exactly Board: redrawing every piece from Board
+  // leaves the board's pixels as they were.
+  void ExpectScreenShowsBoard() {
+    Then([this] {
+      const Frame before = platform.screen().Bits();
+      EXPECT_TRUE(state.Pos.DisplayBoard == state.Pos.Board) << "DisplayBoard differs from Board";
+      RedrawPieces(state);
+      EXPECT_EQ(DifferingSquares(before, platform.screen().Bits()), std::vector<int>{})
+          << "squares drawn otherwise than Board holds";
+    });
+  }
+  void Check() {
+    backend.Call([this] { EXPECT_EQ(CheckRecordInvariants(state.Rec), "") << "after step " << ++steps; });
+  }
+
+  // Ends the game with "X", "N" and runs the whole program.
+  int Run(const std::string& command_line = "") {
+    ScriptPanelKey(backend, "X");
+    backend.Key("N");
+    const int status = RunProgram(state, command_line);
+    EXPECT_EQ(backend.StepsLeft(), 0u);
+    return status;
+  }
+
+  std::string Row(int row, int first = 62, int last = 80) const {
+    return RowText(platform, row, first, last);
+  }
+  // Snapshots taken while the program waited whose text shows needle at
+  // (row, column).
+  int WaitsShowing(int row, int column, const std::string& needle) const {
+    int n = 0;
+    for (const auto& snap : backend.snapshots) {
+      if (TextAt(snap, row, column, needle.size()) == needle) ++n;
+    }
+    return n;
+  }
+
+  TempDir dir;
+  PixelRecordingBackend backend;
+  Platform platform;
+  State state;
+  int steps = 0;
+};
+
+// A code board from a picture of the eight ranks, rank 8 first, one
+// character per square: upper case White, lower case Black, '.' empty.
+inline BoardCells BoardFrom(const std::vector<std::string>& ranks) {
+  BoardCells cells;
+  cells.fill(kBorder);
+  for (int r = 8; r >= 1; --r) {
+    const std::string& row = ranks.at(static_cast<size_t>(8 - r));
+    for (int f = 1; f <= 8; ++f) {
+      const char c = row.at(static_cast<size_t>(f - 1));
+      Code code = kEmpty;
+      if (c != '.') {
+        const bool white = c >= 'A' && c <= 'Z';
+        code = Code(white ? 'W' : 'B', static_cast<char>(white ? c : c - 'a' + 'A'));
+      }
+      cells[static_cast<size_t>(SquareAt(r, f))] = code;
+    }
+  }
+  return cells;
+}
+
+}  // namespace gambitry::testing
