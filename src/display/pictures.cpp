@@ -1,0 +1,164 @@
+#include "display/pictures.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "shell/platform/platform.h"
+
+namespace gambitry {
+namespace {
+
+struct PieceInfo {
+  Code code;
+  const char* file_name;
+  Pixel offset;  // from the square's origin to the picture's top-left pixel
+};
+
+// In the order of PieceIndex. The pawns sit one pixel left of the rooks and
+// bishops, and the bishops one row lower than every other piece.
+constexpr std::array<PieceInfo, kPieceCount> kPieces = {{
+    {"BB", "bbishop.grh", {20, 1}},
+    {"BK", "bking.grh", {0, 0}},
+    {"BN", "bknight.grh", {10, 0}},
+    {"BP", "bpawn.grh", {19, 0}},
+    {"BQ", "bqueen.grh", {0, 0}},
+    {"BR", "brook.grh", {20, 0}},
+    {"WB", "wbishop.grh", {20, 1}},
+    {"WK", "wking.grh", {0, 0}},
+    {"WN", "wknight.grh", {10, 0}},
+    {"WP", "wpawn.grh", {19, 0}},
+    {"WQ", "wqueen.grh", {0, 0}},
+    {"WR", "wrook.grh", {20, 0}},
+}};
+
+constexpr size_t kHeaderBytes = 7;
+constexpr Pixel kMarkOffset{10, -5};
+
+void Put(State& s, int x, int y, const PictureBuffer& buffer) {
+  s.P.PutImage(x, y, buffer.bytes);
+}
+
+// Puts one piece at each square in turn, writing its code into Board right
+// after each put.
+void PlaceAll(State& s, Code code, std::initializer_list<int> squares) {
+  for (const int square : squares) {
+    const Pixel origin = SquareOrigin(square);
+    PutPiecePicture(s, code, origin.x, origin.y);
+    s.Pos.Board[static_cast<size_t>(square)] = code;
+  }
+}
+
+}  // namespace
+
+int PieceIndexOf(Code code) {
+  for (int i = 0; i < kPieceCount; ++i) {
+    if (kPieces[static_cast<size_t>(i)].code == code) return i;
+  }
+  return -1;
+}
+
+const char* PictureFileName(int piece_index) {
+  if (piece_index < 0 || piece_index >= kPieceCount) return "";
+  return kPieces[static_cast<size_t>(piece_index)].file_name;
+}
+
+Pixel PieceOffset(int piece_index) {
+  if (piece_index < 0 || piece_index >= kPieceCount) return Pixel{};
+  return kPieces[static_cast<size_t>(piece_index)].offset;
+}
+
+// The header's marker, segment and offset are not examined. A file whose
+// data would not fit its buffer is cut to the buffer; a file shorter than
+// its header or than the N bytes the header announces is damaged and loads
+// nothing, so the buffer keeps the picture it held (a never-loaded buffer
+// draws nothing).
+void LoadPictureFile(State& s, std::string_view file_name, PictureBuffer& buffer) {
+  std::string bytes;
+  if (!s.P.Checked([&] { return s.P.files().ReadAll(file_name, bytes); })) return;
+  if (bytes.size() < kHeaderBytes) return;
+  const size_t n =
+      static_cast<uint8_t>(bytes[5]) | (static_cast<size_t>(static_cast<uint8_t>(bytes[6])) << 8);
+  if (bytes.size() - kHeaderBytes < n) return;
+  const size_t copied = std::min(n, buffer.bytes.size());
+  std::copy_n(bytes.begin() + kHeaderBytes, copied, buffer.bytes.begin());
+}
+
+void PutPiecePicture(State& s, Code code, int16_t x, int16_t y) {
+  const int index = PieceIndexOf(code);
+  if (index < 0) return;
+  PictureBuffer& buffer = s.Pics.PiecePictures[static_cast<size_t>(index)];
+  if (s.Pics.LoadPictures != 0) LoadPictureFile(s, PictureFileName(index), buffer);
+  const Pixel offset = PieceOffset(index);
+  Put(s, x + offset.x, y + offset.y, buffer);
+}
+
+void ShowBoardPicture(State& s) {
+  LoadPictureFile(s, "board.grh", s.Pics.BoardPicture);
+  PutBoardPicture(s);
+  BoardCells& board = s.Pos.Board;
+  for (int cell = 31; cell <= 68; ++cell) board[static_cast<size_t>(cell)] = kEmpty;
+  for (int cell = 0; cell <= 9; ++cell) board[static_cast<size_t>(cell)] = kBorder;
+  for (int cell = 90; cell <= 99; ++cell) board[static_cast<size_t>(cell)] = kBorder;
+  for (int cell = 10; cell <= 80; cell += 10) board[static_cast<size_t>(cell)] = kBorder;
+  for (int cell = 19; cell <= 89; cell += 10) board[static_cast<size_t>(cell)] = kBorder;
+}
+
+void PutBoardPicture(State& s) {
+  Put(s, 0, 0, s.Pics.BoardPicture);
+}
+
+void PlacePawns(State& s) {
+  PlaceAll(s, "BP", {71, 72, 73, 74, 75, 76, 77, 78});
+  PlaceAll(s, "WP", {21, 22, 23, 24, 25, 26, 27, 28});
+}
+
+void PlaceRooks(State& s) {
+  PlaceAll(s, "BR", {81, 88});
+  PlaceAll(s, "WR", {11, 18});
+}
+
+void PlaceKnights(State& s) {
+  PlaceAll(s, "BN", {82, 87});
+  PlaceAll(s, "WN", {12, 17});
+}
+
+void PlaceBishops(State& s) {
+  PlaceAll(s, "BB", {83, 86});
+  PlaceAll(s, "WB", {13, 16});
+}
+
+void PlaceQueens(State& s) {
+  PlaceAll(s, "BQ", {84});
+  PlaceAll(s, "WQ", {14});
+}
+
+void PlaceKings(State& s) {
+  PlaceAll(s, "BK", {85});
+  PlaceAll(s, "WK", {15});
+}
+
+void ToggleMark(State& s, int16_t square) {
+  if (s.Pics.LoadPictures != 0) {
+    LoadPictureFile(s, "xfig.grh", s.Pics.MarkPicture);
+    return;
+  }
+  const Pixel origin = SquareOrigin(square);
+  Put(s, origin.x + kMarkOffset.x, origin.y + kMarkOffset.y, s.Pics.MarkPicture);
+}
+
+void RunSetUpSequence(State& s, bool load_mark) {
+  s.Pics.LoadPictures = kTrue;
+  ShowBoardPicture(s);
+  PlacePawns(s);
+  PlaceRooks(s);
+  PlaceKnights(s);
+  PlaceBishops(s);
+  PlaceQueens(s);
+  PlaceKings(s);
+  if (load_mark) ToggleMark(s, 0);
+  s.Pos.DisplayBoard = s.Pos.Board;
+  s.Pics.LoadPictures = kFalse;
+}
+
+}  // namespace gambitry
