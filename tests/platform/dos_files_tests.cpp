@@ -1,0 +1,307 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "shell/platform/dos_files.h"
+#include "support/machine.h"
+
+namespace gambitry {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+
+void WriteFile(const fs::path& p, const std::string& bytes) {
+  std::ofstream out(p, std::ios::binary);
+  out << bytes;
+}
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class DosFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directory(dir.path() / "GAMES");
+    WriteFile(dir.path() / "MyGame.GAM", "x");
+    WriteFile(dir.path() / "GAMES" / "Opening.GAM", "y");
+  }
+  // Reads every item of a text file.
+  std::vector<std::string> Items(const std::string& content) {
+    WriteFile(dir.path() / "items.txt", content);
+    int h = 0;
+    EXPECT_EQ(files.OpenTextInput("items.txt", h), 0);
+    std::vector<std::string> items;
+    while (!files.AtEnd(h) && items.size() < 100) {
+      std::string item;
+      EXPECT_EQ(files.ReadItem(h, item), 0);
+      items.push_back(item);
+    }
+    std::string item;
+    EXPECT_EQ(files.ReadItem(h, item), kErrInputPastEnd);
+    EXPECT_EQ(files.Close(h), 0);
+    return items;
+  }
+  TempDir dir;
+  DosFiles files{dir.path()};
+};
+
+TEST_F(DosFilesTest, NamesResolveInsideTheRootOnly) {
+  struct Case {
+    const char* name;
+    int result;
+    const char* path;  // relative to the root, when resolved
+  };
+  const Case cases[] = {
+      {"MyGame.GAM", 0, "MyGame.GAM"},
+      {"mygame.gam", 0, "MyGame.GAM"},  // existing names match whatever the case
+      {"New.Gam", 0, "New.Gam"},        // a new name keeps its spelling
+      {"games\\opening.gam", 0, "GAMES/Opening.GAM"},
+      {"Games/OPENING.GAM", 0, "GAMES/Opening.GAM"},
+      {"GAMES\\TXT01001.DAT", 0, "GAMES/TXT01001.DAT"},
+      {"games", 0, "GAMES"},
+      {"nodir\\x.dat", kErrPathNotFound, nullptr},
+      {"MyGame.GAM\\x", kErrPathNotFound, nullptr},  // a file is no directory
+      {"..\\x", kErrBadFileName, nullptr},
+      {"games\\..\\..\\x", kErrBadFileName, nullptr},
+      {".", kErrBadFileName, nullptr},
+      {"a\\.\\b", kErrBadFileName, nullptr},
+      {"\\abs", kErrBadFileName, nullptr},
+      {"/etc/passwd", kErrBadFileName, nullptr},
+      {"C:GAME", kErrBadFileName, nullptr},
+      {"C:\\GAME", kErrBadFileName, nullptr},
+      {"games\\\\x", kErrBadFileName, nullptr},
+      {"games\\", kErrBadFileName, nullptr},
+      {"", kErrBadFileName, nullptr},
+      {"bad\nname", kErrBadFileName, nullptr},
+  };
+  for (const Case& c : cases) {
+    fs::path out;
+    EXPECT_EQ(files.Resolve(c.name, out), c.result) << c.name;
+    if (c.result == 0) {
+      EXPECT_EQ(out, dir.path() / c.path) << c.name;
+    }
+  }
+  fs::path long_name;
+  EXPECT_EQ(files.Resolve(std::string(300, 'a'), long_name), kErrBadFileName);
+}
+
+TEST_F(DosFilesTest, RandomRecordsReadBackAndPastTheEndReadsZeros) {
+  int h = 0;
+  ASSERT_EQ(files.OpenRandom("game1.gam", 16, h), 0);
+  EXPECT_GT(h, 0);
+  EXPECT_TRUE(fs::exists(dir.path() / "game1.gam"));  // created empty
+  long length = -1;
+  EXPECT_EQ(files.Length(h, length), 0);
+  EXPECT_EQ(length, 0);
+
+  std::vector<uint8_t> rec(16);
+  for (size_t i = 0; i < rec.size(); ++i) rec[i] = static_cast<uint8_t>(i + 1);
+  ASSERT_EQ(files.WriteRecord(h, 3, rec), 0);
+  EXPECT_EQ(files.Flush(h), 0);
+  EXPECT_EQ(files.Length(h, length), 0);
+  EXPECT_EQ(length, 48);
+
+  struct Case {
+    long n;
+    bool past_end;
+    bool data;
+  };
+  const Case cases[] = {
+      {1, false, false}, {2, false, false}, {3, false, true}, {4, true, false}, {1000, true, false}};
+  for (const Case& c : cases) {
+    std::vector<uint8_t> got(16, 0xEE);
+    bool past_end = !c.past_end;
+    ASSERT_EQ(files.ReadRecord(h, c.n, got, &past_end), 0) << c.n;
+    EXPECT_EQ(past_end, c.past_end) << c.n;
+    EXPECT_EQ(got, c.data ? rec : std::vector<uint8_t>(16, 0)) << c.n;
+  }
+  std::vector<uint8_t> got(16);
+  EXPECT_EQ(files.ReadRecord(h, 0, got), kErrBadRecordNumber);
+  EXPECT_EQ(files.WriteRecord(h, -1, rec), kErrBadRecordNumber);
+  EXPECT_EQ(files.Close(h), 0);
+  EXPECT_EQ(files.Close(h), kErrBadFileNumber);
+  EXPECT_EQ(files.ReadRecord(h, 1, got), kErrBadFileNumber);
+  EXPECT_EQ(files.WriteRecord(99, 1, rec), kErrBadFileNumber);
+
+  // Reopened, the data is still there; a record partly past the end reads
+  // the bytes that exist.
+  WriteFile(dir.path() / "short.dat", std::string("\x01\x02\x03", 3));
+  ASSERT_EQ(files.OpenRandom("SHORT.DAT", 2, h), 0);
+  std::vector<uint8_t> two(2);
+  bool past_end = false;
+  ASSERT_EQ(files.ReadRecord(h, 2, two, &past_end), 0);
+  EXPECT_TRUE(past_end);
+  EXPECT_EQ(two, (std::vector<uint8_t>{3, 0}));
+  EXPECT_EQ(files.Close(h), 0);
+  EXPECT_EQ(files.OpenRandom("x.dat", 0, h), 5);
+}
+
+TEST_F(DosFilesTest, HandlesAreSmallAndReused) {
+  int a = 0, b = 0, c = 0;
+  ASSERT_EQ(files.OpenRandom("a.dat", 2, a), 0);
+  ASSERT_EQ(files.OpenRandom("b.dat", 2, b), 0);
+  EXPECT_EQ(a, 1);
+  EXPECT_EQ(b, 2);
+  EXPECT_EQ(files.Close(a), 0);
+  ASSERT_EQ(files.OpenRandom("c.dat", 2, c), 0);
+  EXPECT_EQ(c, 1);
+}
+
+TEST_F(DosFilesTest, TextItemsEndAtCommasAndLineEnds) {
+  struct Case {
+    const char* name;
+    std::string content;
+    std::vector<std::string> items;
+  };
+  const Case cases[] = {
+      {"commas and lines", "alpha, beta\r\ngamma\n", {"alpha", "beta", "gamma"}},
+      {"leading blanks skipped, trailing dropped", "   one  ,\t two \n", {"one", "two"}},
+      {"quoted keeps commas and blanks", "\"  a, b  \",c\n", {"  a, b  ", "c"}},
+      {"text after a closing quote is dropped", "\"q\" junk,next\n", {"q", "next"}},
+      {"unterminated quote runs to the end", "\"open", {"open"}},
+      {"empty lines in between are empty items", "a\n\nb\n", {"a", "", "b"}},
+      {"trailing empty lines hold nothing", "a\n\n\n", {"a"}},
+      {"no line end at the end", "a,b", {"a", "b"}},
+      {"empty file", "", {}},
+      {"lone CR ends a line", "a\rb", {"a", "b"}},
+      {"end-of-text mark ends the file",
+       std::string("a\nb\n\x1a"
+                   "c\n"),
+       {"a", "b"}},
+      {"empty item between commas", "a,,b\n", {"a", "", "b"}},
+      {"blank line of the help text", "Title\n   \nBody\n", {"Title", "", "Body"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Items(c.content), c.items) << c.name;
+}
+
+TEST_F(DosFilesTest, TextInputLooksInTheDataDirectoriesAfterTheRoot) {
+  TempDir data;
+  WriteFile(data.path() / "board.grh", "from data");
+  WriteFile(data.path() / "GAMB.HLP", "help");
+  WriteFile(dir.path() / "GAMB.HLP", "local help");
+  files.DataDirectories = {dir.path() / "missing", data.path()};
+  std::string bytes;
+  EXPECT_EQ(files.ReadAll("BOARD.GRH", bytes), 0);
+  EXPECT_EQ(bytes, "from data");
+  EXPECT_EQ(files.ReadAll("gamb.hlp", bytes), 0);
+  EXPECT_EQ(bytes, "local help");  // the current directory first
+  int h = 0;
+  ASSERT_EQ(files.OpenTextInput("board.grh", h), 0);
+  std::string item;
+  EXPECT_EQ(files.ReadItem(h, item), 0);
+  EXPECT_EQ(item, "from data");
+  EXPECT_EQ(files.Close(h), 0);
+
+  EXPECT_EQ(files.ReadAll("nothing.grh", bytes), kErrFileNotFound);
+  EXPECT_EQ(files.OpenTextInput("nothing.hlp", h), kErrFileNotFound);
+  EXPECT_EQ(files.OpenTextInput("nodir\\x.hlp", h), kErrPathNotFound);
+  EXPECT_EQ(files.ReadAll("..\\board.grh", bytes), kErrBadFileName);
+  EXPECT_EQ(files.ReadAll("GAMES", bytes), kErrAccess);  // a directory
+}
+
+TEST_F(DosFilesTest, DirectoriesRenameRemoveExists) {
+  EXPECT_EQ(files.MakeDirectory("game1"), 0);
+  EXPECT_TRUE(fs::is_directory(dir.path() / "game1"));
+  EXPECT_EQ(files.MakeDirectory("GAME1"), kErrAccess);
+  EXPECT_EQ(files.MakeDirectory("mygame.gam"), kErrAccess);  // a file has the name
+  EXPECT_EQ(files.MakeDirectory("no\\such"), kErrPathNotFound);
+  EXPECT_TRUE(files.Exists("Game1"));
+  EXPECT_TRUE(files.Exists("games\\OPENING.gam"));
+  EXPECT_FALSE(files.Exists("games\\closing.gam"));
+  EXPECT_FALSE(files.Exists("..\\x"));
+
+  WriteFile(dir.path() / "new.tmp", "new");
+  EXPECT_EQ(files.Rename("NEW.TMP", "MYGAME.GAM"), 0);  // replaces the old one, its spelling kept
+  EXPECT_EQ(ReadFile(dir.path() / "MyGame.GAM"), "new");
+  EXPECT_FALSE(fs::exists(dir.path() / "new.tmp"));
+  EXPECT_EQ(files.Rename("new.tmp", "x"), kErrFileNotFound);
+  EXPECT_EQ(files.Remove("mygame.gam"), 0);
+  EXPECT_FALSE(fs::exists(dir.path() / "MyGame.GAM"));
+  EXPECT_EQ(files.Remove("mygame.gam"), kErrFileNotFound);
+}
+
+TEST(ErrorFromErrno, HostErrorsBecomePcErrors) {
+  struct Case {
+    int host;
+    bool directory_missing;
+    int pc;
+  };
+  const Case cases[] = {
+      {ENOENT, false, 53}, {ENOENT, true, 76},        {ENOTDIR, false, 76},
+      {EACCES, false, 75}, {EPERM, false, 75},        {EROFS, false, 75},
+      {EISDIR, false, 75}, {EEXIST, false, 75},       {ENOSPC, false, 61},
+      {EDQUOT, false, 61}, {ENAMETOOLONG, false, 64}, {EINVAL, false, 64},
+      {EIO, false, 57},    {EXDEV, false, 57},        {0, false, 57},
+      {12345, false, 57},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ErrorFromErrno(c.host, c.directory_missing), c.pc) << c.host;
+}
+
+TEST_F(DosFilesTest, TheFaultHookFailsTheOperationItNames) {
+  struct Case {
+    const char* operation;
+    int error;
+  };
+  const Case cases[] = {{"open", 75}, {"write", 61}, {"flush", 57}, {"rename", 75}, {"mkdir", 75}};
+  for (const Case& c : cases) {
+    std::vector<std::string> seen;
+    files.FaultHook = [&](std::string_view operation, std::string_view name) {
+      seen.push_back(std::string(operation) + " " + std::string(name));
+      return operation == c.operation ? c.error : 0;
+    };
+    int h = 0;
+    const int open_result = files.OpenRandom("hooked.dat", 16, h);
+    std::vector<uint8_t> rec(16, 7);
+    int write_result = -1, flush_result = -1;
+    if (open_result == 0) {
+      write_result = files.WriteRecord(h, 1, rec);
+      flush_result = files.Flush(h);
+      EXPECT_EQ(files.Close(h), 0);
+    }
+    const int rename_result = files.Rename("MyGame.GAM", "renamed.gam");
+    const int mkdir_result = files.MakeDirectory("dir1");
+    const std::string op = c.operation;
+    EXPECT_EQ(open_result, op == "open" ? c.error : 0) << op;
+    if (op != "open") {
+      EXPECT_EQ(write_result, op == "write" ? c.error : 0) << op;
+      EXPECT_EQ(flush_result, op == "flush" ? c.error : 0) << op;
+    }
+    EXPECT_EQ(rename_result, op == "rename" ? c.error : 0) << op;
+    EXPECT_EQ(mkdir_result, op == "mkdir" ? c.error : 0) << op;
+    // A failed write leaves the file as it was.
+    if (op == "write") {
+      EXPECT_EQ(fs::file_size(dir.path() / "hooked.dat"), 0u);
+    }
+    if (op != "open") {
+      EXPECT_EQ(seen.front(), "open hooked.dat");
+    }
+    // Put things back for the next case.
+    files.FaultHook = nullptr;
+    std::error_code ec;
+    fs::remove(dir.path() / "hooked.dat", ec);
+    fs::remove(dir.path() / "dir1", ec);
+    if (fs::exists(dir.path() / "renamed.gam"))
+      fs::rename(dir.path() / "renamed.gam", dir.path() / "MyGame.GAM");
+  }
+}
+
+TEST_F(DosFilesTest, AReadOnlyDirectoryGivesAccessError) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser (the fault hook test covers 75)";
+  fs::create_directory(dir.path() / "ro");
+  ASSERT_EQ(chmod((dir.path() / "ro").c_str(), 0555), 0);
+  int h = 0;
+  EXPECT_EQ(files.OpenRandom("ro\\x.dat", 16, h), kErrAccess);
+  EXPECT_EQ(files.MakeDirectory("ro\\sub"), kErrAccess);
+  chmod((dir.path() / "ro").c_str(), 0755);
+}
+
+}  // namespace
+}  // namespace gambitry

@@ -1,0 +1,353 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <optional>
+#include <vector>
+
+#include "shell/platform/platform.h"
+#include "support/machine.h"
+
+namespace gambitry {
+namespace {
+
+using testing::Machine;
+
+class PlatformTest : public ::testing::Test {
+ protected:
+  Machine m;
+  Platform& p = m.platform;
+  HeadlessBackend& b = m.backend;
+};
+
+TEST_F(PlatformTest, CheckedFollowsTheHandler) {
+  struct Case {
+    const char* name;
+    std::vector<int> results;  // what op returns, call by call (0 ends)
+    std::vector<ErrorOutcome> outcomes;
+    bool succeeded;
+    bool ends;
+    int calls;
+  };
+  using O = ErrorOutcome;
+  const Case cases[] = {
+      {"works at once", {0}, {}, true, false, 1},
+      {"retry until it works", {53, 53, 0}, {O::Retry, O::Retry}, true, false, 3},
+      {"continue skips it", {61, 0}, {O::Continue}, false, false, 1},
+      {"retry then continue", {57, 57, 0}, {O::Retry, O::Continue}, false, false, 2},
+      {"end", {68, 0}, {O::End}, false, true, 1},
+  };
+  for (const Case& c : cases) {
+    std::vector<int> seen;
+    size_t next_outcome = 0;
+    p.InstallErrorHandler([&](int error) {
+      seen.push_back(error);
+      return next_outcome < c.outcomes.size() ? c.outcomes[next_outcome++] : O::Continue;
+    });
+    int calls = 0;
+    auto op = [&] { return c.results[static_cast<size_t>(calls++)]; };
+    if (c.ends) {
+      try {
+        p.Checked(op);
+        ADD_FAILURE() << c.name << ": no ProgramEnd";
+      } catch (const ProgramEnd& end) {
+        EXPECT_EQ(end.Status(), 0) << c.name;
+      }
+    } else {
+      EXPECT_EQ(p.Checked(op), c.succeeded) << c.name;
+    }
+    EXPECT_EQ(calls, c.calls) << c.name;
+    EXPECT_EQ(seen.size(), c.outcomes.size()) << c.name;
+    for (int e : seen) EXPECT_EQ(e, c.results[0]) << c.name;
+  }
+}
+
+TEST_F(PlatformTest, WithoutAHandlerAFailureEndsTheProgram) {
+  ::testing::internal::CaptureStderr();
+  try {
+    p.Checked([] { return 57; });
+    ADD_FAILURE() << "no ProgramEnd";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.Status(), 1);
+  }
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "gambitry: error 57\n");
+}
+
+TEST_F(PlatformTest, RaiseAsksTheHandlerOnce) {
+  for (ErrorOutcome outcome : {ErrorOutcome::Retry, ErrorOutcome::Continue}) {
+    int asked = 0;
+    p.InstallErrorHandler([&](int error) {
+      EXPECT_EQ(error, 76);
+      ++asked;
+      return outcome;
+    });
+    p.Raise(76);
+    EXPECT_EQ(asked, 1);
+  }
+  p.InstallErrorHandler([](int) { return ErrorOutcome::End; });
+  EXPECT_THROW(p.Raise(5), ProgramEnd);
+}
+
+TEST_F(PlatformTest, ARefusedPutReachesTheHandlerAsError5) {
+  std::vector<int> seen;
+  p.InstallErrorHandler([&](int error) {
+    seen.push_back(error);
+    return ErrorOutcome::Continue;
+  });
+  p.GraphicsScreen();
+  p.SetView(0, 0, 480, 199);
+  const std::vector<uint8_t> block = {8, 0, 1, 0, 0xFF};
+  p.PutImage(480, 0, block);
+  EXPECT_EQ(seen, std::vector<int>{5});
+  p.PutImage(472, 0, block);
+  EXPECT_EQ(seen.size(), 1u);
+  EXPECT_TRUE(p.screen().Pixel(479, 0));
+}
+
+TEST_F(PlatformTest, WaitSecondsCountsRoundedClockReadings) {
+  struct Case {
+    const char* name;
+    double start;  // clock at the call
+    int32_t n;
+    double least, most;  // virtual seconds waited
+  };
+  const Case cases[] = {
+      {"zero returns at once", 36000.2, 0, 0, 0},
+      {"negative returns at once", 36000.2, -5, 0, 0},
+      {"just before a half second", 36000.49, 2, 1.0, 1.06},
+      {"on a whole second", 36000.0, 2, 1.5, 1.56},
+      {"just after a half second", 36000.51, 2, 1.99, 2.05},
+      {"five seconds", 40000.3, 5, 4.2, 4.26},
+      {"across midnight", 86399.8, 3, 2.7, 2.76},
+  };
+  for (const Case& c : cases) {
+    HeadlessBackend backend;
+    Platform platform(backend, m.dir.path());
+    backend.now = c.start;
+    platform.WaitSeconds(c.n);
+    EXPECT_GE(backend.slept, c.least) << c.name;
+    EXPECT_LE(backend.slept, c.most) << c.name;
+  }
+}
+
+TEST_F(PlatformTest, KeysTypedDuringAWaitStayWaiting) {
+  b.Key("q");  // would be delivered only by a waiting poll
+  p.keys().Push("x");
+  p.WaitSeconds(3);
+  EXPECT_EQ(b.StepsLeft(), 1u);
+  EXPECT_EQ(p.PollKey(), "x");
+  EXPECT_EQ(p.PollKey(), "q");
+  EXPECT_DOUBLE_EQ(p.Timer(), b.now);
+}
+
+TEST_F(PlatformTest, ReadPointerTakesEveryScriptedState) {
+  b.Press(30, 160);
+  b.Move(30, 110);
+  b.Release(30, 110);
+  std::vector<PointerState> reads;
+  for (int i = 0; i < 3; ++i) reads.push_back(p.ReadPointer());
+  const std::vector<PointerState> want = {{1, 30, 160}, {1, 30, 110}, {0, 30, 110}};
+  EXPECT_EQ(reads, want);
+  EXPECT_EQ(p.ReadLastPress(), (PointerState{1, 30, 160}));
+  // Nothing more: the live state, and once the script is used up the idle
+  // polls end the run instead of hanging.
+  b.idle_limit = 5;
+  EXPECT_EQ(p.ReadPointer(), (PointerState{0, 30, 110}));
+  EXPECT_THROW(
+      {
+        for (int i = 0; i < 10; ++i) p.ReadPointer();
+      },
+      ScriptExhausted);
+}
+
+TEST_F(PlatformTest, ADragDeliveredAtOnceStillGivesThreeReads) {
+  b.AddStep({{ScriptEvent::Kind::Buttons, 1, 30, 160, {}, {}},
+             {ScriptEvent::Kind::Motion, 0, 90, 110, {}, {}},
+             {ScriptEvent::Kind::Buttons, 0, 90, 110, {}, {}}});
+  EXPECT_EQ(p.ReadPointer(), (PointerState{1, 30, 160}));
+  EXPECT_EQ(p.ReadPointer(), (PointerState{1, 90, 110}));
+  EXPECT_EQ(p.ReadPointer(), (PointerState{0, 90, 110}));
+}
+
+TEST_F(PlatformTest, ScriptHelpersDragAndPanelKeys) {
+  testing::ScriptDrag(b, 25, 45);
+  testing::ScriptPanelKey(b, "s");
+  const Pixel e2 = testing::CentreOf(25), e4 = testing::CentreOf(45);
+  EXPECT_EQ(e2, (Pixel{270, 162}));
+  EXPECT_EQ(e4, (Pixel{270, 112}));
+  EXPECT_EQ(SquareUnder(e2.x, e2.y), 25);
+  EXPECT_EQ(p.ReadPointer(), (PointerState{1, 270, 162}));
+  EXPECT_EQ(p.ReadPointer(), (PointerState{1, 270, 112}));
+  EXPECT_EQ(p.ReadPointer(), (PointerState{0, 270, 112}));
+  EXPECT_EQ(p.ReadPointer(), (PointerState{0, 560, 190}));
+  EXPECT_EQ(p.WaitKey(), "s");
+}
+
+TEST_F(PlatformTest, ReadTypedLineEchoesAndErases) {
+  p.GraphicsScreen();
+  p.Locate(4, 60);
+  b.Type("ab");
+  b.Key("\b");
+  b.Key(kKeyUp);  // extended keys are not text
+  b.Key("\x1b");
+  b.Type("cd");
+  b.Key("\r");
+  EXPECT_EQ(p.ReadTypedLine("Name"), "acd");
+  EXPECT_EQ(testing::RowText(p, 4, 60, 70), "Name? acd  ");
+  EXPECT_EQ(p.CursorRow(), 5);
+  EXPECT_EQ(p.CursorColumn(), 1);
+  // Backspace on an empty line, and a line that wraps past column 80.
+  p.Locate(10, 76);
+  b.Key("\b");
+  b.Type("12345");
+  b.Key("\b");
+  b.Key("\b");
+  b.Key("\b");
+  b.Key("\r");
+  EXPECT_EQ(p.ReadTypedLine(""), "12");
+  EXPECT_EQ(testing::RowText(p, 10, 76, 80), "? 12 ");
+  EXPECT_EQ(testing::RowText(p, 11, 1, 2), "  ");
+}
+
+TEST_F(PlatformTest, PointerVisibilityAndWarps) {
+  p.ShowPointer();
+  EXPECT_TRUE(b.pointer_visible);
+  p.HidePointer();
+  EXPECT_FALSE(b.pointer_visible);
+  p.ShowPointer();
+  p.ResetPointer();
+  EXPECT_FALSE(b.pointer_visible);
+  EXPECT_FALSE(p.pointer().Visible());
+  p.MovePointer(500, 300);
+  ASSERT_EQ(b.warps.size(), 1u);
+  EXPECT_EQ(b.warps[0], (std::pair<int, int>{500, 199}));
+  EXPECT_EQ(p.ReadPointer(), (PointerState{0, 500, 199}));
+  p.Beep();
+  p.Beep();
+  EXPECT_EQ(b.beeps, 2);
+}
+
+TEST_F(PlatformTest, PrinterFailuresGoThroughTheHandler) {
+  std::vector<int> seen;
+  p.InstallErrorHandler([&](int error) {
+    seen.push_back(error);
+    return ErrorOutcome::Retry;
+  });
+  b.printer.fail_with = 27;
+  b.printer.fail_count = 2;
+  p.PrinterPrint("line 3", false);
+  p.PrinterTab(10);
+  p.PrinterPrint("x", true);
+  p.PrinterEndJob();
+  EXPECT_EQ(seen, (std::vector<int>{27, 27}));
+  EXPECT_EQ(b.printer.lines, std::vector<std::string>{"line 3   x"});
+  EXPECT_EQ(b.printer.jobs, 1);
+}
+
+TEST_F(PlatformTest, TextServicesOfTheFacade) {
+  p.TextScreen();
+  p.SetTextColours(7, 0, 1);
+  p.Locate(2, 5);
+  p.PrintNumber(5);
+  p.PrintNumber(-3);
+  p.PrintLine("end");
+  EXPECT_EQ(testing::RowText(p, 2, 5, 14), " 5 -3 end ");
+  EXPECT_EQ(p.CursorRow(), 3);
+  EXPECT_EQ(p.CharAt(2, 6), '5');
+  p.ScrollText(1, 1, 24, 80, 1, true, 7);
+  EXPECT_EQ(p.CharAt(1, 6), '5');
+  std::vector<uint8_t> copy(kScreenCopyBytes);
+  p.CaptureScreen(copy);
+  EXPECT_EQ(copy[0] | (copy[1] << 8), 640);
+}
+
+TEST(HeadlessBackend, DeliversOneStepPerWaitingPump) {
+  HeadlessBackend b;
+  Screen screen;
+  PointerQueue pointer;
+  KeyBuffer keys;
+  int calls = 0;
+  b.Key("a");
+  b.Call([&] { ++calls; });
+  b.Move(10, 20);
+  b.Pump(screen, pointer, keys, 0);  // not waiting: nothing
+  EXPECT_FALSE(keys.Pending());
+  b.Pump(screen, pointer, keys, 50);
+  EXPECT_EQ(keys.Pop(), "a");
+  keys.Push("held");
+  b.Pump(screen, pointer, keys, 50);  // something is pending: nothing more
+  EXPECT_EQ(calls, 0);
+  keys.Clear();
+  b.Pump(screen, pointer, keys, 50);
+  EXPECT_EQ(calls, 1);
+  b.Pump(screen, pointer, keys, 50);
+  EXPECT_EQ(pointer.Read(), (PointerState{0, 10, 20}));
+  EXPECT_EQ(b.StepsLeft(), 0u);
+  b.idle_limit = 2;
+  b.Pump(screen, pointer, keys, 50);
+  b.Pump(screen, pointer, keys, 50);
+  EXPECT_THROW(b.Pump(screen, pointer, keys, 50), ScriptExhausted);
+}
+
+TEST(HeadlessBackend, MotionKeepsTheButtonsHeld) {
+  HeadlessBackend b;
+  Screen screen;
+  PointerQueue pointer;
+  KeyBuffer keys;
+  b.Press(5, 5, 2);
+  b.Move(50, 60);
+  b.Pump(screen, pointer, keys, 50);
+  EXPECT_EQ(pointer.Read(), (PointerState{2, 5, 5}));
+  b.Pump(screen, pointer, keys, 50);
+  EXPECT_EQ(pointer.Read(), (PointerState{2, 50, 60}));
+}
+
+TEST(HeadlessBackend, SleepAdvancesBothClocksAndWrapsAtMidnight) {
+  HeadlessBackend b;
+  EXPECT_DOUBLE_EQ(b.SecondsSinceMidnight(), 36000.0);
+  b.now = 86399.5;
+  const double mono = b.MonotonicSeconds();
+  b.Sleep(1.0);
+  EXPECT_DOUBLE_EQ(b.SecondsSinceMidnight(), 0.5);
+  EXPECT_DOUBLE_EQ(b.MonotonicSeconds(), mono + 1.0);
+  EXPECT_DOUBLE_EQ(b.slept, 1.0);
+  b.Sleep(-3);
+  EXPECT_DOUBLE_EQ(b.slept, 1.0);
+}
+
+TEST(Machine, FilesLiveInAFreshTemporaryDirectory) {
+  std::filesystem::path where;
+  {
+    testing::Machine m;
+    where = m.dir.path();
+    EXPECT_TRUE(std::filesystem::is_directory(where));
+    EXPECT_EQ(m.platform.files().Root(), where);
+    EXPECT_EQ(&m.state.P, &m.platform);
+    int h = 0;
+    ASSERT_EQ(m.platform.files().OpenRandom("x.dat", 2, h), 0);
+    EXPECT_TRUE(std::filesystem::exists(where / "x.dat"));
+  }
+  EXPECT_FALSE(std::filesystem::exists(where));
+}
+
+TEST(Platform, DataDirectoriesComeFromTheVariableThenBesideTheProgram) {
+  std::optional<std::string> old;
+  if (const char* v = std::getenv("GAMBITRY_DATA_DIR")) old = v;
+  setenv("GAMBITRY_DATA_DIR", "/somewhere/data", 1);
+  HeadlessBackend b;
+  testing::TempDir dir;
+  Platform p(b, dir.path());
+  if (old) {
+    setenv("GAMBITRY_DATA_DIR", old->c_str(), 1);
+  } else {
+    unsetenv("GAMBITRY_DATA_DIR");
+  }
+  const auto& dirs = p.files().DataDirectories;
+  ASSERT_GE(dirs.size(), 3u);
+  EXPECT_EQ(dirs[0], "/somewhere/data");
+  EXPECT_EQ(dirs[1].filename(), "data");
+  EXPECT_TRUE(dirs.back().is_absolute());
+  EXPECT_EQ(dirs.back().filename(), "gambitry");  // the installed data
+}
+
+}  // namespace
+}  // namespace gambitry
