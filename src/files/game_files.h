@@ -12,11 +12,23 @@ namespace gambitry {
 inline constexpr int kGamBytes = kNodeCount * 16;  // 16016
 inline constexpr int kHbdLineBytes = 78 * 2;       // 156
 
+// The message a damaged or incomplete pair of game files gets.
+inline constexpr std::string_view kBadGameFile = "Bad game file";
+// The message of a save that did not reach the disk.
+inline constexpr std::string_view kGameNotSaved = "Game not saved";
+
 // Whether a typed file name is acceptable (the empty name passes; callers
-// treat it themselves).
+// treat it themselves). Besides the length rule (a base of at most 8
+// characters, an extension of at most 3), a name that could leave the
+// current directory is refused: a path separator, a drive colon, a leading
+// dot, "..", or a control character.
 bool CheckGameName(std::string_view text);
 // Key-by-key name input in the panel; returns the typed text at Enter.
 std::string ReadPanelName(State& s, int row, int column);
+// The base of a name that passed CheckGameName: blanks trimmed, up to and
+// including its first "." (one is appended when there is none), without
+// trailing blanks. "GAME" and "game.xyz" give "GAME." and "game.".
+std::string GameBase(std::string_view name);
 
 // The formats, byte for byte.
 std::string EncodeGam(const RecordState& rec);
@@ -24,9 +36,15 @@ std::string EncodeHbd(const RecordState& rec);  // lines 0..HighLine
 
 // Reads both files into a scratch record and checks it; "" on success
 // (out then holds the nodes, the start boards of the saved lines, HighLine,
-// and the rebuilt line table and start numbers), else the reason.
+// and the rebuilt line table and start numbers), else the reason, and out
+// is left as it was. Pure: no platform, no state beyond out.
 std::string DecodeGame(std::string_view gam, std::string_view hbd, RecordState& out);
 
 void SaveGame(State& s);
+
+// Shared by the file dialogs: the message box of the shell (or a plain one
+// when none is wired), and the panel put back after a dialog.
+void ShowFileMessage(State& s, std::string_view message);
+void RestorePanel(State& s);
 
 }  // namespace gambitry

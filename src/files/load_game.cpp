@@ -1,0 +1,135 @@
+// The load command: asks for a name in the panel, reads and checks both
+// files, and only then replaces the game on the board.
+#include "files/load_game.h"
+
+#include <memory>
+
+#include "display/pictures.h"
+#include "files/game_files.h"
+#include "record/stepping.h"
+#include "shell/platform/platform.h"
+#include "shell/platform/text.h"
+
+namespace gambitry {
+namespace {
+
+void ClearNameRow(State& s) {
+  s.P.Locate(16, 62);
+  s.P.Print(Blanks(17));
+}
+
+// A whole game file of the current directory (never the installed data).
+int ReadGameFile(DosFiles& files, const std::string& name, std::string& bytes) {
+  std::filesystem::path path;
+  if (const int err = files.Resolve(name, path); err != 0) return err;
+  if (!files.Exists(name)) return kErrFileNotFound;
+  return files.ReadAll(name, bytes);
+}
+
+// After a failed read of the GAM file: the first flag set, in the order the
+// dialogs test them, is cleared; true when one was set.
+bool TakeFlag(State& s) {
+  FileErrorFlags& e = s.Errors;
+  for (int16_t* flag :
+       {&e.FileNotFound, &e.BadFileName, &e.DeviceUnavailable, &e.FileAccessError, &e.PathNotFound}) {
+    if (*flag != 0) {
+      *flag = kFalse;
+      return true;
+    }
+  }
+  return false;
+}
+
+void ClearLoadFlags(State& s) {
+  s.Errors.FileNotFound = kFalse;
+  s.Errors.BadFileName = kFalse;
+  s.Errors.FileAccessError = kFalse;
+  s.Errors.PathNotFound = kFalse;
+}
+
+// The damaged or incomplete pair changes nothing: board, record and the
+// current game name stay; the prompt goes.
+void RefuseGame(State& s) {
+  ClearLoadFlags(s);
+  ShowFileMessage(s, kBadGameFile);
+  ClearNameRow(s);
+}
+
+void InstallGame(State& s, const RecordState& loaded, const std::string& base) {
+  s.P.HidePointer();
+  s.P.ClearScreen();
+  s.P.GraphicsScreen();
+  s.P.SetView(0, 0, 480, 199);
+  s.Run.ExitRequested = kFalse;
+  RunSetUpSequence(s, false);
+
+  // The whole record is the loaded one: nodes, start boards, the rebuilt
+  // lines, HighLine, and line 0 with record 0 current.
+  s.Rec = loaded;
+  RecordState& rec = s.Rec;
+  ClearLoadFlags(s);
+
+  const NodeRecord& first = rec.NodeTable[0];
+  // A game saved before its first move has nothing to replay: the opening
+  // position stands, White to move.
+  if (first.NodeNum != 0) ShowRecordedMove(s, first.FromSquare, first.ToSquare);
+  rec.NodeBuffer.NodeNum = first.NodeNum;
+  rec.NodeBuffer.LineNum = first.LineNum;
+  rec.NodeBuffer.FromSquare = first.FromSquare;
+  rec.NodeBuffer.ToSquare = first.ToSquare;
+  rec.NodeBuffer.NextIndex = first.NextIndex;
+  rec.NodeBuffer.PrevIndex = first.PrevIndex;
+  s.Pos.WhiteToMove = Flag(first.NodeNum % 2 == 0);
+  s.Moves.MoveTableStale = kTrue;
+
+  s.GameName = base + "HBD";
+  RestorePanel(s);
+  s.P.ShowPointer();
+}
+
+}  // namespace
+
+void LoadGame(State& s) {
+  DosFiles& files = s.P.files();
+  for (;;) {
+    ClearNameRow(s);
+    s.P.Locate(16, 62);
+    s.P.Print("?");
+    s.P.Locate(16, 65, 1);
+    const std::string name = ReadPanelName(s, 16, 65);
+    if (!CheckGameName(name)) {
+      ClearNameRow(s);
+      continue;
+    }
+    if (Trim(name).empty()) {
+      ClearNameRow(s);
+      s.GameName.clear();
+      return;
+    }
+    const std::string base = GameBase(name);
+
+    // Flags left over from an earlier command must not be taken for this one.
+    s.Errors = FileErrorFlags{};
+    std::string gam;
+    if (!s.P.Checked([&] { return ReadGameFile(files, base + "GAM", gam); })) {
+      if (TakeFlag(s)) continue;
+      RefuseGame(s);
+      return;
+    }
+    std::string hbd;
+    const std::string hbd_name = base + "HBD";
+    if (!files.Exists(hbd_name) || !s.P.Checked([&] { return ReadGameFile(files, hbd_name, hbd); })) {
+      RefuseGame(s);
+      return;
+    }
+    auto loaded = std::make_unique<RecordState>();
+    if (!DecodeGame(gam, hbd, *loaded).empty()) {
+      RefuseGame(s);
+      return;
+    }
+    InstallGame(s, *loaded, base);
+    return;
+  }
+}
+
+}  // namespace gambitry

@@ -1,0 +1,270 @@
+// The GAM and HBD formats byte for byte, and the checking reader.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+
+#include "files/game_files.h"
+#include "record/game_record.h"
+#include "rules/board.h"
+#include "sample_games.h"
+
+namespace gambitry {
+namespace {
+
+using testing::CaptureGame;
+using testing::EmptyGame;
+using testing::OneMoveGame;
+using testing::SmallGame;
+
+const std::string kGolden = std::string(GAMBITRY_GOLDEN_DIR) + "/";
+const std::string kSeeds = std::string(GAMBITRY_SOURCE_DIR) + "/tests/fuzz/seeds/game_files/";
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+bool Updating() {
+  return std::getenv("GAMBITRY_UPDATE_GOLDEN") != nullptr;
+}
+
+int16_t Le16(const std::string& bytes, size_t at) {
+  return static_cast<int16_t>(static_cast<uint8_t>(bytes[at]) | (static_cast<uint8_t>(bytes[at + 1]) << 8));
+}
+
+TEST(GameFormat, FileSizesFollowTheTables) {
+  const auto rec = SmallGame();
+  EXPECT_EQ(EncodeGam(*rec).size(), 16016u);
+  EXPECT_EQ(EncodeHbd(*rec).size(), 468u);  // lines 0..2
+  EXPECT_EQ(EncodeHbd(*EmptyGame()).size(), 156u);
+}
+
+TEST(GameFormat, RecordFieldsAreLittleEndianInTheirOrder) {
+  auto rec = SmallGame();
+  rec->NodeTable[7] = NodeRecord{-2, 1, 300, 88, Code("BQ"), Code("PN"), 1000, -1};
+  const std::string gam = EncodeGam(*rec);
+  const size_t at = 7 * 16;
+  EXPECT_EQ(Le16(gam, at), -2);
+  EXPECT_EQ(static_cast<uint8_t>(gam[at]), 0xFE);
+  EXPECT_EQ(static_cast<uint8_t>(gam[at + 1]), 0xFF);
+  EXPECT_EQ(Le16(gam, at + 2), 1);
+  EXPECT_EQ(Le16(gam, at + 4), 300);
+  EXPECT_EQ(static_cast<uint8_t>(gam[at + 5]), 0x01);
+  EXPECT_EQ(Le16(gam, at + 6), 88);
+  EXPECT_EQ(gam.substr(at + 8, 4), "BQPN");
+  EXPECT_EQ(Le16(gam, at + 12), 1000);
+  EXPECT_EQ(Le16(gam, at + 14), -1);
+  // Record 1 (the second record of the file) is e7-e5.
+  EXPECT_EQ(Le16(gam, 16), 2);
+  EXPECT_EQ(Le16(gam, 20), 75);
+  EXPECT_EQ(Le16(gam, 22), 55);
+}
+
+TEST(GameFormat, StartBoardsAreCells11To88LineByLine) {
+  const auto rec = SmallGame();
+  const std::string hbd = EncodeHbd(*rec);
+  // Line 0, cell 11 is the white rook; cell 19 a border cell.
+  EXPECT_EQ(hbd.substr(0, 2), "WR");
+  EXPECT_EQ(hbd.substr((19 - 11) * 2, 2), "KO");
+  // Line 1 starts after e2-e4 e7-e5: e4 (45) holds the white pawn.
+  EXPECT_EQ(hbd.substr(156 + (45 - 11) * 2, 2), "WP");
+  EXPECT_EQ(hbd.substr(156 + (25 - 11) * 2, 2), "MT");
+  // Line 2 after b1-c3: c3 (33) holds the knight, cell 88 the black rook.
+  EXPECT_EQ(hbd.substr(312 + (33 - 11) * 2, 2), "WN");
+  EXPECT_EQ(hbd.substr(312 + 77 * 2, 2), "BR");
+}
+
+// The committed files of a small game, compared byte for byte. With
+// GAMBITRY_UPDATE_GOLDEN set they are written afresh, with the fuzz seeds.
+TEST(GameFormat, GoldenFilesOfASmallGame) {
+  const auto rec = SmallGame();
+  const std::string gam = EncodeGam(*rec);
+  const std::string hbd = EncodeHbd(*rec);
+  if (Updating()) {
+    WriteFile(kGolden + "small_game.gam", gam);
+    WriteFile(kGolden + "small_game.hbd", hbd);
+  }
+  EXPECT_EQ(gam, ReadFile(kGolden + "small_game.gam"));
+  EXPECT_EQ(hbd, ReadFile(kGolden + "small_game.hbd"));
+}
+
+// A fuzz seed is the GAM file's length (two bytes, little-endian), the GAM
+// file, then the HBD file.
+std::string Seed(const RecordState& rec) {
+  const std::string gam = EncodeGam(rec);
+  std::string seed;
+  seed.push_back(static_cast<char>(gam.size() & 0xFF));
+  seed.push_back(static_cast<char>(gam.size() >> 8));
+  return seed + gam + EncodeHbd(rec);
+}
+
+TEST(GameFormat, FuzzSeedsAreOurOwnGames) {
+  const struct {
+    const char* name;
+    std::unique_ptr<RecordState> rec;
+  } seeds[] = {{"empty", EmptyGame()},
+               {"one_move", OneMoveGame()},
+               {"small", SmallGame()},
+               {"capture", CaptureGame()}};
+  for (const auto& seed : seeds) {
+    SCOPED_TRACE(seed.name);
+    const std::string path = kSeeds + seed.name + ".bin";
+    if (Updating()) WriteFile(path, Seed(*seed.rec));
+    EXPECT_EQ(ReadFile(path), Seed(*seed.rec));
+  }
+}
+
+TEST(GameDecode, SavedGamesComeBackWholeWithTheirLines) {
+  const std::function<std::unique_ptr<RecordState>()> games[] = {EmptyGame, OneMoveGame, SmallGame,
+                                                                 CaptureGame};
+  for (const auto& make : games) {
+    const auto saved = make();
+    auto loaded = std::make_unique<RecordState>();
+    ASSERT_EQ(DecodeGame(EncodeGam(*saved), EncodeHbd(*saved), *loaded), "");
+    EXPECT_EQ(loaded->NodeTable, saved->NodeTable);
+    EXPECT_EQ(loaded->HighLine, saved->HighLine);
+    for (int line = 0; line <= saved->HighLine; ++line) {
+      SCOPED_TRACE(line);
+      EXPECT_EQ(loaded->LineTable[line], saved->LineTable[line]);
+      EXPECT_EQ(loaded->LineStartBoards[line], saved->LineStartBoards[line]);
+      EXPECT_EQ(StartNumber(*loaded, line), StartNumber(*saved, line));
+    }
+    for (int line = saved->HighLine + 1; line < kLineCount; ++line)
+      EXPECT_EQ(loaded->LineTable[line].InUse, 0);
+    EXPECT_EQ(loaded->CurrentLine, 0);
+    EXPECT_EQ(loaded->CurrentNode, 0);
+    EXPECT_EQ(CheckRecordInvariants(*loaded), "");
+  }
+}
+
+TEST(GameDecode, LinesAreRebuiltFromTheirFirstMoves) {
+  const auto saved = SmallGame();
+  auto loaded = std::make_unique<RecordState>();
+  ASSERT_EQ(DecodeGame(EncodeGam(*saved), EncodeHbd(*saved), *loaded), "");
+  EXPECT_EQ(loaded->LineTable[1], (LineRecord{kTrue, 2, 0}));
+  EXPECT_EQ(loaded->LineTable[2], (LineRecord{kTrue, 3, 1}));
+  EXPECT_EQ(StartNumber(*loaded, 1), 2);
+  EXPECT_EQ(StartNumber(*loaded, 2), 3);
+  // A line from the opening position hangs on line 0 at number 0.
+  const auto capture = CaptureGame();
+  ASSERT_EQ(DecodeGame(EncodeGam(*capture), EncodeHbd(*capture), *loaded), "");
+  EXPECT_EQ(loaded->LineTable[1], (LineRecord{kTrue, 0, 0}));
+}
+
+// A line opened and left empty cannot be rebuilt: it is not in use, and at
+// the top it gives its number back, so HighLine is the last line with moves.
+TEST(GameDecode, AnEmptyLineIsNotRestored) {
+  auto saved = SmallGame();
+  BoardCells board = OpeningPosition();
+  testing::OpenLine(*saved, 3, 4, 2, board);
+  ASSERT_EQ(EncodeHbd(*saved).size(), 4u * 156);
+  auto loaded = std::make_unique<RecordState>();
+  ASSERT_EQ(DecodeGame(EncodeGam(*saved), EncodeHbd(*saved), *loaded), "");
+  EXPECT_EQ(loaded->HighLine, 2);
+  EXPECT_EQ(loaded->LineTable[3].InUse, 0);
+  EXPECT_EQ(loaded->NodeTable, saved->NodeTable);
+}
+
+TEST(GameDecode, ARefusedPairLeavesTheTargetAsItWas) {
+  const auto target = SmallGame();
+  const auto before = SmallGame();
+  const auto other = OneMoveGame();
+  EXPECT_NE(DecodeGame(EncodeGam(*other).substr(0, 16000), EncodeHbd(*other), *target), "");
+  EXPECT_EQ(target->NodeTable, before->NodeTable);
+  EXPECT_EQ(target->LineTable, before->LineTable);
+  EXPECT_EQ(target->HighLine, before->HighLine);
+}
+
+// Damaged copies of the small game's files, each refused.
+struct Damage {
+  const char* what;
+  std::function<void(std::string& gam, std::string& hbd)> apply;
+};
+
+void Set16(std::string& bytes, size_t record, size_t field, int16_t value) {
+  const auto u = static_cast<uint16_t>(value);
+  bytes[record * 16 + field] = static_cast<char>(u & 0xFF);
+  bytes[record * 16 + field + 1] = static_cast<char>(u >> 8);
+}
+
+enum Field : size_t { kNum = 0, kLine = 2, kFrom = 4, kTo = 6, kMat = 8, kSpec = 10, kNext = 12, kPrev = 14 };
+
+TEST(GameDecode, DamagedFilesAreRefused) {
+  const Damage cases[] = {
+      {"GAM one byte short", [](std::string& g, std::string&) { g.pop_back(); }},
+      {"GAM one byte long", [](std::string& g, std::string&) { g.push_back('\0'); }},
+      {"GAM empty", [](std::string& g, std::string&) { g.clear(); }},
+      {"HBD empty", [](std::string&, std::string& h) { h.clear(); }},
+      {"HBD cut inside a line", [](std::string&, std::string& h) { h.resize(300); }},
+      {"HBD without line 2", [](std::string&, std::string& h) { h.resize(312); }},
+      {"HBD of 101 lines", [](std::string&, std::string& h) { h.append(98 * 156, 'M'); }},
+      {"HBD cell not a code", [](std::string&, std::string& h) { h[40] = 'Z'; }},
+      {"line number 100", [](std::string& g, std::string&) { Set16(g, 4, kLine, 100); }},
+      {"line number -2", [](std::string& g, std::string&) { Set16(g, 4, kLine, -2); }},
+      {"first record free", [](std::string& g, std::string&) { Set16(g, 0, kLine, -1); }},
+      {"no-move record used", [](std::string& g, std::string&) { Set16(g, 1000, kLine, 0); }},
+      {"square 0 in a move", [](std::string& g, std::string&) { Set16(g, 2, kFrom, 0); }},
+      {"square 89", [](std::string& g, std::string&) { Set16(g, 2, kTo, 89); }},
+      {"square 20 (border)", [](std::string& g, std::string&) { Set16(g, 2, kTo, 20); }},
+      {"square -5", [](std::string& g, std::string&) { Set16(g, 2, kFrom, -5); }},
+      {"material not a code", [](std::string& g, std::string&) { g[2 * 16 + kMat] = 'X'; }},
+      {"material KO", [](std::string& g, std::string&) { g.replace(2 * 16 + kMat, 2, "KO"); }},
+      {"special unknown", [](std::string& g, std::string&) { g.replace(2 * 16 + kSpec, 2, "PK"); }},
+      {"next index 1001", [](std::string& g, std::string&) { Set16(g, 2, kNext, 1001); }},
+      {"next index -1", [](std::string& g, std::string&) { Set16(g, 2, kNext, -1); }},
+      {"prev index 1000", [](std::string& g, std::string&) { Set16(g, 2, kPrev, 1000); }},
+      {"prev index -2", [](std::string& g, std::string&) { Set16(g, 2, kPrev, -2); }},
+      {"node number 1001", [](std::string& g, std::string&) { Set16(g, 2, kNum, 1001); }},
+      {"next to itself", [](std::string& g, std::string&) { Set16(g, 2, kNext, 2); }},
+      {"cycle through next", [](std::string& g, std::string&) { Set16(g, 2, kNext, 0); }},
+      {"prev to itself", [](std::string& g, std::string&) { Set16(g, 2, kPrev, 2); }},
+      {"next out of sequence", [](std::string& g, std::string&) { Set16(g, 2, kNum, 7); }},
+      {"next into a free record", [](std::string& g, std::string&) { Set16(g, 2, kNext, 9); }},
+      {"next into another line", [](std::string& g, std::string&) { Set16(g, 1, kNext, 3); }},
+      {"prev into a later line", [](std::string& g, std::string&) { Set16(g, 3, kPrev, 5); }},
+      {"line 0 move with no prev", [](std::string& g, std::string&) { Set16(g, 2, kPrev, -1); }},
+      {"line 2 starting twice",
+       [](std::string& g, std::string&) {
+         Set16(g, 6, kNum, 3);
+         Set16(g, 6, kLine, 2);
+         Set16(g, 6, kFrom, 11);
+         Set16(g, 6, kTo, 31);
+         g.replace(6 * 16 + kMat, 4, "MTRM");
+         Set16(g, 6, kNext, 1000);
+         Set16(g, 6, kPrev, 1);
+       }},
+      {"first record numbered 2", [](std::string& g, std::string&) { Set16(g, 0, kNum, 2); }},
+  };
+  const auto saved = SmallGame();
+  for (const Damage& d : cases) {
+    SCOPED_TRACE(d.what);
+    std::string gam = EncodeGam(*saved);
+    std::string hbd = EncodeHbd(*saved);
+    d.apply(gam, hbd);
+    auto out = std::make_unique<RecordState>();
+    const std::string why = DecodeGame(gam, hbd, *out);
+    EXPECT_NE(why, "");
+    if (std::getenv("SHOW_WHY")) printf("%s -> %s\n", d.what, why.c_str());
+  }
+}
+
+TEST(GameDecode, FreeRecordsAreOnlyCheckedForBeingFree) {
+  const auto saved = SmallGame();
+  std::string gam = EncodeGam(*saved);
+  // Record 9 is free: whatever else it holds carries no meaning.
+  for (size_t b = 9 * 16; b < 10 * 16; ++b) gam[b] = '\x7F';
+  Set16(gam, 9, kLine, -1);
+  auto out = std::make_unique<RecordState>();
+  EXPECT_EQ(DecodeGame(gam, EncodeHbd(*saved), *out), "");
+}
+
+}  // namespace
+}  // namespace gambitry
