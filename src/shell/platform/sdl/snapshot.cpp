@@ -1,0 +1,121 @@
+#include "shell/platform/sdl/snapshot.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <fstream>
+#include <system_error>
+#include <vector>
+
+#include "shell/platform/sdl/render.h"
+
+namespace gambitry::sdl {
+
+namespace {
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+std::string SnapshotName(int number, const char* extension) {
+  char name[32];
+  std::snprintf(name, sizeof name, "gamb%04d.%s", number, extension);
+  return name;
+}
+
+bool WritePng(const Screen& screen, const std::filesystem::path& path, std::string& error) {
+  std::vector<uint32_t> pixels(kPixelCount);
+  // The picture leaves the text cursor out, so the same screen always gives
+  // the same file.
+  RenderScreen(screen, pixels, false);
+  std::vector<png_byte> rgb(static_cast<size_t>(kPixelCount) * 3);
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    rgb[i * 3] = static_cast<png_byte>(pixels[i] >> 16);
+    rgb[i * 3 + 1] = static_cast<png_byte>(pixels[i] >> 8);
+    rgb[i * 3 + 2] = static_cast<png_byte>(pixels[i]);
+  }
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = kScreenWidth;
+  image.height = kScreenHeight;
+  image.format = PNG_FORMAT_RGB;
+  if (!png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), kScreenWidth * 3, nullptr)) {
+    error = "cannot write " + path.filename().string() + ": " + image.message;
+    png_image_free(&image);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string SnapshotText(const Screen& screen) {
+  std::string out;
+  out.reserve(kTextRows * (kTextColumns + 1));
+  for (int row = 1; row <= kTextRows; ++row) {
+    for (int col = 1; col <= kTextColumns; ++col) {
+      const uint8_t code = screen.CharAt(row, col);
+      AppendUtf8(out, code == 0 ? U' ' : PcCodeToUnicode(code));
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+int NextSnapshotNumber(const std::filesystem::path& dir) {
+  std::error_code ec;
+  for (int n = 0; n <= 9999; ++n) {
+    if (!std::filesystem::exists(dir / SnapshotName(n, "png"), ec) &&
+        !std::filesystem::exists(dir / SnapshotName(n, "txt"), ec)) {
+      return n;
+    }
+  }
+  return -1;
+}
+
+std::filesystem::path WriteSnapshot(const Screen& screen, const std::filesystem::path& dir,
+                                    std::string& error) {
+  const int n = NextSnapshotNumber(dir);
+  if (n < 0) {
+    error = "no free gambNNNN name left in " + dir.string();
+    return {};
+  }
+  if (!WritePng(screen, dir / SnapshotName(n, "png"), error)) return {};
+  const std::filesystem::path text_path = dir / SnapshotName(n, "txt");
+  const std::filesystem::path temp_path = dir / ("." + SnapshotName(n, "txt") + ".part");
+  {
+    std::ofstream out(temp_path, std::ios::binary | std::ios::trunc);
+    out << SnapshotText(screen);
+    out.close();
+    if (!out) {
+      error = "cannot write " + text_path.filename().string();
+      std::error_code ec;
+      std::filesystem::remove(temp_path, ec);
+      return {};
+    }
+  }
+  std::error_code ec;
+  std::filesystem::rename(temp_path, text_path, ec);
+  if (ec) {
+    error = "cannot write " + text_path.filename().string() + ": " + ec.message();
+    std::filesystem::remove(temp_path, ec);
+    return {};
+  }
+  return text_path;
+}
+
+}  // namespace gambitry::sdl
