@@ -9,14 +9,35 @@
 
 namespace gambitry {
 
+// The empty-game state: records 1..1000 free (record 1000 keeps NextIndex
+// 0, never NoNode), record 0 and NodeBuffer the empty first record, line 0
+// alone in use with the board as its start position.
 void ResetGameRecord(RecordState& rec, const BoardCells& board);
-int16_t FindFreeNode(const RecordState& rec);  // lowest free index 0..999, 1000 when full
+// Lowest free index 1..999; 1000 when every record is in use (1000 is
+// never handed out: its index means no move).
+int16_t FindFreeNode(const RecordState& rec);
+// Frees start and every record after it along NextIndex; start >= 1000
+// (or negative) frees nothing. Record 1000's NextIndex is not touched.
 void FreeChain(RecordState& rec, int16_t start);
-int16_t FindNode(const RecordState& rec, int16_t key, int16_t line);  // 1001 when none
+// key -1: the first move of line; else the move of line numbered key.
+// 1001 when none.
+int16_t FindNode(const RecordState& rec, int16_t key, int16_t line);
 
 // Start number of a line, kept as decimal text in cells 89 and 90.
 int16_t StartNumber(const RecordState& rec, int line);
 void SetStartNumber(RecordState& rec, int line, int16_t number);
+
+// True when record index holds a move (record 0 before the game's first
+// move is the empty first record and holds none).
+bool HoldsMove(const RecordState& rec, int index);
+// A line that exists: marked in use, or holding moves.
+bool LineExists(const RecordState& rec, int line);
+// The highest line in use (0 when only line 0 is).
+int16_t HighestLineInUse(const RecordState& rec);
+// The branch move of a line: the record its first move hangs on. -1 when
+// the line starts at the opening position (line 0, or a line opened
+// before any move), 1001 when the record does not hold it.
+int16_t BranchNodeOf(const RecordState& rec, int line);
 
 // Checks the record's invariants over the whole table; returns "" when they
 // hold, else a description of the first one broken.

@@ -1,11 +1,35 @@
 // The board model: square numbering, the opening position.
 #pragma once
 
+#include "state/state.h"
 #include "state/types.h"
 
 namespace gambitry {
 
 // The opening position in all 100 cells, border "KO", ranks 3..6 "MT".
 BoardCells OpeningPosition();
+
+// Board without pictures: the opening position written into Board in the
+// order the set-up writes it, DisplayBoard copied from it (cells 0..99),
+// White to move and the move table marked stale.
+void SetUpOpeningPosition(PositionState& pos, MoveTableState& moves);
+
+// Squares 11..88 whose file is 1..8; border cells (file 0 or 9) are not.
+constexpr bool IsPlayingSquare(int square) {
+  return square >= 11 && square <= 88 && FileOf(square) >= 1 && FileOf(square) <= 8;
+}
+
+// Colour of a code is its first character; "MT" and "KO" have none.
+constexpr bool IsWhitePiece(Code code) {
+  return code.Colour() == 'W';
+}
+constexpr bool IsBlackPiece(Code code) {
+  return code.Colour() == 'B';
+}
+
+// WhiteToMove := not WhiteToMove (bitwise complement, -1 <-> 0).
+constexpr int16_t Complement(int16_t flag) {
+  return static_cast<int16_t>(~flag);
+}
 
 }  // namespace gambitry

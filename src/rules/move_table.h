@@ -11,14 +11,33 @@ using MoveRows = std::array<std::array<int16_t, kMaxDestinations + 1>, 90>;
 
 // Pure: clears rows 11..89 and fills the lists of the side to move from
 // board; last_from / last_to are the current node's squares (en passant).
-void GenerateMoveTable(const BoardCells& board, int16_t white_to_move, int16_t last_from,
-                       int16_t last_to, MoveRows& table);
+// Row 89 is left holding the last queen's straight moves (scratch).
+void GenerateMoveTable(const BoardCells& board, int16_t white_to_move, int16_t last_from, int16_t last_to,
+                       MoveRows& table);
+
+// The generators, each appending to row s from entry 1 (the row must be
+// clear). Destinations are listed whatever they hold; only "KO" stops.
+void AddPawnMovesWhite(const BoardCells& board, int16_t s, int16_t last_from, int16_t last_to,
+                       MoveRows& table);
+void AddPawnMovesBlack(const BoardCells& board, int16_t s, int16_t last_from, int16_t last_to,
+                       MoveRows& table);
+void AddKnightMoves(const BoardCells& board, int16_t s, MoveRows& table);
+void AddBishopMoves(const BoardCells& board, int16_t s, MoveRows& table);
+void AddRookMoves(const BoardCells& board, int16_t s, MoveRows& table);
+void AddQueenMoves(const BoardCells& board, int16_t s, MoveRows& table);
+void AddKingSteps(const BoardCells& board, int16_t s, MoveRows& table);
+void AddKingMovesWhite(const BoardCells& board, int16_t s, MoveRows& table);
+void AddKingMovesBlack(const BoardCells& board, int16_t s, MoveRows& table);
 
 // Rebuilds only when the side changed or the table is stale; beeps and
-// handles the pointer as the main loop expects.
+// handles the pointer as the main loop expects. A call that has nothing to
+// do costs two flag comparisons and touches nothing.
 void BuildMoveTable(State& s);
 
 // -1 when none of the 28 entries of from's row equals to, else 0.
 int16_t IsOffList(const MoveTableState& moves, int16_t from, int16_t to);
+
+// Number of entries in a row's list (up to the first 0).
+int ListLength(const MoveRows& table, int16_t s);
 
 }  // namespace gambitry

@@ -32,6 +32,21 @@ struct MoveTableState {
   int16_t MoveTableStale = kTrue;
 };
 
+// What the last AppendMove changed, kept until the next record operation,
+// so that taking that move back at once (a refused drop) puts the record
+// back exactly as it was: no continuation lost, no new line left behind.
+struct AppendUndo {
+  int16_t Kind = 0;         // 0 none, 1 appended, 2 followed the line, 3 opened a line
+  int16_t Node = 1000;      // the node CurrentNode became
+  int16_t Line = 0;         // the line CurrentLine became
+  NodeRecord NodeAfter{};   // that node as the append left it
+  int16_t CurrentLine = 0;  // the globals before the append
+  int16_t CurrentNode = 0;
+  int16_t HighLine = 0;
+  int16_t ReturnNode = 0;
+  NodeRecord NodeBuffer{};
+};
+
 // The game record: nodes 0..1000 (1000 is NoNode), lines 0..99, and the
 // start board of every line (cells 11..88, start number in 89 and 90).
 struct RecordState {
@@ -43,6 +58,7 @@ struct RecordState {
   int16_t HighLine = 0;
   int16_t ReturnNode = 0;
   NodeRecord NodeBuffer{};
+  AppendUndo LastAppend{};
 };
 
 // Picture buffers of four-byte elements, created once at their fixed size

@@ -1,0 +1,260 @@
+#include "record/game_record.h"
+
+#include <array>
+
+#include "rules/board.h"
+#include "shell/platform/text.h"
+
+namespace gambitry {
+namespace {
+
+NodeRecord& At(RecordState& rec, int i) {
+  return rec.NodeTable[static_cast<size_t>(i)];
+}
+const NodeRecord& At(const RecordState& rec, int i) {
+  return rec.NodeTable[static_cast<size_t>(i)];
+}
+const LineRecord& Line(const RecordState& rec, int k) {
+  return rec.LineTable[static_cast<size_t>(k)];
+}
+
+std::string Describe(const char* what, int index) {
+  return std::string(what) + " (" + std::to_string(index) + ")";
+}
+
+}  // namespace
+
+void ResetGameRecord(RecordState& rec, const BoardCells& board) {
+  for (int i = 1; i <= NoNode; ++i) At(rec, i).LineNum = -1;
+  // Record 1000 stands for "no move"; its NextIndex stays 0 so that a walk
+  // to the end of a line starting there takes its first step into the line.
+  NodeRecord& none = At(rec, NoNode);
+  none.NodeNum = 0;
+  none.PrevIndex = -1;
+  none.NextIndex = 0;
+
+  NodeRecord& buffer = rec.NodeBuffer;
+  buffer.NodeNum = 0;
+  buffer.LineNum = 0;
+  buffer.FromSquare = 0;
+  buffer.ToSquare = 0;
+  buffer.NextIndex = NoNode;
+  buffer.PrevIndex = -1;
+  NodeRecord& first = At(rec, 0);
+  first.NodeNum = 0;
+  first.LineNum = 0;
+  first.FromSquare = 0;
+  first.ToSquare = 0;
+  first.NextIndex = NoNode;
+  first.PrevIndex = -1;
+
+  rec.LineTable[0] = LineRecord{kTrue, -1, -1};
+  for (int k = 1; k < kLineCount; ++k) rec.LineTable[static_cast<size_t>(k)].InUse = kFalse;
+  auto& start = rec.LineStartBoards[0];
+  for (int k = 11; k <= 88; ++k) start[static_cast<size_t>(k)] = board[static_cast<size_t>(k)];
+  start[89] = Code("00");
+  start[90] = Code("00");
+
+  rec.CurrentLine = 0;
+  rec.HighLine = 0;
+  rec.CurrentNode = 0;
+  rec.LastAppend = AppendUndo{};
+}
+
+// Record 0 belongs to the game's first move and is never handed out.
+int16_t FindFreeNode(const RecordState& rec) {
+  for (int16_t i = 1; i < NoNode; ++i) {
+    if (At(rec, i).LineNum == -1) return i;
+  }
+  return NoNode;
+}
+
+void FreeChain(RecordState& rec, int16_t start) {
+  if (start < 0 || start >= NoNode) return;
+  int k = start;
+  // A damaged chain (a cycle, a link out of the table) cannot keep the
+  // walk going: at most every record once.
+  for (int steps = 0; steps < kNodeCount && k >= 0 && k < NoNode; ++steps) {
+    NodeRecord& r = At(rec, k);
+    r.NodeNum = 0;
+    r.LineNum = -1;
+    r.PrevIndex = -1;
+    const int next = r.NextIndex;
+    r.NextIndex = NoNode;
+    k = next;
+  }
+  NodeRecord& none = At(rec, NoNode);
+  none.NodeNum = 0;
+  none.LineNum = -1;
+  none.PrevIndex = -1;
+}
+
+int16_t FindNode(const RecordState& rec, int16_t key, int16_t line) {
+  for (int16_t x = 0; x <= NoNode; ++x) {
+    const NodeRecord& r = At(rec, x);
+    if (r.LineNum != line) continue;
+    if (key == -1) {
+      int previous_line = -1;
+      if (x != 0 && r.PrevIndex >= 0 && r.PrevIndex <= NoNode) previous_line = At(rec, r.PrevIndex).LineNum;
+      if (previous_line != line) return x;
+    } else if (r.NodeNum == key) {
+      return x;
+    }
+  }
+  return 1001;
+}
+
+// The number's decimal text: its first two characters in cell 89, the rest
+// blank-padded in cell 90. Four characters fit; a number of four digits
+// drops its leading blank so that it still reads back whole.
+void SetStartNumber(RecordState& rec, int line, int16_t number) {
+  std::string text = DecimalText(number);
+  if (text.size() > 4 && text[0] == ' ') text.erase(0, 1);
+  text.resize(4, ' ');
+  auto& cells = rec.LineStartBoards[static_cast<size_t>(line)];
+  cells[89] = Code(text[0], text[1]);
+  cells[90] = Code(text[2], text[3]);
+}
+
+int16_t StartNumber(const RecordState& rec, int line) {
+  const auto& cells = rec.LineStartBoards[static_cast<size_t>(line)];
+  const std::string text = Trim(cells[89].Str()) + cells[90].Str();
+  return static_cast<int16_t>(RoundToInt16(NumericValue(text)));
+}
+
+bool HoldsMove(const RecordState& rec, int index) {
+  if (index < 0 || index >= NoNode) return false;
+  const NodeRecord& r = At(rec, index);
+  return r.LineNum != -1 && r.NodeNum >= 1;
+}
+
+bool LineExists(const RecordState& rec, int line) {
+  if (line < 0 || line >= kLineCount) return false;
+  if (Line(rec, line).InUse != 0) return true;
+  return HoldsMove(rec, FindNode(rec, -1, static_cast<int16_t>(line)));
+}
+
+int16_t HighestLineInUse(const RecordState& rec) {
+  for (int16_t k = kLineCount - 1; k > 0; --k) {
+    if (Line(rec, k).InUse != 0) return k;
+  }
+  return 0;
+}
+
+int16_t BranchNodeOf(const RecordState& rec, int line) {
+  if (line <= 0 || line >= kLineCount) return -1;
+  const LineRecord& l = Line(rec, line);
+  if (l.BranchNodeNum <= 0) return -1;
+  const int16_t n = FindNode(rec, l.BranchNodeNum, l.ParentLine);
+  return HoldsMove(rec, n) ? n : int16_t{1001};
+}
+
+std::string CheckRecordInvariants(const RecordState& rec) {
+  const NodeRecord& none = At(rec, NoNode);
+  if (none.LineNum != -1 || none.NodeNum != 0 || none.PrevIndex != -1) return "record 1000 is not free";
+  if (none.NextIndex == NoNode) return "record 1000 has NextIndex 1000";
+
+  const NodeRecord& first = At(rec, 0);
+  if (first.LineNum != 0) return "record 0 is not in line 0";
+  if (first.NodeNum == 0) {
+    if (first.NextIndex != NoNode || first.PrevIndex != -1) return "the empty first record has links";
+  } else if (first.NodeNum != 1 || first.PrevIndex != -1) {
+    return "record 0 is not the game's first move";
+  }
+
+  if (rec.HighLine < 0 || rec.HighLine >= kLineCount) return "HighLine out of range";
+  const LineRecord& main_line = Line(rec, 0);
+  if (main_line.InUse == 0 || main_line.BranchNodeNum != -1 || main_line.ParentLine != -1)
+    return "line 0 is not the main line";
+  if (StartNumber(rec, 0) != 0) return "line 0 has a start number";
+  if (Line(rec, rec.HighLine).InUse == 0) return "HighLine is not in use";
+  for (int k = 1; k < kLineCount; ++k) {
+    const LineRecord& l = Line(rec, k);
+    if (l.InUse == 0) continue;
+    if (k > rec.HighLine) return Describe("a line in use above HighLine", k);
+    if (l.ParentLine < 0 || l.ParentLine >= k) return Describe("a line's parent is not a lower line", k);
+    if (Line(rec, l.ParentLine).InUse == 0) return Describe("a line's parent is not in use", k);
+    if (l.BranchNodeNum < 0) return Describe("a line without a branch number", k);
+    if (StartNumber(rec, k) != l.BranchNodeNum) return Describe("a start number differs from the branch", k);
+    if (l.BranchNodeNum == 0) {
+      if (l.ParentLine != 0) return Describe("a line from the opening does not hang on line 0", k);
+    } else if (!HoldsMove(rec, FindNode(rec, l.BranchNodeNum, l.ParentLine))) {
+      return Describe("a line's branch move is missing", k);
+    }
+  }
+
+  std::array<int, kLineCount> used{};
+  std::array<int, kLineCount> firsts{};
+  std::array<int, kLineCount> first_of{};
+  for (int i = 0; i < NoNode; ++i) {
+    const NodeRecord& r = At(rec, i);
+    if (r.LineNum == -1) continue;
+    if (i == 0 && r.NodeNum == 0) continue;
+    if (r.NodeNum < 1) return Describe("a used record without a move number", i);
+    const int line = r.LineNum;
+    if (line < 0 || line >= kLineCount) return Describe("a record's line is out of range", i);
+    if (Line(rec, line).InUse == 0) return Describe("a record's line is not in use", i);
+    if (!IsPlayingSquare(r.FromSquare) || !IsPlayingSquare(r.ToSquare))
+      return Describe("a move's square is off the board", i);
+    const int next = r.NextIndex;
+    if (next != NoNode) {
+      if (!HoldsMove(rec, next) || next == 0) return Describe("NextIndex names no move", i);
+      const NodeRecord& n = At(rec, next);
+      if (n.LineNum != line) return Describe("NextIndex links two lines", i);
+      if (n.NodeNum != r.NodeNum + 1) return Describe("NodeNum does not grow by one", i);
+      if (n.PrevIndex != i) return Describe("the next move does not point back", i);
+    }
+    const int prev = r.PrevIndex;
+    bool is_first = false;
+    if (prev == -1) {
+      // Only the game's first move, or the first move of a line opened at
+      // the opening position, hangs on no move.
+      if (i != 0 && (line == 0 || Line(rec, line).BranchNodeNum != 0))
+        return Describe("a move without a previous move", i);
+      if (r.NodeNum != 1) return Describe("a first move is not move 1", i);
+      is_first = true;
+    } else {
+      if (!HoldsMove(rec, prev)) return Describe("PrevIndex names no move", i);
+      const NodeRecord& p = At(rec, prev);
+      if (r.NodeNum != p.NodeNum + 1) return Describe("NodeNum does not follow the previous move", i);
+      if (p.LineNum == line) {
+        if (p.NextIndex != i) return Describe("the previous move does not point here", i);
+      } else {
+        if (line == 0) return Describe("line 0 hangs on another line", i);
+        const LineRecord& l = Line(rec, line);
+        if (p.LineNum != l.ParentLine || p.NodeNum != l.BranchNodeNum)
+          return Describe("a first move does not hang on its branch move", i);
+        is_first = true;
+      }
+    }
+    ++used[static_cast<size_t>(line)];
+    if (is_first) {
+      ++firsts[static_cast<size_t>(line)];
+      first_of[static_cast<size_t>(line)] = i;
+    }
+  }
+  for (int k = 0; k < kLineCount; ++k) {
+    const int count = used[static_cast<size_t>(k)];
+    if (count == 0) continue;
+    if (firsts[static_cast<size_t>(k)] != 1) return Describe("a line has not exactly one first move", k);
+    const int start = first_of[static_cast<size_t>(k)];
+    if (FindNode(rec, -1, static_cast<int16_t>(k)) != start)
+      return Describe("FindNode misses a first move", k);
+    int length = 0;
+    for (int x = start; x != NoNode && length <= NoNode; x = At(rec, x).NextIndex) ++length;
+    if (length != count) return Describe("a line's moves are not one chain", k);
+  }
+  if (rec.CurrentLine < 0 || rec.CurrentLine >= kLineCount || Line(rec, rec.CurrentLine).InUse == 0)
+    return "CurrentLine is not in use";
+  const int current = rec.CurrentNode;
+  if (current != NoNode) {
+    if (current == 0 && first.NodeNum == 0) {
+      if (rec.CurrentLine != 0) return "CurrentNode is the empty first record outside line 0";
+    } else if (!HoldsMove(rec, current) || At(rec, current).LineNum != rec.CurrentLine) {
+      return "CurrentNode is not a move of CurrentLine";
+    }
+  }
+  return "";
+}
+
+}  // namespace gambitry

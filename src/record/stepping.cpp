@@ -1,0 +1,459 @@
+#include "record/stepping.h"
+
+#include <array>
+#include <optional>
+
+#include "display/show_move.h"
+#include "record/game_record.h"
+#include "record/lines.h"
+#include "rules/board.h"
+#include "rules/special_moves.h"
+
+namespace gambitry {
+namespace {
+
+NodeRecord& At(RecordState& rec, int i) {
+  return rec.NodeTable[static_cast<size_t>(i)];
+}
+Code& Cell(BoardCells& b, int k) {
+  return b[static_cast<size_t>(k)];
+}
+
+void Place(State& s, Code code, int x, int y) {
+  ShowMove(s, std::nullopt, Pixel{static_cast<int16_t>(x), static_cast<int16_t>(y)}, code, kFalse);
+}
+
+// The rank of an en passant victim relative to the capture's to-square, in
+// pixels: the pawn stood one rank behind it, seen from the capturing side.
+int VictimOffset(Code victim) {
+  return victim.Colour() == 'B' ? 25 : -25;
+}
+
+void FlipSide(State& s) {
+  s.Pos.WhiteToMove = Complement(s.Pos.WhiteToMove);
+}
+
+// Special moves change cells beside the from- and to-square; those cells
+// are put back in step with Board so that no square looks like a dropped
+// piece to the board poll.
+void Resync(State& s, int k) {
+  Cell(s.Pos.DisplayBoard, k) = Cell(s.Pos.Board, k);
+}
+
+// The first half of stepping back and taking back: the piece returns, a
+// captured piece reappears, Board follows.
+void UndoMoveOnBoard(State& s, const NodeRecord& r) {
+  auto& board = s.Pos.Board;
+  const int16_t f = r.FromSquare;
+  const int16_t t = r.ToSquare;
+  const Code code = Cell(board, t);
+  ShowMove(s, SquareOrigin(t), SquareOrigin(f), code, kFalse);
+  ShowMove(s, SquareOrigin(f), SquareOrigin(f), code, kTrue);
+  const bool en_passant = r.Special == Code("EP");
+  if (!(r.Material == kEmpty)) {
+    const Pixel o = SquareOrigin(t);
+    Place(s, r.Material, o.x, o.y + (en_passant ? VictimOffset(r.Material) : 0));
+  }
+  Cell(board, f) = Cell(board, t);
+  if (!en_passant) {
+    Cell(board, t) = r.Material;
+    return;
+  }
+  Cell(board, t) = kEmpty;
+  if (r.PrevIndex >= 0 && r.PrevIndex < NoNode) {
+    const int16_t victim = At(s.Rec, r.PrevIndex).ToSquare;
+    if (victim >= 0 && victim <= 99) Cell(board, victim) = r.Material;
+  }
+}
+
+void FinishCastling(State& s, const NodeRecord& r, bool forward) {
+  const bool white = r.FromSquare == 15;
+  if (!white && r.FromSquare != 85) return;
+  const Code rook = white ? Code("WR") : Code("BR");
+  const int y = white ? 175 : 0;
+  const int home = r.FromSquare;
+  int corner = 0;
+  int castled = 0;
+  if (r.Special == Code("CK")) {
+    corner = home + 3;
+    castled = home + 1;
+    Place(s, rook, 420, y);
+    Place(s, rook, 300, y);
+  } else {
+    corner = home - 4;
+    castled = home - 1;
+    Place(s, rook, 180, y);
+    Place(s, rook, 0, y);
+  }
+  Cell(s.Pos.Board, corner) = forward ? kEmpty : rook;
+  Cell(s.Pos.Board, castled) = forward ? rook : kEmpty;
+  Resync(s, corner);
+  Resync(s, castled);
+}
+
+// The rest of a special move when the record is walked: the rook of a
+// castling, the pawn taken en passant (forward), the promoted piece.
+void FinishSpecialMove(State& s, const NodeRecord& r, bool forward) {
+  auto& board = s.Pos.Board;
+  const Code special = r.Special;
+  if (special == Code("CK") || special == Code("CQ")) {
+    FinishCastling(s, r, forward);
+    return;
+  }
+  if (special == Code("EP")) {
+    if (!forward) return;
+    const Pixel o = SquareOrigin(r.ToSquare);
+    const int y = o.y + VictimOffset(r.Material);
+    Place(s, r.Material, o.x, y);
+    if (r.PrevIndex >= 0 && r.PrevIndex < NoNode) {
+      const int16_t victim = At(s.Rec, r.PrevIndex).ToSquare;
+      if (victim >= 0 && victim <= 99) {
+        Cell(board, victim) = kEmpty;
+        Resync(s, victim);
+      }
+    }
+    Resync(s, SquareUnder(o.x, y));
+    return;
+  }
+  if (special.Colour() != 'P') return;
+  const int16_t f = r.FromSquare;
+  const int16_t t = r.ToSquare;
+  if (forward) {
+    const Code promoted(Cell(board, t).Colour(), special.Kind());
+    ShowMove(s, std::nullopt, SquareOrigin(t), Cell(board, t), kFalse);
+    ShowMove(s, std::nullopt, SquareOrigin(t), promoted, kFalse);
+    Cell(board, t) = promoted;
+    return;
+  }
+  ShowMove(s, std::nullopt, SquareOrigin(f), Cell(board, f), kFalse);
+  const Code pawn = RankOf(t) == 8 ? Code("WP") : Code("BP");
+  ShowMove(s, std::nullopt, SquareOrigin(f), pawn, kFalse);
+  Cell(board, t) = r.Material;
+  Cell(s.Pos.DisplayBoard, t) = Cell(board, t);
+  Cell(board, f) = pawn;
+  Cell(s.Pos.DisplayBoard, f) = Cell(board, f);
+}
+
+// NodeBuffer and the globals for the position at the start of line (no
+// current move): after stepping back over the first move of a line that
+// starts at the opening position.
+void StandAtLineStart(RecordState& rec, int16_t line) {
+  rec.CurrentNode = NoNode;
+  rec.CurrentLine = line;
+  NodeRecord& b = rec.NodeBuffer;
+  b.NodeNum = StartNumber(rec, line);
+  b.LineNum = line;
+  b.FromSquare = 0;
+  b.ToSquare = 0;
+  b.NextIndex = NoNode;
+  b.PrevIndex = -1;
+}
+
+// Makes p (a move, or -1 for none) the current move after an undo.
+void StandAt(RecordState& rec, int16_t p, int16_t line_of_undone) {
+  if (!HoldsMove(rec, p)) {
+    StandAtLineStart(rec, line_of_undone);
+    return;
+  }
+  const NodeRecord& n = At(rec, p);
+  rec.CurrentNode = p;
+  if (n.LineNum != rec.CurrentLine) rec.CurrentLine = n.LineNum;
+  NodeRecord& b = rec.NodeBuffer;
+  b.LineNum = n.LineNum;
+  b.NodeNum = n.NodeNum;
+  b.FromSquare = n.FromSquare;
+  b.ToSquare = n.ToSquare;
+  b.NextIndex = n.NextIndex;
+  b.PrevIndex = n.PrevIndex;
+}
+
+// The move the board shows and what follows it in the current line.
+struct Position {
+  bool ok = true;                 // false: the record holds no place for a move here
+  int16_t here = -1;              // the move shown, -1 at the opening position
+  int16_t continuation = NoNode;  // the next move of the current line, NoNode when none
+};
+
+Position Locate(const RecordState& rec) {
+  Position pos;
+  const int16_t current = rec.CurrentNode;
+  if (current == NoNode) {
+    // Right after a line switch: the board shows the line's start, the
+    // position after its branch move. A line just opened keeps that move in
+    // ReturnNode.
+    pos.here = rec.ReturnNode != 0 ? rec.ReturnNode : BranchNodeOf(rec, rec.CurrentLine);
+    if (pos.here != -1 && !HoldsMove(rec, pos.here)) pos.ok = false;
+    const int16_t first = FindNode(rec, -1, rec.CurrentLine);
+    if (HoldsMove(rec, first)) pos.continuation = first;
+    return pos;
+  }
+  if (current == 0 && !HoldsMove(rec, 0)) return pos;  // a new game: nothing played yet
+  if (!HoldsMove(rec, current) || rec.NodeTable[static_cast<size_t>(current)].LineNum != rec.CurrentLine) {
+    pos.ok = false;
+    return pos;
+  }
+  pos.here = current;
+  const int16_t next = rec.NodeTable[static_cast<size_t>(current)].NextIndex;
+  if (HoldsMove(rec, next)) pos.continuation = next;
+  return pos;
+}
+
+AppendUndo Snapshot(const RecordState& rec) {
+  AppendUndo u;
+  u.CurrentLine = rec.CurrentLine;
+  u.CurrentNode = rec.CurrentNode;
+  u.HighLine = rec.HighLine;
+  u.ReturnNode = rec.ReturnNode;
+  u.NodeBuffer = rec.NodeBuffer;
+  return u;
+}
+
+// A promotion piece was chosen for a move that then found no room: the
+// pawn comes back on the to-square, so the caller can undo a plain move.
+void RevertPromotion(State& s, int16_t to, Code pawn) {
+  const Pixel o = SquareOrigin(to);
+  ShowMove(s, std::nullopt, o, Cell(s.Pos.Board, to), kFalse);
+  ShowMove(s, std::nullopt, o, pawn, kFalse);
+  Cell(s.Pos.Board, to) = pawn;
+  Cell(s.Pos.DisplayBoard, to) = pawn;
+}
+
+void WithdrawAppend(State& s, const AppendUndo& undo) {
+  RecordState& rec = s.Rec;
+  const NodeRecord r = At(rec, undo.Node);
+  UndoMoveOnBoard(s, r);
+  if (undo.Kind == 1) {
+    if (undo.Node == 0) {
+      NodeRecord& first = At(rec, 0);
+      first = NodeRecord{};
+      first.LineNum = 0;
+    } else {
+      if (r.PrevIndex >= 0 && r.PrevIndex < NoNode && At(rec, r.PrevIndex).LineNum == r.LineNum)
+        At(rec, r.PrevIndex).NextIndex = NoNode;
+      FreeChain(rec, undo.Node);
+    }
+  } else if (undo.Kind == 3) {
+    FreeChain(rec, undo.Node);
+    rec.LineTable[static_cast<size_t>(undo.Line)].InUse = kFalse;
+  }
+  rec.CurrentLine = undo.CurrentLine;
+  rec.CurrentNode = undo.CurrentNode;
+  rec.HighLine = undo.HighLine;
+  rec.ReturnNode = undo.ReturnNode;
+  rec.NodeBuffer = undo.NodeBuffer;
+  FlipSide(s);
+  FinishSpecialMove(s, r, false);
+}
+
+}  // namespace
+
+void ShowRecordedMove(State& s, int16_t from, int16_t to) {
+  const Code code = Cell(s.Pos.Board, from);
+  ShowMove(s, SquareOrigin(from), SquareOrigin(to), code, kFalse);
+  ShowMove(s, SquareOrigin(to), SquareOrigin(to), code, kTrue);
+  Cell(s.Pos.Board, from) = Cell(s.Pos.DisplayBoard, from);
+  Cell(s.Pos.Board, to) = Cell(s.Pos.DisplayBoard, to);
+}
+
+AppendOutcome AppendMove(State& s, int16_t from, int16_t to) {
+  if (from == 0) return {AppendResult::Nothing};
+  RecordState& rec = s.Rec;
+  const Position pos = Locate(rec);
+  if (!pos.ok || !IsPlayingSquare(from) || !IsPlayingSquare(to)) return {AppendResult::NoRoom};
+
+  const NodeRecord* here = pos.here >= 0 ? &At(rec, pos.here) : nullptr;
+  const int16_t number = static_cast<int16_t>(here != nullptr ? here->NodeNum + 1 : 1);
+  const Code captured = s.Pics.CapturedCode;
+  const Code mover = Cell(s.Pos.Board, to);
+  const Code predicted = PredictSpecial(s, from, to, pos.here);
+
+  // The same move as the line's continuation only steps along the line.
+  bool may_follow = false;
+  if (pos.continuation != NoNode) {
+    const NodeRecord& c = At(rec, pos.continuation);
+    if (c.FromSquare == from && c.ToSquare == to) {
+      if (predicted == Code("P?")) {
+        may_follow = c.Special.Colour() == 'P' && c.Material == captured;
+      } else {
+        may_follow = c.Special == predicted && (predicted == Code("EP") || c.Material == captured);
+      }
+    }
+  }
+  const bool into_first_record = pos.here == -1 && rec.CurrentLine == 0 && !HoldsMove(rec, 0);
+  const bool node_room = into_first_record || FindFreeNode(rec) < NoNode;
+  const bool needs_line = pos.continuation != NoNode;
+  const bool line_room = !needs_line || rec.HighLine < kLineCount - 1;
+  if (!may_follow && !node_room) return {AppendResult::NoRoom};
+  if (!may_follow && !line_room) return {AppendResult::NoLine};
+
+  AppendUndo undo = Snapshot(rec);
+  // The position before the drop, should the move open a line there.
+  BoardCells start = s.Pos.Board;
+  Cell(start, from) = mover;
+  Cell(start, to) = captured;
+
+  NodeRecord node;
+  node.NodeNum = number;
+  node.LineNum = rec.CurrentLine;
+  node.FromSquare = from;
+  node.ToSquare = to;
+  node.Material = captured;
+  node.Special = Code("RM");
+  node.NextIndex = NoNode;
+  node.PrevIndex = pos.here;
+  NodeRecord& buffer = rec.NodeBuffer;
+  buffer.NodeNum = node.NodeNum;
+  buffer.LineNum = node.LineNum;
+  buffer.FromSquare = from;
+  buffer.ToSquare = to;
+  buffer.Material = captured;
+  buffer.Special = node.Special;
+
+  bool applied = false;
+  if (may_follow) {
+    ApplySpecialMoveTo(s, node);
+    applied = true;
+    const NodeRecord& c = At(rec, pos.continuation);
+    if (node.Special == c.Special) {
+      rec.CurrentNode = pos.continuation;
+      rec.NodeBuffer = c;
+      rec.ReturnNode = 0;
+      undo.Kind = 2;
+      undo.Node = pos.continuation;
+      undo.Line = rec.CurrentLine;
+      undo.NodeAfter = c;
+      rec.LastAppend = undo;
+      return {AppendResult::Followed};
+    }
+    // Promoted to another piece than the line did: a new line is needed.
+    if (!node_room || !line_room) {
+      RevertPromotion(s, to, mover);
+      rec.NodeBuffer = undo.NodeBuffer;
+      return {node_room ? AppendResult::NoLine : AppendResult::NoRoom};
+    }
+  }
+
+  AppendResult result = AppendResult::Recorded;
+  if (needs_line) {
+    // A line numbered HighLine + 1 from whichever line is current, branching
+    // at the current move (or at the opening position).
+    const int16_t line = static_cast<int16_t>(rec.HighLine + 1);
+    const int16_t branch_num = here != nullptr ? here->NodeNum : int16_t{0};
+    const int16_t parent = here != nullptr ? here->LineNum : int16_t{0};
+    WriteNewLine(rec, line, branch_num, parent, start);
+    rec.HighLine = line;
+    rec.CurrentLine = line;
+    node.LineNum = line;
+    buffer.LineNum = line;
+    result = AppendResult::OpenedLine;
+  }
+  const int16_t index = into_first_record ? int16_t{0} : FindFreeNode(rec);
+  // A move in the line of the move it follows is linked from it; a line's
+  // first move hangs on its branch move, whose NextIndex stays in its line.
+  if (here != nullptr && here->LineNum == rec.CurrentLine) At(rec, pos.here).NextIndex = index;
+  At(rec, index) = node;
+  rec.CurrentNode = index;
+  if (!applied) ApplySpecialMove(s);
+  At(rec, index).NextIndex = NoNode;
+  rec.ReturnNode = 0;
+  buffer.NextIndex = NoNode;
+  buffer.PrevIndex = node.PrevIndex;
+
+  undo.Kind = result == AppendResult::OpenedLine ? int16_t{3} : int16_t{1};
+  undo.Node = index;
+  undo.Line = rec.CurrentLine;
+  undo.NodeAfter = At(rec, index);
+  rec.LastAppend = undo;
+  return {result};
+}
+
+void StepForward(State& s) {
+  RecordState& rec = s.Rec;
+  rec.LastAppend = AppendUndo{};
+  const int16_t current = rec.CurrentNode;
+  int16_t next = NoNode;
+  if (current < 0 || current >= NoNode || At(rec, current).LineNum != rec.CurrentLine) {
+    next = FindNode(rec, -1, rec.CurrentLine);
+  } else {
+    next = At(rec, current).NextIndex;
+  }
+  // The empty first record of a new game holds no move to replay.
+  if (!HoldsMove(rec, next)) return;
+  rec.CurrentNode = next;
+  const NodeRecord r = At(rec, next);
+  NodeRecord& b = rec.NodeBuffer;
+  b.NodeNum = r.NodeNum;
+  b.LineNum = r.LineNum;
+  b.FromSquare = r.FromSquare;
+  b.ToSquare = r.ToSquare;
+  b.NextIndex = r.NextIndex;
+  b.PrevIndex = r.PrevIndex;
+  ShowRecordedMove(s, r.FromSquare, r.ToSquare);
+  FlipSide(s);
+  FinishSpecialMove(s, r, true);
+}
+
+// With no current move (right after a line switch) there is nothing to
+// undo; the game's first move is not stepped over.
+void StepBack(State& s) {
+  RecordState& rec = s.Rec;
+  rec.LastAppend = AppendUndo{};
+  const int16_t current = rec.CurrentNode;
+  if (current == NoNode || current == 0 || !HoldsMove(rec, current)) return;
+  const NodeRecord r = At(rec, current);
+  UndoMoveOnBoard(s, r);
+  StandAt(rec, r.PrevIndex, r.LineNum);
+  FlipSide(s);
+  FinishSpecialMove(s, r, false);
+}
+
+void TakeBack(State& s) {
+  RecordState& rec = s.Rec;
+  const AppendUndo undo = rec.LastAppend;
+  rec.LastAppend = AppendUndo{};
+  if (undo.Kind != 0 && undo.Node >= 0 && undo.Node < NoNode && rec.CurrentNode == undo.Node &&
+      rec.CurrentLine == undo.Line && At(rec, undo.Node) == undo.NodeAfter) {
+    WithdrawAppend(s, undo);
+    return;
+  }
+  const int16_t current = rec.CurrentNode;
+  if (current == NoNode || current == 0 || !HoldsMove(rec, current)) return;
+  const NodeRecord r = At(rec, current);
+  UndoMoveOnBoard(s, r);
+  // Only the taken-back move, the rest of its line and the lines hanging
+  // on those moves go; a branch line's parent line and lines branching
+  // earlier stay whole.
+  DeleteBranchLines(s, current);
+  FreeChain(rec, current);
+  if (HoldsMove(rec, r.PrevIndex) && At(rec, r.PrevIndex).LineNum == r.LineNum)
+    At(rec, r.PrevIndex).NextIndex = NoNode;
+  StandAt(rec, r.PrevIndex, r.LineNum);
+  rec.HighLine = HighestLineInUse(rec);
+  FlipSide(s);
+  FinishSpecialMove(s, r, false);
+}
+
+void DeleteBranchLines(State& s, int16_t node) {
+  RecordState& rec = s.Rec;
+  if (!HoldsMove(rec, node)) return;
+  const int16_t line = At(rec, node).LineNum;
+  const int16_t from_num = At(rec, node).NodeNum;
+  std::array<bool, kLineCount> gone{};
+  // A line's parent has a lower number, so one pass upwards sees every
+  // parent decided before its children.
+  for (int k = line + 1; k < kLineCount; ++k) {
+    const LineRecord& l = rec.LineTable[static_cast<size_t>(k)];
+    if (l.InUse == 0) continue;
+    const bool on_deleted_move = l.ParentLine == line && l.BranchNodeNum >= from_num;
+    const bool on_deleted_line =
+        l.ParentLine > line && l.ParentLine < k && gone[static_cast<size_t>(l.ParentLine)];
+    gone[static_cast<size_t>(k)] = on_deleted_move || on_deleted_line;
+  }
+  for (int k = kLineCount - 1; k > line; --k) {
+    if (!gone[static_cast<size_t>(k)]) continue;
+    FreeChain(rec, FindNode(rec, -1, static_cast<int16_t>(k)));
+    rec.LineTable[static_cast<size_t>(k)].InUse = kFalse;
+  }
+}
+
+}  // namespace gambitry

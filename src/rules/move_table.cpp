@@ -1,0 +1,211 @@
+#include "rules/move_table.h"
+
+#include "shell/platform/platform.h"
+
+namespace gambitry {
+namespace {
+
+constexpr Square kScratchRow = 89;
+
+// Appends t to row s after its last entry; a full row keeps its 28.
+inline void Append(MoveRows& table, int16_t s, int t) {
+  auto& row = table[static_cast<size_t>(s)];
+  for (int i = 1; i <= kMaxDestinations; ++i) {
+    if (row[static_cast<size_t>(i)] == 0) {
+      row[static_cast<size_t>(i)] = static_cast<int16_t>(t);
+      return;
+    }
+  }
+}
+
+inline bool IsEmpty(const BoardCells& b, int k) {
+  return b[static_cast<size_t>(k)] == kEmpty;
+}
+inline bool IsBorder(const BoardCells& b, int k) {
+  return b[static_cast<size_t>(k)] == kBorder;
+}
+
+void AddRays(const BoardCells& board, int16_t s, MoveRows& table, const int (&dirs)[4]) {
+  for (int d : dirs) {
+    for (int k = 1; k <= 7; ++k) {
+      const int t = s + k * d;
+      if (IsBorder(board, t)) break;
+      Append(table, s, t);
+      if (!IsEmpty(board, t)) break;
+    }
+  }
+}
+
+}  // namespace
+
+int ListLength(const MoveRows& table, int16_t s) {
+  const auto& row = table[static_cast<size_t>(s)];
+  int n = 0;
+  while (n < kMaxDestinations && row[static_cast<size_t>(n + 1)] != 0) ++n;
+  return n;
+}
+
+void AddBishopMoves(const BoardCells& board, int16_t s, MoveRows& table) {
+  static constexpr int kDirs[4] = {11, 9, -9, -11};
+  AddRays(board, s, table, kDirs);
+}
+
+void AddRookMoves(const BoardCells& board, int16_t s, MoveRows& table) {
+  static constexpr int kDirs[4] = {10, -10, 1, -1};
+  AddRays(board, s, table, kDirs);
+}
+
+// The bishop list first, then the rook list: the rook entries wait in the
+// scratch row while the bishop generator fills the queen's row from entry 1.
+void AddQueenMoves(const BoardCells& board, int16_t s, MoveRows& table) {
+  AddRookMoves(board, s, table);
+  auto& row = table[static_cast<size_t>(s)];
+  auto& scratch = table[kScratchRow];
+  const int rook_count = ListLength(table, s);
+  for (int i = 1; i <= rook_count; ++i) {
+    scratch[static_cast<size_t>(i)] = row[static_cast<size_t>(i)];
+    row[static_cast<size_t>(i)] = 0;
+  }
+  AddBishopMoves(board, s, table);
+  for (int i = 1; i <= rook_count; ++i) Append(table, s, scratch[static_cast<size_t>(i)]);
+}
+
+// Jumps can pass the one-cell border, so targets are bounded by value
+// before their cell is read.
+void AddKnightMoves(const BoardCells& board, int16_t s, MoveRows& table) {
+  static constexpr int kJumps[8] = {8, 19, 21, 12, -8, -19, -21, -12};
+  for (int j : kJumps) {
+    const int t = s + j;
+    if (j > 8 && t >= 100) continue;
+    if (j < 0 && t <= 10) continue;
+    if (!IsBorder(board, t)) Append(table, s, t);
+  }
+}
+
+void AddKingSteps(const BoardCells& board, int16_t s, MoveRows& table) {
+  static constexpr int kSteps[8] = {-1, 9, 10, 11, 1, -9, -10, -11};
+  for (int d : kSteps) {
+    const int t = s + d;
+    if (!IsBorder(board, t)) Append(table, s, t);
+  }
+}
+
+// Castling needs only the king on its square, the rook in the corner and
+// the squares between empty: no history, no attacks.
+void AddKingMovesWhite(const BoardCells& board, int16_t s, MoveRows& table) {
+  AddKingSteps(board, s, table);
+  if (s != 15) return;
+  if (board[11] == Code("WR") && IsEmpty(board, 12) && IsEmpty(board, 13) && IsEmpty(board, 14))
+    Append(table, s, 13);
+  if (board[18] == Code("WR") && IsEmpty(board, 16) && IsEmpty(board, 17)) Append(table, s, 17);
+}
+
+void AddKingMovesBlack(const BoardCells& board, int16_t s, MoveRows& table) {
+  AddKingSteps(board, s, table);
+  if (s != 85) return;
+  if (board[81] == Code("BR") && IsEmpty(board, 82) && IsEmpty(board, 83) && IsEmpty(board, 84))
+    Append(table, s, 83);
+  if (board[88] == Code("BR") && IsEmpty(board, 86) && IsEmpty(board, 87)) Append(table, s, 87);
+}
+
+void AddPawnMovesWhite(const BoardCells& board, int16_t s, int16_t last_from, int16_t last_to,
+                       MoveRows& table) {
+  if (IsEmpty(board, s + 10)) {
+    Append(table, s, s + 10);
+    if (RankOf(s) == 2 && IsEmpty(board, s + 20)) Append(table, s, s + 20);
+  }
+  if (!IsEmpty(board, s + 9) && !IsBorder(board, s + 9)) Append(table, s, s + 9);
+  if (!IsEmpty(board, s + 11) && !IsBorder(board, s + 11)) Append(table, s, s + 11);
+  const bool double_step = RankOf(last_from) == 7 && RankOf(last_to) == 5 && RankOf(s) == 5;
+  if (double_step && board[static_cast<size_t>(s - 1)] == Code("BP") && FileOf(last_to) + 1 == FileOf(s))
+    Append(table, s, s + 9);
+  if (double_step && board[static_cast<size_t>(s + 1)] == Code("BP") && FileOf(last_to) - 1 == FileOf(s))
+    Append(table, s, s + 11);
+}
+
+// Black's file test reads the last move's from-square, White's its
+// to-square; for a real two-square advance they share the file.
+void AddPawnMovesBlack(const BoardCells& board, int16_t s, int16_t last_from, int16_t last_to,
+                       MoveRows& table) {
+  if (IsEmpty(board, s - 10)) {
+    Append(table, s, s - 10);
+    if (RankOf(s) == 7 && IsEmpty(board, s - 20)) Append(table, s, s - 20);
+  }
+  if (!IsEmpty(board, s - 9) && !IsBorder(board, s - 9)) Append(table, s, s - 9);
+  if (!IsEmpty(board, s - 11) && !IsBorder(board, s - 11)) Append(table, s, s - 11);
+  const bool double_step = RankOf(last_from) == 2 && RankOf(last_to) == 4 && RankOf(s) == 4;
+  if (double_step && board[static_cast<size_t>(s - 1)] == Code("WP") && FileOf(last_from) + 1 == FileOf(s))
+    Append(table, s, s - 11);
+  if (double_step && board[static_cast<size_t>(s + 1)] == Code("WP") && FileOf(last_from) - 1 == FileOf(s))
+    Append(table, s, s - 9);
+}
+
+void GenerateMoveTable(const BoardCells& board, int16_t white_to_move, int16_t last_from, int16_t last_to,
+                       MoveRows& table) {
+  for (int r = 11; r <= 89; ++r) table[static_cast<size_t>(r)].fill(0);
+  const char side = white_to_move != 0 ? 'W' : 'B';
+  for (int16_t s = 11; s <= 88; ++s) {
+    const Code code = board[static_cast<size_t>(s)];
+    if (code.Colour() != side) continue;
+    switch (code.c[1]) {
+      case 'P':
+        if (side == 'W')
+          AddPawnMovesWhite(board, s, last_from, last_to, table);
+        else
+          AddPawnMovesBlack(board, s, last_from, last_to, table);
+        break;
+      case 'N': AddKnightMoves(board, s, table); break;
+      case 'B': AddBishopMoves(board, s, table); break;
+      case 'R': AddRookMoves(board, s, table); break;
+      case 'Q': AddQueenMoves(board, s, table); break;
+      case 'K':
+        if (side == 'W')
+          AddKingMovesWhite(board, s, table);
+        else
+          AddKingMovesBlack(board, s, table);
+        break;
+      default: break;
+    }
+  }
+}
+
+void BuildMoveTable(State& s) {
+  auto& moves = s.Moves;
+  if (moves.MoveTableStale == 0 && s.Pos.WhiteToMove == moves.MoveTableSide) return;
+  int remembered_x = 0;
+  int remembered_y = 0;
+  if (moves.MoveTableStale == 0) {
+    // The live position, not ReadPointer: reading would take a queued
+    // button transition out of the queue and the board poll would miss it.
+    const PointerState live = s.P.pointer().Live();
+    remembered_x = live.x;
+    remembered_y = live.y;
+    s.P.HidePointer();
+    s.P.ResetPointer();
+  }
+  int16_t last_from = 0;
+  int16_t last_to = 0;
+  const int16_t current = s.Rec.CurrentNode;
+  if (current >= 0 && current <= NoNode) {
+    last_from = s.Rec.NodeTable[static_cast<size_t>(current)].FromSquare;
+    last_to = s.Rec.NodeTable[static_cast<size_t>(current)].ToSquare;
+  }
+  GenerateMoveTable(s.Pos.Board, s.Pos.WhiteToMove, last_from, last_to, moves.MoveTable);
+  moves.MoveTableSide = s.Pos.WhiteToMove;
+  moves.MoveTableStale = kFalse;
+  s.P.Beep();
+  s.P.ResetPointer();
+  s.P.MovePointer(remembered_x, remembered_y);
+  s.P.ShowPointer();
+}
+
+int16_t IsOffList(const MoveTableState& moves, int16_t from, int16_t to) {
+  if (from < 0 || from > 89) return kTrue;
+  const auto& row = moves.MoveTable[static_cast<size_t>(from)];
+  for (int i = 1; i <= kMaxDestinations; ++i) {
+    if (row[static_cast<size_t>(i)] == to) return kFalse;
+  }
+  return kTrue;
+}
+
+}  // namespace gambitry

@@ -1,0 +1,180 @@
+#include "rules/special_moves.h"
+
+#include <optional>
+
+#include "display/show_move.h"
+#include "rules/board.h"
+#include "rules/move_table.h"
+#include "shell/platform/platform.h"
+#include "shell/platform/text.h"
+
+namespace gambitry {
+namespace {
+
+constexpr int kPanelColumn = 62;
+constexpr int kPanelWidth = 18;
+
+// A place: toggles code's picture at the pixel, as every special effect
+// draws.
+void Place(State& s, Code code, int x, int y) {
+  ShowMove(s, std::nullopt, Pixel{static_cast<int16_t>(x), static_cast<int16_t>(y)}, code, kFalse);
+}
+
+const NodeRecord* PreviousNode(const State& s, int16_t prev_index) {
+  if (prev_index < 0 || prev_index >= NoNode) return nullptr;
+  return &s.Rec.NodeTable[static_cast<size_t>(prev_index)];
+}
+
+// The en passant test: the mover's ranks, the destination's file and the
+// previous move's two-rank advance of a pawn of the other colour.
+std::optional<Square> EnPassantVictim(const State& s, int16_t from, int16_t to, int16_t prev_index) {
+  const NodeRecord* p = PreviousNode(s, prev_index);
+  if (p == nullptr) return std::nullopt;
+  const int16_t victim = p->ToSquare;
+  if (victim < 0 || victim > 99 || FileOf(victim) != FileOf(to)) return std::nullopt;
+  const Code there = s.Pos.Board[static_cast<size_t>(victim)];
+  const int advance = RankOf(p->FromSquare) - RankOf(victim);
+  if (RankOf(from) == 5 && RankOf(to) == 6) {
+    if (there == Code("BP") && advance == 2) return victim;
+  } else if (RankOf(from) == 4 && RankOf(to) == 3) {
+    if (there == Code("WP") && advance == -2) return victim;
+  }
+  return std::nullopt;
+}
+
+// A king dropped from e1/e8 on g1/c1/g8/c8 castles only when the table
+// built for the side that has just moved lists that destination: an
+// illegal drop (no rook in the corner, a piece between) is then an
+// ordinary king move, and taking it back moves no rook and loses nothing.
+bool CastlingListed(const State& s, int16_t from, int16_t to) {
+  return IsOffList(s.Moves, from, to) == 0;
+}
+
+void ClearPanel(State& s) {
+  for (int r = 1; r <= 25; ++r) {
+    s.P.Locate(r, kPanelColumn);
+    s.P.Print(Blanks(kPanelWidth));
+  }
+}
+
+}  // namespace
+
+Code PredictSpecial(const State& s, int16_t from, int16_t to, int16_t prev_index) {
+  if (to < 0 || to > 99) return Code("RM");
+  const Code piece = s.Pos.Board[static_cast<size_t>(to)];
+  const char kind = piece.Kind();
+  if (kind == 'P') {
+    if (EnPassantVictim(s, from, to, prev_index)) return Code("EP");
+    if ((piece == Code("BP") && RankOf(to) == 1) || (piece == Code("WP") && RankOf(to) == 8))
+      return Code("P?");
+    return Code("RM");
+  }
+  if (kind != 'K') return Code("RM");
+  const bool white = piece.Colour() == 'W';
+  const int16_t home = white ? 15 : 85;
+  if (from != home || !CastlingListed(s, from, to)) return Code("RM");
+  if (to == home + 2) return Code("CK");
+  if (to == home - 2) return Code("CQ");
+  return Code("RM");
+}
+
+void ApplySpecialMoveTo(State& s, NodeRecord& node) {
+  auto& board = s.Pos.Board;
+  auto& buffer = s.Rec.NodeBuffer;
+  const int16_t from = node.FromSquare;
+  const int16_t to = node.ToSquare;
+  if (to < 0 || to > 99) return;
+  const Code piece = board[static_cast<size_t>(to)];
+  const char kind = piece.Kind();
+  if (kind != 'K' && kind != 'P') return;
+
+  const auto set_special = [&](Code special) {
+    buffer.Special = special;
+    node.Special = special;
+  };
+
+  if (kind == 'P') {
+    if (const auto victim = EnPassantVictim(s, from, to, node.PrevIndex)) {
+      const Code taken = board[static_cast<size_t>(*victim)];
+      board[static_cast<size_t>(*victim)] = kEmpty;
+      Place(s, taken, (FileOf(*victim) - 1) * 60, taken == Code("BP") ? 75 : 100);
+      set_special(Code("EP"));
+      buffer.Material = taken;
+      node.Material = taken;
+    } else if ((piece == Code("BP") && RankOf(to) == 1) || (piece == Code("WP") && RankOf(to) == 8)) {
+      const Code chosen = ChoosePromotionPiece(s, piece, to);
+      set_special(Code('P', chosen.Kind()));
+      board[static_cast<size_t>(to)] = chosen;
+    }
+  } else {
+    const bool white = piece.Colour() == 'W';
+    const int16_t home = white ? 15 : 85;
+    if (from == home && (to == home + 2 || to == home - 2) && CastlingListed(s, from, to)) {
+      const Code rook = white ? Code("WR") : Code("BR");
+      const int y = white ? 175 : 0;
+      if (to == home + 2) {
+        set_special(Code("CK"));
+        Place(s, rook, 420, y);
+        Place(s, rook, 300, y);
+        board[static_cast<size_t>(home + 3)] = kEmpty;
+        board[static_cast<size_t>(home + 1)] = rook;
+      } else {
+        set_special(Code("CQ"));
+        Place(s, rook, 0, y);
+        Place(s, rook, 180, y);
+        board[static_cast<size_t>(home - 4)] = kEmpty;
+        board[static_cast<size_t>(home - 1)] = rook;
+      }
+    }
+  }
+
+  if (!(buffer.Special == Code("RM"))) {
+    for (int k = 11; k <= 88; ++k) s.Pos.DisplayBoard[static_cast<size_t>(k)] = board[static_cast<size_t>(k)];
+  }
+}
+
+void ApplySpecialMove(State& s) {
+  const int16_t current = s.Rec.CurrentNode;
+  if (current >= 0 && current < NoNode) {
+    ApplySpecialMoveTo(s, s.Rec.NodeTable[static_cast<size_t>(current)]);
+    return;
+  }
+  // No node to write into: work on a copy so that record 1000 stays free.
+  NodeRecord scratch = s.Rec.NodeBuffer;
+  scratch.PrevIndex = -1;
+  ApplySpecialMoveTo(s, scratch);
+}
+
+Code ChoosePromotionPiece(State& s, Code pawn, int16_t to_square) {
+  const Code entry = pawn;
+  ClearPanel(s);
+  s.P.Locate(1, kPanelColumn);
+  s.P.Print("Promotion Pieces:");
+  s.P.Locate(6, kPanelColumn);
+  s.P.Print("Rook:   (Enter R)");
+  s.P.Locate(11, kPanelColumn);
+  s.P.Print("Knight: (Enter N)");
+  s.P.Locate(16, kPanelColumn);
+  s.P.Print("Bishop: (Enter B)");
+  s.P.Locate(21, kPanelColumn);
+  s.P.Print("Queen:  (Enter Q)");
+  char letter = 0;
+  while (letter == 0) {
+    s.P.Locate(24, kPanelColumn);
+    s.P.Print("Make A Choice: ");
+    s.P.Locate(24, 77, 1);
+    std::string key;
+    while (key.empty()) key = s.P.PollKey();
+    const std::string upper = UpperCase(key);
+    if (upper == "R" || upper == "N" || upper == "B" || upper == "Q") letter = upper[0];
+  }
+  const Code result(s.Pos.Board[static_cast<size_t>(to_square)].Colour(), letter);
+  const Pixel origin = SquareOrigin(to_square);
+  ShowMove(s, std::nullopt, origin, entry, kFalse);
+  ShowMove(s, std::nullopt, origin, result, kFalse);
+  ClearPanel(s);
+  if (s.Up.DrawPanel) s.Up.DrawPanel();
+  return result;
+}
+
+}  // namespace gambitry
