@@ -90,7 +90,6 @@ class DosFiles {
   int NewHandle() const;
   std::map<int, std::unique_ptr<OpenFile>> open_;
   std::filesystem::path root_;
-  int next_handle_ = 1;
 
  public:
   ~DosFiles();
