@@ -66,7 +66,10 @@ int ToWindow(int screen, int origin, int extent, int pixels) {
   // ceil(screen * extent / pixels) to ceil((screen + 1) * extent / pixels) - 1.
   const long lo = (long{screen} * extent + pixels - 1) / pixels;
   const long hi = ((long{screen} + 1) * extent + pixels - 1) / pixels - 1;
-  return origin + static_cast<int>(hi >= lo ? (lo + hi) / 2 : lo);
+  // A window smaller than the screen has no offset for some pixels: the
+  // nearest one below.
+  const long at = hi >= lo ? (lo + hi) / 2 : long{screen} * extent / pixels;
+  return origin + static_cast<int>(std::clamp<long>(at, 0, std::max(extent - 1, 0)));
 }
 
 }  // namespace
