@@ -58,9 +58,13 @@ class DosFiles {
 
   // Reading text items: an item ends at a comma or a line end; leading
   // blanks are skipped; an item starting with a double quote runs to the
-  // next double quote. 53 when the file does not exist.
+  // next double quote. 53 when the file does not exist. An unquoted item
+  // loses its trailing blanks; a DOS end-of-text mark (26) ends the file.
   int OpenTextInput(std::string_view name, int& handle);
+  // 62 (Input past end) when AtEnd.
   int ReadItem(int handle, std::string& item);
+  // True when only blanks and line ends are left (trailing empty lines
+  // hold no item); for a random file, when it is empty.
   bool AtEnd(int handle) const;
 
   int MakeDirectory(std::string_view name);  // 75 when it exists

@@ -96,7 +96,9 @@ class Platform {
   // Polls until a key arrives.
   std::string WaitKey();
   // A typed line after a prompt: writes prompt, "? ", echoes printable keys
-  // (Backspace removes the last one) until Enter, then ends the line.
+  // (Backspace removes the last one) until Enter, then ends the line. Other
+  // control and extended keys are ignored; a line holds at most 255
+  // characters.
   std::string ReadTypedLine(std::string_view prompt);
 
   // --- printer -------------------------------------------------------------

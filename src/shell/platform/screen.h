@@ -84,7 +84,7 @@ class Screen {
   // Scrolls rows top..bottom, columns left..right (inclusive, from 1) by n
   // rows; n at least the height clears the rectangle. In graphics mode the
   // pixels of those cells move along with the grid. attribute fills in text
-  // mode.
+  // mode (graphics mode fills with blank pixels). n <= 0 does nothing.
   void ScrollText(int top, int left, int bottom, int right, int rows, bool up, uint8_t attribute);
 
   // Exclusive-or put of an ImageBlock (width in bits, height, rows MSB
