@@ -1,0 +1,305 @@
+// The help screen: the help file one item per row, paging down and up,
+// the end of the text and of the table, a missing file, and the board
+// screen put back exactly when it closes. Also checks our own help text.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "shell/errors.h"
+#include "shell/help_screen.h"
+#include "shell/platform/platform.h"
+#include "support/machine.h"
+#include "support/recording_backend.h"
+
+namespace gambitry {
+namespace {
+
+using testing::RecordingBackend;
+using testing::RowText;
+using testing::TempDir;
+using testing::TextAt;
+
+struct Rig {
+  Rig() : platform(backend, dir.path()), state(platform) {
+    backend.platform = &platform;
+    InstallErrorHandler(state);
+    platform.GraphicsScreen();
+    platform.SetView(0, 0, 480, 199);
+    // A board screen to come back to: pixels everywhere, panel text.
+    for (int y = 0; y < 200; ++y) {
+      for (int x = (y * 7) % 11; x < 640; x += 11) platform.screen().SetPixel(x, y, true);
+    }
+    platform.Locate(7, 62);
+    platform.Print("Help:");
+    platform.Locate(7, 78);
+    platform.PrintLine("?");
+  }
+  void WriteHelp(const std::string& text) {
+    std::ofstream(dir.path() / "GAMB.HLP", std::ios::binary) << text;
+  }
+  // Only the file written here counts: the installed help text is not
+  // looked for.
+  void OnlyOwnFiles() { platform.files().DataDirectories.clear(); }
+  void Note() {
+    backend.Call([this] {
+      std::vector<std::string> rows;
+      for (int r = 1; r <= 24; ++r) {
+        std::string text = RowText(platform, r);
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        rows.push_back(text);
+      }
+      noted.push_back(rows);
+    });
+  }
+  TempDir dir;
+  RecordingBackend backend;
+  Platform platform;
+  State state;
+  std::vector<std::vector<std::string>> noted;
+};
+
+std::string Items(int first, int last) {
+  std::string text;
+  for (int i = first; i <= last; ++i) text += "item " + std::to_string(i) + "\n";
+  return text;
+}
+
+// Rows 1..23 showing items first.. (blank past last_item), and row 24.
+std::vector<std::string> Showing(int first, int last_item, const std::string& row24) {
+  std::vector<std::string> rows;
+  for (int r = 0; r < 23; ++r) {
+    const int item = first + r;
+    rows.push_back(item >= 1 && item <= last_item ? "item " + std::to_string(item) : "");
+  }
+  rows.push_back(row24);
+  return rows;
+}
+
+TEST(HelpScreen, ShowsOneItemPerRow) {
+  Rig rig;
+  rig.OnlyOwnFiles();
+  rig.WriteHelp(
+      "First row\n"
+      "    Leading blanks are not shown\n"
+      "left,right\n"
+      "\"quoted, keeps its comma\"\n"
+      "\n"
+      "after an empty line\n");
+  rig.Note();
+  rig.backend.Key("q");
+
+  ShowHelpScreen(rig.state);
+
+  ASSERT_EQ(rig.noted.size(), 1u);
+  std::vector<std::string> expected = {
+      "First row", "Leading blanks are not shown", "left", "right", "quoted, keeps its comma",
+      "",          "after an empty line"};
+  expected.resize(24);
+  EXPECT_EQ(rig.noted[0], expected);
+  EXPECT_EQ(rig.backend.StepsLeft(), 0u);
+}
+
+TEST(HelpScreen, PagesDownAndUpAndPastTheEndOfTheText) {
+  Rig rig;
+  rig.OnlyOwnFiles();
+  rig.WriteHelp(Items(1, 30));
+  struct Step {
+    std::string key;
+    int first;          // item on row 1
+    std::string row24;  // what row 24 shows
+  };
+  const std::vector<Step> steps = {
+      {"", 1, ""},             // opened
+      {kKeyUp, 1, ""},         // nothing to go back to
+      {"w", 1, ""},            // other keys do nothing
+      {kKeyDown, 2, ""},       // one row on
+      {kKeyUp, 1, "item 24"},  // the first screen again; row 24 keeps item 24
+      {kKeyDown, 2, ""},
+      {kKeyDown, 3, ""},
+      {kKeyDown, 4, ""},
+      {kKeyDown, 5, ""},
+      {kKeyDown, 6, ""},
+      {kKeyDown, 7, ""},
+      {kKeyDown, 8, ""},
+      {kKeyDown, 9, ""},  // item 30 on row 22, the end of the text
+      {kKeyDown, 10, ""},
+      {kKeyDown, 11, ""},  // blank rows past the end
+      {kKeyUp, 10, ""},
+      {kKeyUp, 9, ""},
+      {kKeyUp, 8, ""},  // item 31 comes down to row 24: never read, blank
+      {kKeyUp, 7, "item 30"},
+  };
+  for (const Step& step : steps) {
+    if (!step.key.empty()) rig.backend.Key(step.key);
+    rig.Note();
+  }
+  rig.backend.Key("Q");
+
+  ShowHelpScreen(rig.state);
+
+  ASSERT_EQ(rig.noted.size(), steps.size());
+  for (size_t i = 0; i < steps.size(); ++i) {
+    SCOPED_TRACE("after step " + std::to_string(i));
+    EXPECT_EQ(rig.noted[i], Showing(steps[i].first, 30, steps[i].row24));
+  }
+  EXPECT_EQ(rig.backend.StepsLeft(), 0u);
+}
+
+TEST(HelpScreen, AShortFileLeavesTheOtherRowsBlank) {
+  Rig rig;
+  rig.OnlyOwnFiles();
+  rig.WriteHelp(Items(1, 3));
+  rig.Note();
+  rig.backend.Key(kKeyDown);
+  rig.Note();
+  rig.backend.Key("q");
+
+  ShowHelpScreen(rig.state);
+
+  ASSERT_EQ(rig.noted.size(), 2u);
+  EXPECT_EQ(rig.noted[0], Showing(1, 3, ""));
+  EXPECT_EQ(rig.noted[1], Showing(2, 3, ""));
+}
+
+TEST(HelpScreen, StopsAtTheThousandthItemAndKeepsWorking) {
+  Rig rig;
+  rig.OnlyOwnFiles();
+  rig.WriteHelp(Items(1, 1010));
+  auto keys = [&](const std::string& key, int n) {
+    rig.backend.Call([&rig, key, n] {
+      for (int i = 0; i < n; ++i) rig.platform.keys().Push(key);
+    });
+  };
+  keys(kKeyDown, 977);
+  rig.Note();  // item 1000 on row 23
+  keys(kKeyDown, 1);
+  rig.Note();  // item 1001 is not shown
+  keys(kKeyDown, 5);
+  rig.Note();
+  keys(kKeyUp, 6);
+  rig.Note();  // back to item 1000 on row 23
+  keys(kKeyUp, 977);
+  rig.Note();  // the first screen
+  rig.backend.Key("q");
+
+  ShowHelpScreen(rig.state);
+
+  ASSERT_EQ(rig.noted.size(), 5u);
+  EXPECT_EQ(rig.noted[0], Showing(978, 1000, ""));
+  EXPECT_EQ(rig.noted[1], Showing(979, 1000, ""));
+  EXPECT_EQ(rig.noted[2], Showing(984, 1000, ""));
+  EXPECT_EQ(rig.noted[3], Showing(978, 1000, ""));
+  EXPECT_EQ(rig.noted[4], Showing(1, 1000, "item 24"));
+  EXPECT_EQ(rig.backend.StepsLeft(), 0u);
+}
+
+TEST(HelpScreen, QPutsTheBoardScreenBackExactly) {
+  for (const std::string q : {"q", "Q"}) {
+    Rig rig;
+    rig.OnlyOwnFiles();
+    rig.WriteHelp(Items(1, 40));
+    const Screen before = rig.platform.screen();
+    rig.backend.Key(kKeyDown);
+    rig.backend.Key(kKeyDown);
+    rig.backend.Key(q);
+
+    ShowHelpScreen(rig.state);
+
+    const Screen& after = rig.platform.screen();
+    EXPECT_EQ(after.Mode(), ScreenMode::Graphics);
+    EXPECT_TRUE(after.Bits() == before.Bits()) << "pixel for pixel";
+    for (int r = 1; r <= kTextRows; ++r) EXPECT_EQ(after.RowText(r), before.RowText(r)) << r;
+    EXPECT_EQ(after.CursorRow(), before.CursorRow());
+    EXPECT_EQ(after.CursorColumn(), before.CursorColumn());
+    // The board view is set again: puts right of it are refused.
+    Screen probe = after;
+    EXPECT_EQ(probe.PutXor(481, 0, std::vector<uint8_t>{8, 0, 1, 0, 0xFF}), 5);
+    EXPECT_EQ(probe.PutXor(472, 0, std::vector<uint8_t>{8, 0, 1, 0, 0xFF}), 0);
+    EXPECT_EQ(rig.backend.StepsLeft(), 0u);
+  }
+}
+
+TEST(HelpScreen, AMissingFileIsReportedAndTheEmptyScreenStillCloses) {
+  Rig rig;
+  rig.OnlyOwnFiles();
+  const Screen before = rig.platform.screen();
+  rig.Note();
+  rig.backend.Key(kKeyDown);
+  rig.backend.Key(kKeyUp);
+  rig.Note();
+  rig.backend.Key("q");
+
+  ShowHelpScreen(rig.state);
+
+  bool told = false;
+  for (const auto& snap : rig.backend.snapshots) {
+    told = told || (snap.mode == ScreenMode::Text && TextAt(snap, 12, 20, 14) == "File not found");
+  }
+  EXPECT_TRUE(told);
+  ASSERT_EQ(rig.noted.size(), 2u);
+  const std::vector<std::string> blank(24);
+  EXPECT_EQ(rig.noted[0], blank) << "the message is gone, the help screen is empty";
+  EXPECT_EQ(rig.noted[1], blank);
+  EXPECT_EQ(rig.state.Errors.FileNotFound, kFalse);
+  EXPECT_EQ(rig.platform.screen().Mode(), ScreenMode::Graphics);
+  EXPECT_TRUE(rig.platform.screen().Bits() == before.Bits());
+  EXPECT_EQ(rig.backend.StepsLeft(), 0u);
+}
+
+TEST(HelpScreen, FindsTheInstalledHelpText) {
+  Rig rig;
+  rig.platform.files().DataDirectories = {GAMBITRY_TEST_DATA_DIR};
+  rig.Note();
+  rig.backend.Key("q");
+
+  ShowHelpScreen(rig.state);
+
+  ASSERT_EQ(rig.noted.size(), 1u);
+  EXPECT_NE(rig.noted[0][0].find("G A M B I T R Y"), std::string::npos);
+  EXPECT_TRUE(rig.backend.snapshots.empty()) << "no message";
+}
+
+// Our help text, read as the help screen reads it: each line of the file is
+// one row (no stray comma splits a line), no row is wider than the screen,
+// and every command key and editor key is explained.
+TEST(HelpText, EveryLineIsOneRowAndEveryKeyIsExplained) {
+  const std::string path = std::string(GAMBITRY_SOURCE_DIR) + "/assets/GAMB.HLP";
+  std::ifstream file(path, std::ios::binary);
+  ASSERT_TRUE(file) << path;
+  int lines = 0;
+  for (std::string line; std::getline(file, line);) ++lines;
+
+  DosFiles files(std::filesystem::path(GAMBITRY_SOURCE_DIR) / "assets");
+  int handle = 0;
+  ASSERT_EQ(files.OpenTextInput("GAMB.HLP", handle), 0);
+  std::vector<std::string> items;
+  while (!files.AtEnd(handle)) {
+    std::string item;
+    ASSERT_EQ(files.ReadItem(handle, item), 0);
+    items.push_back(item);
+  }
+  EXPECT_EQ(static_cast<int>(items.size()), lines);
+  for (const std::string& item : items) EXPECT_LE(item.size(), 80u) << item;
+
+  auto row_starting = [&](const std::string& start) {
+    for (const std::string& item : items) {
+      if (item.rfind(start, 0) == 0) return true;
+    }
+    return false;
+  };
+  for (const char* key : {"N ", "? ",      "Up ",     "Down ",   "S ",         "G ",        "D ",
+                          "I ", "X ",      "R ",      "B ",      "F ",         "T ",        "M ",
+                          "L ", "Ctrl-D ", "Ctrl-U ", "Ctrl-Q ", "Backspace ", "Up arrow ", "Down arrow "}) {
+    EXPECT_TRUE(row_starting(key)) << "no row explains " << key;
+  }
+  for (const char* topic : {"MOVING A PIECE", "COMMENTS", "THE COMMAND PANEL", "LINE NUMBER", "LINES",
+                            "SAVING A GAME", "LOADING A GAME", "COMMENT EDITOR", "LISTING A LINE (D)",
+                            "THE PRINTER", "THE INSPECTION PANEL", "WHERE FILES GO"}) {
+    EXPECT_TRUE(row_starting(topic)) << topic;
+  }
+}
+
+}  // namespace
+}  // namespace gambitry
