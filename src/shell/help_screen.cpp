@@ -74,6 +74,7 @@ void ShowHelpScreen(State& s) {
 
   {
     HelpText help(p);
+    const FileErrorFlags flags_before = s.Errors;
     if (help.Open()) {
       for (int i = 1; i <= kShownRows; ++i) {
         if (help.AtEnd()) break;
@@ -82,8 +83,9 @@ void ShowHelpScreen(State& s) {
         p.PrintLine(help.Entry(i));
       }
     } else {
-      // The handler set the flag when it told the user; it is consumed here.
-      s.Errors.FileNotFound = kFalse;
+      // The handler has told the user; the flag it set is about the help
+      // file only and must not send the next file dialog round again.
+      s.Errors = flags_before;
     }
     int bottom = kShownRows;
     int last_read = kShownRows;

@@ -224,6 +224,7 @@ TEST(HelpScreen, QPutsTheBoardScreenBackExactly) {
 TEST(HelpScreen, AMissingFileIsReportedAndTheEmptyScreenStillCloses) {
   Rig rig;
   rig.OnlyOwnFiles();
+  rig.state.Errors.DeviceUnavailable = kTrue;  // from an earlier printing: kept
   const Screen before = rig.platform.screen();
   rig.Note();
   rig.backend.Key(kKeyDown);
@@ -243,6 +244,7 @@ TEST(HelpScreen, AMissingFileIsReportedAndTheEmptyScreenStillCloses) {
   EXPECT_EQ(rig.noted[0], blank) << "the message is gone, the help screen is empty";
   EXPECT_EQ(rig.noted[1], blank);
   EXPECT_EQ(rig.state.Errors.FileNotFound, kFalse);
+  EXPECT_EQ(rig.state.Errors.DeviceUnavailable, kTrue);
   EXPECT_EQ(rig.platform.screen().Mode(), ScreenMode::Graphics);
   EXPECT_TRUE(rig.platform.screen().Bits() == before.Bits());
   EXPECT_EQ(rig.backend.StepsLeft(), 0u);
