@@ -1,0 +1,266 @@
+#include "pgn/chess_position.h"
+
+#include <array>
+#include <cstdlib>
+
+#include "rules/board.h"
+#include "rules/move_table.h"
+
+namespace gambitry::pgn {
+namespace {
+
+constexpr std::array<int, 8> kKnightJumps{8, 12, 19, 21, -8, -12, -19, -21};
+constexpr std::array<int, 8> kKingSteps{-1, 9, 10, 11, 1, -9, -10, -11};
+constexpr std::array<int, 4> kDiagonals{11, 9, -9, -11};
+constexpr std::array<int, 4> kStraights{10, -10, 1, -1};
+
+char ColourOf(bool white) {
+  return white ? 'W' : 'B';
+}
+
+bool Holds(const BoardCells& board, int square, char colour, char kind) {
+  if (square < 0 || square >= 100) return false;
+  const Code c = board[static_cast<size_t>(square)];
+  return c.c[0] == colour && c.c[1] == kind;
+}
+
+bool Slides(const BoardCells& board, int square, int step, char colour, char kind_a, char kind_b) {
+  for (int t = square + step; t >= 0 && t < 100; t += step) {
+    const Code c = board[static_cast<size_t>(t)];
+    if (c == kEmpty) continue;
+    return c.c[0] == colour && (c.c[1] == kind_a || c.c[1] == kind_b);
+  }
+  return false;
+}
+
+Square KingSquare(const BoardCells& board, bool white) {
+  const char colour = ColourOf(white);
+  for (int s = 11; s <= 88; ++s) {
+    if (Holds(board, s, colour, 'K')) return static_cast<Square>(s);
+  }
+  return 0;
+}
+
+bool OwnKingSafeAfter(const ChessPosition& pos, const ChessMove& move) {
+  const ChessPosition next = AfterMove(pos, move);
+  const Square king = KingSquare(next.Board, pos.WhiteToMove);
+  return king == 0 || !IsAttacked(next.Board, king, !pos.WhiteToMove);
+}
+
+// The castling a king move from its home square to c or g stands for; ""
+// for any other move.
+const char* CastlingOf(const ChessPosition& pos, Square from, Square to) {
+  const Square home = pos.WhiteToMove ? 15 : 85;
+  if (from != home || pos.Board[from].Kind() != 'K') return "";
+  if (to == home + 2) return "CK";
+  if (to == home - 2) return "CQ";
+  return "";
+}
+
+bool CastlingAllowedByHistory(const ChessPosition& pos, bool king_side) {
+  if (pos.WhiteToMove) return king_side ? pos.WhiteKingSide : pos.WhiteQueenSide;
+  return king_side ? pos.BlackKingSide : pos.BlackQueenSide;
+}
+
+// Why a castling the move table lists is not standard chess; "" when it is.
+std::string CastlingFault(const ChessPosition& pos, Square from, bool king_side) {
+  if (!CastlingAllowedByHistory(pos, king_side)) return "castles after the king or the rook has moved";
+  const bool by_white = !pos.WhiteToMove;
+  if (IsAttacked(pos.Board, from, by_white)) return "castles out of check";
+  const Square passed = static_cast<Square>(king_side ? from + 1 : from - 1);
+  if (IsAttacked(pos.Board, passed, by_white)) return "castles through check";
+  const Square target = static_cast<Square>(king_side ? from + 2 : from - 2);
+  if (IsAttacked(pos.Board, target, by_white)) return "castles into check";
+  return "";
+}
+
+// The standard meaning of a pseudo-legal (from, to) of the table, without
+// the promotion piece; false when standard chess has no such move at all.
+bool Classify(const ChessPosition& pos, Square from, Square to, ChessMove& move, std::string& fault) {
+  const Code piece = pos.Board[from];
+  const Code target = pos.Board[to];
+  move = ChessMove{from, to, Code{"RM"}, target};
+  if (target.Colour() == piece.Colour()) {
+    fault = "takes a piece of its own side";
+    return false;
+  }
+  if (target.Kind() == 'K' && IsPieceCode(target)) {
+    fault = "takes the king";
+    return false;
+  }
+  if (piece.Kind() == 'K') {
+    const std::string castling = CastlingOf(pos, from, to);
+    if (!castling.empty()) {
+      fault = CastlingFault(pos, from, castling == "CK");
+      move.Special = Code::FromText(castling);
+      return fault.empty();
+    }
+  }
+  if (piece.Kind() == 'P' && FileOf(from) != FileOf(to) && target == kEmpty) {
+    if (to != pos.EnPassant) {
+      fault = "is a pawn capture onto an empty square";
+      return false;
+    }
+    move.Special = Code{"EP"};
+    move.Captured = pos.WhiteToMove ? Code{"BP"} : Code{"WP"};
+  }
+  return true;
+}
+
+bool PromotesOn(const ChessPosition& pos, Square from, Square to) {
+  return pos.Board[from].Kind() == 'P' && RankOf(to) == (pos.WhiteToMove ? 8 : 1);
+}
+
+}  // namespace
+
+ChessPosition StartPosition() {
+  ChessPosition pos;
+  pos.Board = OpeningPosition();
+  return pos;
+}
+
+bool IsAttacked(const BoardCells& board, Square square, bool by_white) {
+  const char colour = ColourOf(by_white);
+  // A white pawn on s attacks s + 9 and s + 11.
+  const int pawn_back = by_white ? -1 : 1;
+  if (Holds(board, square + pawn_back * 9, colour, 'P') ||
+      Holds(board, square + pawn_back * 11, colour, 'P')) {
+    return true;
+  }
+  for (const int d : kKnightJumps) {
+    if (Holds(board, square + d, colour, 'N')) return true;
+  }
+  for (const int d : kKingSteps) {
+    if (Holds(board, square + d, colour, 'K')) return true;
+  }
+  for (const int d : kDiagonals) {
+    if (Slides(board, square, d, colour, 'B', 'Q')) return true;
+  }
+  for (const int d : kStraights) {
+    if (Slides(board, square, d, colour, 'R', 'Q')) return true;
+  }
+  return false;
+}
+
+bool InCheck(const ChessPosition& pos) {
+  const Square king = KingSquare(pos.Board, pos.WhiteToMove);
+  return king != 0 && IsAttacked(pos.Board, king, !pos.WhiteToMove);
+}
+
+std::vector<ChessMove> LegalMoves(const ChessPosition& pos) {
+  MoveRows table{};
+  GenerateMoveTable(pos.Board, Flag(pos.WhiteToMove), pos.LastFrom, pos.LastTo, table);
+  const char colour = ColourOf(pos.WhiteToMove);
+  std::vector<ChessMove> moves;
+  for (int from = 11; from <= 88; ++from) {
+    if (pos.Board[static_cast<size_t>(from)].Colour() != colour) continue;
+    if (!IsPieceCode(pos.Board[static_cast<size_t>(from)])) continue;
+    const auto& row = table[static_cast<size_t>(from)];
+    for (int k = 1; k <= kMaxDestinations && row[static_cast<size_t>(k)] != 0; ++k) {
+      const Square to = row[static_cast<size_t>(k)];
+      ChessMove move;
+      std::string fault;
+      if (!Classify(pos, static_cast<Square>(from), to, move, fault)) continue;
+      if (!OwnKingSafeAfter(pos, move)) continue;
+      if (PromotesOn(pos, move.From, move.To)) {
+        for (const char piece : {'Q', 'R', 'B', 'N'}) {
+          move.Special = Code('P', piece);
+          moves.push_back(move);
+        }
+      } else {
+        moves.push_back(move);
+      }
+    }
+  }
+  return moves;
+}
+
+ChessPosition AfterMove(const ChessPosition& pos, const ChessMove& move) {
+  ChessPosition next = pos;
+  BoardCells& b = next.Board;
+  const Code piece = b[move.From];
+  b[move.To] = piece;
+  b[move.From] = kEmpty;
+  const std::string special = move.Special.Str();
+  if (special == "EP") {
+    // The pawn taken stands beside the capturing pawn's start, on the file
+    // of its destination.
+    b[static_cast<size_t>(SquareAt(RankOf(move.From), FileOf(move.To)))] = kEmpty;
+  } else if (special == "CK" || special == "CQ") {
+    const int base = RankOf(move.From) * 10;
+    const int rook_from = special == "CK" ? base + 8 : base + 1;
+    const int rook_to = special == "CK" ? base + 6 : base + 4;
+    b[static_cast<size_t>(rook_to)] = b[static_cast<size_t>(rook_from)];
+    b[static_cast<size_t>(rook_from)] = kEmpty;
+  } else if (move.Promotion() != '\0') {
+    b[move.To] = Code(piece.Colour(), move.Promotion());
+  }
+  for (const Square s : {move.From, move.To}) {
+    if (s == 15) next.WhiteKingSide = next.WhiteQueenSide = false;
+    if (s == 18) next.WhiteKingSide = false;
+    if (s == 11) next.WhiteQueenSide = false;
+    if (s == 85) next.BlackKingSide = next.BlackQueenSide = false;
+    if (s == 88) next.BlackKingSide = false;
+    if (s == 81) next.BlackQueenSide = false;
+  }
+  next.EnPassant = 0;
+  if (piece.Kind() == 'P' && std::abs(move.To - move.From) == 20) {
+    next.EnPassant = static_cast<Square>((move.From + move.To) / 2);
+  }
+  next.LastFrom = move.From;
+  next.LastTo = move.To;
+  next.WhiteToMove = !pos.WhiteToMove;
+  next.Ply = pos.Ply + 1;
+  return next;
+}
+
+std::string CheckRecordedMove(const ChessPosition& pos, const NodeRecord& node, ChessMove& out) {
+  const Square from = node.FromSquare;
+  const Square to = node.ToSquare;
+  const auto on_board = [](Square s) {
+    return RankOf(s) >= 1 && RankOf(s) <= 8 && FileOf(s) >= 1 && FileOf(s) <= 8;
+  };
+  if (!on_board(from) || !on_board(to)) return "names a square off the board";
+  const Code piece = pos.Board[from];
+  if (!IsPieceCode(piece) || piece.Colour() != ColourOf(pos.WhiteToMove)) {
+    return "starts from a square without a piece of the side to move";
+  }
+  bool squares_legal = false;
+  for (const ChessMove& m : LegalMoves(pos)) {
+    if (m.From != from || m.To != to) continue;
+    squares_legal = true;
+    if (m.Special == node.Special && m.Captured == node.Material) {
+      out = m;
+      return "";
+    }
+  }
+  if (squares_legal) {
+    if (PromotesOn(pos, from, to) && node.Special.c[0] != 'P')
+      return "reaches the last rank without promoting";
+    return "does not match what the record says it did";
+  }
+  // Not legal: find the reason to give.
+  MoveRows table{};
+  GenerateMoveTable(pos.Board, Flag(pos.WhiteToMove), pos.LastFrom, pos.LastTo, table);
+  bool listed = false;
+  const auto& row = table[static_cast<size_t>(from)];
+  for (int k = 1; k <= kMaxDestinations && row[static_cast<size_t>(k)] != 0; ++k) {
+    listed = listed || row[static_cast<size_t>(k)] == to;
+  }
+  if (!listed) return "is not a move of that piece";
+  ChessMove move;
+  std::string fault;
+  if (!Classify(pos, from, to, move, fault)) return fault;
+  return "leaves its own king in check";
+}
+
+std::string SquareName(Square square) {
+  return std::string{static_cast<char>('a' + FileOf(square) - 1), static_cast<char>('0' + RankOf(square))};
+}
+
+Square ParseSquareName(char file, char rank) {
+  if (file < 'a' || file > 'h' || rank < '1' || rank > '8') return 0;
+  return SquareAt(rank - '0', file - 'a' + 1);
+}
+
+}  // namespace gambitry::pgn

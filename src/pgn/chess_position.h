@@ -1,0 +1,65 @@
+// Standard chess on top of the program's move table: the table lists
+// pseudo-legal moves by the placement of the pieces only, so PGN needs the
+// rest here: castling rights from the moves played, en passant only right
+// after a two-square advance, and no move that leaves the own king attacked.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "state/types.h"
+
+namespace gambitry::pgn {
+
+// One move of standard chess, in the record's terms.
+struct ChessMove {
+  Square From = 0;
+  Square To = 0;
+  Code Special{"RM"};   // "RM", "EP", "CK", "CQ" or "P" + piece letter
+  Code Captured{"MT"};  // what it takes; the pawn for en passant
+
+  char Promotion() const { return Special.c[0] == 'P' ? Special.c[1] : '\0'; }
+  friend bool operator==(const ChessMove&, const ChessMove&) = default;
+};
+
+struct ChessPosition {
+  BoardCells Board{};
+  bool WhiteToMove = true;
+  // Castling still allowed as far as the moves so far tell (king and rook
+  // not moved, rook not taken).
+  bool WhiteKingSide = true;
+  bool WhiteQueenSide = true;
+  bool BlackKingSide = true;
+  bool BlackQueenSide = true;
+  Square EnPassant = 0;  // square a pawn may take en passant onto; 0 none
+  Square LastFrom = 0;   // the move that led here, as the move table reads it
+  Square LastTo = 0;
+  int Ply = 0;  // moves played from the opening position
+};
+
+// The opening position, White to move.
+ChessPosition StartPosition();
+
+// Whether a piece of the given side attacks the square.
+bool IsAttacked(const BoardCells& board, Square square, bool by_white);
+// Whether the side to move's king is attacked.
+bool InCheck(const ChessPosition& pos);
+
+// Every legal move of the side to move; promotions once per piece (Q, R, B, N).
+std::vector<ChessMove> LegalMoves(const ChessPosition& pos);
+
+// The position after a move (legal or not; the pieces move as the record's
+// codes say).
+ChessPosition AfterMove(const ChessPosition& pos, const ChessMove& move);
+
+// Checks a move as the record holds it (squares, Special, Material).
+// Returns "" and the legal move in out, else why standard chess refuses it
+// (a phrase such as "castles through check").
+std::string CheckRecordedMove(const ChessPosition& pos, const NodeRecord& node, ChessMove& out);
+
+// "e4" for square 45.
+std::string SquareName(Square square);
+// 45 for "e4"; 0 when the text is no square name.
+Square ParseSquareName(char file, char rank);
+
+}  // namespace gambitry::pgn

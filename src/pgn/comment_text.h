@@ -1,0 +1,29 @@
+// A position's comment between its file form (16-byte rows, as the editor
+// writes them) and the one-paragraph text of a PGN comment.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace gambitry::pgn {
+
+inline constexpr size_t kCommentRow = 16;
+
+// The text of a comment file. A row ends where its filler starts: the
+// asterisks of cells never typed into (and the zero bytes of rows never
+// written); a full row runs on into the next one as typed, a shorter one
+// ends a phrase, so a blank joins it to the next. Rows of filler or blanks
+// only are absent. A final part row is not a row (the editor never reads
+// it). The result is in NormalComment form; "" when nothing was written.
+std::string CommentRowsToText(std::string_view file_bytes);
+
+// The rows of a comment file for a text: its NormalComment form cut into
+// 16-character rows as if typed in one go, the last row filled up with
+// asterisks like the cells the editor shows untyped. "" for an empty text.
+std::string CommentTextToRows(std::string_view text);
+
+// Printable ASCII only (other characters become "?", line ends and tabs
+// blanks), runs of blanks as one, no blanks at either end.
+std::string NormalComment(std::string_view text);
+
+}  // namespace gambitry::pgn

@@ -1,0 +1,203 @@
+#include "pgn/game_folder.h"
+
+#include <cctype>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <system_error>
+#include <vector>
+
+#include "files/comments.h"
+#include "files/game_files.h"
+#include "pgn/comment_text.h"
+
+namespace gambitry::pgn {
+namespace fs = std::filesystem;
+namespace {
+
+std::string Upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool ReadBytes(const fs::path& path, std::string& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+bool WriteBytes(const fs::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) return false;
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  return !out.fail();
+}
+
+// Line and node number of a comment file name "TXTllnnn.DAT" (any case).
+bool ParseCommentName(const std::string& name, int& line, int& node_num) {
+  const std::string n = Upper(name);
+  if (n.size() != 12 || n.compare(0, 3, "TXT") != 0 || n.compare(8, 4, ".DAT") != 0) return false;
+  for (size_t i = 3; i < 8; ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(n[i]))) return false;
+  }
+  line = std::stoi(n.substr(3, 2));
+  node_num = std::stoi(n.substr(5, 3));
+  return true;
+}
+
+std::vector<fs::path> CommentFilesIn(const fs::path& dir) {
+  std::vector<fs::path> found;
+  std::error_code ec;
+  if (!fs::is_directory(dir, ec)) return found;
+  for (const auto& entry : fs::directory_iterator(dir, ec)) {
+    int line = 0;
+    int node_num = 0;
+    if (entry.is_regular_file(ec) && ParseCommentName(entry.path().filename().string(), line, node_num)) {
+      found.push_back(entry.path());
+    }
+  }
+  return found;
+}
+
+// The file part of the program's comment file name.
+std::string CommentLeaf(const std::string& base, int line, int node_num) {
+  const std::string full = CommentFileName(base, line, node_num);
+  const size_t slash = full.rfind('\\');
+  return slash == std::string::npos ? full : full.substr(slash + 1);
+}
+
+}  // namespace
+
+std::string GameBaseName(std::string_view name, std::string& why) {
+  const std::string shown(name);
+  if (!CheckGameName(name)) {
+    why = "\"" + shown +
+          "\" is no game name: a name is 1 to 8 characters, optionally \".\" and an extension of up to 3, "
+          "and stays in the current directory";
+    return "";
+  }
+  std::string base = GameBase(name);
+  if (!base.empty() && base.back() == '.') base.pop_back();
+  if (base.empty()) {
+    why = "\"" + shown + "\" is no game name: it has no base before the \".\"";
+    return "";
+  }
+  return base;
+}
+
+fs::path FindEntry(const fs::path& dir, std::string_view name) {
+  const std::string wanted = Upper(name);
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(dir, ec)) {
+    if (Upper(entry.path().filename().string()) == wanted) return entry.path();
+  }
+  return dir / std::string(name);
+}
+
+bool ReadSavedGame(const fs::path& dir, const std::string& base, RecordState& rec, CommentMap& comments,
+                   std::string& why) {
+  std::string gam;
+  std::string hbd;
+  const fs::path gam_path = FindEntry(dir, base + ".GAM");
+  const fs::path hbd_path = FindEntry(dir, base + ".HBD");
+  std::error_code ec;
+  for (const fs::path& p : {gam_path, hbd_path}) {
+    if (!fs::is_regular_file(p, ec)) {
+      why = "there is no saved game " + base + ": " + p.filename().string() + " is missing";
+      return false;
+    }
+  }
+  if (!ReadBytes(gam_path, gam) || !ReadBytes(hbd_path, hbd)) {
+    why = "the files of the game " + base + " cannot be read";
+    return false;
+  }
+  auto scratch = std::make_unique<RecordState>();
+  if (const std::string bad = DecodeGame(gam, hbd, *scratch); !bad.empty()) {
+    why = "the files of the game " + base + " are damaged: " + bad;
+    return false;
+  }
+  rec = *scratch;
+  comments.clear();
+  for (const fs::path& file : CommentFilesIn(FindEntry(dir, base))) {
+    int line = 0;
+    int node_num = 0;
+    ParseCommentName(file.filename().string(), line, node_num);
+    std::string rows;
+    if (!ReadBytes(file, rows)) {
+      why = "the comment file " + base + "/" + file.filename().string() + " cannot be read";
+      return false;
+    }
+    std::string text = CommentRowsToText(rows);
+    if (!text.empty()) comments[{line, node_num}] = std::move(text);
+  }
+  return true;
+}
+
+bool WriteSavedGame(const fs::path& dir, const std::string& base, const ImportedGame& game, bool force,
+                    std::string& why) {
+  const fs::path gam_path = FindEntry(dir, base + ".GAM");
+  const fs::path hbd_path = FindEntry(dir, base + ".HBD");
+  const fs::path comment_dir = FindEntry(dir, base);
+  std::error_code ec;
+  if (fs::exists(comment_dir, ec) && !fs::is_directory(comment_dir, ec)) {
+    why = comment_dir.filename().string() + " exists and is no directory, so the comments have no place";
+    return false;
+  }
+  const std::vector<fs::path> old_comments = CommentFilesIn(comment_dir);
+  if (!force) {
+    for (const fs::path& p : {gam_path, hbd_path}) {
+      if (fs::exists(p, ec)) {
+        why = p.filename().string() + " exists already (--force replaces it)";
+        return false;
+      }
+    }
+    if (!old_comments.empty()) {
+      why = "the comment directory " + comment_dir.filename().string() +
+            " holds comments already (--force replaces them)";
+      return false;
+    }
+  }
+
+  const fs::path gam_new = dir / ("." + base + ".GAM.new");
+  const fs::path hbd_new = dir / ("." + base + ".HBD.new");
+  std::vector<fs::path> created;
+  bool made_dir = false;
+  const auto give_up = [&](const std::string& reason) {
+    for (const fs::path& p : created) fs::remove(p, ec);
+    if (made_dir) fs::remove(comment_dir, ec);
+    why = reason;
+    return false;
+  };
+  for (const auto& [path, bytes] :
+       {std::pair{gam_new, EncodeGam(game.Rec)}, std::pair{hbd_new, EncodeHbd(game.Rec)}}) {
+    created.push_back(path);
+    if (!WriteBytes(path, bytes)) return give_up("cannot write " + path.string());
+  }
+  if (!game.Comments.empty() && !fs::is_directory(comment_dir, ec)) {
+    if (!fs::create_directory(comment_dir, ec))
+      return give_up("cannot make the directory " + comment_dir.string());
+    made_dir = true;
+  }
+  if (force) {
+    for (const fs::path& p : old_comments) fs::remove(p, ec);
+  }
+  for (const auto& [key, text] : game.Comments) {
+    const fs::path file = comment_dir / CommentLeaf(base, key.first, key.second);
+    created.push_back(file);
+    if (!WriteBytes(file, CommentTextToRows(text))) return give_up("cannot write " + file.string());
+  }
+  fs::rename(gam_new, gam_path, ec);
+  if (ec) return give_up("cannot write " + gam_path.string() + ": " + ec.message());
+  fs::rename(hbd_new, hbd_path, ec);
+  if (ec) {
+    // A GAM file without its HBD file is no game.
+    if (!force) created.push_back(gam_path);
+    return give_up("cannot write " + hbd_path.string() + ": " + ec.message());
+  }
+  return true;
+}
+
+}  // namespace gambitry::pgn

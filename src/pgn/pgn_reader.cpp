@@ -1,0 +1,240 @@
+#include "pgn/pgn_reader.h"
+
+#include <cctype>
+#include <vector>
+
+namespace gambitry::pgn {
+namespace {
+
+// Nodes while reading, linked by index so that growing a list of children
+// moves nothing that is still referred to.
+struct Draft {
+  std::string San;
+  SourcePlace Place;
+  std::vector<std::string> CommentsBefore;
+  std::vector<std::string> CommentsAfter;
+  std::vector<int> Children;
+};
+
+PgnNode Build(const std::vector<Draft>& drafts, int index) {
+  const Draft& d = drafts[static_cast<size_t>(index)];
+  PgnNode node{d.San, d.Place, d.CommentsBefore, d.CommentsAfter, {}};
+  node.Children.reserve(d.Children.size());
+  for (const int child : d.Children) node.Children.push_back(Build(drafts, child));
+  return node;
+}
+
+bool IsSymbolChar(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '+' || c == '#' || c == '=' ||
+         c == ':' || c == '-' || c == '/';
+}
+
+class Reader {
+ public:
+  explicit Reader(std::string_view text) : text_(text) {}
+
+  bool Read(PgnGame& game, PgnReadError& error) {
+    if (!ReadTags(game) || !ReadMovetext(game)) {
+      error = error_;
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  struct Frame {
+    int parent;       // the next move becomes a child of this node
+    int last = -1;    // the last move read in this frame
+    int before_last;  // the parent of last: where a variation of it goes
+    SourcePlace opened;
+    std::vector<std::string> pending;  // comments before the frame's first move
+  };
+
+  bool AtEnd() const { return pos_ >= text_.size(); }
+  char Peek(size_t ahead = 0) const { return pos_ + ahead < text_.size() ? text_[pos_ + ahead] : '\0'; }
+  SourcePlace Here() const { return SourcePlace{line_, column_}; }
+  void Advance() {
+    if (text_[pos_] == '\n') {
+      ++line_;
+      column_ = 1;
+    } else {
+      ++column_;
+    }
+    ++pos_;
+  }
+  bool Fail(SourcePlace place, std::string message) {
+    error_ = PgnReadError{place, std::move(message)};
+    return false;
+  }
+  void SkipRestOfLine() {
+    while (!AtEnd() && Peek() != '\n') Advance();
+  }
+
+  // Blanks, escape lines ("%" in column 1) and ";" comments.
+  void SkipSpace() {
+    while (!AtEnd()) {
+      const char c = Peek();
+      if (c == '%' && column_ == 1) {
+        SkipRestOfLine();
+      } else if (c == ';') {
+        SkipRestOfLine();
+      } else if (std::isspace(static_cast<unsigned char>(c)) || c == '\0') {
+        Advance();
+      } else {
+        return;
+      }
+    }
+  }
+
+  bool ReadTags(PgnGame& game) {
+    for (;;) {
+      SkipSpace();
+      if (AtEnd() || Peek() != '[') return true;
+      const SourcePlace start = Here();
+      Advance();
+      while (!AtEnd() && (Peek() == ' ' || Peek() == '\t')) Advance();
+      std::string name;
+      while (!AtEnd() && (std::isalnum(static_cast<unsigned char>(Peek())) || Peek() == '_')) {
+        name += Peek();
+        Advance();
+      }
+      while (!AtEnd() && (Peek() == ' ' || Peek() == '\t')) Advance();
+      if (name.empty() || Peek() != '"') return Fail(start, "a tag pair is not of the form [Name \"value\"]");
+      Advance();
+      std::string value;
+      for (;;) {
+        if (AtEnd() || Peek() == '\n') return Fail(start, "a tag value is not closed with \"");
+        char c = Peek();
+        Advance();
+        if (c == '"') break;
+        if (c == '\\' && (Peek() == '"' || Peek() == '\\')) {
+          c = Peek();
+          Advance();
+        }
+        value += c;
+      }
+      while (!AtEnd() && (Peek() == ' ' || Peek() == '\t')) Advance();
+      if (Peek() != ']') return Fail(start, "a tag pair is not closed with ]");
+      Advance();
+      game.Tags.push_back(PgnTag{name, value, start});
+    }
+  }
+
+  bool ReadComment(std::string& comment) {
+    const SourcePlace start = Here();
+    Advance();  // "{"
+    while (!AtEnd() && Peek() != '}') {
+      comment += Peek();
+      Advance();
+    }
+    if (AtEnd()) return Fail(start, "a comment is not closed with }");
+    Advance();
+    return true;
+  }
+
+  bool ReadMovetext(PgnGame& game) {
+    std::vector<Draft> drafts(1);
+    std::vector<Frame> frames{Frame{0, -1, 0, Here(), {}}};
+    bool any_movetext = false;
+    bool ended = false;
+    while (!ended) {
+      SkipSpace();
+      if (AtEnd()) break;
+      const SourcePlace place = Here();
+      const char c = Peek();
+      Frame& frame = frames.back();
+      if (c == '[') {
+        if (frames.size() > 1) return Fail(frames.back().opened, "a variation is not closed");
+        break;  // the next game's tags: this game had no result
+      }
+      any_movetext = true;
+      if (c == '{') {
+        std::string comment;
+        if (!ReadComment(comment)) return false;
+        if (frame.last >= 0) {
+          drafts[static_cast<size_t>(frame.last)].CommentsAfter.push_back(comment);
+        } else if (frames.size() == 1) {
+          drafts[0].CommentsAfter.push_back(comment);
+        } else {
+          frame.pending.push_back(comment);
+        }
+      } else if (c == '}') {
+        return Fail(place, "a } without {");
+      } else if (c == '(') {
+        if (frame.last < 0) return Fail(place, "a variation comes before any move it could stand for");
+        Advance();
+        frames.push_back(Frame{frame.before_last, -1, frame.before_last, place, {}});
+      } else if (c == ')') {
+        if (frames.size() == 1) return Fail(place, "a ) without (");
+        Advance();
+        frames.pop_back();  // an empty variation holds nothing to keep
+      } else if (c == '$') {
+        Advance();
+        if (!std::isdigit(static_cast<unsigned char>(Peek()))) return Fail(place, "a $ without a number");
+        while (std::isdigit(static_cast<unsigned char>(Peek()))) Advance();
+      } else if (c == '!' || c == '?') {
+        while (Peek() == '!' || Peek() == '?') Advance();
+      } else if (c == '*') {
+        Advance();
+        if (frames.size() > 1) return Fail(place, "the game ends inside a variation");
+        game.Result = "*";
+        ended = true;
+      } else if (c == '<') {
+        while (!AtEnd() && Peek() != '>') Advance();
+        if (!AtEnd()) Advance();
+      } else if (IsSymbolChar(c)) {
+        std::string token;
+        while (!AtEnd() && IsSymbolChar(Peek())) {
+          token += Peek();
+          Advance();
+        }
+        const bool digits = token.find_first_not_of("0123456789") == std::string::npos;
+        if (digits) {
+          while (Peek() == '.' || Peek() == ' ') Advance();  // "12." "12..." "12 ..."
+          continue;
+        }
+        if (token == "1-0" || token == "0-1" || token == "1/2-1/2") {
+          if (frames.size() > 1) return Fail(place, "the game ends inside a variation");
+          game.Result = token;
+          ended = true;
+          continue;
+        }
+        if (token.back() == 'e' && text_.substr(pos_, 3) == ".p.") {
+          // "e.p." after an en passant capture, with or without a blank.
+          for (int i = 0; i < 3; ++i) Advance();
+          token.pop_back();
+          if (token.empty()) continue;
+        }
+        const int index = static_cast<int>(drafts.size());
+        drafts.push_back(Draft{token, place, std::move(frame.pending), {}, {}});
+        frame.pending.clear();
+        drafts[static_cast<size_t>(frame.parent)].Children.push_back(index);
+        frame.before_last = frame.parent;
+        frame.parent = index;
+        frame.last = index;
+      } else {
+        return Fail(place, std::string("unexpected character '") + c + "'");
+      }
+    }
+    if (frames.size() > 1) return Fail(frames.back().opened, "a variation is not closed");
+    if (!any_movetext && game.Tags.empty()) return Fail(Here(), "there is no game in the file");
+    game.Root = Build(drafts, 0);
+    return true;
+  }
+
+  std::string_view text_;
+  size_t pos_ = 0;
+  int line_ = 1;
+  int column_ = 1;
+  PgnReadError error_;
+};
+
+}  // namespace
+
+bool ReadFirstGame(std::string_view text, PgnGame& game, PgnReadError& error) {
+  game = PgnGame{};
+  Reader reader(text);
+  return reader.Read(game, error);
+}
+
+}  // namespace gambitry::pgn

@@ -1,0 +1,142 @@
+#include "pgn/pgn_writer.h"
+
+#include <cctype>
+
+namespace gambitry::pgn {
+namespace {
+
+constexpr size_t kLineWidth = 79;
+
+class Movetext {
+ public:
+  // A token that follows "(" or precedes ")" is glued to its neighbour.
+  void Add(std::string token, bool glue_to_previous = false) {
+    if (!units_.empty() && (glue_to_previous || glue_next_)) {
+      units_.back() += token;
+    } else {
+      units_.push_back(std::move(token));
+    }
+    glue_next_ = false;
+  }
+  void Open() {
+    Add("(");
+    glue_next_ = true;
+  }
+  void Close() { Add(")", true); }
+
+  // Returns whether anything was written.
+  bool Comments(const std::vector<std::string>& comments) {
+    bool any = false;
+    for (const std::string& comment : comments) {
+      std::vector<std::string> words;
+      std::string word;
+      bool in_command = false;  // a [%...] command stays on one line
+      for (size_t i = 0; i < comment.size(); ++i) {
+        const char c = comment[i] == '}' ? ')' : comment[i];
+        if (c == '[' && i + 1 < comment.size() && comment[i + 1] == '%') in_command = true;
+        if (c == ']') in_command = false;
+        if (std::isspace(static_cast<unsigned char>(c)) || std::iscntrl(static_cast<unsigned char>(c))) {
+          if (in_command) {
+            if (!word.empty() && word.back() != ' ') word += ' ';
+            continue;
+          }
+          if (!word.empty()) words.push_back(std::move(word));
+          word.clear();
+        } else {
+          word += c;
+        }
+      }
+      if (!word.empty()) words.push_back(std::move(word));
+      if (words.empty()) continue;
+      words.front().insert(0, "{");
+      words.back() += "}";
+      for (std::string& w : words) Add(std::move(w));
+      any = true;
+    }
+    return any;
+  }
+
+  std::string Wrapped() const {
+    std::string text;
+    size_t column = 0;
+    for (const std::string& unit : units_) {
+      if (column > 0 && column + 1 + unit.size() > kLineWidth) {
+        text += '\n';
+        column = 0;
+      }
+      if (column > 0) {
+        text += ' ';
+        ++column;
+      } else if (unit.front() == '%') {
+        // A line that starts with "%" is an escape line to PGN readers.
+        text += ' ';
+        ++column;
+      }
+      text += unit;
+      column += unit.size();
+    }
+    if (column > 0) text += '\n';
+    return text;
+  }
+
+ private:
+  std::vector<std::string> units_;
+  bool glue_next_ = false;
+};
+
+void Move(const PgnNode& node, int ply, bool number_black, Movetext& out) {
+  const int number = (ply + 1) / 2;
+  if (ply % 2 == 1) {
+    out.Add(std::to_string(number) + ".");
+  } else if (number_black) {
+    out.Add(std::to_string(number) + "...");
+  }
+  out.Add(node.San);
+}
+
+// The line that continues from node, whose position is at ply.
+void Line(const PgnNode& node, int ply, bool number_black, Movetext& out) {
+  const PgnNode* current = &node;
+  while (!current->Children.empty()) {
+    const PgnNode& main = current->Children.front();
+    Move(main, ply + 1, number_black, out);
+    number_black = out.Comments(main.CommentsAfter);
+    for (size_t i = 1; i < current->Children.size(); ++i) {
+      const PgnNode& variation = current->Children[i];
+      out.Open();
+      out.Comments(variation.CommentsBefore);
+      Move(variation, ply + 1, true, out);
+      Line(variation, ply + 1, out.Comments(variation.CommentsAfter), out);
+      out.Close();
+      number_black = true;
+    }
+    current = &main;
+    ++ply;
+  }
+}
+
+std::string Escaped(const std::string& value) {
+  std::string text;
+  for (const char c : value) {
+    if (c == '"' || c == '\\') text += '\\';
+    text += std::iscntrl(static_cast<unsigned char>(c)) ? ' ' : c;
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string WritePgn(const PgnGame& game) {
+  std::string text;
+  for (const PgnTag& tag : game.Tags) text += "[" + tag.Name + " \"" + Escaped(tag.Value) + "\"]\n";
+  text += '\n';
+  Movetext movetext;
+  movetext.Comments(game.Root.CommentsAfter);
+  Line(game.Root, 0, true, movetext);
+  movetext.Add(game.Result.empty() ? "*" : game.Result);
+  text += movetext.Wrapped();
+  text += '\n';
+  return text;
+}
+
+}  // namespace gambitry::pgn
