@@ -10,10 +10,12 @@ namespace {
 
 // A pair of game files replaced only once both new files are wholly on the
 // disk. Each is written to a temporary file beside it (so the rename stays
-// in one directory), flushed and closed; then the old GAM file is moved
-// aside, the new files are renamed into place, and the old GAM file goes.
-// Until Commit, leaving (also when a failure ends the program) puts back
-// what was there: the old files keep their names and contents.
+// in one directory), flushed and closed; a copy of the old GAM file is kept
+// beside it the same way; then the new files are renamed over the old ones,
+// GAM first. Should the second rename fail, the copy goes back over the
+// new GAM file. Until Commit, leaving (also when a failure ends the
+// program) puts back what was there: the old files keep their names and
+// contents, and no temporary file stays behind.
 class PairReplacement {
  public:
   PairReplacement(DosFiles& files, const std::string& base)
@@ -22,15 +24,18 @@ class PairReplacement {
         hbd_(base + "HBD"),
         temp_gam_(base + "GA$"),
         temp_hbd_(base + "HB$"),
-        aside_gam_(base + "GA~") {}
+        copy_gam_(base + "GA~") {}
   PairReplacement(const PairReplacement&) = delete;
   PairReplacement& operator=(const PairReplacement&) = delete;
   ~PairReplacement() { Undo(); }
 
+  const std::string& TempGam() const { return temp_gam_; }
+  const std::string& TempHbd() const { return temp_hbd_; }
+
   // Writes bytes as a fresh file of record_length records, through the
   // error handler. open_failed tells a failed open from a later failure.
-  bool WriteTemp(State& s, bool first, std::string_view bytes, int record_length, bool& open_failed) {
-    const std::string& name = first ? temp_gam_ : temp_hbd_;
+  bool WriteFresh(State& s, const std::string& name, std::string_view bytes, int record_length,
+                  bool& open_failed) {
     if (files_.Exists(name)) files_.Remove(name);  // left by an earlier, broken save
     open_failed = false;
     int handle = 0;
@@ -41,7 +46,7 @@ class PairReplacement {
     handle_ = handle;
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
     const size_t length = static_cast<size_t>(record_length);
-    for (size_t at = 0; at < bytes.size(); at += length) {
+    for (size_t at = 0; at + length <= bytes.size(); at += length) {
       const long record = static_cast<long>(at / length) + 1;
       const std::span<const uint8_t> chunk(data + at, length);
       if (!s.P.Checked([&] { return files_.WriteRecord(handle, record, chunk); })) return false;
@@ -54,37 +59,37 @@ class PairReplacement {
   bool Install(State& s) {
     had_gam_ = files_.Exists(gam_);
     if (had_gam_) {
-      if (files_.Exists(aside_gam_)) files_.Remove(aside_gam_);
-      if (!s.P.Checked([&] { return files_.Rename(gam_, aside_gam_); })) return false;
-      gam_aside_ = true;
+      std::string old;
+      bool open_failed = false;
+      if (!s.P.Checked([&] { return files_.ReadAll(gam_, old); })) return false;
+      if (!WriteFresh(s, copy_gam_, old, 1, open_failed)) return false;
     }
     if (!s.P.Checked([&] { return files_.Rename(temp_gam_, gam_); })) return false;
     gam_replaced_ = true;
     if (!s.P.Checked([&] { return files_.Rename(temp_hbd_, hbd_); })) return false;
     committed_ = true;
-    if (gam_aside_) files_.Remove(aside_gam_);
     return true;
   }
 
  private:
   void Undo() {
     if (handle_ != 0) files_.Close(handle_);
-    if (!committed_) {
-      if (gam_aside_) {
-        files_.Rename(aside_gam_, gam_);  // over the new one, when it got there
-      } else if (gam_replaced_) {
+    if (gam_replaced_ && !committed_) {
+      if (had_gam_) {
+        files_.Rename(copy_gam_, gam_);
+      } else {
         files_.Remove(gam_);  // there was no GAM file before
       }
     }
-    if (files_.Exists(temp_gam_)) files_.Remove(temp_gam_);
-    if (files_.Exists(temp_hbd_)) files_.Remove(temp_hbd_);
+    for (const std::string* name : {&temp_gam_, &temp_hbd_, &copy_gam_}) {
+      if (files_.Exists(*name)) files_.Remove(*name);
+    }
   }
 
   DosFiles& files_;
-  std::string gam_, hbd_, temp_gam_, temp_hbd_, aside_gam_;
+  std::string gam_, hbd_, temp_gam_, temp_hbd_, copy_gam_;
   int handle_ = 0;
   bool had_gam_ = false;
-  bool gam_aside_ = false;
   bool gam_replaced_ = false;
   bool committed_ = false;
 };
@@ -121,11 +126,11 @@ Outcome WriteGame(State& s, const std::string& base) {
   ClearFileFlags(s);
   PairReplacement pair(s.P.files(), base);
   bool open_failed = false;
-  if (!pair.WriteTemp(s, true, EncodeGam(s.Rec), 16, open_failed)) {
+  if (!pair.WriteFresh(s, pair.TempGam(), EncodeGam(s.Rec), 16, open_failed)) {
     return open_failed && TakeRetryFlag(s) ? Outcome::AskAgain : Outcome::Failed;
   }
   // A failed second open is a failed save like any other.
-  if (!pair.WriteTemp(s, false, EncodeHbd(s.Rec), 2, open_failed)) return Outcome::Failed;
+  if (!pair.WriteFresh(s, pair.TempHbd(), EncodeHbd(s.Rec), 2, open_failed)) return Outcome::Failed;
   if (!pair.Install(s)) return Outcome::Failed;
   return Outcome::Saved;
 }

@@ -32,6 +32,15 @@ void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// Where two byte strings first differ, for a short failure message.
+std::string FirstDifference(const std::string& a, const std::string& b) {
+  size_t i = 0;
+  while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+  if (i == a.size() && i == b.size()) return "none";
+  return "byte " + std::to_string(i) + " (sizes " + std::to_string(a.size()) + ", " +
+         std::to_string(b.size()) + ")";
+}
+
 bool Updating() {
   return std::getenv("GAMBITRY_UPDATE_GOLDEN") != nullptr;
 }
@@ -92,8 +101,8 @@ TEST(GameFormat, GoldenFilesOfASmallGame) {
     WriteFile(kGolden + "small_game.gam", gam);
     WriteFile(kGolden + "small_game.hbd", hbd);
   }
-  EXPECT_EQ(gam, ReadFile(kGolden + "small_game.gam"));
-  EXPECT_EQ(hbd, ReadFile(kGolden + "small_game.hbd"));
+  EXPECT_EQ(FirstDifference(gam, ReadFile(kGolden + "small_game.gam")), "none");
+  EXPECT_EQ(FirstDifference(hbd, ReadFile(kGolden + "small_game.hbd")), "none");
 }
 
 // A fuzz seed is the GAM file's length (two bytes, little-endian), the GAM
@@ -118,7 +127,7 @@ TEST(GameFormat, FuzzSeedsAreOurOwnGames) {
     SCOPED_TRACE(seed.name);
     const std::string path = kSeeds + seed.name + ".bin";
     if (Updating()) WriteFile(path, Seed(*seed.rec));
-    EXPECT_EQ(ReadFile(path), Seed(*seed.rec));
+    EXPECT_EQ(FirstDifference(ReadFile(path), Seed(*seed.rec)), "none");
   }
 }
 

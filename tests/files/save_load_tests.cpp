@@ -1,0 +1,358 @@
+// The save and load dialogs on a headless machine.
+#include <gtest/gtest.h>
+
+#include "dialog_fixture.h"
+#include "files/game_files.h"
+#include "files/load_game.h"
+#include "sample_games.h"
+
+namespace gambitry {
+namespace {
+
+using testing::DialogTest;
+
+class SaveTest : public DialogTest {
+ protected:
+  SaveTest() { s.Rec = *testing::SmallGame(); }
+  // An earlier save of another game, to be kept when this save fails.
+  void WriteOldGame() {
+    const auto old = testing::OneMoveGame();
+    Write("GAME.GAM", EncodeGam(*old));
+    Write("GAME.HBD", EncodeHbd(*old) + std::string(156, 'M'));
+    old_gam = Read("GAME.GAM");
+    old_hbd = Read("GAME.HBD");
+  }
+  void ExpectOldGameIntact() {
+    EXPECT_TRUE(Read("GAME.GAM") == old_gam);
+    EXPECT_TRUE(Read("GAME.HBD") == old_hbd);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"GAME.GAM", "GAME.HBD"}));
+  }
+  std::string old_gam, old_hbd;
+};
+
+TEST_F(SaveTest, AShortNameWritesBothFilesAndBecomesTheGameName) {
+  TypeLine("GAME");
+  SaveGame(s);
+  EXPECT_TRUE(Read("GAME.GAM") == EncodeGam(s.Rec));
+  EXPECT_TRUE(Read("GAME.HBD") == EncodeHbd(s.Rec));
+  EXPECT_EQ(Read("GAME.GAM").size(), 16016u);
+  EXPECT_EQ(Read("GAME.HBD").size(), 468u);
+  EXPECT_EQ(s.GameName, "GAME.HBD");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"GAME.GAM", "GAME.HBD"}));  // no temporary left
+  EXPECT_EQ(panels_drawn, 1);
+  EXPECT_EQ(m.backend.beeps, 1);
+  EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(SaveTest, EnterReusesTheCurrentNameShownInThePanel) {
+  s.GameName = "GAME.HBD";
+  m.backend.Call([this] {
+    EXPECT_EQ(Row(15, 62, 78), "Current File is: ");
+    EXPECT_EQ(Row(16, 62, 69), "GAME.HBD");
+    EXPECT_EQ(Row(17, 62, 78), "hit <CR> to  keep");
+    EXPECT_EQ(Row(18, 62, 78), "name or enter a  ");
+    EXPECT_EQ(Row(19, 62, 74), "new file name");
+    EXPECT_EQ(Row(14, 62, 62), "?");
+    EXPECT_EQ(p.CursorRow(), 14);
+    EXPECT_EQ(p.CursorColumn(), 64);
+  });
+  m.backend.Key("\r");
+  SaveGame(s);
+  EXPECT_TRUE(Read("GAME.GAM") == EncodeGam(s.Rec));
+  EXPECT_EQ(s.GameName, "GAME.HBD");
+}
+
+TEST_F(SaveTest, ATypedExtensionIsReplaced) {
+  TypeLine("game.xyz");
+  SaveGame(s);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"game.GAM", "game.HBD"}));
+  EXPECT_EQ(s.GameName, "game.HBD");
+}
+
+TEST_F(SaveTest, BackspaceRemovesTheLastLetter) {
+  m.backend.Type("AB");
+  m.backend.Key("\b");
+  TypeLine("C");
+  SaveGame(s);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"AC.GAM", "AC.HBD"}));
+}
+
+TEST_F(SaveTest, ARefusedNameAsksAgainWithoutWriting) {
+  TypeLine("NINECHARS");
+  m.backend.Call([this] {
+    EXPECT_EQ(Row(14, 62, 78), "?                ");
+    EXPECT_TRUE(Names().empty());
+  });
+  TypeLine("OK");
+  SaveGame(s);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"OK.GAM", "OK.HBD"}));
+}
+
+TEST_F(SaveTest, NamesThatWouldLeaveTheDirectoryAreRefused) {
+  std::filesystem::create_directory(Path("SUB"));
+  for (const char* name : {"..\\UP", "../UP", "SUB\\X", "SUB/X", "C:X", ".HIDDEN", "A..B", "A\x01"}) {
+    TypeLine(name);
+  }
+  m.backend.Key("\r");  // no name and none current: the command ends
+  SaveGame(s);
+  EXPECT_EQ(Names(), std::vector<std::string>{"SUB"});
+  EXPECT_TRUE(std::filesystem::is_empty(Path("SUB")));
+  EXPECT_FALSE(std::filesystem::exists(m.dir.path().parent_path() / "UP.GAM"));
+  EXPECT_EQ(s.GameName, "");
+  EXPECT_EQ(m.backend.beeps, 8);
+}
+
+TEST_F(SaveTest, EnterWithNoNameAndNoGameNameWritesNothing) {
+  m.backend.Key("\r");
+  SaveGame(s);
+  EXPECT_TRUE(Names().empty());
+  EXPECT_EQ(Row(14, 62, 78), std::string(17, ' '));
+  EXPECT_EQ(panels_drawn, 0);
+}
+
+TEST_F(SaveTest, ALongerOlderStartBoardFileIsWrittenFresh) {
+  Write("GAME.HBD", std::string(10 * 156, 'M'));
+  s.Rec = *testing::OneMoveGame();
+  TypeLine("GAME");
+  SaveGame(s);
+  EXPECT_EQ(Read("GAME.HBD").size(), 156u);
+}
+
+// Faults on the way to the disk, each leaving the old game as it was.
+struct Fault {
+  const char* what;
+  const char* operation;
+  const char* name_ending;  // of the file the operation is on
+  int error;
+  int after;  // operations of that kind that succeed first
+};
+
+TEST_F(SaveTest, AFailedSaveLeavesTheOldGameIntact) {
+  const Fault faults[] = {
+      {"read-only directory", "open", "GA$", 75, 0},
+      {"failed second open", "open", "HB$", 75, 0},
+      {"write error in the node file", "write", "GA$", 57, 500},
+      {"write error in the start boards", "write", "HB$", 57, 40},
+      {"flush error", "flush", "HB$", 57, 0},
+      {"rename of the node file", "rename", "GAME.GAM", 75, 0},
+      {"rename of the start boards", "rename", "GAME.HBD", 75, 0},
+  };
+  for (const Fault& f : faults) {
+    SCOPED_TRACE(f.what);
+    for (const auto& name : Names()) std::filesystem::remove(Path(name));
+    WriteOldGame();
+    messages.clear();
+    s.GameName = "OLD.HBD";
+    int seen = 0;
+    p.files().FaultHook = [&](std::string_view op, std::string_view name) {
+      if (op != f.operation || !name.ends_with(f.name_ending)) return 0;
+      return seen++ < f.after ? 0 : f.error;
+    };
+    TypeLine("GAME");
+    SaveGame(s);
+    p.files().FaultHook = nullptr;
+    ExpectOldGameIntact();
+    EXPECT_EQ(messages, std::vector<std::string>{std::string(kGameNotSaved)});
+    EXPECT_EQ(s.GameName, "OLD.HBD");
+    EXPECT_EQ(s.Errors.FileAccessError, 0);
+  }
+}
+
+TEST_F(SaveTest, ADiskFullThatEndsTheProgramLeavesTheOldGameIntact) {
+  WriteOldGame();
+  int writes = 0;
+  p.files().FaultHook = [&](std::string_view op, std::string_view) {
+    return op == "write" && ++writes > 1010 ? 61 : 0;  // inside the start boards
+  };
+  TypeLine("GAME");
+  EXPECT_THROW(SaveGame(s), ProgramEnd);
+  p.files().FaultHook = nullptr;
+  ExpectOldGameIntact();
+}
+
+TEST_F(SaveTest, ABadFileNameAtTheOpenAsksAgain) {
+  int opens = 0;
+  p.files().FaultHook = [&](std::string_view op, std::string_view) {
+    return op == "open" && ++opens == 1 ? 64 : 0;
+  };
+  TypeLine("GAME");
+  TypeLine("GAME");
+  SaveGame(s);
+  EXPECT_EQ(errors, std::vector<int>{64});
+  EXPECT_EQ(s.Errors.BadFileName, 0);
+  EXPECT_TRUE(Read("GAME.GAM") == EncodeGam(s.Rec));
+  EXPECT_TRUE(messages.empty());
+}
+
+class LoadTest : public DialogTest {
+ protected:
+  void WriteGame(const RecordState& rec, const std::string& base = "GAME") {
+    Write(base + ".GAM", EncodeGam(rec));
+    Write(base + ".HBD", EncodeHbd(rec));
+  }
+  // The game on the board before the load, to be kept when it fails.
+  void PlayFirstMove() {
+    s.Rec = *testing::CaptureGame();
+    s.Rec.CurrentNode = 2;
+    s.GameName = "BEFORE.HBD";
+    s.Pos.WhiteToMove = kTrue;
+  }
+  void ExpectUnchanged() {
+    const auto before = testing::CaptureGame();
+    EXPECT_EQ(s.Rec.NodeTable, before->NodeTable);
+    EXPECT_EQ(s.Rec.LineTable, before->LineTable);
+    EXPECT_EQ(s.Rec.LineStartBoards, before->LineStartBoards);
+    EXPECT_EQ(s.Rec.HighLine, before->HighLine);
+    EXPECT_EQ(s.Rec.CurrentNode, 2);
+    EXPECT_EQ(s.Pos.Board, board_before);
+    EXPECT_EQ(s.Pos.WhiteToMove, kTrue);
+  }
+  BoardCells board_before = OpeningPosition();
+};
+
+TEST_F(LoadTest, ASavedGameComesBackWithItsFirstMoveShownAndBlackToMove) {
+  const auto saved = testing::SmallGame();
+  WriteGame(*saved);
+  s.Rec.HighLine = 5;  // lines opened in this run before the load
+  m.backend.Call([this] {
+    EXPECT_EQ(Row(16, 62, 78), "?                ");
+    EXPECT_EQ(p.CursorRow(), 16);
+    EXPECT_EQ(p.CursorColumn(), 65);
+  });
+  TypeLine("game");
+  LoadGame(s);
+  EXPECT_EQ(s.Rec.NodeTable, saved->NodeTable);
+  EXPECT_EQ(s.Rec.HighLine, 2);
+  for (int line = 0; line <= 2; ++line) {
+    EXPECT_EQ(s.Rec.LineTable[line], saved->LineTable[line]);
+    EXPECT_EQ(s.Rec.LineStartBoards[line], saved->LineStartBoards[line]);
+  }
+  EXPECT_EQ(s.Rec.CurrentLine, 0);
+  EXPECT_EQ(s.Rec.CurrentNode, 0);
+  EXPECT_EQ(s.Rec.NodeBuffer.NodeNum, 1);
+  EXPECT_EQ(s.Rec.NodeBuffer.NextIndex, 1);
+  EXPECT_EQ(s.Pos.Board[45], Code("WP"));
+  EXPECT_EQ(s.Pos.Board[25], kEmpty);
+  EXPECT_EQ(s.Pos.DisplayBoard, s.Pos.Board);
+  EXPECT_EQ(s.Pos.WhiteToMove, kFalse);
+  EXPECT_EQ(s.Moves.MoveTableStale, kTrue);
+  EXPECT_EQ(s.GameName, "game.HBD");
+  EXPECT_EQ(CheckRecordInvariants(s.Rec), "");
+  EXPECT_EQ(panels_drawn, 1);
+  EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(LoadTest, AGameSavedBeforeItsFirstMoveShowsTheOpeningPosition) {
+  WriteGame(*testing::EmptyGame());
+  s.Rec = *testing::SmallGame();
+  TypeLine("GAME");
+  LoadGame(s);
+  EXPECT_EQ(s.Pos.Board, OpeningPosition());
+  EXPECT_EQ(s.Pos.WhiteToMove, kTrue);
+  EXPECT_EQ(s.Rec.NodeTable, testing::EmptyGame()->NodeTable);
+  EXPECT_EQ(s.Rec.CurrentNode, 0);
+  EXPECT_EQ(CheckRecordInvariants(s.Rec), "");
+}
+
+TEST_F(LoadTest, AMissingNodeFileAsksAgainAfterTheHandler) {
+  PlayFirstMove();
+  TypeLine("NONE");
+  m.backend.Key("\r");  // then nothing: the load is cancelled
+  LoadGame(s);
+  EXPECT_EQ(errors, std::vector<int>{53});
+  EXPECT_EQ(s.Errors.FileNotFound, 0);
+  EXPECT_EQ(s.GameName, "");
+  EXPECT_TRUE(Names().empty());  // the load makes no file
+  ExpectUnchanged();
+}
+
+TEST_F(LoadTest, EnterWithNothingTypedCancelsAndEmptiesTheGameName) {
+  PlayFirstMove();
+  m.backend.Key("\r");
+  LoadGame(s);
+  EXPECT_EQ(s.GameName, "");
+  EXPECT_EQ(Row(16, 62, 78), std::string(17, ' '));
+  ExpectUnchanged();
+}
+
+TEST_F(LoadTest, ABadPairChangesNothing) {
+  const auto saved = testing::SmallGame();
+  const std::string gam = EncodeGam(*saved);
+  const std::string hbd = EncodeHbd(*saved);
+  const struct {
+    const char* what;
+    std::string gam, hbd;
+    bool hbd_exists;
+  } cases[] = {
+      {"missing start boards", gam, "", false},
+      {"empty start boards", gam, "", true},
+      {"truncated node file", gam.substr(0, 8000), hbd, true},
+      {"truncated start boards", gam, hbd.substr(0, 312), true},
+      {"a cycle", gam.substr(0, 44) + std::string("\x02\x00", 2) + gam.substr(46), hbd, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& name : Names()) std::filesystem::remove(Path(name));
+    PlayFirstMove();
+    messages.clear();
+    Write("GAME.GAM", c.gam);
+    if (c.hbd_exists) Write("GAME.HBD", c.hbd);
+    TypeLine("GAME");
+    LoadGame(s);
+    EXPECT_EQ(messages, std::vector<std::string>{"Bad game file"});
+    EXPECT_EQ(s.GameName, "BEFORE.HBD");
+    ExpectUnchanged();
+  }
+}
+
+TEST_F(LoadTest, StaleFlagsDoNotTurnALoadAway) {
+  WriteGame(*testing::SmallGame());
+  s.Errors.FileAccessError = kTrue;  // left by an earlier command
+  TypeLine("GAME");
+  LoadGame(s);
+  EXPECT_EQ(s.GameName, "GAME.HBD");
+  EXPECT_EQ(s.Errors.FileAccessError, 0);
+}
+
+TEST(GameName, TheNameRule) {
+  const struct {
+    const char* name;
+    bool passes;
+  } cases[] = {
+      {"", true},
+      {"GAME", true},
+      {"EIGHTCHR", true},
+      {"NINECHARS", false},
+      {"A.B", true},
+      {"EIGHTCHR.GAM", true},
+      {"NINECHARS.G", false},  // the dot is the tenth character
+      {"GAME.ABCD", false},    // four characters after the dot
+      {"GAME.", true},
+      {"  GAME  ", true},  // blanks at the ends do not count
+      {"..", false},
+      {"..\\GAME", false},
+      {"A..B", false},
+      {".GAME", false},
+      {"SUB\\GAME", false},
+      {"SUB/GAME", false},
+      {"C:GAME", false},
+      {"GA\tME", false},
+      {std::string("GA\0ME", 5).c_str(), true},  // cut at the NUL: "GA"
+      {"GAME\x7F", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(CheckGameName(c.name), c.passes);
+  }
+  EXPECT_FALSE(CheckGameName(std::string("GA\0ME", 5)));
+}
+
+TEST(GameName, TheBaseEndsAtTheFirstDot) {
+  EXPECT_EQ(GameBase("GAME"), "GAME.");
+  EXPECT_EQ(GameBase("game.xyz"), "game.");
+  EXPECT_EQ(GameBase(" AB.C.D "), "AB.");
+  EXPECT_EQ(GameBase("GAME.HBD"), "GAME.");
+}
+
+}  // namespace
+}  // namespace gambitry
