@@ -1,0 +1,142 @@
+// A headless game for rules and record tests: the board set up on the
+// screen, an empty record, and a drop helper that does what the board
+// input does with a dropped piece (draw, commit, record, flip, test, take
+// back a refused move).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "display/pictures.h"
+#include "display/show_move.h"
+#include "record/game_record.h"
+#include "record/stepping.h"
+#include "rules/board.h"
+#include "rules/move_table.h"
+#include "support/machine.h"
+
+namespace gambitry::testing {
+
+using Frame = std::array<uint8_t, kBytesPerRow * kScreenHeight>;
+
+class Game {
+ public:
+  Game() : s(m.state) {
+    s.P.InstallErrorHandler([this](int error) {
+      errors.push_back(error);
+      return ErrorOutcome::Continue;
+    });
+    s.P.GraphicsScreen();
+    s.P.SetView(0, 0, 480, 199);
+    RunSetUpSequence(s, true);
+    ResetGameRecord(s.Rec, s.Pos.Board);
+    s.Pos.WhiteToMove = kTrue;
+    s.Moves.MoveTableStale = kTrue;
+    BuildMoveTable(s);
+    // Without the pictures every screen comparison would pass on a blank
+    // screen.
+    const auto& pawn = s.Pics.PiecePictures[kWhitePawn].bytes;
+    EXPECT_NE(pawn[0] | pawn[1], 0) << "picture files not found (GAMBITRY_DATA_DIR)";
+  }
+  ~Game() { EXPECT_TRUE(errors.empty()) << "platform error " << (errors.empty() ? 0 : errors.front()); }
+
+  // Replaces the position on the screen and in both boards (the record is
+  // reset to it, White or Black to move as given).
+  void SetPosition(const BoardCells& board, bool white_to_move = true) {
+    s.P.ClearScreen();
+    PutBoardPicture(s);
+    s.Pos.Board = board;
+    for (int k = 11; k <= 88; ++k) ShowMove(s, std::nullopt, SquareOrigin(k), board[k], kFalse);
+    s.Pos.DisplayBoard = board;
+    ResetGameRecord(s.Rec, s.Pos.Board);
+    s.Pos.WhiteToMove = Flag(white_to_move);
+    s.Moves.MoveTableStale = kTrue;
+    BuildMoveTable(s);
+  }
+
+  // Drops the piece on from onto to; key answers a promotion prompt.
+  // True when the move stands.
+  bool Play(int from, int to, const std::string& key = "") {
+    if (!key.empty()) m.backend.Key(key);
+    auto& board = s.Pos.Board;
+    const Code code = board[from];
+    const char target_colour = board[to].Colour();
+    const Code old_from = board[from];
+    const Code old_to = board[to];
+    ShowMove(s, SquareOrigin(from), SquareOrigin(to), code, kFalse);
+    ShowMove(s, SquareOrigin(to), SquareOrigin(to), code, kTrue);
+    board[from] = s.Pos.DisplayBoard[from];
+    board[to] = s.Pos.DisplayBoard[to];
+    last = AppendMove(s, static_cast<int16_t>(from), static_cast<int16_t>(to));
+    if (!last) {
+      board[from] = old_from;
+      board[to] = old_to;
+      for (int k : {from, to}) {
+        ShowMove(s, std::nullopt, SquareOrigin(k), s.Pos.DisplayBoard[k], kFalse);
+        ShowMove(s, std::nullopt, SquareOrigin(k), board[k], kFalse);
+      }
+      return false;
+    }
+    s.Pos.WhiteToMove = Complement(s.Pos.WhiteToMove);
+    if (code.Colour() == target_colour ||
+        IsOffList(s.Moves, static_cast<int16_t>(from), static_cast<int16_t>(to)) != 0) {
+      TakeBack(s);
+      BuildMoveTable(s);
+      return false;
+    }
+    BuildMoveTable(s);
+    return true;
+  }
+
+  Frame Screen() const { return m.platform.screen().Bits(); }
+  std::string Invariants() const { return CheckRecordInvariants(s.Rec); }
+  const NodeRecord& Node(int i) const { return s.Rec.NodeTable[static_cast<size_t>(i)]; }
+  Code At(int square) const { return s.Pos.Board[static_cast<size_t>(square)]; }
+
+  Machine m;
+  State& s;
+  std::vector<int> errors;
+  AppendOutcome last;
+};
+
+// The screen a position shows when drawn from scratch.
+inline Frame FrameOf(const BoardCells& board) {
+  Game fresh;
+  fresh.SetPosition(board);
+  return fresh.Screen();
+}
+
+// What the board shows and which move it stands at.
+struct Seen {
+  BoardCells board;
+  BoardCells display;
+  Frame frame;
+  int16_t white_to_move;
+  int16_t current_node;
+  int16_t current_line;
+  friend bool operator==(const Seen&, const Seen&) = default;
+};
+
+inline Seen Look(const Game& g) {
+  return Seen{g.s.Pos.Board,       g.s.Pos.DisplayBoard, g.Screen(),
+              g.s.Pos.WhiteToMove, g.s.Rec.CurrentNode,  g.s.Rec.CurrentLine};
+}
+
+// A board with only the border and the given pieces.
+inline BoardCells EmptyBoard() {
+  BoardCells b = OpeningPosition();
+  for (int k = 11; k <= 88; ++k) {
+    if (IsPlayingSquare(k)) b[k] = kEmpty;
+  }
+  return b;
+}
+
+inline BoardCells With(BoardCells b, std::initializer_list<std::pair<int, Code>> pieces) {
+  for (const auto& [square, code] : pieces) b[square] = code;
+  return b;
+}
+
+}  // namespace gambitry::testing
