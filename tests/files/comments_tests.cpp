@@ -1,0 +1,184 @@
+// The comment editor on a headless machine.
+#include <gtest/gtest.h>
+
+#include "dialog_fixture.h"
+#include "files/comments.h"
+#include "files/game_files.h"
+#include "sample_games.h"
+
+namespace gambitry {
+namespace {
+
+const std::string kStars(16, '*');
+
+class CommentTest : public testing::DialogTest {
+ protected:
+  CommentTest() {
+    s.Rec = *testing::SmallGame();
+    s.Rec.CurrentLine = 1;
+    s.Rec.CurrentNode = 4;  // line 1, move 4
+    s.GameName = "GAME.HBD";
+    std::filesystem::create_directory(Path("GAME"));
+  }
+  static std::string Rows(int n, const std::string& row) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += row;
+    return out;
+  }
+  void Quit() { m.backend.Key("\x11"); }
+  void Check(std::function<void()> fn) { m.backend.Call(std::move(fn)); }
+  std::string Shown(int row) const { return Row(row, 62, 77); }
+  const std::string file = "GAME/TXT01004.DAT";
+};
+
+TEST(CommentName, LineAndNodeArePaddedWithZeros) {
+  EXPECT_EQ(CommentFileName("GAME.HBD", 1, 5), "GAME\\TXT01005.DAT");
+  EXPECT_EQ(CommentFileName("GAME", 12, 345), "GAME\\TXT12345.DAT");
+  EXPECT_EQ(CommentFileName("AB.X", 0, 0), "AB\\TXT00000.DAT");
+}
+
+TEST_F(CommentTest, APositionWithoutACommentShowsStarsAndKeepsThreeLetters) {
+  Check([this] {
+    for (int row = 1; row <= 24; ++row) EXPECT_EQ(Shown(row), kStars) << row;
+    EXPECT_EQ(p.CursorRow(), 1);
+    EXPECT_EQ(p.CursorColumn(), 62);
+  });
+  m.backend.Type("abc");
+  Quit();
+  EditComment(s);
+  EXPECT_EQ(Read(file), "abc*************");
+  EXPECT_EQ(panels_drawn, 1);
+  EXPECT_EQ(Row(1), std::string(18, ' ') + Row(1, 80, 80));
+}
+
+TEST_F(CommentTest, TheStartOfALineIsNodeZero) {
+  s.Rec.CurrentNode = NoNode;
+  m.backend.Type("x");
+  Quit();
+  EditComment(s);
+  EXPECT_EQ(Read("GAME/TXT01000.DAT"), "x" + std::string(15, '*'));
+}
+
+TEST_F(CommentTest, ALongCommentScrollsToItsLastRow) {
+  std::string body;
+  for (int k = 1; k <= 30; ++k)
+    body += "row " + std::string(k < 10 ? " " : "") + std::to_string(k) + "          ";
+  Write(file, body);
+  Check([this] {
+    EXPECT_EQ(Shown(1), "row  1          ");
+    EXPECT_EQ(Shown(24), "row 24          ");
+  });
+  for (int i = 0; i < 6; ++i) m.backend.Key("\x04");
+  Check([this] {
+    EXPECT_EQ(Shown(24), "row 30          ");
+    EXPECT_EQ(Shown(1), "row  7          ");
+    EXPECT_EQ(p.CursorRow(), 1);  // the cursor stays where it was
+  });
+  m.backend.Key("\x15");
+  Check([this] { EXPECT_EQ(Shown(1), "row  6          "); });
+  Quit();
+  EditComment(s);
+  EXPECT_EQ(Read(file), body);  // scrolling writes nothing
+}
+
+TEST_F(CommentTest, CtrlUAtTheTopDoesNothing) {
+  m.backend.Key("\x15");
+  Check([this] { EXPECT_EQ(Shown(1), kStars); });
+  Quit();
+  EditComment(s);
+  EXPECT_EQ(Read(file), "");
+}
+
+TEST_F(CommentTest, TypingPastTheRowContinuesBelowAndScrollsOnTheLastRow) {
+  m.backend.Type(std::string(16, 'a') + "b");  // the 17th letter goes to row 2
+  m.backend.Type("c");
+  Check([this] {
+    EXPECT_EQ(Shown(1), std::string(16, 'a'));
+    EXPECT_EQ(Shown(2), "bc**************");
+  });
+  // Row 24, full: the next letter scrolls the window up one row.
+  for (int i = 0; i < 22; ++i) m.backend.Key(kKeyDown);
+  m.backend.Type(std::string(16, 'z') + "y");
+  Check([this] {
+    EXPECT_EQ(p.CursorRow(), 24);
+    EXPECT_EQ(Shown(23), std::string(16, 'z'));
+    EXPECT_EQ(Shown(24).substr(0, 1), "y");
+    EXPECT_EQ(Shown(1), "bc**************");
+  });
+  m.backend.Type("x");
+  Quit();
+  EditComment(s);
+  const std::string got = Read(file);
+  ASSERT_EQ(got.size(), 25u * 16);
+  EXPECT_EQ(got.substr(0, 32), std::string(16, 'a') + "bc**************");
+  EXPECT_EQ(got.substr(23 * 16, 16), std::string(16, 'z'));
+  EXPECT_EQ(got.substr(24 * 16, 16), "yx              ");  // a row beyond the file starts blank
+}
+
+TEST_F(CommentTest, BackspaceBlanksTheLetterAndTheRowIsWrittenWithTheNextKey) {
+  m.backend.Type("ab");
+  m.backend.Key("\b");
+  Check([this] { EXPECT_EQ(Shown(1), "a **************"); });
+  m.backend.Type("c");
+  Quit();
+  EditComment(s);
+  EXPECT_EQ(Read(file), "ac**************");
+}
+
+// The window stops at the last row that can be kept: 24 rows of an empty
+// file plus 100.
+TEST_F(CommentTest, TheWindowStopsAtTheLastRowThatCanBeKept) {
+  for (int i = 0; i < 150; ++i) m.backend.Key("\x04");
+  for (int i = 0; i < 23; ++i) m.backend.Key(kKeyDown);
+  m.backend.Type("q");
+  Quit();
+  EditComment(s);
+  const std::string got = Read(file);
+  ASSERT_EQ(got.size(), 124u * 16);
+  EXPECT_EQ(got.substr(123 * 16), "q" + std::string(15, ' '));
+}
+
+TEST_F(CommentTest, WithoutAGameNameTheEditorAsksForOne) {
+  s.GameName.clear();
+  Check([this] {
+    EXPECT_EQ(Row(1, 62, 78), "There is no      ");
+    EXPECT_EQ(Row(2, 62, 78), "current game name");
+    EXPECT_EQ(Row(3, 62, 78), "Please set one   ");
+    EXPECT_EQ(Row(4, 62, 68), "now. ? ");
+  });
+  TypeLine("../OUT");
+  TypeLine("   ");
+  TypeLine("NOTES");
+  m.backend.Type("n");
+  Quit();
+  EditComment(s);
+  EXPECT_EQ(s.GameName, "NOTES");
+  EXPECT_GE(m.backend.slept, 5.0);  // "bad name" stood about three seconds, twice
+  EXPECT_EQ(Row(5, 62, 79), std::string(18, ' '));
+  EXPECT_EQ(Read("NOTES/TXT01004.DAT"), "n" + std::string(15, '*'));
+  EXPECT_FALSE(std::filesystem::exists(m.dir.path().parent_path() / "OUT"));
+}
+
+TEST_F(CommentTest, AnExistingDirectoryLeavesNoFlagBehind) {
+  Quit();
+  EditComment(s);
+  EXPECT_EQ(errors, std::vector<int>{75});
+  EXPECT_EQ(s.Errors.FileAccessError, 0);
+  // A new directory is made.
+  s.GameName = "OTHER.HBD";
+  Quit();
+  EditComment(s);
+  EXPECT_TRUE(std::filesystem::is_directory(Path("OTHER")));
+}
+
+TEST_F(CommentTest, AGameNameThatFailsTheRuleIsAskedForAgain) {
+  s.GameName = "..\\UP.HBD";
+  TypeLine("SAFE");
+  Quit();
+  EditComment(s);
+  EXPECT_EQ(s.GameName, "SAFE");
+  EXPECT_TRUE(std::filesystem::is_directory(Path("SAFE")));
+}
+
+}  // namespace
+}  // namespace gambitry
