@@ -1,7 +1,9 @@
 #include "shell/platform/sdl/sdl_backend.h"
 
 #include <SDL.h>
+#include <fcntl.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -55,6 +57,32 @@ std::string NoDisplayMessage(const std::string& detail) {
   return m;
 }
 
+// The sound libraries report a machine without a sound card on standard
+// error at length; for the bell that is no news, so they speak to
+// /dev/null while the device is looked for.
+class QuietStderr {
+ public:
+  QuietStderr() {
+    std::fflush(stderr);
+    saved_ = dup(STDERR_FILENO);
+    const int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null_fd >= 0) dup2(null_fd, STDERR_FILENO);
+    if (null_fd >= 0) close(null_fd);
+  }
+  ~QuietStderr() {
+    std::fflush(stderr);
+    if (saved_ >= 0) {
+      dup2(saved_, STDERR_FILENO);
+      close(saved_);
+    }
+  }
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
+
+ private:
+  int saved_ = -1;
+};
+
 class SdlBackend : public Backend {
  public:
   SdlBackend() = default;
@@ -80,6 +108,7 @@ class SdlBackend : public Backend {
   sdl::Rect ScreenRectInWindow() const;
   sdl::ScreenPoint ToScreen(int wx, int wy) const;
   void Snapshot(const Screen& screen);
+  void QueueBeep();
   void CloseAudioWhenQuiet();
 
   SDL_Window* window_ = nullptr;
@@ -95,7 +124,7 @@ class SdlBackend : public Backend {
   int buttons_ = 0;
   bool video_ = false;
 
-  bool audio_tried_ = false;
+  bool audio_init_ = false;
   bool audio_failed_ = false;
   SDL_AudioDeviceID audio_ = 0;
   double audio_quiet_at_ = 0;
@@ -154,7 +183,7 @@ bool SdlBackend::Open(std::string& error) {
 
 SdlBackend::~SdlBackend() {
   if (audio_ != 0) SDL_CloseAudioDevice(audio_);
-  if (audio_tried_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (audio_init_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   if (texture_) SDL_DestroyTexture(texture_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
@@ -297,16 +326,16 @@ void SdlBackend::Sleep(double seconds) {
 
 void SdlBackend::Beep() {
   if (audio_failed_) return;
-  if (!audio_tried_) {
-    audio_tried_ = true;
-    // Apart from video: a machine without sound still runs, only silent.
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-      audio_failed_ = true;
-      audio_tried_ = false;
-      return;
-    }
-  }
   if (audio_ == 0) {
+    QuietStderr quiet;
+    // Apart from video: a machine without sound still runs, only silent.
+    if (!audio_init_) {
+      if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        audio_failed_ = true;
+        return;
+      }
+      audio_init_ = true;
+    }
     SDL_AudioSpec want{};
     want.freq = kBeepRate;
     want.format = AUDIO_S16SYS;
@@ -317,11 +346,15 @@ void SdlBackend::Beep() {
     if (audio_ == 0) {
       audio_failed_ = true;
       SDL_QuitSubSystem(SDL_INIT_AUDIO);
-      audio_tried_ = false;
+      audio_init_ = false;
       return;
     }
     SDL_PauseAudioDevice(audio_, 0);
   }
+  QueueBeep();
+}
+
+void SdlBackend::QueueBeep() {
   const int samples = static_cast<int>(kBeepRate * kBeepSeconds);
   const int half_period = kBeepRate / (2 * kBeepHz);
   std::vector<Sint16> tone(static_cast<size_t>(samples));
@@ -339,7 +372,7 @@ void SdlBackend::CloseAudioWhenQuiet() {
   // The sound server's connection may keep its own thread; the next bell
   // opens everything again.
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  audio_tried_ = false;
+  audio_init_ = false;
 }
 
 void SdlBackend::WarpPointer(int x, int y) {
