@@ -200,7 +200,7 @@ TEST_F(OnTheCorners, ToggleMarkWhileLoadingOnlyLoads) {
 
 // --- the set-up sequence --------------------------------------------------------
 
-class SetUp : public DisplayTest {};
+class SetUpSequence : public DisplayTest {};
 
 const char* const kOpening[10] = {
     "KOKOKOKOKOKOKOKOKOKO",  // rank 0
@@ -211,7 +211,7 @@ const char* const kOpening[10] = {
     "KOKOKOKOKOKOKOKOKOKO",
 };
 
-TEST_F(SetUp, LeavesTheOpeningPositionWhateverTheBoardHeld) {
+TEST_F(SetUpSequence, LeavesTheOpeningPositionWhateverTheBoardHeld) {
   for (Code& cell : s().Pos.Board) cell = Code("XX");
   for (Code& cell : s().Pos.DisplayBoard) cell = Code("YY");
   RunSetUpSequence(s(), true);
@@ -225,12 +225,12 @@ TEST_F(SetUp, LeavesTheOpeningPositionWhateverTheBoardHeld) {
   EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(SetUp, DrawsTheOpeningPositionOnTheBoard) {
+TEST_F(SetUpSequence, DrawsTheOpeningPositionOnTheBoard) {
   RunSetUpSequence(s(), true);
   EXPECT_EQ(screen().Bits(), ReferenceScreen(OpeningToggles()).Bits());
 }
 
-TEST_F(SetUp, LoadsTheMarkOnlyWhenAsked) {
+TEST_F(SetUpSequence, LoadsTheMarkOnlyWhenAsked) {
   RunSetUpSequence(s(), false);
   EXPECT_TRUE(std::all_of(s().Pics.MarkPicture.bytes.begin(), s().Pics.MarkPicture.bytes.end(),
                           [](uint8_t b) { return b == 0; }));
@@ -239,7 +239,7 @@ TEST_F(SetUp, LoadsTheMarkOnlyWhenAsked) {
   EXPECT_TRUE(std::equal(block.begin(), block.end(), s().Pics.MarkPicture.bytes.begin()));
 }
 
-TEST_F(SetUp, ShowBoardPictureResetsOnlyTheMiddleAndTheBorder) {
+TEST_F(SetUpSequence, ShowBoardPictureResetsOnlyTheMiddleAndTheBorder) {
   for (Code& cell : s().Pos.Board) cell = Code("XX");
   ShowBoardPicture(s());
   for (int cell = 0; cell < 100; ++cell) {
@@ -252,7 +252,7 @@ TEST_F(SetUp, ShowBoardPictureResetsOnlyTheMiddleAndTheBorder) {
   }
 }
 
-TEST_F(SetUp, ShowBoardPictureReadsItsFileEvenWhenNotLoading) {
+TEST_F(SetUpSequence, ShowBoardPictureReadsItsFileEvenWhenNotLoading) {
   const std::vector<uint8_t> block = SolidBlock(16, 3);
   WriteRootFile("board.grh", PictureFileOf(block, block.size()));
   s().Pics.LoadPictures = kFalse;
@@ -262,14 +262,14 @@ TEST_F(SetUp, ShowBoardPictureReadsItsFileEvenWhenNotLoading) {
   EXPECT_FALSE(screen().Pixel(16, 2));
 }
 
-TEST_F(SetUp, PutBoardPictureUsesTheBufferAsItIs) {
+TEST_F(SetUpSequence, PutBoardPictureUsesTheBufferAsItIs) {
   RunSetUpSequence(s(), false);
   m.platform.ClearScreen();
   PutBoardPicture(s());
   EXPECT_EQ(screen().Bits(), ReferenceScreen({}).Bits());
 }
 
-TEST_F(SetUp, ABoardPictureTooWideForTheViewIsRefusedAndThePiecesStillShow) {
+TEST_F(SetUpSequence, ABoardPictureTooWideForTheViewIsRefusedAndThePiecesStillShow) {
   const std::vector<uint8_t> block = SolidBlock(482, 200);
   WriteRootFile("board.grh", PictureFileOf(block, block.size()));
   RunSetUpSequence(s(), false);
@@ -414,7 +414,7 @@ std::string ToPbm(const Screen& screen) {
   return out;
 }
 
-TEST_F(SetUp, MatchesTheGoldenOpeningScreen) {
+TEST_F(SetUpSequence, MatchesTheGoldenOpeningScreen) {
   RunSetUpSequence(s(), true);
   const std::filesystem::path golden = std::filesystem::path(GAMBITRY_GOLDEN_DIR) / "opening.pbm";
   const std::string actual = ToPbm(screen());
