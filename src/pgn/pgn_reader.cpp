@@ -70,13 +70,14 @@ class Reader {
     while (!AtEnd() && Peek() != '\n') Advance();
   }
 
-  // Blanks, escape lines ("%" in column 1) and ";" comments.
-  void SkipSpace() {
+  // Blanks and escape lines ("%" in column 1); in the tag section also
+  // ";" comments, which have no move to belong to there.
+  void SkipSpace(bool skip_line_comments = true) {
     while (!AtEnd()) {
       const char c = Peek();
       if (c == '%' && column_ == 1) {
         SkipRestOfLine();
-      } else if (c == ';') {
+      } else if (c == ';' && skip_line_comments) {
         SkipRestOfLine();
       } else if (std::isspace(static_cast<unsigned char>(c)) || c == '\0') {
         Advance();
@@ -138,7 +139,7 @@ class Reader {
     bool any_movetext = false;
     bool ended = false;
     while (!ended) {
-      SkipSpace();
+      SkipSpace(false);
       if (AtEnd()) break;
       const SourcePlace place = Here();
       const char c = Peek();
@@ -148,9 +149,16 @@ class Reader {
         break;  // the next game's tags: this game had no result
       }
       any_movetext = true;
-      if (c == '{') {
+      if (c == '{' || c == ';') {
         std::string comment;
-        if (!ReadComment(comment)) return false;
+        if (c == '{' && !ReadComment(comment)) return false;
+        if (c == ';') {
+          Advance();
+          while (!AtEnd() && Peek() != '\n') {
+            comment += Peek();
+            Advance();
+          }
+        }
         if (frame.last >= 0) {
           drafts[static_cast<size_t>(frame.last)].CommentsAfter.push_back(comment);
         } else if (frames.size() == 1) {
