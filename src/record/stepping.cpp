@@ -222,19 +222,16 @@ void WithdrawAppend(State& s, const AppendUndo& undo) {
   RecordState& rec = s.Rec;
   const NodeRecord r = At(rec, undo.Node);
   UndoMoveOnBoard(s, r);
-  if (undo.Kind == 1) {
-    if (undo.Node == 0) {
-      NodeRecord& first = At(rec, 0);
-      first = NodeRecord{};
-      first.LineNum = 0;
-    } else {
-      if (r.PrevIndex >= 0 && r.PrevIndex < NoNode && At(rec, r.PrevIndex).LineNum == r.LineNum)
-        At(rec, r.PrevIndex).NextIndex = NoNode;
-      FreeChain(rec, undo.Node);
-    }
-  } else if (undo.Kind == 3) {
-    FreeChain(rec, undo.Node);
-    rec.LineTable[static_cast<size_t>(undo.Line)].InUse = kFalse;
+  // Every record and line the append took is put back byte for byte, so
+  // a refused drop leaves no trace (a saved game is the same as before).
+  if (undo.Kind == 1 || undo.Kind == 3) {
+    if (r.PrevIndex >= 0 && r.PrevIndex < NoNode && At(rec, r.PrevIndex).LineNum == r.LineNum)
+      At(rec, r.PrevIndex).NextIndex = NoNode;
+    At(rec, undo.Node) = undo.Replaced;
+  }
+  if (undo.Kind == 3) {
+    rec.LineTable[static_cast<size_t>(undo.Line)] = undo.LineBefore;
+    rec.LineStartBoards[static_cast<size_t>(undo.Line)] = undo.StartBefore;
   }
   rec.CurrentLine = undo.CurrentLine;
   rec.CurrentNode = undo.CurrentNode;
@@ -338,6 +335,8 @@ AppendOutcome AppendMove(State& s, int16_t from, int16_t to) {
     // A line numbered HighLine + 1 from whichever line is current, branching
     // at the current move (or at the opening position).
     const int16_t line = static_cast<int16_t>(rec.HighLine + 1);
+    undo.LineBefore = rec.LineTable[static_cast<size_t>(line)];
+    undo.StartBefore = rec.LineStartBoards[static_cast<size_t>(line)];
     const int16_t branch_num = here != nullptr ? here->NodeNum : int16_t{0};
     const int16_t parent = here != nullptr ? here->LineNum : int16_t{0};
     WriteNewLine(rec, line, branch_num, parent, start);
@@ -351,6 +350,7 @@ AppendOutcome AppendMove(State& s, int16_t from, int16_t to) {
   // A move in the line of the move it follows is linked from it; a line's
   // first move hangs on its branch move, whose NextIndex stays in its line.
   if (here != nullptr && here->LineNum == rec.CurrentLine) At(rec, pos.here).NextIndex = index;
+  undo.Replaced = At(rec, index);
   At(rec, index) = node;
   rec.CurrentNode = index;
   if (!applied) ApplySpecialMove(s);

@@ -45,6 +45,9 @@ struct AppendUndo {
   int16_t HighLine = 0;
   int16_t ReturnNode = 0;
   NodeRecord NodeBuffer{};
+  NodeRecord Replaced{};  // the record the new node took, as it was
+  LineRecord LineBefore{};  // the line record a new line took, as it was
+  std::array<Code, 91> StartBefore{};  // and its start board
 };
 
 // The game record: nodes 0..1000 (1000 is NoNode), lines 0..99, and the

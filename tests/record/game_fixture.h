@@ -61,6 +61,7 @@ class Game {
   // True when the move stands.
   bool Play(int from, int to, const std::string& key = "") {
     if (!key.empty()) m.backend.Key(key);
+    BuildMoveTable(s);  // as the main loop does before every poll
     auto& board = s.Pos.Board;
     const Code code = board[from];
     const char target_colour = board[to].Colour();
@@ -89,6 +90,20 @@ class Game {
     }
     BuildMoveTable(s);
     return true;
+  }
+
+  // The record commands, each followed by the main loop's table build.
+  void Back() {
+    StepBack(s);
+    BuildMoveTable(s);
+  }
+  void Forward() {
+    StepForward(s);
+    BuildMoveTable(s);
+  }
+  void Take() {
+    TakeBack(s);
+    BuildMoveTable(s);
   }
 
   Frame Screen() const { return m.platform.screen().Bits(); }
