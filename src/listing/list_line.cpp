@@ -97,9 +97,11 @@ void ListLine(State& s) {
     p.PrintLine("other keys scroll");
   }
 
-  // The walk. Record 0 before the first move of the game holds no move.
-  // Any index outside the table ends the walk, and no line is longer than
-  // the table, so damaged links can neither read past it nor loop forever.
+  // The walk. Record 0 before the first move of the game holds no move. A
+  // line without moves (FindNode finds none) shows the heading and the
+  // closing only. Any index outside the table ends the walk, and no line is
+  // longer than the table, so damaged links can neither read past it nor
+  // loop forever.
   auto in_table = [](int16_t index) { return index >= 0 && index < NoNode; };
   if (in_table(node) && rec.NodeTable[node].NodeNum == 0) node = rec.NodeTable[node].NextIndex;
   for (int steps = 0; in_table(node) && steps < NoNode; ++steps) {
