@@ -10,11 +10,11 @@ namespace {
 enum class Shown { Nothing, Box, TextScreen };
 // What follows the message.
 enum class Then {
-  Continue,         // continue with the next step
-  End,              // end the program
-  KeyThenRetry,     // wait for a key, retry
+  Continue,      // continue with the next step
+  End,           // end the program
+  KeyThenRetry,  // wait for a key, retry
   KeyXEndsElseRetry,
-  WaitThenRetry,    // five seconds, retry
+  WaitThenRetry,  // five seconds, retry
   KeyXEndsElseContinue,
   WaitThenContinue,
   KeyThenContinue,
@@ -58,7 +58,9 @@ const HandlerRow* FindRow(int error) {
   return nullptr;
 }
 
-bool IsX(const std::string& key) { return key == "X" || key == "x"; }
+bool IsX(const std::string& key) {
+  return key == "X" || key == "x";
+}
 
 // The message alone on the text screen, then the end of the program.
 [[noreturn]] void ShowAndEnd(State& s, const char* message) {
@@ -79,28 +81,18 @@ ErrorOutcome HandleError(State& s, int error) {
   if (row->shown == Shown::Box) ShowMessageBox(s, row->message);
 
   switch (row->then) {
-    case Then::End:
-      throw ProgramEnd(0);
-    case Then::KeyThenRetry:
-      s.P.WaitKey();
-      return ErrorOutcome::Retry;
+    case Then::End: throw ProgramEnd(0);
+    case Then::KeyThenRetry: s.P.WaitKey(); return ErrorOutcome::Retry;
     case Then::KeyXEndsElseRetry:
       if (IsX(s.P.WaitKey())) throw ProgramEnd(0);
       return ErrorOutcome::Retry;
-    case Then::WaitThenRetry:
-      s.P.WaitSeconds(5);
-      return ErrorOutcome::Retry;
+    case Then::WaitThenRetry: s.P.WaitSeconds(5); return ErrorOutcome::Retry;
     case Then::KeyXEndsElseContinue:
       if (IsX(s.P.WaitKey())) throw ProgramEnd(0);
       break;
-    case Then::WaitThenContinue:
-      s.P.WaitSeconds(5);
-      break;
-    case Then::KeyThenContinue:
-      s.P.WaitKey();
-      break;
-    case Then::Continue:
-      break;
+    case Then::WaitThenContinue: s.P.WaitSeconds(5); break;
+    case Then::KeyThenContinue: s.P.WaitKey(); break;
+    case Then::Continue: break;
   }
   if (row->flag != nullptr) s.Errors.*(row->flag) = kTrue;
   return ErrorOutcome::Continue;

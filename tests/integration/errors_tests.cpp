@@ -47,10 +47,10 @@ const Case kCases[] = {
     {5, "", Shows::Nothing, "", Ends::Continue, nullptr},
     {7, "You are out of memory - exiting program.", Shows::TextScreen, "", Ends::Program, nullptr},
     {14, "You are out of string space - exiting program.", Shows::TextScreen, "", Ends::Program, nullptr},
-    {24, "Device Timeout - power up device, put it on line, etc.  Press 'X' to exit program", Shows::Box,
-     "a", Ends::Retry, nullptr},
-    {24, "Device Timeout - power up device, put it on line, etc.  Press 'X' to exit program", Shows::Box,
-     "x", Ends::Program, nullptr},
+    {24, "Device Timeout - power up device, put it on line, etc.  Press 'X' to exit program", Shows::Box, "a",
+     Ends::Retry, nullptr},
+    {24, "Device Timeout - power up device, put it on line, etc.  Press 'X' to exit program", Shows::Box, "x",
+     Ends::Program, nullptr},
     {25, "Device Fault...", Shows::Box, "z", Ends::Retry, nullptr},
     {27, "Printer Out Of Paper.", Shows::Box, " ", Ends::Retry, nullptr},
     {52, "Bad File Name", Shows::Box, "", Ends::Continue, nullptr},
@@ -87,14 +87,20 @@ TEST(ErrorHandler, EveryRowShowsItsMessageAndEndsAsItsTableSays) {
       EXPECT_EQ(end.Status(), 0);
     }
     EXPECT_EQ(ended, c.ends == Ends::Program);
-    if (c.ends == Ends::Retry) EXPECT_EQ(outcome, ErrorOutcome::Retry);
-    if (c.ends == Ends::Continue) EXPECT_EQ(outcome, ErrorOutcome::Continue);
+    if (c.ends == Ends::Retry) {
+      EXPECT_EQ(outcome, ErrorOutcome::Retry);
+    }
+    if (c.ends == Ends::Continue) {
+      EXPECT_EQ(outcome, ErrorOutcome::Continue);
+    }
 
     const std::string message = c.message;
     const auto& snaps = rig.backend.snapshots;
     bool shown = false;
     for (const auto& snap : snaps) {
-      if (snap.mode == ScreenMode::Text && TextAt(snap, 12, 20, message.size()) == message) {
+      // A long message runs on into the next row.
+      const std::string from_row_12 = snap.rows[11].substr(19) + snap.rows[12];
+      if (snap.mode == ScreenMode::Text && from_row_12.compare(0, message.size(), message) == 0) {
         shown = true;
         if (c.shows == Shows::Box) {
           EXPECT_EQ(snap.foreground, 1);
@@ -104,8 +110,12 @@ TEST(ErrorHandler, EveryRowShowsItsMessageAndEndsAsItsTableSays) {
       }
     }
     EXPECT_EQ(shown, c.shows != Shows::Nothing);
-    if (c.shows == Shows::Nothing) EXPECT_TRUE(snaps.empty());
-    if (c.shows == Shows::TextScreen) EXPECT_EQ(rig.platform.screen().Mode(), ScreenMode::Text);
+    if (c.shows == Shows::Nothing) {
+      EXPECT_TRUE(snaps.empty());
+    }
+    if (c.shows == Shows::TextScreen) {
+      EXPECT_EQ(rig.platform.screen().Mode(), ScreenMode::Text);
+    }
 
     if (c.flag != nullptr) {
       EXPECT_EQ(rig.state.Errors.*(c.flag), -1);

@@ -22,8 +22,8 @@ using testing::TextAt;
 const std::string kTitle = "    G A M B I T R Y   Chess Study Tool";
 const std::string kAuthor = "By Halvecorn";
 
-struct Run {
-  Run() : platform(backend, dir.path()), state(platform) { backend.platform = &platform; }
+struct SpineRun {
+  SpineRun() : platform(backend, dir.path()), state(platform) { backend.platform = &platform; }
   int Start(const std::string& command_line = "") { return RunProgram(state, command_line); }
   int TitleScreens() const {
     int n = 0;
@@ -42,7 +42,7 @@ struct Run {
 };
 
 TEST(Spine, TitleThenBoardThenExitWithN) {
-  Run run;
+  SpineRun run;
   bool checked_board = false;
   run.backend.Call([&] {
     EXPECT_EQ(run.platform.screen().Mode(), ScreenMode::Graphics);
@@ -64,12 +64,13 @@ TEST(Spine, TitleThenBoardThenExitWithN) {
 }
 
 TEST(Spine, AnyOtherKeyAtTheExitPromptGoesOn) {
-  Run run;
+  SpineRun run;
   ScriptPanelKey(run.backend, "x");
   run.backend.Key("q");
   run.backend.Call([&] {
     EXPECT_EQ(run.state.Run.ExitRequested, 0);
-    EXPECT_EQ(testing::RowText(run.platform, 22, 62, 78), std::string(17, ' '));
+    // The prompt is blanked, and the panel is drawn again over it.
+    EXPECT_EQ(testing::RowText(run.platform, 22, 62, 78), "KEYBRD FLOW CTRL ");
   });
   ScriptPanelKey(run.backend, "x");
   run.backend.Key("n");
@@ -78,7 +79,7 @@ TEST(Spine, AnyOtherKeyAtTheExitPromptGoesOn) {
 }
 
 TEST(Spine, YesRestartsAtTheTitleWithAnEmptyRecord) {
-  Run run;
+  SpineRun run;
   ScriptDrag(run.backend, 25, 45);  // e2-e4
   run.backend.Call([&] {
     EXPECT_EQ(run.state.Rec.NodeBuffer.NodeNum, 1);
@@ -109,11 +110,11 @@ TEST(Spine, CommandLineChoosesTheInspectionFormForTheWholeRun) {
     const char* command_line;
     int16_t inspect;
   };
-  const Case cases[] = {{"", 0}, {"0", 0}, {"abc", 0}, {"  0 more", 0}, {"1", -1},
-                        {"-1", -1}, {"2 and more", -1}, {"7abc", -1}};
+  const Case cases[] = {{"", 0},   {"0", 0},   {"abc", 0},         {"  0 more", 0},
+                        {"1", -1}, {"-1", -1}, {"2 and more", -1}, {"7abc", -1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command_line);
-    Run run;
+    SpineRun run;
     ScriptPanelKey(run.backend, "X");
     run.backend.Key("Y");
     run.backend.Call([&] { EXPECT_EQ(run.state.Run.InspectMode, c.inspect); });
