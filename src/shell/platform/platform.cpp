@@ -16,8 +16,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// How long a poll that finds nothing new sleeps waiting for input.
-constexpr int kIdleWaitMs = 50;
+// How long a poll that finds nothing new sleeps waiting for input. Input
+// ends the sleep at once, so this only sets how often an idle program wakes:
+// every wake-up costs about 0.1 ms of CPU, and at 20 a second an idle window
+// already used over 0.1 % of a core.
+constexpr int kIdleWaitMs = 500;
 // The longest slice of a WaitSeconds sleep between two pumps.
 constexpr double kWaitSlice = 0.05;
 // The longest typed line.
