@@ -288,21 +288,15 @@ void SdlBackend::Handle(const SDL_Event& e, Screen& screen, PointerQueue& pointe
 
 void SdlBackend::Pump(Screen& screen, PointerQueue& pointer, KeyBuffer& keys, int wait_ms) {
   SDL_Event e;
-  bool any = false;
-  while (SDL_PollEvent(&e)) {
-    any = true;
-    Handle(e, screen, pointer, keys);
+  if (wait_ms > 0 && !pointer.Pending() && !keys.Pending()) {
+    // Show what changed before sleeping, so the user never waits on a stale
+    // window. The wait takes the device's events first and returns at once
+    // when one is pending, so an idle poll costs one wake-up.
+    PresentIfNeeded(screen);
+    if (SDL_WaitEventTimeout(&e, wait_ms)) Handle(e, screen, pointer, keys);
   }
-  // Show what changed before sleeping, so the user never waits on a stale
-  // window.
+  while (SDL_PollEvent(&e)) Handle(e, screen, pointer, keys);
   PresentIfNeeded(screen);
-  if (!any && wait_ms > 0 && !pointer.Pending() && !keys.Pending()) {
-    if (SDL_WaitEventTimeout(&e, wait_ms)) {
-      Handle(e, screen, pointer, keys);
-      while (SDL_PollEvent(&e)) Handle(e, screen, pointer, keys);
-      PresentIfNeeded(screen);
-    }
-  }
   CloseAudioWhenQuiet();
 }
 
