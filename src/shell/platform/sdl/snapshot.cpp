@@ -31,9 +31,10 @@ void AppendUtf8(std::string& out, char32_t c) {
   }
 }
 
-std::string SnapshotName(int number, const char* extension) {
-  char name[32];
-  std::snprintf(name, sizeof name, "gamb%04d.%s", number, extension);
+std::string SnapshotName(int number, const char* extension, bool temporary = false) {
+  char name[40];
+  std::snprintf(name, sizeof name, "%sgamb%04d.%s%s", temporary ? "." : "", number, extension,
+                temporary ? ".part" : "");
   return name;
 }
 
@@ -96,7 +97,7 @@ std::filesystem::path WriteSnapshot(const Screen& screen, const std::filesystem:
   }
   if (!WritePng(screen, dir / SnapshotName(n, "png"), error)) return {};
   const std::filesystem::path text_path = dir / SnapshotName(n, "txt");
-  const std::filesystem::path temp_path = dir / ("." + SnapshotName(n, "txt") + ".part");
+  const std::filesystem::path temp_path = dir / SnapshotName(n, "txt", true);
   {
     std::ofstream out(temp_path, std::ios::binary | std::ios::trunc);
     out << SnapshotText(screen);
