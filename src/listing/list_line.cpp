@@ -88,6 +88,10 @@ void ListLine(State& s) {
   // Heading.
   if (on_paper) {
     if (!printed([&] { p.PrinterPrint("Printing line number " + line_text, true); })) return;
+    // The cleared panel left the cursor on the bottom row, where the
+    // closing's line ends would scroll the whole screen, board and all, up
+    // by two rows; the closing goes to the top of the panel instead.
+    p.Locate(1, kPanelColumn);
   } else {
     p.Locate(1, kPanelColumn);
     p.PrintLine("line number " + line_text);

@@ -65,6 +65,29 @@ TEST(ListingPrinter, NoPrinterAndAKeyOtherThanXGivesUpTheListing) {
   EXPECT_EQ(rig.backend.StepsLeft(), 0u);
 }
 
+TEST(ListingPrinter, PrintingLeavesTheBoardWhereItIs) {
+  Rig rig;
+  for (int x = 0; x < 481; x += 7) rig.platform.screen().SetPixel(x, (x * 3) % 200, true);
+  const auto bits_before = rig.platform.screen().Bits();
+  rig.backend.Type("0\r");
+  rig.backend.Type("P\r");
+  rig.backend.Key("a");  // after 1... d7-d5
+  rig.backend.Key("a");  // Any key continues
+
+  ListLine(rig.state);
+
+  ASSERT_EQ(rig.backend.printer.lines.size(), 3u);
+  // Only the panel columns changed: nothing scrolled.
+  const auto& bits = rig.platform.screen().Bits();
+  for (int y = 0; y < 200; ++y) {
+    for (int byte = 0; byte < 61; ++byte) {
+      ASSERT_EQ(bits[static_cast<size_t>(y * 80 + byte)], bits_before[static_cast<size_t>(y * 80 + byte)])
+          << "row " << y;
+    }
+  }
+  EXPECT_EQ(rig.backend.StepsLeft(), 0u);
+}
+
 TEST(ListingPrinter, NoPrinterAndXEndsTheProgram) {
   for (const std::string x : {"x", "X"}) {
     Rig rig;
