@@ -129,7 +129,7 @@ std::string Escaped(const std::string& value) {
 std::string WritePgn(const PgnGame& game) {
   std::string text;
   for (const PgnTag& tag : game.Tags) text += "[" + tag.Name + " \"" + Escaped(tag.Value) + "\"]\n";
-  text += '\n';
+  if (!game.Tags.empty()) text += '\n';
   Movetext movetext;
   movetext.Comments(game.Root.CommentsAfter);
   Line(game.Root, 0, true, movetext);

@@ -1,0 +1,59 @@
+// Helpers for the PGN tests: game records made move by move the way the
+// board records them (no test for check), positions from a list of pieces,
+// and a description of a record to compare two records by.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "pgn/chess_position.h"
+#include "pgn/game_folder.h"
+#include "state/state.h"
+
+namespace gambitry::pgn::testing {
+
+class GameBuilder {
+ public:
+  GameBuilder();
+
+  // Plays moves in square notation ("e2e4"; "e7e8n" promotes to a knight,
+  // a promotion without a letter to a queen) as line `line`, hung on record
+  // `after` (-1: at the opening position; line 0 starts in record 0), the
+  // way the board records them: castling by a king's two-square step from
+  // its home square, en passant by a pawn's diagonal step to an empty
+  // square. Returns the record of the line's last move.
+  int16_t Line(int line, int16_t after, std::string_view moves);
+  // The record of the move numbered node_num in line.
+  int16_t Node(int line, int node_num) const;
+  void Comment(int line, int node_num, std::string text) { comments[{line, node_num}] = std::move(text); }
+  // The game's files in dir, comment rows as the editor writes them.
+  void Save(const std::filesystem::path& dir, const std::string& base) const;
+
+  std::unique_ptr<RecordState> rec;
+  CommentMap comments;
+
+ private:
+  BoardCells BoardAfter(int16_t node) const;
+};
+
+// "line 2 (line 1 move 4): e7e5 g1f3xMT..." for every line with moves.
+std::string DescribeRecord(const RecordState& rec);
+
+// A position from "WK e1, WR h1, BK e8" (castling allowed where king and
+// rook stand at home), side to move as given.
+ChessPosition PositionFrom(std::string_view pieces, bool white_to_move);
+// The position after moves in square notation played from pos; every move
+// must be legal (else the test fails and the rest is skipped).
+ChessPosition Play(ChessPosition pos, std::string_view moves);
+// The legal move from..to (with promotion letter) of pos, From 0 when none.
+ChessMove Find(const ChessPosition& pos, std::string_view square_move);
+
+// The PGN text a record exports to, through its files in a temporary
+// directory as the tool reads them.
+std::string ExportText(const GameBuilder& game);
+
+}  // namespace gambitry::pgn::testing
