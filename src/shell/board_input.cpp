@@ -14,6 +14,8 @@
 namespace gambitry {
 namespace {
 
+constexpr std::string_view kRecordFull = "Game record full - move not recorded";
+
 // The board's right edge: pixels right of it belong to the panel.
 constexpr int kBoardRightEdge = 480;
 
@@ -53,13 +55,15 @@ void Drop(State& s, int16_t x, int16_t y, Code dragged, char target_colour, int1
   const Code old_to = board[to];
   board[from] = shown[from];
   board[to] = shown[to];
-  if (!AppendMove(s, from, to)) {
-    // No room left in the record: the move is withdrawn before anything
-    // else depends on it; the side to move stays.
+  const AppendOutcome outcome = AppendMove(s, from, to);
+  if (!outcome) {
+    // No room for the move (every record in use, or it needs a line above
+    // 99): it is withdrawn before anything else depends on it; the side to
+    // move stays.
     board[from] = old_from;
     board[to] = old_to;
     ResyncDisplay(s);
-    ShowMessageBox(s, "Game record full - move not recorded");
+    ShowMessageBox(s, outcome.Result == AppendResult::NoLine ? kNoMoreLines : kRecordFull);
     return;
   }
   s.Pos.WhiteToMove = static_cast<int16_t>(~s.Pos.WhiteToMove);

@@ -140,14 +140,14 @@ constexpr std::array<Band, 9> kBands = {{
 
 // --- commands ----------------------------------------------------------------
 
-// A new line opens only from the highest line; the tables end at line 99,
-// so opening another is refused there with a message and nothing changes.
+// From the highest line the arrow opens a new line; the tables end at line
+// 99, so another one is refused there with a message and nothing changes.
 void OpenOrNextLine(State& s) {
-  if (s.Rec.CurrentLine == s.Rec.HighLine && s.Rec.HighLine >= kLineCount - 1) {
-    ShowMessageBox(s, "No more lines: 99 is the highest");
-    return;
-  }
-  static_cast<void>(NextLine(s));
+  if (!NextLine(s)) ShowMessageBox(s, kNoMoreLines);
+}
+
+void PreviousLineCommand(State& s) {
+  static_cast<void>(PreviousLine(s));
 }
 
 void ExitPrompt(State& s) {
@@ -186,7 +186,7 @@ void LineNumberPrompt(State& s) {
     ClearPanelRow(s, 6, 17);
     return;
   }
-  GoToLine(s, n);
+  static_cast<void>(GoToLine(s, n));
   ClearPanelRow(s, 6, 17);
 }
 
@@ -202,7 +202,7 @@ struct Command {
 // In the order of comparison.
 constexpr std::array<Command, 15> kCommands = {{
     {kUpArrow, OpenOrNextLine},
-    {kDownArrow, PreviousLine},
+    {kDownArrow, PreviousLineCommand},
     {"S", SaveGame},
     {"G", LoadGame},
     {"D", ListLine},

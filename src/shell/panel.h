@@ -8,6 +8,9 @@
 
 namespace gambitry {
 
+// The message when a new line would be line 100.
+inline constexpr std::string_view kNoMoreLines = "No more lines: 99 is the highest";
+
 void DrawPanel(State& s);
 void PollPanel(State& s);
 void GoToLineEnd(State& s);

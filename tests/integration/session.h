@@ -92,20 +92,45 @@ inline std::vector<int> DifferingSquares(const Frame& a, const Frame& b) {
   return out;
 }
 
+// The same moves in the same records: free records (line -1) may keep old
+// field values, so only records in use are compared field by field.
+inline std::string MovesDiffer(const RecordState& a, const RecordState& b) {
+  for (int i = 0; i < kNodeCount; ++i) {
+    const NodeRecord& x = a.NodeTable[static_cast<size_t>(i)];
+    const NodeRecord& y = b.NodeTable[static_cast<size_t>(i)];
+    const bool free_x = x.LineNum == -1;
+    const bool free_y = y.LineNum == -1;
+    if (free_x != free_y || (!free_x && !(x == y))) return "record " + std::to_string(i);
+  }
+  return "";
+}
+
+// The same lines in use, each with the same branch.
+inline std::string LinesDiffer(const RecordState& a, const RecordState& b) {
+  for (int i = 0; i < kLineCount; ++i) {
+    const LineRecord& x = a.LineTable[static_cast<size_t>(i)];
+    const LineRecord& y = b.LineTable[static_cast<size_t>(i)];
+    if ((x.InUse != 0) != (y.InUse != 0) || (x.InUse != 0 && !(x == y))) return "line " + std::to_string(i);
+  }
+  return "";
+}
+
 struct Session {
   Session() : platform(backend, dir.path()), state(platform) { backend.platform = &platform; }
 
   // --- the user's actions, each followed by the invariant check ---------------
   // The pointer comes to rest on from, presses there, jumps to to and
   // releases: the quickest drag a hand can make.
-  void Drag(int from, int to) {
+  // check: false when the drop waits for more input (the promotion prompt),
+  // where the record is still being written.
+  void Drag(int from, int to, bool check = true) {
     const Pixel a = CentreOf(from);
     const Pixel z = CentreOf(to);
     backend.Move(a.x, a.y);
     backend.Press(a.x, a.y);
     backend.Move(z.x, z.y);
     backend.Release(z.x, z.y);
-    Check();
+    if (check) Check();
   }
   // Several drags, each given as from * 100 + to (2545 is e2-e4).
   void Play(const std::vector<int>& moves) {
@@ -136,11 +161,9 @@ struct Session {
     backend.Release(x, y);
     Check();
   }
-  // A key already at a prompt that waits for one.
-  void Answer(const std::string& key) {
-    backend.Key(key);
-    Check();
-  }
+  // A key for a prompt that is waiting for one (no check: the command is
+  // still running).
+  void Answer(const std::string& key) { backend.Key(key); }
   void Then(std::function<void()> fn) { backend.Call(std::move(fn)); }
   // Notes the screen as it is at this point of the script.
   void NoteFrame(Frame& out) {

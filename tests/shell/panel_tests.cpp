@@ -28,6 +28,7 @@ struct Rig {
     WirePanel(state);
     platform.GraphicsScreen();
     platform.SetView(0, 0, 480, 199);
+    platform.ShowPointer();
   }
   // One panel poll with the pointer resting over the panel, no button.
   void PollWithKeys(const std::vector<std::string>& keys) {
@@ -245,7 +246,7 @@ TEST(PanelPoll, AClickOutsideTheBandsOrKeysWithoutACommandOnlyRedraw) {
     EXPECT_EQ(rig.state.Rec.CurrentLine, 2);
     EXPECT_EQ(rig.Row(1), Expected({1, {{62, "Curr Linenum:"}, {77, " 2 "}}}));
     EXPECT_EQ(rig.Row(22), Expected({22, {{62, "KEYBRD FLOW CTRL"}}}));
-    EXPECT_TRUE(rig.platform.pointer().Visible());
+    EXPECT_TRUE(rig.platform.pointer().Visible()) << "hidden and shown again";
   }
 }
 
