@@ -52,7 +52,10 @@ void HeadlessBackend::Call(std::function<void()> fn) {
 
 void HeadlessBackend::Pump(Screen&, PointerQueue& pointer, KeyBuffer& keys, int wait_ms) {
   // The scripted user acts only when the program waits with nothing to take.
-  if (wait_ms <= 0 || pointer.Pending() || keys.Pending()) return;
+  // Keys left waiting do not hold the script back: a program that waits for
+  // the pointer without reading the keyboard (the board poll) leaves them
+  // for later, as the old PC did.
+  if (wait_ms <= 0 || pointer.Pending()) return;
   if (steps_.empty()) {
     if (++idle_pumps_ > idle_limit) throw ScriptExhausted();
     return;
