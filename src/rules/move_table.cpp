@@ -7,16 +7,19 @@ namespace {
 
 constexpr Square kScratchRow = 89;
 
-// Appends t to row s after its last entry; a full row keeps its 28.
-inline void Append(MoveRows& table, int16_t s, int t) {
-  auto& row = table[static_cast<size_t>(s)];
-  for (int i = 1; i <= kMaxDestinations; ++i) {
-    if (row[static_cast<size_t>(i)] == 0) {
-      row[static_cast<size_t>(i)] = static_cast<int16_t>(t);
-      return;
-    }
+// Appends to row s after the entries already there; a full row keeps its
+// 28 (no list is that long).
+class Appender {
+ public:
+  Appender(MoveRows& table, int16_t s) : row_(table[static_cast<size_t>(s)]), n_(ListLength(table, s)) {}
+  void operator()(int t) {
+    if (n_ < kMaxDestinations) row_[static_cast<size_t>(++n_)] = static_cast<int16_t>(t);
   }
-}
+
+ private:
+  std::array<int16_t, kMaxDestinations + 1>& row_;
+  int n_;
+};
 
 inline bool IsEmpty(const BoardCells& b, int k) {
   return b[static_cast<size_t>(k)] == kEmpty;
@@ -26,11 +29,12 @@ inline bool IsBorder(const BoardCells& b, int k) {
 }
 
 void AddRays(const BoardCells& board, int16_t s, MoveRows& table, const int (&dirs)[4]) {
+  Appender append(table, s);
   for (int d : dirs) {
     for (int k = 1; k <= 7; ++k) {
       const int t = s + k * d;
       if (IsBorder(board, t)) break;
-      Append(table, s, t);
+      append(t);
       if (!IsEmpty(board, t)) break;
     }
   }
@@ -67,26 +71,29 @@ void AddQueenMoves(const BoardCells& board, int16_t s, MoveRows& table) {
     row[static_cast<size_t>(i)] = 0;
   }
   AddBishopMoves(board, s, table);
-  for (int i = 1; i <= rook_count; ++i) Append(table, s, scratch[static_cast<size_t>(i)]);
+  Appender append(table, s);
+  for (int i = 1; i <= rook_count; ++i) append(scratch[static_cast<size_t>(i)]);
 }
 
 // Jumps can pass the one-cell border, so targets are bounded by value
 // before their cell is read.
 void AddKnightMoves(const BoardCells& board, int16_t s, MoveRows& table) {
   static constexpr int kJumps[8] = {8, 19, 21, 12, -8, -19, -21, -12};
+  Appender append(table, s);
   for (int j : kJumps) {
     const int t = s + j;
     if (j > 8 && t >= 100) continue;
     if (j < 0 && t <= 10) continue;
-    if (!IsBorder(board, t)) Append(table, s, t);
+    if (!IsBorder(board, t)) append(t);
   }
 }
 
 void AddKingSteps(const BoardCells& board, int16_t s, MoveRows& table) {
   static constexpr int kSteps[8] = {-1, 9, 10, 11, 1, -9, -10, -11};
+  Appender append(table, s);
   for (int d : kSteps) {
     const int t = s + d;
-    if (!IsBorder(board, t)) Append(table, s, t);
+    if (!IsBorder(board, t)) append(t);
   }
 }
 
@@ -95,49 +102,51 @@ void AddKingSteps(const BoardCells& board, int16_t s, MoveRows& table) {
 void AddKingMovesWhite(const BoardCells& board, int16_t s, MoveRows& table) {
   AddKingSteps(board, s, table);
   if (s != 15) return;
-  if (board[11] == Code("WR") && IsEmpty(board, 12) && IsEmpty(board, 13) && IsEmpty(board, 14))
-    Append(table, s, 13);
-  if (board[18] == Code("WR") && IsEmpty(board, 16) && IsEmpty(board, 17)) Append(table, s, 17);
+  Appender append(table, s);
+  if (board[11] == Code("WR") && IsEmpty(board, 12) && IsEmpty(board, 13) && IsEmpty(board, 14)) append(13);
+  if (board[18] == Code("WR") && IsEmpty(board, 16) && IsEmpty(board, 17)) append(17);
 }
 
 void AddKingMovesBlack(const BoardCells& board, int16_t s, MoveRows& table) {
   AddKingSteps(board, s, table);
   if (s != 85) return;
-  if (board[81] == Code("BR") && IsEmpty(board, 82) && IsEmpty(board, 83) && IsEmpty(board, 84))
-    Append(table, s, 83);
-  if (board[88] == Code("BR") && IsEmpty(board, 86) && IsEmpty(board, 87)) Append(table, s, 87);
+  Appender append(table, s);
+  if (board[81] == Code("BR") && IsEmpty(board, 82) && IsEmpty(board, 83) && IsEmpty(board, 84)) append(83);
+  if (board[88] == Code("BR") && IsEmpty(board, 86) && IsEmpty(board, 87)) append(87);
 }
 
 void AddPawnMovesWhite(const BoardCells& board, int16_t s, int16_t last_from, int16_t last_to,
                        MoveRows& table) {
+  Appender append(table, s);
   if (IsEmpty(board, s + 10)) {
-    Append(table, s, s + 10);
-    if (RankOf(s) == 2 && IsEmpty(board, s + 20)) Append(table, s, s + 20);
+    append(s + 10);
+    if (RankOf(s) == 2 && IsEmpty(board, s + 20)) append(s + 20);
   }
-  if (!IsEmpty(board, s + 9) && !IsBorder(board, s + 9)) Append(table, s, s + 9);
-  if (!IsEmpty(board, s + 11) && !IsBorder(board, s + 11)) Append(table, s, s + 11);
+  if (!IsEmpty(board, s + 9) && !IsBorder(board, s + 9)) append(s + 9);
+  if (!IsEmpty(board, s + 11) && !IsBorder(board, s + 11)) append(s + 11);
   const bool double_step = RankOf(last_from) == 7 && RankOf(last_to) == 5 && RankOf(s) == 5;
   if (double_step && board[static_cast<size_t>(s - 1)] == Code("BP") && FileOf(last_to) + 1 == FileOf(s))
-    Append(table, s, s + 9);
+    append(s + 9);
   if (double_step && board[static_cast<size_t>(s + 1)] == Code("BP") && FileOf(last_to) - 1 == FileOf(s))
-    Append(table, s, s + 11);
+    append(s + 11);
 }
 
 // Black's file test reads the last move's from-square, White's its
 // to-square; for a real two-square advance they share the file.
 void AddPawnMovesBlack(const BoardCells& board, int16_t s, int16_t last_from, int16_t last_to,
                        MoveRows& table) {
+  Appender append(table, s);
   if (IsEmpty(board, s - 10)) {
-    Append(table, s, s - 10);
-    if (RankOf(s) == 7 && IsEmpty(board, s - 20)) Append(table, s, s - 20);
+    append(s - 10);
+    if (RankOf(s) == 7 && IsEmpty(board, s - 20)) append(s - 20);
   }
-  if (!IsEmpty(board, s - 9) && !IsBorder(board, s - 9)) Append(table, s, s - 9);
-  if (!IsEmpty(board, s - 11) && !IsBorder(board, s - 11)) Append(table, s, s - 11);
+  if (!IsEmpty(board, s - 9) && !IsBorder(board, s - 9)) append(s - 9);
+  if (!IsEmpty(board, s - 11) && !IsBorder(board, s - 11)) append(s - 11);
   const bool double_step = RankOf(last_from) == 2 && RankOf(last_to) == 4 && RankOf(s) == 4;
   if (double_step && board[static_cast<size_t>(s - 1)] == Code("WP") && FileOf(last_from) + 1 == FileOf(s))
-    Append(table, s, s - 11);
+    append(s - 11);
   if (double_step && board[static_cast<size_t>(s + 1)] == Code("WP") && FileOf(last_from) - 1 == FileOf(s))
-    Append(table, s, s - 9);
+    append(s - 9);
 }
 
 void GenerateMoveTable(const BoardCells& board, int16_t white_to_move, int16_t last_from, int16_t last_to,
