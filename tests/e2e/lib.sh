@@ -218,6 +218,21 @@ expect_text() {
       "(row: '$(sed -n "${row}p" "$file")')"
 }
 
+# Waits (up to 15 s) until the board and its panel show after the title;
+# prints the path of that screenshot.
+gamb_wait_board() {
+  local i d
+  for i in $(seq 30); do
+    d=$(f12_dump)
+    if [ "$(dump_text "$d" 21 62 13)" = "Exit Program:" ]; then
+      echo "$d"
+      return 0
+    fi
+    sleep 0.5
+  done
+  gamb_fail "the board and its panel did not appear"
+}
+
 gamb_running() { [ -n "$GAMB_PID" ] && kill -0 "$GAMB_PID" 2>/dev/null; }
 
 # Waits up to n seconds for the program to end; sets GAMB_STATUS. Returns

@@ -21,17 +21,8 @@ png="${dump%.txt}.png"
 [ "$(head -c 8 "$png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] || gamb_fail "$png is no PNG"
 
 # --- the board ----------------------------------------------------------------
-# The title lasts 2 seconds; wait until the panel shows.
-board=""
-for i in $(seq 20); do
-  sleep 0.5
-  d=$(f12_dump)
-  if [ "$(dump_text "$d" 21 62 13)" = "Exit Program:" ]; then
-    board=$d
-    break
-  fi
-done
-[ -n "$board" ] || gamb_fail "the board and panel did not appear after the title"
+# The title lasts 2 seconds; then the panel shows.
+board=$(gamb_wait_board)
 grep -q "G A M B I T R Y" "$board" && gamb_fail "the title is still shown with the panel"
 
 # --- leaving: x opens the exit prompt, n ends the program ---------------------
