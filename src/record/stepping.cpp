@@ -256,7 +256,10 @@ AppendOutcome AppendMove(State& s, int16_t from, int16_t to) {
   if (from == 0) return {AppendResult::Nothing};
   RecordState& rec = s.Rec;
   const Position pos = Locate(rec);
-  if (!pos.ok || !IsPlayingSquare(from) || !IsPlayingSquare(to)) return {AppendResult::NoRoom};
+  // A drop on a border cell (the pointer at the board's right edge) is
+  // recorded like any other: the move table never lists it, so the board
+  // input takes it back at once.
+  if (!pos.ok || from < 0 || from > 99 || to < 0 || to > 99) return {AppendResult::NoRoom};
 
   const NodeRecord* here = pos.here >= 0 ? &At(rec, pos.here) : nullptr;
   const int16_t number = static_cast<int16_t>(here != nullptr ? here->NodeNum + 1 : 1);

@@ -209,6 +209,19 @@ TEST_F(SteppingTest, ARefusedFirstMoveIsWithdrawn) {
   EXPECT_EQ(g.Node(0).ToSquare, 45);
 }
 
+// The pointer at the board's right edge lies on a border cell: such a drop
+// is recorded, refused by the table and withdrawn like any other.
+TEST_F(SteppingTest, ADropOnTheBorderIsWithdrawn) {
+  PlayAll({{28, 48}, {75, 55}});
+  const Seen before = Look(g);
+  const RecordState rec = g.s.Rec;
+  EXPECT_FALSE(g.Play(18, 19));
+  EXPECT_EQ(Look(g), before);
+  EXPECT_EQ(g.s.Rec.NodeTable, rec.NodeTable);
+  EXPECT_EQ(g.Invariants(), "");
+  g.errors.clear();  // the pictures put beyond the board are refused, silently
+}
+
 TEST_F(SteppingTest, ARefusedDropOntoOwnPieceIsWithdrawn) {
   PlayAll({{25, 45}});
   const Seen before = Look(g);
