@@ -1,0 +1,132 @@
+// A game saved in one run and loaded in the next: the record, the lines
+// and the comments on positions of several lines come back.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "files/game_files.h"
+#include "record/game_record.h"
+#include "record/stepping.h"
+#include "session.h"
+
+namespace gambitry {
+namespace {
+
+using testing::kPanelRest;
+using testing::Session;
+
+// The right button held over the panel opens the comment editor; Ctrl-Q
+// leaves it and the button is let go.
+void RightPress(Session& u) {
+  u.backend.Press(kPanelRest.x, kPanelRest.y, 2);
+}
+void LeaveEditor(Session& u) {
+  u.backend.Key("\x11");
+  u.backend.Release(kPanelRest.x, kPanelRest.y);
+}
+
+// A comment typed on the position shown.
+void Comment(Session& u, const std::string& text) {
+  RightPress(u);
+  u.backend.Type(text);
+  LeaveEditor(u);
+}
+
+struct Saved {
+  std::array<NodeRecord, kNodeCount> nodes;
+  std::array<LineRecord, kLineCount> lines;
+  std::array<std::array<Code, 91>, kLineCount> boards;
+  int16_t high_line;
+};
+
+TEST(FilesRoundTrip, SaveQuitStartAgainLoad) {
+  auto first = std::make_unique<Session>();
+  Session& a = *first;
+  a.Play({2545, 7555});
+  // No game name yet: the editor asks for one.
+  RightPress(a);
+  a.backend.Type("GAME");
+  a.backend.Key("\r");
+  a.backend.Type("main line");
+  LeaveEditor(a);
+  a.Key(std::string(kKeyUp));  // line 1 after e7-e5
+  a.Play({1233});
+  Comment(a, "line one");
+  a.Key(std::string(kKeyUp));  // line 2 after b1-c3
+  a.Play({7454});
+  Comment(a, "line two");
+  a.Key("S");
+  a.Answer("\r");  // keep the name the editor was given
+  auto saved = std::make_unique<Saved>();
+  a.Then([&] {
+    EXPECT_EQ(a.state.GameName, "GAME.HBD");
+    EXPECT_EQ(a.state.Rec.HighLine, 2);
+    saved->nodes = a.state.Rec.NodeTable;
+    saved->lines = a.state.Rec.LineTable;
+    saved->boards = a.state.Rec.LineStartBoards;
+    saved->high_line = a.state.Rec.HighLine;
+  });
+  EXPECT_EQ(a.Run(), 0);
+  ASSERT_EQ(std::filesystem::file_size(a.dir.path() / "GAME.GAM"), 16016u);
+  ASSERT_EQ(std::filesystem::file_size(a.dir.path() / "GAME.HBD"), 3u * 156);
+  for (const char* name : {"TXT00002.DAT", "TXT01003.DAT", "TXT02004.DAT"}) {
+    EXPECT_TRUE(std::filesystem::exists(a.dir.path() / "GAME" / name)) << name;
+  }
+
+  // The next run, in a directory holding what the first one wrote.
+  Session b;
+  std::filesystem::copy(a.dir.path(), b.dir.path(), std::filesystem::copy_options::recursive);
+  first.reset();
+  b.Key("G");
+  b.backend.Type("GAME");
+  b.Answer("\r");
+  b.Then([&] {
+    const RecordState& rec = b.state.Rec;
+    EXPECT_TRUE(rec.NodeTable == saved->nodes);
+    EXPECT_EQ(rec.HighLine, saved->high_line);
+    for (int line = 0; line <= saved->high_line; ++line) {
+      SCOPED_TRACE(line);
+      EXPECT_EQ(rec.LineTable[line], saved->lines[line]);
+      EXPECT_EQ(rec.LineStartBoards[line], saved->boards[line]);
+    }
+    EXPECT_EQ(rec.CurrentNode, 0);
+    EXPECT_EQ(b.state.Pos.Board[45], Code("WP"));  // the first move shown
+    EXPECT_EQ(b.state.Pos.WhiteToMove, kFalse);    // Black to move
+  });
+  b.ExpectScreenShowsBoard();
+  b.Key("F");
+  b.Then([&] { EXPECT_EQ(b.state.Rec.NodeBuffer.NodeNum, 2); });
+  RightPress(b);
+  b.Then([&] { EXPECT_EQ(b.Row(1, 62, 77), "main line*******"); });
+  LeaveEditor(b);
+  b.Key(std::string(kKeyUp));  // to the loaded line 1: its start, White to move
+  b.Then([&] {
+    EXPECT_EQ(b.state.Rec.CurrentLine, 1);
+    EXPECT_EQ(b.state.Rec.NodeBuffer.NodeNum, 2);
+    EXPECT_EQ(b.state.Pos.WhiteToMove, kTrue);
+  });
+  b.Key("F");
+  RightPress(b);
+  b.Then([&] { EXPECT_EQ(b.Row(1, 62, 77), "line one********"); });
+  LeaveEditor(b);
+  b.Key(std::string(kKeyUp));
+  b.Key("F");
+  RightPress(b);
+  b.Then([&] { EXPECT_EQ(b.Row(1, 62, 77), "line two********"); });
+  LeaveEditor(b);
+  // The loaded branch lines are known to the record: deleting what hangs
+  // off line 0 frees both of them and their moves.
+  b.Then([&] {
+    DeleteBranchLines(b.state, 0);
+    EXPECT_EQ(b.state.Rec.LineTable[1].InUse, 0);
+    EXPECT_EQ(b.state.Rec.LineTable[2].InUse, 0);
+    for (const NodeRecord& n : b.state.Rec.NodeTable) EXPECT_TRUE(n.LineNum == -1 || n.LineNum == 0);
+  });
+  EXPECT_EQ(b.Run(), 0);
+}
+
+}  // namespace
+}  // namespace gambitry
