@@ -68,6 +68,20 @@ TEST(SpecialMoveTest, AllFourCastlingsMoveTheRook) {
   }
 }
 
+// Nothing remembers that king or rook moved: back home, they castle.
+TEST(SpecialMoveTest, KingAndRookBackHomeCastleAsIfTheyNeverMoved) {
+  Game g;
+  g.SetPosition(With(EmptyBoard(), {{15, "WK"}, {18, "WR"}, {85, "BK"}, {81, "BR"}}));
+  const int plies[][2] = {{15, 16}, {85, 84}, {16, 15}, {84, 85}, {18, 28}, {81, 71}, {28, 18}, {71, 81}};
+  for (const auto& p : plies) ASSERT_TRUE(g.Play(p[0], p[1])) << p[0] << "-" << p[1];
+  ASSERT_TRUE(g.Play(15, 17));
+  EXPECT_EQ(g.Node(g.s.Rec.CurrentNode).Special, Code("CK"));
+  ASSERT_TRUE(g.Play(85, 83));
+  EXPECT_EQ(g.Node(g.s.Rec.CurrentNode).Special, Code("CQ"));
+  EXPECT_EQ(g.At(84), Code("BR"));
+  EXPECT_EQ(g.Invariants(), "");
+}
+
 TEST(SpecialMoveTest, KingMovesThatAreNoCastlingStayOrdinary) {
   struct Case {
     const char* name;
