@@ -42,24 +42,9 @@ bool EnvSet(const char* name) {
   return v != nullptr && *v != '\0' && std::string(v) != "0";
 }
 
-std::string NoDisplayMessage(const std::string& detail) {
-  std::string m = "gambitry: no display: cannot open a window";
-  const char* display = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  if ((display == nullptr || *display == '\0') && (wayland == nullptr || *wayland == '\0')) {
-    m += " (DISPLAY is not set)";
-  } else if (display != nullptr && *display != '\0') {
-    m += " on DISPLAY=" + std::string(display);
-    if (!detail.empty()) m += " (" + detail + ")";
-  } else if (!detail.empty()) {
-    m += " (" + detail + ")";
-  }
-  return m;
-}
-
-// The sound libraries report a machine without a sound card on standard
-// error at length; for the bell that is no news, so they speak to
-// /dev/null while the device is looked for.
+// The sound and display libraries report what they do not find on standard
+// error at length (no sound card, no Wayland compositor); the program says
+// itself what matters, so they speak to /dev/null while they look.
 class QuietStderr {
  public:
   QuietStderr() {
@@ -82,6 +67,21 @@ class QuietStderr {
  private:
   int saved_ = -1;
 };
+
+std::string NoDisplayMessage(const std::string& detail) {
+  std::string m = "gambitry: no display: cannot open a window";
+  const char* display = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((display == nullptr || *display == '\0') && (wayland == nullptr || *wayland == '\0')) {
+    m += " (DISPLAY is not set)";
+  } else if (display != nullptr && *display != '\0') {
+    m += " on DISPLAY=" + std::string(display);
+    if (!detail.empty()) m += " (" + detail + ")";
+  } else if (!detail.empty()) {
+    m += " (" + detail + ")";
+  }
+  return m;
+}
 
 class SdlBackend : public Backend {
  public:
@@ -139,7 +139,12 @@ bool SdlBackend::Open(std::string& error) {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+  int init = 0;
+  {
+    QuietStderr quiet;
+    init = SDL_InitSubSystem(SDL_INIT_VIDEO);
+  }
+  if (init != 0) {
     error = NoDisplayMessage(SDL_GetError());
     return false;
   }
@@ -148,7 +153,8 @@ bool SdlBackend::Open(std::string& error) {
   const std::string driver_name = driver ? driver : "";
   if ((driver_name == "offscreen" || driver_name == "dummy" || driver_name.empty()) &&
       !EnvSet("GAMBITRY_ALLOW_OFFSCREEN")) {
-    error = NoDisplayMessage("only the invisible \"" + driver_name + "\" video driver is available");
+    // SDL falls back to an invisible driver when no display answers.
+    error = NoDisplayMessage("no display server answers there");
     return false;
   }
 
