@@ -454,5 +454,29 @@ TEST(FullRecordTest, AMoveBeyondTheLastRecordIsRefusedAndChangesNothing) {
   EXPECT_EQ(g.Invariants(), "");
 }
 
+// With every record in use, promoting to the line's own piece follows the
+// line; another piece would need a record, so the piece chosen is turned
+// back into the pawn and the move is refused.
+TEST(FullRecordTest, APromotionToAnotherPieceFindsNoRoom) {
+  Game g;
+  g.SetPosition(With(EmptyBoard(), {{11, "WK"}, {88, "BK"}, {12, "WN"}, {87, "BN"}, {24, "BP"}}));
+  const Ply cycle[4] = {{12, 33}, {87, 66}, {33, 12}, {66, 87}};
+  for (int i = 0; i < 999; ++i) ASSERT_TRUE(g.Play(cycle[i % 4].from, cycle[i % 4].to)) << i;
+  ASSERT_TRUE(g.Play(24, 14, "q"));
+  ASSERT_EQ(FindFreeNode(g.s.Rec), NoNode);
+  g.Back();
+  const Seen before = Look(g);
+  const RecordState rec = g.s.Rec;
+  EXPECT_FALSE(g.Play(24, 14, "r"));
+  EXPECT_EQ(g.last.Result, AppendResult::NoRoom);
+  EXPECT_EQ(Look(g), before);
+  EXPECT_EQ(g.s.Rec.NodeTable, rec.NodeTable);
+  EXPECT_EQ(g.s.Rec.NodeBuffer, rec.NodeBuffer);
+  EXPECT_TRUE(g.Play(24, 14, "Q"));
+  EXPECT_EQ(g.last.Result, AppendResult::Followed);
+  EXPECT_EQ(g.At(14), Code("BQ"));
+  EXPECT_EQ(g.Invariants(), "");
+}
+
 }  // namespace
 }  // namespace gambitry
