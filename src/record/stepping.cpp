@@ -180,7 +180,8 @@ Position Locate(const RecordState& rec) {
   if (current == NoNode) {
     // Right after a line switch: the board shows the line's start, the
     // position after its branch move. A line just opened keeps that move in
-    // ReturnNode.
+    // ReturnNode; ReturnNode serves only that first move, every other move
+    // attaches to the current move.
     pos.here = rec.ReturnNode != 0 ? rec.ReturnNode : BranchNodeOf(rec, rec.CurrentLine);
     if (pos.here != -1 && !HoldsMove(rec, pos.here)) pos.ok = false;
     const int16_t first = FindNode(rec, -1, rec.CurrentLine);
