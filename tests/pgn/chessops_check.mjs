@@ -32,7 +32,8 @@ function uciOf(pos, move) {
   if (piece && piece.role === 'king' && Math.abs((move.to & 7) - (move.from & 7)) > 1) {
     to = (move.from & ~7) | ((move.to & 7) > (move.from & 7) ? 6 : 2);
   }
-  return makeSquare(move.from) + makeSquare(to) + (move.promotion ? move.promotion[0] : '');
+  const letters = { queen: 'q', rook: 'r', bishop: 'b', knight: 'n' };
+  return makeSquare(move.from) + makeSquare(to) + (move.promotion ? letters[move.promotion] : '');
 }
 
 const commandPattern = /\[%[^\]]*\]/g;

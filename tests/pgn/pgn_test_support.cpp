@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -9,8 +10,10 @@
 #include "files/comments.h"
 #include "files/game_files.h"
 #include "pgn/comment_text.h"
+#include "pgn/pgn_reader.h"
 #include "pgn/pgn_writer.h"
 #include "pgn/record_export.h"
+#include "pgn/san.h"
 #include "record/game_record.h"
 #include "rules/board.h"
 #include "support/machine.h"
@@ -33,8 +36,10 @@ Square SquareOf(std::string_view name) {
   return ParseSquareName(name[0], name[1]);
 }
 
-// The board's way of recording a move: returns the node fields.
-NodeRecord BoardMove(BoardCells& b, std::string_view move) {
+// The board's way of recording a move: returns the node fields. En passant
+// is what the board takes for it: a pawn's step from rank 5 to 6 (4 to 3)
+// onto the file where the previous move, two ranks along, ended on a pawn.
+NodeRecord BoardMove(BoardCells& b, std::string_view move, const NodeRecord* previous) {
   NodeRecord n;
   n.FromSquare = SquareOf(move.substr(0, 2));
   n.ToSquare = SquareOf(move.substr(2, 2));
@@ -52,11 +57,14 @@ NodeRecord BoardMove(BoardCells& b, std::string_view move) {
     const int rook_to = king_side ? from + 1 : from - 1;
     b[static_cast<size_t>(rook_to)] = b[static_cast<size_t>(rook_from)];
     b[static_cast<size_t>(rook_from)] = kEmpty;
-  } else if (piece.Kind() == 'P' && FileOf(from) != FileOf(to) && n.Material == kEmpty) {
-    const auto victim = static_cast<size_t>(SquareAt(RankOf(from), FileOf(to)));
+  } else if (piece.Kind() == 'P' && previous != nullptr &&
+             ((RankOf(from) == 5 && RankOf(to) == 6) || (RankOf(from) == 4 && RankOf(to) == 3)) &&
+             FileOf(previous->ToSquare) == FileOf(to) && b[previous->ToSquare].Kind() == 'P' &&
+             b[previous->ToSquare].Colour() != piece.Colour() &&
+             std::abs(RankOf(previous->ToSquare) - RankOf(previous->FromSquare)) == 2) {
     n.Special = Code("EP");
-    n.Material = b[victim];
-    b[victim] = kEmpty;
+    n.Material = b[previous->ToSquare];
+    b[previous->ToSquare] = kEmpty;
   } else if (piece.Kind() == 'P' && (RankOf(to) == 8 || RankOf(to) == 1)) {
     const char letter = move.size() > 4 ? static_cast<char>(std::toupper(move[4])) : 'Q';
     n.Special = Code('P', letter);
@@ -77,11 +85,13 @@ BoardCells GameBuilder::BoardAfter(int16_t node) const {
     path.insert(path.begin(), x);
   }
   BoardCells b = OpeningPosition();
+  const NodeRecord* previous = nullptr;
   for (const int16_t x : path) {
     const NodeRecord& n = rec->NodeTable[static_cast<size_t>(x)];
     std::string move = SquareName(n.FromSquare) + SquareName(n.ToSquare);
     if (n.Special.c[0] == 'P') move += n.Special.c[1];
-    BoardMove(b, move);
+    BoardMove(b, move, previous);
+    previous = &n;
   }
   return b;
 }
@@ -99,7 +109,7 @@ int16_t GameBuilder::Line(int line, int16_t after, std::string_view moves) {
     if (line > r.HighLine) r.HighLine = static_cast<int16_t>(line);
   }
   for (const std::string& move : Words(moves)) {
-    NodeRecord n = BoardMove(b, move);
+    NodeRecord n = BoardMove(b, move, prev >= 0 ? &r.NodeTable[static_cast<size_t>(prev)] : nullptr);
     const int16_t index = line == 0 && prev < 0 ? int16_t{0} : FindFreeNode(r);
     n.NodeNum = ++number;
     n.LineNum = static_cast<int16_t>(line);
@@ -210,6 +220,217 @@ std::string ExportText(const GameBuilder& game) {
     const auto it = comments.find({line, node_num});
     return it == comments.end() ? std::string() : it->second;
   }));
+}
+
+}  // namespace gambitry::pgn::testing
+
+namespace gambitry::pgn::testing {
+
+std::vector<RecordSample> RecordSamples() {
+  std::vector<RecordSample> samples;
+  const auto add = [&](std::string name) -> GameBuilder& {
+    samples.push_back(RecordSample{std::move(name), std::make_shared<GameBuilder>(), {}});
+    return *samples.back().game;
+  };
+  {
+    // Four levels of lines, comments on branch positions and line starts.
+    GameBuilder& g = add("nested");
+    g.Line(0, -1, "e2e4 e7e5 g1f3 b8c6 f1b5 a7a6 b5a4 g8f6 e1g1 f8e7");
+    g.Line(1, g.Node(0, 1), "c7c5 g1f3 d7d6 d2d4 c5d4 f3d4 g8f6 b1c3 a7a6");
+    g.Line(2, g.Node(1, 3), "b8c6 d2d4 c5d4 f3d4 g7g6");
+    g.Line(3, g.Node(2, 6), "d1d4 c6d4 f3d4");
+    g.Line(4, g.Node(3, 8), "c2c3 d4f3 g2f3");
+    g.Line(5, g.Node(0, 2), "d2d4 e5d4");
+    g.Line(6, -1, "d2d4 d7d5");
+    g.Comment(0, 0, "The opening position");
+    g.Comment(0, 1, "King's pawn, where lines 1 and 5 branch off");
+    g.Comment(1, 0, "Start of line 1");
+    g.Comment(1, 3, "Branch position of line 2");
+    g.Comment(2, 6, "Branch position of line 3, a comment long enough for several rows");
+    g.Comment(3, 0, "Start of line 3");
+    g.Comment(3, 8, "Branch position of line 4");
+    g.Comment(4, 0, "Start of line 4, three levels down");
+    g.Comment(4, 11, "End of line 4");
+    g.Comment(6, 0, "Line 6 at the opening position");
+    g.Comment(0, 10, "End of the main line");
+  }
+  {
+    // Castling four ways, en passant both ways, promotion to every piece.
+    GameBuilder& g = add("special");
+    g.Line(0, -1, "e2e4 g8f6 e4e5 d7d5 e5d6 e7e6 g1f3 f8d6 f1c4 e8g8 e1g1 b7b5 c4b3 b5b4 c2c4 b4c3");
+    g.Line(1, -1, "d2d4 d7d5 b1c3 b8c6 c1f4 c8f5 d1d2 d8d7 e1c1 e8c8");
+    g.Line(2, -1, "a2a4 h7h5 a4a5 h5h4 a5a6 h4h3 a6b7 h3g2 b7a8q g2h1n");
+    g.Line(3, g.Node(2, 8), "b7a8r");
+    g.Line(4, g.Node(2, 9), "g2f1b");
+    g.Line(5, g.Node(2, 8), "b7c8b");
+    g.Line(6, g.Node(2, 9), "g2h1r");
+    g.Comment(0, 5, "En passant by White");
+    g.Comment(0, 16, "En passant by Black");
+    g.Comment(2, 10, "Underpromotion");
+  }
+  {
+    // Lines after the last move of their parents: continuations.
+    GameBuilder& g = add("continuations");
+    g.Line(0, -1, "d2d4 d7d5 c2c4");
+    g.Line(1, g.Node(0, 3), "e7e6 b1c3");
+    g.Line(2, g.Node(0, 3), "c7c6");
+    g.Line(3, g.Node(1, 5), "g8f6 c1g5");
+    g.Line(4, g.Node(3, 7), "f8e7");
+    g.Line(5, -1, "e2e4 e7e5");
+    g.Comment(0, 3, "Queen's gambit");
+    g.Comment(1, 0, "Start of line 1");
+    g.Comment(2, 0, "Start of line 2");
+    g.Comment(3, 0, "Start of line 3");
+    g.Comment(1, 5, "Branch position of line 3");
+    g.Comment(5, 0, "Start of line 5");
+  }
+  {
+    // Line 0 without moves, lines 1 and 4 free: numbers kept.
+    GameBuilder& g = add("gaps");
+    g.Line(2, -1, "e2e4 e7e5");
+    g.Line(3, -1, "d2d4");
+    g.Line(5, g.Node(2, 2), "g1f3");
+    g.Comment(0, 0, "Nothing in line 0");
+    g.Comment(2, 0, "Start of line 2");
+  }
+  {
+    // The f1 square is attacked when White castles.
+    RecordSample& s =
+        samples.emplace_back(RecordSample{"through-check", std::make_shared<GameBuilder>(), {}});
+    GameBuilder& g = *s.game;
+    g.Line(0, -1, "e2e4 b7b6 g2g3 c8a6 g1f3 e7e6 f1h3 d7d6 e1g1 a7a5 d2d3");
+    g.Line(1, g.Node(0, 8), "b1c3");
+    g.Line(2, g.Node(0, 9), "b8c6");
+    g.Line(3, g.Node(2, 10), "a2a3");
+    s.refused = {g.Node(0, 9)};
+  }
+  {
+    // White ignores a check, Black takes the king.
+    RecordSample& s = samples.emplace_back(RecordSample{"king-taken", std::make_shared<GameBuilder>(), {}});
+    GameBuilder& g = *s.game;
+    g.Line(0, -1, "e2e4 e7e5 d2d3 f8b4 g1f3 b4e1");
+    g.Line(1, g.Node(0, 4), "c2c3 b4a5");
+    s.refused = {g.Node(0, 5)};
+  }
+  {
+    // The king went out and back, the board lets it castle.
+    RecordSample& s = samples.emplace_back(RecordSample{"king-moved", std::make_shared<GameBuilder>(), {}});
+    GameBuilder& g = *s.game;
+    g.Line(0, -1, "e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 e1f1 f8c5 f1e1 d7d6 e1g1 c8g4");
+    g.Line(1, g.Node(0, 10), "b1c3");
+    s.refused = {g.Node(0, 11)};
+  }
+  {
+    // The board's en passant after a knight's move from rank 2 to rank 4;
+    // and a branch line whose very first move is refused.
+    RecordSample& s =
+        samples.emplace_back(RecordSample{"board-en-passant", std::make_shared<GameBuilder>(), {}});
+    GameBuilder& g = *s.game;
+    g.Line(0, -1, "d2d4 e7e5 b1d2 e5e4 d2c4 e4d3 c2d3");
+    g.Line(1, g.Node(0, 5), "g8f6");
+    g.Line(2, g.Node(0, 2), "d4e5 f8b4 a2a3");
+    g.Line(3, g.Node(2, 4), "g1f3");
+    g.Line(4, g.Node(2, 4), "c2c3 b4a5");
+    s.refused = {g.Node(0, 6), g.Node(2, 5), g.Node(3, 5)};
+  }
+  return samples;
+}
+
+namespace {
+
+std::string Uci(const NodeRecord& n) {
+  std::string uci = SquareName(n.FromSquare) + SquareName(n.ToSquare);
+  if (n.Special.c[0] == 'P') uci += static_cast<char>(std::tolower(n.Special.c[1]));
+  return uci;
+}
+
+class RecordTree {
+ public:
+  RecordTree(const RecordState& rec, const std::set<int16_t>& refused) : rec_(rec), refused_(refused) {}
+
+  std::string Text() {
+    Visit(-1, 0);
+    return out_;
+  }
+
+ private:
+  std::vector<int16_t> Children(int16_t x) const {
+    std::vector<int16_t> kids;
+    if (x < 0) {
+      if (HoldsMove(rec_, 0)) kids.push_back(0);
+    } else {
+      const NodeRecord& n = rec_.NodeTable[static_cast<size_t>(x)];
+      if (n.NextIndex < NoNode) kids.push_back(n.NextIndex);
+    }
+    for (int line = 1; line <= rec_.HighLine; ++line) {
+      const int16_t first = FindNode(rec_, -1, static_cast<int16_t>(line));
+      if (first < NoNode && rec_.NodeTable[static_cast<size_t>(first)].PrevIndex == x) kids.push_back(first);
+    }
+    std::erase_if(kids, [&](int16_t k) { return refused_.count(k) > 0; });
+    return kids;
+  }
+
+  void Emit(int16_t x, int depth) {
+    out_ += std::to_string(depth) + " " + Uci(rec_.NodeTable[static_cast<size_t>(x)]) + "\n";
+  }
+
+  void Visit(int16_t x, int depth) {
+    const std::vector<int16_t> kids = Children(x);
+    if (kids.empty()) return;
+    Emit(kids[0], depth + 1);
+    for (size_t i = 1; i < kids.size(); ++i) {
+      Emit(kids[i], depth + 1);
+      Visit(kids[i], depth + 1);
+    }
+    Visit(kids[0], depth + 1);
+  }
+
+  const RecordState& rec_;
+  const std::set<int16_t>& refused_;
+  std::string out_;
+};
+
+void PgnTree(const PgnNode& node, const ChessPosition& pos, int depth, std::string& out) {
+  if (node.Children.empty()) return;
+  std::vector<ChessPosition> after;
+  for (const PgnNode& child : node.Children) {
+    ChessMove m;
+    if (!ParseSan(pos, child.San, m).empty()) {
+      after.push_back(pos);
+      continue;
+    }
+    after.push_back(AfterMove(pos, m));
+  }
+  const auto emit = [&](size_t i) {
+    ChessMove m;
+    std::string uci = "?";
+    if (ParseSan(pos, node.Children[i].San, m).empty()) {
+      uci = SquareName(m.From) + SquareName(m.To);
+      if (m.Promotion() != '\0') uci += static_cast<char>(std::tolower(m.Promotion()));
+    }
+    out += std::to_string(depth + 1) + " " + uci + "\n";
+  };
+  emit(0);
+  for (size_t i = 1; i < node.Children.size(); ++i) {
+    emit(i);
+    PgnTree(node.Children[i], after[i], depth + 1, out);
+  }
+  PgnTree(node.Children[0], after[0], depth + 1, out);
+}
+
+}  // namespace
+
+std::string ExpectedTree(const RecordState& rec, const std::set<int16_t>& refused) {
+  return RecordTree(rec, refused).Text();
+}
+
+std::string TreeOfPgn(std::string_view pgn) {
+  PgnGame game;
+  PgnReadError error;
+  if (!ReadFirstGame(pgn, game, error)) return "unreadable: " + error.Message;
+  std::string out;
+  PgnTree(game.Root, StartPosition(), 0, out);
+  return out;
 }
 
 }  // namespace gambitry::pgn::testing

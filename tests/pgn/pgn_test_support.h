@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pgn/chess_position.h"
 #include "pgn/game_folder.h"
@@ -55,5 +56,23 @@ ChessMove Find(const ChessPosition& pos, std::string_view square_move);
 // The PGN text a record exports to, through its files in a temporary
 // directory as the tool reads them.
 std::string ExportText(const GameBuilder& game);
+
+// Record-made games for the tests: nested lines, special moves, lines at
+// the end of their parents, numbering gaps, and moves the board accepts
+// but standard chess refuses (their records in refused).
+struct RecordSample {
+  std::string name;
+  std::shared_ptr<GameBuilder> game;
+  std::set<int16_t> refused;
+};
+std::vector<RecordSample> RecordSamples();
+
+// The tree a record's export must have, from the record alone: one node a
+// line, "depth uci", in text order (a move, its variations, then what
+// follows it); refused moves and all that hangs on them left out.
+std::string ExpectedTree(const RecordState& rec, const std::set<int16_t>& refused);
+// The same form for PGN text, moves read with ParseSan ("?" for a move it
+// cannot read).
+std::string TreeOfPgn(std::string_view pgn);
 
 }  // namespace gambitry::pgn::testing
