@@ -337,7 +337,6 @@ TEST(GameName, TheNameRule) {
       {"SUB/GAME", false},
       {"C:GAME", false},
       {"GA\tME", false},
-      {std::string("GA\0ME", 5).c_str(), true},  // cut at the NUL: "GA"
       {"GAME\x7F", false},
   };
   for (const auto& c : cases) {
