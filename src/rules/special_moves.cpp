@@ -168,6 +168,7 @@ Code ChoosePromotionPiece(State& s, Code pawn, int16_t to_square) {
     const std::string upper = UpperCase(key);
     if (upper == "R" || upper == "N" || upper == "B" || upper == "Q") letter = upper[0];
   }
+  s.P.Locate(24, 77, 0);  // the prompt is answered: no cursor left blinking on the board screen
   const Code result(s.Pos.Board[static_cast<size_t>(to_square)].Colour(), letter);
   const Pixel origin = SquareOrigin(to_square);
   ShowMove(s, std::nullopt, origin, entry, kFalse);

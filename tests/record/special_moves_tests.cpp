@@ -224,12 +224,15 @@ TEST(SpecialMoveTest, PromptIgnoresOtherKeysAndShowsItsTexts) {
   Game g;
   g.SetPosition(With(EmptyBoard(), {{11, "WK"}, {88, "BK"}, {72, "WP"}}));
   std::vector<std::string> seen;
+  bool cursor_on_at_prompt = false;
   auto& b = g.m.backend;
   b.Key("K");
   b.Key("7");
   b.Key(kKeyUp);
   b.Call([&] {
     for (int row : {1, 6, 11, 16, 21, 24}) seen.push_back(testing::RowText(g.m.platform, row, 62, 79));
+    const Screen& screen = g.m.platform.screen();
+    cursor_on_at_prompt = screen.CursorVisible() && screen.CursorRow() == 24 && screen.CursorColumn() == 77;
   });
   b.Key("q");
   ASSERT_TRUE(g.Play(72, 82));
@@ -240,6 +243,8 @@ TEST(SpecialMoveTest, PromptIgnoresOtherKeysAndShowsItsTexts) {
   EXPECT_EQ(seen[3], "Bishop: (Enter B) ");
   EXPECT_EQ(seen[4], "Queen:  (Enter Q) ");
   EXPECT_EQ(seen[5].substr(0, 15), "Make A Choice: ");
+  EXPECT_TRUE(cursor_on_at_prompt);
+  EXPECT_FALSE(g.m.platform.screen().CursorVisible());
   EXPECT_EQ(g.At(82), Code("WQ"));
   // The panel is cleared when the choice is made.
   for (int row = 1; row <= 25; ++row)
