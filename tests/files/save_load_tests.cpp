@@ -319,24 +319,12 @@ TEST(GameName, TheNameRule) {
     const char* name;
     bool passes;
   } cases[] = {
-      {"", true},
-      {"GAME", true},
-      {"EIGHTCHR", true},
-      {"NINECHARS", false},
-      {"A.B", true},
-      {"EIGHTCHR.GAM", true},
-      {"NINECHARS.G", false},  // the dot is the tenth character
-      {"GAME.ABCD", false},    // four characters after the dot
-      {"GAME.", true},
-      {"  GAME  ", true},  // blanks at the ends do not count
-      {"..", false},
-      {"..\\GAME", false},
-      {"A..B", false},
-      {".GAME", false},
-      {"SUB\\GAME", false},
-      {"SUB/GAME", false},
-      {"C:GAME", false},
-      {"GA\tME", false},
+      {"", true},           {"GAME", true},         {"EIGHTCHR", true},     {"NINECHARS", false},
+      {"A.B", true},        {"EIGHTCHR.GAM", true}, {"NINECHARS.G", false},  // the dot is the tenth character
+      {"GAME.ABCD", false},                                                  // four characters after the dot
+      {"GAME.", true},      {"  GAME  ", true},  // blanks at the ends do not count
+      {"..", false},        {"..\\GAME", false},    {"A..B", false},        {".GAME", false},
+      {"SUB\\GAME", false}, {"SUB/GAME", false},    {"C:GAME", false},      {"GA\tME", false},
       {"GAME\x7F", false},
   };
   for (const auto& c : cases) {
