@@ -273,10 +273,11 @@ TEST(HeadlessBackend, DeliversOneStepPerWaitingPump) {
   EXPECT_FALSE(keys.Pending());
   b.Pump(screen, pointer, keys, 50);
   EXPECT_EQ(keys.Pop(), "a");
-  keys.Push("held");
-  b.Pump(screen, pointer, keys, 50);  // something is pending: nothing more
+  pointer.Motion(1, 1);
+  b.Pump(screen, pointer, keys, 50);  // pointer input is pending: nothing more
   EXPECT_EQ(calls, 0);
-  keys.Clear();
+  (void)pointer.Read();
+  keys.Push("held");  // a key left waiting does not hold the script back
   b.Pump(screen, pointer, keys, 50);
   EXPECT_EQ(calls, 1);
   b.Pump(screen, pointer, keys, 50);
