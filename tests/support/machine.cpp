@@ -29,6 +29,9 @@ Pixel CentreOf(int square) {
 void ScriptDrag(HeadlessBackend& b, int from, int to) {
   const Pixel a = CentreOf(from);
   const Pixel z = CentreOf(to);
+  // The board poll drags from where it saw the pointer last: a hand always
+  // comes to rest on the piece before pressing.
+  b.Move(a.x, a.y);
   b.Press(a.x, a.y, 1);
   b.Move(z.x, z.y);
   b.Release(z.x, z.y);

@@ -34,7 +34,7 @@ struct Machine {
 
 // The centre pixel of a square's cell on the board.
 Pixel CentreOf(int square);
-// Scripts a drag with the left button: press on from, move to to, release.
+// Scripts a drag with the left button: rest on from, press, move to to, release.
 void ScriptDrag(HeadlessBackend& b, int from, int to);
 // Scripts the pointer over the panel (no button) and then one key.
 void ScriptPanelKey(HeadlessBackend& b, const std::string& key);
