@@ -6,6 +6,11 @@
 namespace gambitry::pgn {
 namespace {
 
+// Far more than a record holds (1000 moves, 100 lines), and few enough that
+// the tree's depth stays harmless to walk.
+constexpr size_t kMostMoves = 4000;
+constexpr size_t kDeepestVariation = 200;
+
 // Nodes while reading, linked by index so that growing a list of children
 // moves nothing that is still referred to.
 struct Draft {
@@ -170,6 +175,7 @@ class Reader {
         return Fail(place, "a } without {");
       } else if (c == '(') {
         if (frame.last < 0) return Fail(place, "a variation comes before any move it could stand for");
+        if (frames.size() > kDeepestVariation) return Fail(place, "variations are nested too deep");
         Advance();
         frames.push_back(Frame{frame.before_last, -1, frame.before_last, place, {}});
       } else if (c == ')') {
@@ -213,6 +219,7 @@ class Reader {
           token.pop_back();
           if (token.empty()) continue;
         }
+        if (drafts.size() > kMostMoves) return Fail(place, "the game holds too many moves");
         const int index = static_cast<int>(drafts.size());
         drafts.push_back(Draft{token, place, std::move(frame.pending), {}, {}});
         frame.pending.clear();

@@ -93,6 +93,7 @@ int Export(const Options& options, const fs::path& dir, std::ostream& out, std::
     if (!out) return Fail(err, "cannot write the PGN to standard output");
     return kDone;
   }
+  // Like the game files on import, an existing file is kept unless forced.
   const fs::path target = dir / *options.output;
   std::error_code ec;
   if (!options.force && fs::exists(target, ec)) {

@@ -20,6 +20,7 @@ class Exporter {
     if (zero.LineNum == 0 && zero.NodeNum >= 1) first_[0] = 0;
     const int high = std::clamp<int>(rec.HighLine, 0, kLineCount - 1);
     for (int line = 1; line <= high; ++line) {
+      // A line without moves has nothing PGN could hold: it is left out.
       if (rec.LineTable[static_cast<size_t>(line)].InUse == 0) continue;
       const int16_t first = FindNode(rec, -1, static_cast<int16_t>(line));
       if (first >= NoNode) continue;
@@ -34,6 +35,8 @@ class Exporter {
 
   PgnGame Run() {
     PgnGame game;
+    // The record keeps none of the roster's values: all unknown, the date
+    // in the form PGN gives an unknown date, the result open.
     for (const char* name : {"Event", "Site", "Date", "Round", "White", "Black", "Result"}) {
       const std::string n = name;
       game.Tags.push_back(PgnTag{n, n == "Date" ? "????.??.??" : n == "Result" ? "*" : "?", {}});

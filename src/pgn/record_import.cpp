@@ -95,6 +95,7 @@ class Importer {
 
   bool CheckTags() {
     for (const PgnTag& tag : game_.Tags) {
+      // A FEN tag naming the opening position itself sets nothing up.
       if (tag.Name == "FEN") {
         const std::string start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
         if (tag.Value.compare(0, start.size(), start) != 0) {

@@ -110,6 +110,21 @@ TEST(ReadFirstGame, NamesThePlaceOfWhatItCannotRead) {
       {"1. e4 $x", 1, 7, "a $ without a number"},
       {"1. e4 (1. d4\n[Event \"next\"]", 1, 7, "a variation is not closed"},
   };
+  std::string deep = "1. e4";
+  for (int i = 0; i < 300; ++i) deep += " (1. d4";
+  std::string long_game;
+  for (int i = 0; i < 1100; ++i) long_game += "Nf3 Nf6 Ng1 Ng8 ";
+  const Case limits[] = {
+      {deep.c_str(), 1, 7 + 7 * 200, "variations are nested too deep"},
+      {long_game.c_str(), 1, 4000 * 4 + 1, "the game holds too many moves"},
+  };
+  for (const Case& c : limits) {
+    PgnGame game;
+    PgnReadError error;
+    ASSERT_FALSE(ReadFirstGame(c.text, game, error));
+    EXPECT_EQ(error.Message, c.message);
+    EXPECT_EQ(error.Place.Column, c.column) << c.message;
+  }
   for (const Case& c : cases) {
     PgnGame game;
     PgnReadError error;
