@@ -81,6 +81,20 @@ TEST_F(CommentTest, ALongCommentScrollsToItsLastRow) {
   EXPECT_EQ(Read(file), body);  // scrolling writes nothing
 }
 
+// A row cut short by the end of the file was never written whole: it shows
+// as the filler, like the rows after it.
+TEST_F(CommentTest, ARowCutShortByTheEndOfTheFileShowsAsFiller) {
+  Write(file, "first row       second row      partial");
+  Check([this] {
+    EXPECT_EQ(Shown(1), "first row       ");
+    EXPECT_EQ(Shown(2), "second row      ");
+    EXPECT_EQ(Shown(3), kStars);
+    EXPECT_EQ(Shown(24), kStars);
+  });
+  Quit();
+  EditComment(s);
+}
+
 TEST_F(CommentTest, CtrlUAtTheTopDoesNothing) {
   m.backend.Key("\x15");
   Check([this] { EXPECT_EQ(Shown(1), kStars); });
