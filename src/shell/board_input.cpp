@@ -95,7 +95,9 @@ void PollInput(State& s) {
   const Code dragged = s.Pos.DisplayBoard[prev];
   const char target_colour = s.Pos.Board[cur].Colour();
   const PointerState press = s.P.ReadLastPress();
-  const int16_t from = SquareUnder(press.x, press.y);
+  // Right of the board the square numbers run into the next rank (x 600 on
+  // rank 6 gives 71, a7): a press there is marked as no square at all.
+  const int16_t from = press.x < kBoardRightEdge ? SquareUnder(press.x, press.y) : int16_t{0};
 
   if (cur == prev && !left) {
     // A square where the two boards differ holds a dropped piece; a release

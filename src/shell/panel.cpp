@@ -275,11 +275,21 @@ void PollPanel(State& s, PointerState pointer) {
   }
   s.P.HidePointer();
   key = UpperCase(key);
+  const BoardCells board_before = s.Pos.Board;
+  const int16_t side_before = s.Pos.WhiteToMove;
+  const int16_t node_before = s.Rec.CurrentNode;
   for (const Command& command : kCommands) {
     if (!key.empty() && key == command.key) {
       command.action(s);
       break;
     }
+  }
+  // The move table is rebuilt when the side to move changes; a command
+  // that walks an even number of moves ("L") shows another position with
+  // the same side to move, so the table is marked stale for it.
+  if (s.Pos.WhiteToMove == side_before &&
+      (!(s.Pos.Board == board_before) || s.Rec.CurrentNode != node_before)) {
+    s.Moves.MoveTableStale = kTrue;
   }
   DrawPanel(s);
   s.P.ShowPointer();

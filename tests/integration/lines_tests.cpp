@@ -291,6 +291,59 @@ TEST(Lines, AMoveAtTheEndOfASwitchedToLineExtendsIt) {
   EXPECT_EQ(s.Run(), 0);
 }
 
+// "L" may walk an even number of moves: the side to move is the same as
+// before, the position is not, and drops are tested on the new one.
+TEST(Lines, MovesAfterGoingToTheLineEndAreTestedOnThatPosition) {
+  Session s;
+  s.Play({M("e2", "e4"), M("e7", "e5"), M("g1", "f3"), M("b8", "c6")});
+  s.Key(kKeyUp);
+  s.Key(kKeyDown);  // line 0 from its start
+  s.Key("L");       // four moves on: White to move again
+  s.Drag(Sq("f1"), Sq("c4"));
+  s.Then([&] {
+    EXPECT_EQ(s.state.Pos.Board[Sq("c4")], Code("WB"));
+    EXPECT_EQ(s.state.Rec.NodeBuffer.NodeNum, 5);
+    EXPECT_EQ(s.state.Pos.WhiteToMove, 0);
+  });
+  s.Key("B");
+  s.Key("B");
+  s.Key("L");                  // two moves on: Black to move again
+  s.Drag(Sq("c6"), Sq("d4"));  // only the knight now on c6 can
+  s.Then([&] {
+    EXPECT_EQ(s.state.Pos.Board[Sq("d4")], Code("BN"));
+    EXPECT_EQ(s.state.Rec.NodeBuffer.NodeNum, 6);
+    EXPECT_EQ(s.state.Rec.CurrentLine, 0);
+  });
+  EXPECT_EQ(s.Run(), 0);
+}
+
+// A line's start position survives whatever is played elsewhere: refused
+// drops, moves in other lines, walks to line ends.
+TEST(Lines, ALineShowsTheStartPositionItWasOpenedAt) {
+  Session s;
+  s.Play({M("e2", "e4"), M("e7", "e5"), M("g1", "f3"), M("b8", "c6")});
+  BoardCells branch{};
+  s.Then([&] { branch = s.state.Pos.Board; });
+  s.Drag(Sq("f1"), Sq("g2"));  // refused
+  s.Key(kKeyUp);
+  s.Drag(Sq("f1"), Sq("b5"));
+  s.Key(kKeyDown);
+  s.Key("l");
+  s.Drag(Sq("f1"), Sq("c4"));
+  s.Click(620, 66);
+  s.Then([&] {
+    EXPECT_EQ(s.state.Rec.CurrentLine, 1);
+    EXPECT_TRUE(s.state.Pos.Board == branch);
+  });
+  s.ExpectScreenShowsBoard();
+  s.Key("f");
+  s.Then([&] {
+    EXPECT_EQ(s.state.Pos.Board[Sq("b5")], Code("WB"));
+    EXPECT_EQ(s.state.Rec.NodeBuffer.NodeNum, 5);
+  });
+  EXPECT_EQ(s.Run(), 0);
+}
+
 TEST(Lines, TheInspectionPanelShowsTheCurrentNode) {
   Session s;
   s.Play({M("e2", "e4"), M("e7", "e5")});
