@@ -64,7 +64,13 @@ class Exporter {
     std::string note;  // why nothing of the line could be written
   };
 
-  std::string Comment(int line, int node_num) const { return comments_ ? comments_(line, node_num) : ""; }
+  // A comment's own "[%" would read back as a command: it is written "[ %".
+  std::string Comment(int line, int node_num) const {
+    std::string text = comments_ ? comments_(line, node_num) : "";
+    for (size_t at = text.find("[%"); at != std::string::npos; at = text.find("[%", at + 2))
+      text.insert(at + 1, " ");
+    return text;
+  }
 
   bool Continues(int16_t x, int line) const {
     return x >= 0 && x < NoNode && rec_.NodeTable[static_cast<size_t>(x)].LineNum == line;

@@ -125,5 +125,17 @@ TEST(RoundTrip, CommentsOfPositionsNotInTheGameAreNotExported) {
   EXPECT_EQ(pgn.find("no such"), std::string::npos) << pgn;
 }
 
+TEST(RoundTrip, ACommentsOwnCommandLikeTextStaysText) {
+  testing::GameBuilder game;
+  game.Line(0, -1, "e2e4 e7e5");
+  game.Line(1, game.Node(0, 1), "c7c5");
+  game.Comment(0, 1, "see [%line 1] and [%linestart 1] here");
+  TempDir dir;
+  const Copy copy = ThroughPgn(game, dir);
+  EXPECT_NE(copy.pgn.find("{see [ %line 1] and [ %linestart 1] here}"), std::string::npos) << copy.pgn;
+  EXPECT_EQ(testing::DescribeRecord(*copy.rec), testing::DescribeRecord(*game.rec));
+  EXPECT_EQ(copy.comments, (CommentMap{{{0, 1}, "see [ %line 1] and [ %linestart 1] here"}}));
+}
+
 }  // namespace
 }  // namespace gambitry::pgn
