@@ -51,6 +51,13 @@ void Drop(State& s, int16_t x, int16_t y, Code dragged, char target_colour, int1
     ResyncDisplay(s);
     return;
   }
+  // Pixel column 480 still counts as the board but lies on the border: a
+  // piece dropped there is refused like any move off its list.
+  if (!IsPlayingSquare(to)) {
+    ResyncDisplay(s);
+    ShowDestinations(s, from);
+    return;
+  }
   const Code old_from = board[from];
   const Code old_to = board[to];
   board[from] = shown[from];

@@ -176,6 +176,33 @@ TEST(Play, BackOntoThePressSquareMarksTheDestinations) {
   EXPECT_EQ(s.Run(), 0);
 }
 
+// Pixel column 480 belongs to the board poll but is the border file: a drop
+// there is refused and the destinations are marked.
+TEST(Play, ADropOnTheBoardsEdgeColumnIsRefused) {
+  Session s;
+  Frame start{};
+  s.NoteFrame(start);
+  s.Then([&] { s.backend.frames.clear(); });
+  const Pixel e2 = testing::CentreOf(Sq("e2"));
+  const Pixel edge{480, testing::CentreOf(Sq("h4")).y};
+  s.backend.Move(e2.x, e2.y);
+  s.backend.Press(e2.x, e2.y);
+  s.backend.Move(edge.x, edge.y);
+  s.backend.Release(edge.x, edge.y);
+  s.Check();
+  s.Then([&] {
+    EXPECT_TRUE(s.state.Pos.Board == OpeningPosition());
+    EXPECT_TRUE(s.state.Pos.DisplayBoard == OpeningPosition());
+    EXPECT_EQ(s.state.Rec.NodeBuffer.NodeNum, 0);
+    EXPECT_EQ(s.state.Pos.WhiteToMove, -1);
+    EXPECT_EQ(DifferingSquares(start, s.platform.screen().Bits()), std::vector<int>{});
+    ASSERT_FALSE(s.backend.frames.empty());
+    EXPECT_EQ(DifferingSquares(start, s.backend.frames.back()), (std::vector<int>{Sq("e3"), Sq("e4")}));
+    EXPECT_EQ(s.WaitsShowing(12, 20, "Game record full"), 0);
+  });
+  EXPECT_EQ(s.Run(), 0);
+}
+
 TEST(Play, CastlingMovesTheRookOnBothSides) {
   Session s;
   s.Play({M("e2", "e4"), M("e7", "e5"), M("g1", "f3"), M("b8", "c6"), M("f1", "c4"), M("d7", "d6"),
