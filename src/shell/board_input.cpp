@@ -1,6 +1,7 @@
 #include "shell/board_input.h"
 
 #include <optional>
+#include <string_view>
 
 #include "display/pictures.h"
 #include "display/show_move.h"

@@ -310,6 +310,8 @@ void GoToLineEnd(State& s) {
 
 void RedrawPieces(State& s) {
   s.P.ClearScreen();
+  // Switching to the graphics mode clears the whole screen, panel included:
+  // only done when another mode is showing.
   if (s.P.screen().Mode() != ScreenMode::Graphics) s.P.GraphicsScreen();
   s.P.SetView(0, 0, 480, 199);
   PutBoardPicture(s);
