@@ -1,0 +1,117 @@
+// The program itself loads what the import writes and replays it to the
+// positions of the PGN game.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "display/pictures.h"
+#include "files/load_game.h"
+#include "pgn/chess_position.h"
+#include "pgn/pgn_tool.h"
+#include "record/game_record.h"
+#include "record/lines.h"
+#include "record/stepping.h"
+#include "rules/board.h"
+#include "shell/platform/platform.h"
+#include "support/machine.h"
+
+namespace gambitry::pgn {
+namespace {
+
+class ProgramLoad : public ::testing::Test {
+ protected:
+  ProgramLoad() {
+    p.InstallErrorHandler([](int) { return ErrorOutcome::Continue; });
+    s.Up.ShowMessageBox = [this](std::string_view message) { messages.emplace_back(message); };
+    s.Up.DrawPanel = [] {};
+    p.GraphicsScreen();
+    p.SetView(0, 0, 480, 199);
+    RunSetUpSequence(s, false);
+    ResetGameRecord(s.Rec, s.Pos.Board);
+  }
+
+  // The standard position after every move of a line, from its start.
+  std::vector<BoardCells> Positions(int line, ChessPosition pos) const {
+    std::vector<BoardCells> boards;
+    for (int16_t x = line == 0 ? int16_t{0} : FindNode(s.Rec, -1, static_cast<int16_t>(line));
+         x < NoNode && s.Rec.NodeTable[static_cast<size_t>(x)].LineNum == line;
+         x = s.Rec.NodeTable[static_cast<size_t>(x)].NextIndex) {
+      ChessMove move;
+      EXPECT_EQ(CheckRecordedMove(pos, s.Rec.NodeTable[static_cast<size_t>(x)], move), "");
+      pos = AfterMove(pos, move);
+      boards.push_back(pos.Board);
+    }
+    return boards;
+  }
+
+  // The position a line starts from, played along the record.
+  ChessPosition StartOf(int line) const {
+    std::vector<int16_t> path;
+    const int16_t first = line == 0 ? int16_t{0} : FindNode(s.Rec, -1, static_cast<int16_t>(line));
+    for (int16_t x = s.Rec.NodeTable[static_cast<size_t>(first)].PrevIndex; x >= 0 && line != 0;
+         x = s.Rec.NodeTable[static_cast<size_t>(x)].PrevIndex) {
+      path.insert(path.begin(), x);
+    }
+    ChessPosition pos = StartPosition();
+    for (const int16_t x : path) {
+      ChessMove move;
+      EXPECT_EQ(CheckRecordedMove(pos, s.Rec.NodeTable[static_cast<size_t>(x)], move), "");
+      pos = AfterMove(pos, move);
+    }
+    return pos;
+  }
+
+  gambitry::testing::Machine m;
+  Platform& p = m.platform;
+  State& s = m.state;
+  std::vector<std::string> messages;
+};
+
+TEST_F(ProgramLoad, ReplaysEveryLineOfEveryImportedSampleGame) {
+  const std::filesystem::path games = std::filesystem::path(GAMBITRY_SOURCE_DIR) / "tests/pgn/games";
+  int n = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(games)) {
+    const std::string name = "game" + std::to_string(++n);
+    std::istringstream in;
+    std::ostringstream out;
+    std::ostringstream err;
+    ASSERT_EQ(RunPgnTool({"import", entry.path().string(), name}, m.dir.path(), in, out, err), 0)
+        << err.str();
+    m.backend.Type(name);
+    m.backend.Key("\r");
+    LoadGame(s);
+    ASSERT_TRUE(messages.empty()) << messages.front();
+    ASSERT_EQ(s.GameName, name + ".HBD");
+    const std::string where = entry.path().filename().string();
+
+    int lines = 0;
+    for (int line = 0; line <= s.Rec.HighLine; ++line) {
+      if (!LineExists(s.Rec, line) || (line == 0 && !HoldsMove(s.Rec, 0))) continue;
+      ++lines;
+      const std::vector<BoardCells> expected = Positions(line, StartOf(line));
+      ASSERT_FALSE(expected.empty()) << where << " line " << line;
+      size_t step = 0;
+      if (line == 0) {
+        // The load shows the game's first move.
+        EXPECT_EQ(s.Pos.Board, expected[0]) << where;
+        step = 1;
+      } else {
+        ASSERT_TRUE(GoToLine(s, static_cast<int16_t>(line))) << where << " line " << line;
+        EXPECT_EQ(s.Pos.Board, StartOf(line).Board) << where << " start of line " << line;
+      }
+      for (; step < expected.size(); ++step) {
+        StepForward(s);
+        EXPECT_EQ(s.Pos.Board, expected[step]) << where << " line " << line << " move " << step + 1;
+      }
+      const int16_t last = s.Rec.CurrentNode;
+      StepForward(s);
+      EXPECT_EQ(s.Rec.CurrentNode, last) << where << " line " << line << " ends there";
+    }
+    EXPECT_GT(lines, 1) << where;
+  }
+  EXPECT_GE(n, 5);
+}
+
+}  // namespace
+}  // namespace gambitry::pgn
