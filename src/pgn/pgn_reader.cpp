@@ -39,6 +39,7 @@ class Reader {
   explicit Reader(std::string_view text) : text_(text) {}
 
   bool Read(PgnGame& game, PgnReadError& error) {
+    if (text_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;  // a byte order mark, as some editors write
     if (!ReadTags(game) || !ReadMovetext(game)) {
       error = error_;
       return false;

@@ -78,6 +78,7 @@ TEST(ReadFirstGame, IsLenientAsImportFormatAsks) {
       {"1. e4 e5 1-0 2. Nf3", " e4 e5"},
       {"1. e4 e5\n\n[Event \"next\"]\n1. d4 *", " e4 e5"},
       {"1. e4 e5 <reserved> 2. Nf3 1/2-1/2", " e4 e5 Nf3"},
+      {"\xEF\xBB\xBF[Event \"bom\"]\r\n\r\n1. e4 e5\r\n2. Nf3 *\r\n", " e4 e5 Nf3"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Shape(Read(c.text).Root), c.shape) << c.text;
