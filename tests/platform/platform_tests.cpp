@@ -175,6 +175,7 @@ TEST_F(PlatformTest, ScriptHelpersDragAndPanelKeys) {
   EXPECT_EQ(e2, (Pixel{270, 162}));
   EXPECT_EQ(e4, (Pixel{270, 112}));
   EXPECT_EQ(SquareUnder(e2.x, e2.y), 25);
+  EXPECT_EQ(p.ReadPointer(), (PointerState{0, 270, 162}));  // comes to rest on the piece
   EXPECT_EQ(p.ReadPointer(), (PointerState{1, 270, 162}));
   EXPECT_EQ(p.ReadPointer(), (PointerState{1, 270, 112}));
   EXPECT_EQ(p.ReadPointer(), (PointerState{0, 270, 112}));
@@ -273,13 +274,12 @@ TEST(HeadlessBackend, DeliversOneStepPerWaitingPump) {
   EXPECT_FALSE(keys.Pending());
   b.Pump(screen, pointer, keys, 50);
   EXPECT_EQ(keys.Pop(), "a");
+  // Input left waiting in either queue does not hold the script back.
   pointer.Motion(1, 1);
-  b.Pump(screen, pointer, keys, 50);  // pointer input is pending: nothing more
-  EXPECT_EQ(calls, 0);
-  (void)pointer.Read();
-  keys.Push("held");  // a key left waiting does not hold the script back
+  keys.Push("held");
   b.Pump(screen, pointer, keys, 50);
   EXPECT_EQ(calls, 1);
+  EXPECT_EQ(pointer.Read(), (PointerState{0, 1, 1}));
   b.Pump(screen, pointer, keys, 50);
   EXPECT_EQ(pointer.Read(), (PointerState{0, 10, 20}));
   EXPECT_EQ(b.StepsLeft(), 0u);
@@ -287,6 +287,13 @@ TEST(HeadlessBackend, DeliversOneStepPerWaitingPump) {
   b.Pump(screen, pointer, keys, 50);
   b.Pump(screen, pointer, keys, 50);
   EXPECT_THROW(b.Pump(screen, pointer, keys, 50), ScriptExhausted);
+}
+
+TEST_F(PlatformTest, AKeyWaitWithPointerInputLeftOverEndsWhenTheScriptDoes) {
+  b.Move(5, 5);
+  b.Move(6, 6);
+  b.idle_limit = 10;
+  EXPECT_THROW(p.WaitKey(), ScriptExhausted);
 }
 
 TEST(HeadlessBackend, MotionKeepsTheButtonsHeld) {

@@ -51,11 +51,12 @@ void HeadlessBackend::Call(std::function<void()> fn) {
 }
 
 void HeadlessBackend::Pump(Screen&, PointerQueue& pointer, KeyBuffer& keys, int wait_ms) {
-  // The scripted user acts only when the program waits with nothing to take.
-  // Keys left waiting do not hold the script back: a program that waits for
-  // the pointer without reading the keyboard (the board poll) leaves them
-  // for later, as the old PC did.
-  if (wait_ms <= 0 || pointer.Pending()) return;
+  // The scripted user acts whenever the program waits. A program only waits
+  // for the kind of input it has used up, so what is left in the other
+  // queue (a key typed over the board, pointer moves during a prompt) stays
+  // for later, as on the old PC, and never holds the script back: a wait can
+  // then always end, in the next step or in ScriptExhausted.
+  if (wait_ms <= 0) return;
   if (steps_.empty()) {
     if (++idle_pumps_ > idle_limit) throw ScriptExhausted();
     return;
