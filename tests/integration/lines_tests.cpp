@@ -99,6 +99,27 @@ TEST(Lines, UpOpensALineAfterTheMoveShownAndTheArrowsSwitch) {
   EXPECT_EQ(s.Run(), 0);
 }
 
+TEST(Lines, BackAndForthShowsTheBranchPositionAgain) {
+  Session s;
+  s.Play({M("e2", "e4"), M("e7", "e5"), M("g1", "f3"), M("b8", "c6"), M("f1", "c4"), M("f8", "c5"),
+          M("c2", "c3"), M("g8", "f6"), M("d2", "d3"), M("d7", "d6"), M("b1", "d2"), M("a7", "a6")});
+  BoardCells after12{};
+  s.Then([&] { after12 = s.state.Pos.Board; });
+  s.Key(kKeyUp);
+  s.Then([&] { EXPECT_EQ(StartNumber(s.state.Rec, 1), 12); });
+  s.Key(kKeyDown);
+  s.Then([&] { EXPECT_TRUE(s.state.Pos.Board == OpeningPosition()); });
+  s.Key(kKeyUp);
+  s.Then([&] {
+    EXPECT_TRUE(s.state.Pos.Board == after12);
+    EXPECT_EQ(s.state.Rec.NodeBuffer.NodeNum, 12);
+    EXPECT_EQ(s.state.Pos.WhiteToMove, -1);
+    EXPECT_EQ(s.state.Rec.HighLine, 1) << "an existing line, not a new one";
+  });
+  s.ExpectScreenShowsBoard();
+  EXPECT_EQ(s.Run(), 0);
+}
+
 TEST(Lines, DownOnLineZeroChangesNothing) {
   Session s;
   s.Play(kOpening);
