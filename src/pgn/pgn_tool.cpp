@@ -168,10 +168,10 @@ files NAME.GAM and NAME.HBD in the current directory, with the comments on
 its positions in the directory NAME beside them. NAME may be given with or
 without its extension.
 
-  export NAME        Writes the game as PGN: line 0 as the main line, every
-                     other line as a variation at its branch move, each
-                     position's comment as a comment on the move that led
-                     there. The first move of every line but line 0 carries
+  export NAME        Writes the game as PGN to standard output (with -o, to
+                     FILE): line 0 as the main line, every other line as a
+                     variation at its branch move, each position's comment
+                     as a comment on the move that led there. The first move of every line but line 0 carries
                      [%line N], so that an import numbers the lines as before.
                      A move standard chess does not allow (the board accepts
                      moves without testing for check) ends its line there,
