@@ -11,14 +11,10 @@
 namespace gambitry {
 namespace {
 
+using testing::M;
+using testing::PanelRow;
 using testing::Session;
-
-constexpr int Sq(const char (&name)[3]) {
-  return SquareAt(name[1] - '0', name[0] - 'a' + 1);
-}
-constexpr int M(const char (&from)[3], const char (&to)[3]) {
-  return Sq(from) * 100 + Sq(to);
-}
+using testing::Sq;
 
 // Thrown from a check at a dialog's first wait for input: the session stops
 // there, the dialog having shown who it is.

@@ -12,21 +12,10 @@ namespace {
 
 using testing::DifferingSquares;
 using testing::Frame;
+using testing::M;
+using testing::PanelRow;
 using testing::Session;
-
-constexpr int Sq(const char (&name)[3]) {
-  return SquareAt(name[1] - '0', name[0] - 'a' + 1);
-}
-constexpr int M(const char (&from)[3], const char (&to)[3]) {
-  return Sq(from) * 100 + Sq(to);
-}
-
-std::string PanelRow(const std::string& label, int column, const std::string& value) {
-  std::string line(19, ' ');
-  line.replace(0, label.size(), label);
-  line.replace(static_cast<size_t>(column - 62), value.size(), value);
-  return line;
-}
+using testing::Sq;
 
 const std::vector<int> kOpening = {M("e2", "e4"), M("e7", "e5"), M("g1", "f3")};
 

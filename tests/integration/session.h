@@ -22,6 +22,23 @@
 
 namespace gambitry::testing {
 
+// Board squares by name, for readable scripts: Sq("e2") is 25.
+constexpr int Sq(const char (&name)[3]) {
+  return SquareAt(name[1] - '0', name[0] - 'a' + 1);
+}
+// A move as from * 100 + to, for Session::Play: M("e2", "e4") is 2545.
+constexpr int M(const char (&from)[3], const char (&to)[3]) {
+  return Sq(from) * 100 + Sq(to);
+}
+
+// Columns 62..80 of a panel row: label at 62, value from column on.
+inline std::string PanelRow(const std::string& label, int column, const std::string& value) {
+  std::string line(19, ' ');
+  line.replace(0, label.size(), label);
+  line.replace(static_cast<size_t>(column - 62), value.size(), value);
+  return line;
+}
+
 // A point over the panel clear of every pointer band.
 inline constexpr Pixel kPanelRest{560, 4};
 
