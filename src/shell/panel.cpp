@@ -156,7 +156,7 @@ void ExitPrompt(State& s) {
   Label(s, 22, "another (Y/N) ");
   s.P.Locate(22, 75, 1);
   const std::string key = UpperCase(s.P.WaitKey());
-  s.P.Locate(22, 75, 0);
+  s.P.Locate(22, 75, 0);  // the cursor shows only while a prompt waits
   if (key == "Y") {
     s.Run.RestartRequested = kTrue;
   } else if (key == "N") {
@@ -180,7 +180,7 @@ void LineNumberPrompt(State& s) {
   const int16_t n = static_cast<int16_t>(key[0] - '0');
   if (n > s.Rec.HighLine) {
     ClearPanelRow(s, 6, 18);
-    Label(s, 6, "High line is ");
+    Label(s, 6, "High line is ");  // over the blanks, from column 62
     s.P.PrintNumber(s.Rec.HighLine);
     s.P.WaitSeconds(5);
     ClearPanelRow(s, 6, 17);
