@@ -374,6 +374,17 @@ TEST(Lines, TheInspectionPanelShowsTheCurrentNode) {
     // A switch leaves no current move: the panel shows record 1000.
     EXPECT_EQ(s.state.Rec.CurrentNode, NoNode);
     EXPECT_EQ(s.Row(19), PanelRow("curindex%:", 76, " 1000"));
+    // The switch put the pointer over the board: the board poll wrote rows
+    // 1 and 3 with the current line and the buffered node number.
+    EXPECT_EQ(s.Row(1), PanelRow("Curr Linenum:", 77, " 1 "));
+    EXPECT_EQ(s.Row(3), PanelRow("Curr NodeNum:", 77, " 2 "));
+  });
+  s.Key("z");  // a panel poll: rows 1 and 3 from record 1000 again
+  s.Then([&] {
+    const NodeRecord& none = s.state.Rec.NodeTable[NoNode];
+    EXPECT_EQ(s.Row(1), PanelRow("Curr Linenum:", 77, NumberFormat(none.LineNum)));
+    EXPECT_EQ(s.Row(3), PanelRow("Curr NodeNum:", 77, NumberFormat(none.NodeNum)));
+    EXPECT_NE(none.LineNum, 1);
   });
   EXPECT_EQ(s.Run("1"), 0);
 }
