@@ -286,10 +286,11 @@ void PollPanel(State& s, PointerState pointer) {
   }
   // The move table is rebuilt when the side to move changes; a command
   // that walks an even number of moves ("L") shows another position with
-  // the same side to move, so the table is marked stale for it.
-  if (s.Pos.WhiteToMove == side_before &&
+  // the same side to move, so the table is rebuilt for it as after a move
+  // (the pointer stays where it is, unlike a forced rebuild).
+  if (s.Pos.WhiteToMove == side_before && s.Moves.MoveTableStale == kFalse &&
       (!(s.Pos.Board == board_before) || s.Rec.CurrentNode != node_before)) {
-    s.Moves.MoveTableStale = kTrue;
+    s.Moves.MoveTableSide = static_cast<int16_t>(~s.Pos.WhiteToMove);
   }
   DrawPanel(s);
   s.P.ShowPointer();

@@ -317,7 +317,12 @@ TEST(Lines, MovesAfterGoingToTheLineEndAreTestedOnThatPosition) {
   });
   s.Key("B");
   s.Key("B");
-  s.Key("L");                  // two moves on: Black to move again
+  s.Key("L");  // two moves on: Black to move again
+  s.Then([&] {
+    // Rebuilt as after a move: the pointer stays where the user left it.
+    ASSERT_FALSE(s.backend.warps.empty());
+    EXPECT_NE(s.backend.warps.back(), std::make_pair(0, 0));
+  });
   s.Drag(Sq("c6"), Sq("d4"));  // only the knight now on c6 can
   s.Then([&] {
     EXPECT_EQ(s.state.Pos.Board[Sq("d4")], Code("BN"));
