@@ -281,27 +281,12 @@ std::string DecodeGame(std::string_view gam, std::string_view hbd, RecordState& 
 }
 
 void ShowFileMessage(State& s, std::string_view message) {
+  // Tests listen through the up-call; the program shows the box.
   if (s.Up.ShowMessageBox) {
     s.Up.ShowMessageBox(message);
-    return;
+  } else {
+    ShowMessageBox(s, message);
   }
-  // Without the shell's box (library tests): the same box, plainly.
-  std::vector<uint8_t> copy(kScreenCopyBytes);
-  s.P.HidePointer();
-  s.P.CaptureScreen(copy);
-  const Screen saved = s.P.screen();
-  s.P.ClearScreen();
-  s.P.TextScreen();
-  s.P.SetTextColours(1, 7, 4);
-  s.P.Locate(12, 20);
-  s.P.PrintLine(message);
-  s.P.WaitSeconds(5);
-  s.P.ClearScreen();
-  s.P.GraphicsScreen();
-  s.P.PutImage(0, 0, copy);
-  s.P.SetView(0, 0, 480, 199);
-  s.P.screen().RestoreTextFrom(saved);
-  s.P.ShowPointer();
 }
 
 void RestorePanel(State& s) {

@@ -1,4 +1,5 @@
-// The central error handler and the message box.
+// The central error handler (its message box, ShowMessageBox, is in
+// state/state.h, shared with the file dialogs).
 #pragma once
 
 #include <string_view>
@@ -9,7 +10,6 @@
 namespace gambitry {
 
 ErrorOutcome HandleError(State& s, int error);
-void ShowMessageBox(State& s, std::string_view message);
 // Installs HandleError as s.P's handler.
 void InstallErrorHandler(State& s);
 

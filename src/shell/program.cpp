@@ -53,7 +53,6 @@ int RunProgram(State& s, const std::string& command_line) {
   InstallErrorHandler(s);
   s.Up.DrawPanel = [&s] { DrawPanel(s); };
   s.Up.EditComment = [&s] { EditComment(s); };
-  s.Up.ShowMessageBox = [&s](std::string_view message) { ShowMessageBox(s, message); };
 
   for (;;) {
     s.GameName.clear();

@@ -45,8 +45,8 @@ struct AppendUndo {
   int16_t HighLine = 0;
   int16_t ReturnNode = 0;
   NodeRecord NodeBuffer{};
-  NodeRecord Replaced{};  // the record the new node took, as it was
-  LineRecord LineBefore{};  // the line record a new line took, as it was
+  NodeRecord Replaced{};               // the record the new node took, as it was
+  LineRecord LineBefore{};             // the line record a new line took, as it was
   std::array<Code, 91> StartBefore{};  // and its start board
 };
 
@@ -73,8 +73,18 @@ struct PictureBuffer {
 
 // The twelve piece buffers in their order of creation.
 enum PieceIndex : int {
-  kBlackBishop, kBlackKing, kBlackKnight, kBlackPawn, kBlackQueen, kBlackRook,
-  kWhiteBishop, kWhiteKing, kWhiteKnight, kWhitePawn, kWhiteQueen, kWhiteRook,
+  kBlackBishop,
+  kBlackKing,
+  kBlackKnight,
+  kBlackPawn,
+  kBlackQueen,
+  kBlackRook,
+  kWhiteBishop,
+  kWhiteKing,
+  kWhiteKnight,
+  kWhitePawn,
+  kWhiteQueen,
+  kWhiteRook,
   kPieceCount
 };
 
@@ -117,8 +127,8 @@ struct FileErrorFlags {
 struct UpCalls {
   std::function<void()> DrawPanel;    // redraw the command panel
   std::function<void()> EditComment;  // the comment editor of the position
-  // The message box of the error handler, for messages of the libraries
-  // below the shell ("Bad game file"); unset means the library shows its own.
+  // Where the file dialogs' messages ("Bad game file") go instead of the
+  // message box, when set: tests listen here.
   std::function<void(std::string_view)> ShowMessageBox;
 };
 
@@ -141,5 +151,11 @@ struct State {
 // KeepCursor: 0 stores the text cursor's row and column, any other value
 // puts the cursor back there.
 void KeepCursor(State& s, int16_t restore);
+
+// The message box: the graphics screen is saved, the message shown alone on
+// the text screen for five seconds, and the screen put back exactly (on the
+// text screen, the text screen is put back). The shell's error handler and
+// the file dialogs show their messages through it.
+void ShowMessageBox(State& s, std::string_view message);
 
 }  // namespace gambitry
