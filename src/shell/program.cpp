@@ -24,19 +24,10 @@ void ShowTitleScreen(State& s) {
 }  // namespace
 
 void NewGame(State& s) {
-  s.Pics.LoadPictures = kTrue;
   s.Run.ExitRequested = kFalse;
-  ShowBoardPicture(s);
-  PlacePawns(s);
-  PlaceRooks(s);
-  PlaceKnights(s);
-  PlaceBishops(s);
-  PlaceQueens(s);
-  PlaceKings(s);
-  ToggleMark(s, 0);  // only loads the mark while LoadPictures is set
+  // The board, the opening position and the mark, each read from its file.
+  RunSetUpSequence(s, true);
   s.P.ShowPointer();
-  s.Pos.DisplayBoard = s.Pos.Board;
-  s.Pics.LoadPictures = kFalse;
   ResetGameRecord(s.Rec, s.Pos.Board);
   s.Errors.FileNotFound = kFalse;
   s.Errors.BadFileName = kFalse;

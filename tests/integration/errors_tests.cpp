@@ -14,21 +14,14 @@
 namespace gambitry {
 namespace {
 
-using testing::RecordingBackend;
-using testing::TempDir;
 using testing::TextAt;
 
-struct Rig {
-  Rig() : platform(backend, dir.path()), state(platform) {
-    backend.platform = &platform;
+struct Rig : testing::RecordingMachine {
+  Rig() {
     InstallErrorHandler(state);
     platform.GraphicsScreen();
     platform.SetView(0, 0, 480, 199);
   }
-  TempDir dir;
-  RecordingBackend backend;
-  Platform platform;
-  State state;
 };
 
 enum class Shows { Nothing, Box, TextScreen };

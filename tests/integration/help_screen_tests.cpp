@@ -16,14 +16,11 @@
 namespace gambitry {
 namespace {
 
-using testing::RecordingBackend;
 using testing::RowText;
-using testing::TempDir;
 using testing::TextAt;
 
-struct Rig {
-  Rig() : platform(backend, dir.path()), state(platform) {
-    backend.platform = &platform;
+struct Rig : testing::RecordingMachine {
+  Rig() {
     InstallErrorHandler(state);
     platform.GraphicsScreen();
     platform.SetView(0, 0, 480, 199);
@@ -53,10 +50,6 @@ struct Rig {
       noted.push_back(rows);
     });
   }
-  TempDir dir;
-  RecordingBackend backend;
-  Platform platform;
-  State state;
   std::vector<std::vector<std::string>> noted;
 };
 

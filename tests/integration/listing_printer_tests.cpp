@@ -14,14 +14,11 @@
 namespace gambitry {
 namespace {
 
-using testing::RecordingBackend;
 using testing::RowText;
-using testing::TempDir;
 using testing::TextAt;
 
-struct Rig {
-  Rig() : platform(backend, dir.path()), state(platform) {
-    backend.platform = &platform;
+struct Rig : testing::RecordingMachine {
+  Rig() {
     InstallErrorHandler(state);
     platform.GraphicsScreen();
     platform.SetView(0, 0, 480, 199);
@@ -37,10 +34,6 @@ struct Rig {
     for (const auto& snap : backend.snapshots) n += TextAt(snap, 12, 20, message.size()) == message;
     return n;
   }
-  TempDir dir;
-  RecordingBackend backend;
-  Platform platform;
-  State state;
 };
 
 const std::string kUnavailable = "Device Unavailable...Press 'X' to exit program";

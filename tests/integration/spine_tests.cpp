@@ -13,7 +13,6 @@
 namespace gambitry {
 namespace {
 
-using testing::RecordingBackend;
 using testing::ScriptDrag;
 using testing::ScriptPanelKey;
 using testing::TempDir;
@@ -22,8 +21,7 @@ using testing::TextAt;
 const std::string kTitle = "    G A M B I T R Y   Chess Study Tool";
 const std::string kAuthor = "By Halvecorn";
 
-struct SpineRun {
-  SpineRun() : platform(backend, dir.path()), state(platform) { backend.platform = &platform; }
+struct SpineRun : testing::RecordingMachine {
   int Start(const std::string& command_line = "") { return RunProgram(state, command_line); }
   int TitleScreens() const {
     int n = 0;
@@ -35,10 +33,6 @@ struct SpineRun {
     }
     return n;
   }
-  TempDir dir;
-  RecordingBackend backend;
-  Platform platform;
-  State state;
 };
 
 TEST(Spine, TitleThenBoardThenExitWithN) {

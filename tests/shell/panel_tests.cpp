@@ -16,14 +16,11 @@
 namespace gambitry {
 namespace {
 
-using testing::RecordingBackend;
 using testing::RowText;
-using testing::TempDir;
 using testing::TextAt;
 
-struct Rig {
-  Rig() : platform(backend, dir.path()), state(platform) {
-    backend.platform = &platform;
+struct Rig : testing::RecordingMachine {
+  Rig() {
     InstallErrorHandler(state);
     WirePanel(state);
     platform.GraphicsScreen();
@@ -36,10 +33,6 @@ struct Rig {
     PollPanel(state, PointerState{0, 560, 4});
   }
   std::string Row(int row) const { return RowText(platform, row, 62, 80); }
-  TempDir dir;
-  RecordingBackend backend;
-  Platform platform;
-  State state;
 };
 
 // Texts placed at columns of one panel row; the rest of columns 62..80 blank.

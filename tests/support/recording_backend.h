@@ -8,6 +8,8 @@
 
 #include "shell/platform/headless/headless_backend.h"
 #include "shell/platform/platform.h"
+#include "state/state.h"
+#include "support/machine.h"
 
 namespace gambitry::testing {
 
@@ -40,6 +42,16 @@ class RecordingBackend : public HeadlessBackend {
 
  private:
   uint64_t noted_generation_ = 0;
+};
+
+// A whole headless PC on a recording backend with a fresh State, over a
+// temporary directory.
+struct RecordingMachine {
+  RecordingMachine() : platform(backend, dir.path()), state(platform) { backend.platform = &platform; }
+  TempDir dir;
+  RecordingBackend backend;
+  Platform platform;
+  State state;
 };
 
 // Text at (row, column) of a snapshot, length characters.
