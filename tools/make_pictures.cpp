@@ -28,7 +28,7 @@ namespace {
 
 enum class Kind { Piece, Mark, Board };
 
-struct Spec {
+struct PictureDef {
   const char* source;
   const char* output;
   Kind kind;
@@ -41,7 +41,7 @@ constexpr int kSquareWidth = 60;
 constexpr int kSquareHeight = 25;
 constexpr int kMarkRowsAbove = 5;
 
-constexpr Spec kSpecs[] = {
+constexpr PictureDef kPictureDefs[] = {
     {"brook.txt", "brook.grh", Kind::Piece, 20, 0, 164},
     {"bknight.txt", "bknight.grh", Kind::Piece, 10, 0, 284},
     {"bbishop.txt", "bbishop.grh", Kind::Piece, 20, 1, 164},
@@ -154,22 +154,22 @@ std::vector<uint8_t> Encode(const Image& image) {
   return block;
 }
 
-bool CheckLimits(const Spec& spec, const Image& image, size_t block_bytes) {
-  const std::string name = spec.source;
-  const size_t buffer_bytes = static_cast<size_t>(spec.buffer_elements) * 4;
+bool CheckLimits(const PictureDef& def, const Image& image, size_t block_bytes) {
+  const std::string name = def.source;
+  const size_t buffer_bytes = static_cast<size_t>(def.buffer_elements) * 4;
   if (block_bytes > buffer_bytes)
     return Fail(name + ": " + std::to_string(block_bytes) + " bytes do not fit the buffer of " +
                 std::to_string(buffer_bytes));
   // The view is (0,0)-(480,199); the h-file's origin is x = 420, rank 1's y = 175.
   int max_width = 0;
   int max_height = 0;
-  switch (spec.kind) {
+  switch (def.kind) {
     case Kind::Piece:
-      max_width = 61 - spec.x_offset;
-      max_height = kSquareHeight - spec.y_offset;
+      max_width = 61 - def.x_offset;
+      max_height = kSquareHeight - def.y_offset;
       break;
     case Kind::Mark:
-      max_width = 61 - spec.x_offset;
+      max_width = 61 - def.x_offset;
       max_height = kSquareHeight + kMarkRowsAbove;
       break;
     case Kind::Board:
@@ -195,26 +195,26 @@ bool WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bl
   return true;
 }
 
-bool Make(const Spec& spec, const std::filesystem::path& source_dir, std::vector<uint8_t>& block) {
-  const std::string name = spec.source;
+bool Make(const PictureDef& def, const std::filesystem::path& source_dir, std::vector<uint8_t>& block) {
+  const std::string name = def.source;
   Rows rows;
-  if (!ReadRows(source_dir / spec.source, rows)) return false;
+  if (!ReadRows(source_dir / def.source, rows)) return false;
   Image image;
-  switch (spec.kind) {
+  switch (def.kind) {
     case Kind::Piece:
       if (!CheckCanvas(name, rows, kSquareWidth, kSquareHeight)) return false;
-      if (!Crop(name, rows, spec.x_offset, spec.y_offset, image)) return false;
+      if (!Crop(name, rows, def.x_offset, def.y_offset, image)) return false;
       break;
     case Kind::Mark:
       if (!CheckCanvas(name, rows, kSquareWidth, kSquareHeight + kMarkRowsAbove)) return false;
-      if (!Crop(name, rows, spec.x_offset, 0, image)) return false;
+      if (!Crop(name, rows, def.x_offset, 0, image)) return false;
       break;
     case Kind::Board:
       if (!MakeBoard(name, rows, image)) return false;
       break;
   }
   block = Encode(image);
-  return CheckLimits(spec, image, block.size());
+  return CheckLimits(def, image, block.size());
 }
 
 }  // namespace
@@ -230,12 +230,12 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(output_dir, ec);
   // Every drawing is checked before any file is written, so a failed build
   // leaves no half-new set of pictures behind.
-  std::vector<std::vector<uint8_t>> blocks(std::size(kSpecs));
+  std::vector<std::vector<uint8_t>> blocks(std::size(kPictureDefs));
   bool ok = true;
-  for (size_t i = 0; i < std::size(kSpecs); ++i) ok = Make(kSpecs[i], source_dir, blocks[i]) && ok;
+  for (size_t i = 0; i < std::size(kPictureDefs); ++i) ok = Make(kPictureDefs[i], source_dir, blocks[i]) && ok;
   if (!ok) return 1;
-  for (size_t i = 0; i < std::size(kSpecs); ++i) {
-    if (!WriteFile(output_dir / kSpecs[i].output, blocks[i])) return 1;
+  for (size_t i = 0; i < std::size(kPictureDefs); ++i) {
+    if (!WriteFile(output_dir / kPictureDefs[i].output, blocks[i])) return 1;
   }
   return 0;
 }
