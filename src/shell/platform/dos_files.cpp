@@ -253,31 +253,8 @@ int DosFiles::Close(int handle) {
 }
 
 int DosFiles::OpenTextInput(std::string_view name, int& handle) {
-  fs::path path;
-  if (const int err = FindForReading(name, path); err != 0) return err;
   std::string bytes;
-  {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return ErrorFromErrno(errno);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      ::close(fd);
-      return kErrAccess;
-    }
-    char chunk[8192];
-    while (true) {
-      const ssize_t got = ::read(fd, chunk, sizeof chunk);
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        const int err = ErrorFromErrno(errno);
-        ::close(fd);
-        return err;
-      }
-      if (got == 0) break;
-      bytes.append(chunk, static_cast<size_t>(got));
-    }
-    ::close(fd);
-  }
+  if (const int err = ReadAll(name, bytes); err != 0) return err;
   // A DOS end-of-text mark ends the file.
   if (const size_t eot = bytes.find(kEndOfText); eot != std::string::npos) bytes.resize(eot);
   auto file = std::make_unique<OpenFile>();
