@@ -268,12 +268,7 @@ std::string DecodeGame(std::string_view gam, std::string_view hbd, RecordState& 
   rec->CurrentNode = 0;
   rec->ReturnNode = 0;
   const NodeRecord& first = rec->NodeTable[0];
-  rec->NodeBuffer.NodeNum = first.NodeNum;
-  rec->NodeBuffer.LineNum = first.LineNum;
-  rec->NodeBuffer.FromSquare = first.FromSquare;
-  rec->NodeBuffer.ToSquare = first.ToSquare;
-  rec->NodeBuffer.NextIndex = first.NextIndex;
-  rec->NodeBuffer.PrevIndex = first.PrevIndex;
+  TakeIntoNodeBuffer(*rec, first);
 
   if (std::string why = CheckRecordInvariants(*rec); !why.empty()) return why;
   out = *rec;

@@ -6,6 +6,7 @@
 
 #include "display/pictures.h"
 #include "files/game_files.h"
+#include "record/game_record.h"
 #include "record/stepping.h"
 #include "shell/platform/platform.h"
 #include "shell/platform/text.h"
@@ -73,12 +74,7 @@ void InstallGame(State& s, const RecordState& loaded, const std::string& base) {
   // A game saved before its first move has nothing to replay: the opening
   // position stands, White to move.
   if (first.NodeNum != 0) ShowRecordedMove(s, first.FromSquare, first.ToSquare);
-  rec.NodeBuffer.NodeNum = first.NodeNum;
-  rec.NodeBuffer.LineNum = first.LineNum;
-  rec.NodeBuffer.FromSquare = first.FromSquare;
-  rec.NodeBuffer.ToSquare = first.ToSquare;
-  rec.NodeBuffer.NextIndex = first.NextIndex;
-  rec.NodeBuffer.PrevIndex = first.PrevIndex;
+  TakeIntoNodeBuffer(rec, first);
   s.Pos.WhiteToMove = Flag(first.NodeNum % 2 == 0);
   s.Moves.MoveTableStale = kTrue;
 

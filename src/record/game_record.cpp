@@ -24,6 +24,16 @@ std::string Describe(const char* what, int index) {
 
 }  // namespace
 
+void TakeIntoNodeBuffer(RecordState& rec, const NodeRecord& node) {
+  NodeRecord& b = rec.NodeBuffer;
+  b.NodeNum = node.NodeNum;
+  b.LineNum = node.LineNum;
+  b.FromSquare = node.FromSquare;
+  b.ToSquare = node.ToSquare;
+  b.NextIndex = node.NextIndex;
+  b.PrevIndex = node.PrevIndex;
+}
+
 void ResetGameRecord(RecordState& rec, const BoardCells& board) {
   for (int i = 1; i <= NoNode; ++i) At(rec, i).LineNum = -1;
   // Record 1000 stands for "no move"; its NextIndex stays 0 so that a walk

@@ -13,6 +13,9 @@ namespace gambitry {
 // 0, never NoNode), record 0 and NodeBuffer the empty first record, line 0
 // alone in use with the board as its start position.
 void ResetGameRecord(RecordState& rec, const BoardCells& board);
+// NodeBuffer takes over the fields of the move a step reaches: NodeNum,
+// LineNum, the squares and the links (Material and Special stay).
+void TakeIntoNodeBuffer(RecordState& rec, const NodeRecord& node);
 // Lowest free index 1..999; 1000 when every record is in use (1000 is
 // never handed out: its index means no move).
 int16_t FindFreeNode(const RecordState& rec);

@@ -158,13 +158,7 @@ void StandAt(RecordState& rec, int16_t p, int16_t line_of_undone) {
   const NodeRecord& n = At(rec, p);
   rec.CurrentNode = p;
   if (n.LineNum != rec.CurrentLine) rec.CurrentLine = n.LineNum;
-  NodeRecord& b = rec.NodeBuffer;
-  b.LineNum = n.LineNum;
-  b.NodeNum = n.NodeNum;
-  b.FromSquare = n.FromSquare;
-  b.ToSquare = n.ToSquare;
-  b.NextIndex = n.NextIndex;
-  b.PrevIndex = n.PrevIndex;
+  TakeIntoNodeBuffer(rec, n);
 }
 
 // The move the board shows and what follows it in the current line.
@@ -385,13 +379,7 @@ void StepForward(State& s) {
   if (!HoldsMove(rec, next)) return;
   rec.CurrentNode = next;
   const NodeRecord r = At(rec, next);
-  NodeRecord& b = rec.NodeBuffer;
-  b.NodeNum = r.NodeNum;
-  b.LineNum = r.LineNum;
-  b.FromSquare = r.FromSquare;
-  b.ToSquare = r.ToSquare;
-  b.NextIndex = r.NextIndex;
-  b.PrevIndex = r.PrevIndex;
+  TakeIntoNodeBuffer(rec, r);
   ShowRecordedMove(s, r.FromSquare, r.ToSquare);
   FlipSide(s);
   FinishSpecialMove(s, r, true);
