@@ -171,8 +171,9 @@ without its extension.
   export NAME        Writes the game as PGN to standard output (with -o, to
                      FILE): line 0 as the main line, every other line as a
                      variation at its branch move, each position's comment
-                     as a comment on the move that led there. The first move of every line but line 0 carries
-                     [%line N], so that an import numbers the lines as before.
+                     as a comment on the move that led there. The first
+                     move of every line but line 0 carries [%line N], so
+                     that an import numbers the lines as before.
                      A move standard chess does not allow (the board accepts
                      moves without testing for check) ends its line there,
                      with a comment that says so.
