@@ -403,8 +403,13 @@ void TakeBack(State& s) {
   RecordState& rec = s.Rec;
   const AppendUndo undo = rec.LastAppend;
   rec.LastAppend = AppendUndo{};
-  if (undo.Kind != 0 && undo.Node >= 0 && undo.Node < NoNode && rec.CurrentNode == undo.Node &&
-      rec.CurrentLine == undo.Line && At(rec, undo.Node) == undo.NodeAfter) {
+  // The board input takes a refused drop back before the main loop has
+  // rebuilt the move table for the reply. A drop that only followed the
+  // line is withdrawn then, keeping the line; once the move stands, "T"
+  // deletes it and the rest of its line like any other move.
+  const bool refused_drop = s.Moves.MoveTableSide != s.Pos.WhiteToMove;
+  if (undo.Kind != 0 && (undo.Kind != 2 || refused_drop) && undo.Node >= 0 && undo.Node < NoNode &&
+      rec.CurrentNode == undo.Node && rec.CurrentLine == undo.Line && At(rec, undo.Node) == undo.NodeAfter) {
     WithdrawAppend(s, undo);
     return;
   }

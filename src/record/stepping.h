@@ -55,8 +55,9 @@ void StepBack(State& s);
 // Undoes the current move and deletes it, the rest of its line and every
 // line branching (directly or further down) from the deleted moves; HighLine
 // becomes the highest line still in use. Right after AppendMove it withdraws
-// that append exactly (a refused drop): a followed continuation stays, a
-// line opened by the drop goes, the game's first move is withdrawn too.
+// that append exactly: a line opened by the drop goes, the game's first move
+// is withdrawn too, and a followed continuation stays as long as the move
+// table has not yet been rebuilt for the reply (a refused drop).
 void TakeBack(State& s);
 // Frees every line in use that branches, directly or further down, from
 // node or a later move of node's line. HighLine is not changed here.

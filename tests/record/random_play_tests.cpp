@@ -59,6 +59,7 @@ class RandomPlay {
     const bool promotes = g.At(m.from).Kind() == 'P' && (RankOf(m.to) == 8 || RankOf(m.to) == 1);
     EXPECT_TRUE(g.Play(m.from, m.to, promotes ? kKeys[Below(4)] : "")) << m.from << "-" << m.to;
     EXPECT_EQ(g.Invariants(), "");
+    if (g.last.Result == AppendResult::OpenedLine) ++lines_opened;
     first_seen_[g.s.Rec.CurrentNode] = Look(g);
     const Code special = g.Node(g.s.Rec.CurrentNode).Special;
     if (!(special == Code("RM"))) ++specials[special.Str()];
@@ -158,6 +159,7 @@ class RandomPlay {
   Game g;
   std::map<int16_t, Seen> first_seen_;
   std::map<std::string, int> specials;
+  int lines_opened = 0;
 
  private:
   std::mt19937 rng_;
@@ -213,7 +215,8 @@ void PlayAndWalk(RandomPlay& r, int plies) {
       if (r.Below(7) == 0) r.TakeBackOne();
     }
   }
-  EXPECT_GT(r.g.s.Rec.HighLine, 0);
+  // Lines were opened (take-backs may have deleted them again since).
+  EXPECT_GT(r.lines_opened, 0);
   r.WalkEveryLine();
 }
 

@@ -250,6 +250,29 @@ TEST_F(SteppingTest, ReplayingTheContinuationStepsAlongTheLine) {
   EXPECT_EQ(g.At(36), Code("WN"));
 }
 
+// Once the move stands (the table was rebuilt for the reply), "T" deletes
+// the followed move and what comes after it, as after any other move.
+TEST_F(SteppingTest, TakeBackAfterFollowingTheLineDeletesTheMove) {
+  PlayAll({{25, 45}, {75, 55}, {17, 36}});
+  g.Back();
+  g.Back();
+  PlayAll({{75, 55}});
+  ASSERT_EQ(g.last.Result, AppendResult::Followed);
+  g.Take();
+  EXPECT_EQ(g.Invariants(), "");
+  EXPECT_EQ(g.s.Rec.CurrentNode, 0);
+  EXPECT_EQ(g.Node(0).NextIndex, NoNode);
+  EXPECT_EQ(g.Node(1).LineNum, -1);
+  EXPECT_EQ(g.Node(2).LineNum, -1);
+  EXPECT_EQ(g.s.Pos.WhiteToMove, kFalse);
+  EXPECT_EQ(g.At(75), Code("BP"));
+  EXPECT_EQ(g.At(55), kEmpty);
+  EXPECT_EQ(g.Screen(), testing::FrameOf(g.s.Pos.Board));
+  g.Forward();  // nothing left to replay
+  EXPECT_EQ(g.s.Rec.CurrentNode, 0);
+  EXPECT_EQ(g.At(55), kEmpty);
+}
+
 TEST_F(SteppingTest, AnotherMoveOpensANewLineAtTheCurrentMove) {
   PlayAll({{25, 45}, {75, 55}, {17, 36}});
   g.Back();
