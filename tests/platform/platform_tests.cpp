@@ -296,6 +296,49 @@ TEST_F(PlatformTest, AKeyWaitWithPointerInputLeftOverEndsWhenTheScriptDoes) {
   EXPECT_THROW(p.WaitKey(), ScriptExhausted);
 }
 
+// Notes how long each pump was allowed to block.
+class WaitNotingBackend : public HeadlessBackend {
+ public:
+  void Pump(Screen& screen, PointerQueue& pointer, KeyBuffer& keys, int wait_ms) override {
+    waits.push_back(wait_ms);
+    HeadlessBackend::Pump(screen, pointer, keys, wait_ms);
+  }
+  std::vector<int> waits;
+};
+
+TEST(PlatformIdle, InputLeftInTheOtherQueueNeverKeepsAPollFromSleeping) {
+  testing::TempDir dir;
+  WaitNotingBackend b;
+  Platform p(b, dir.path());
+  b.idle_limit = 1000;
+  // A key typed over the board waits for the panel: pointer reads go on
+  // sleeping while it waits.
+  p.keys().Push("a");
+  for (int i = 0; i < 3; ++i) p.ReadPointer();
+  EXPECT_EQ(b.waits, (std::vector<int>{500, 500, 500}));
+  // A pointer move during a key prompt waits for later: the prompt sleeps
+  // (after one look, as the last pointer read may have left a state behind).
+  p.keys().Clear();
+  p.pointer().Motion(300, 100);
+  p.pointer().Buttons(1, 310, 100);
+  p.ReadPointer();
+  p.pointer().Motion(320, 100);
+  b.Key("y");
+  b.Key("z");
+  b.waits.clear();
+  EXPECT_EQ(p.WaitKey(), "y");
+  EXPECT_EQ(p.WaitKey(), "z");
+  EXPECT_EQ(b.waits, (std::vector<int>{0, 500, 500}));
+  // A loop that reads both in turn (the panel) takes a waiting key at once.
+  while (p.pointer().Pending()) p.ReadPointer();  // the states left over
+  EXPECT_EQ(p.PollKey(), "");
+  p.keys().Push("b");
+  b.waits.clear();
+  p.ReadPointer();
+  EXPECT_EQ(b.waits, std::vector<int>{0});
+  EXPECT_EQ(p.PollKey(), "b");
+}
+
 TEST(HeadlessBackend, MotionKeepsTheButtonsHeld) {
   HeadlessBackend b;
   Screen screen;

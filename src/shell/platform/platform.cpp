@@ -157,9 +157,16 @@ void Platform::HidePointer() {
 }
 
 PointerState Platform::ReadPointer() {
+  const bool keys_read_between = key_polled_since_pointer_;
+  key_polled_since_pointer_ = false;
+  pointer_read_since_key_ = true;
   // Nothing new since the last read: one short wait for input, so a
-  // polling loop sleeps instead of spinning.
-  if (!pointer_.Pending() && pointer_.Live() == last_read_) Pump(kIdleWaitMs);
+  // polling loop sleeps instead of spinning. Waiting keys cut the wait
+  // short only for a loop that also polls the keyboard; keys left for
+  // later (typed over the board) must not keep a pointer loop awake.
+  if (!pointer_.Pending() && pointer_.Live() == last_read_) {
+    Pump(keys_.Pending() && keys_read_between ? 0 : kIdleWaitMs);
+  }
   last_read_ = pointer_.Read();
   return last_read_;
 }
@@ -182,7 +189,12 @@ void Platform::MovePointer(int x, int y) {
 // --- keyboard ------------------------------------------------------------------
 
 std::string Platform::PollKey() {
-  if (!keys_.Pending()) Pump(kIdleWaitMs);
+  const bool pointer_read_between = pointer_read_since_key_;
+  pointer_read_since_key_ = false;
+  key_polled_since_pointer_ = true;
+  // As in ReadPointer: pointer moves made during a key prompt wait for
+  // later and must not keep the prompt from sleeping.
+  if (!keys_.Pending()) Pump(pointer_.Pending() && pointer_read_between ? 0 : kIdleWaitMs);
   return keys_.Pop();
 }
 

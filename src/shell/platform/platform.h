@@ -66,9 +66,9 @@ class Platform {
   void SetView(int x1, int y1, int x2, int y2);
   void SetTextColours(int foreground, int background, int border);
   void Locate(int row, int column, int visible = -1);
-  void Print(std::string_view text);      // no line end
+  void Print(std::string_view text);           // no line end
   void PrintLine(std::string_view text = {});  // with line end
-  void PrintNumber(long value);           // " 5 " / "-3 "
+  void PrintNumber(long value);                // " 5 " / "-3 "
   void TabTo(int column);
   int CursorRow() const;
   int CursorColumn() const;
@@ -124,6 +124,10 @@ class Platform {
   DosFiles files_;
   std::function<ErrorOutcome(int)> handler_;
   PointerState last_read_{};
+  // Which reader ran last, so a wait is cut short for input in the other
+  // queue only when a loop reads both queues in turn.
+  bool key_polled_since_pointer_ = false;
+  bool pointer_read_since_key_ = false;
 };
 
 }  // namespace gambitry

@@ -294,10 +294,12 @@ void SdlBackend::Handle(const SDL_Event& e, Screen& screen, PointerQueue& pointe
 
 void SdlBackend::Pump(Screen& screen, PointerQueue& pointer, KeyBuffer& keys, int wait_ms) {
   SDL_Event e;
-  if (wait_ms > 0 && !pointer.Pending() && !keys.Pending()) {
+  if (wait_ms > 0) {
     // Show what changed before sleeping, so the user never waits on a stale
     // window. The wait takes the device's events first and returns at once
-    // when one is pending, so an idle poll costs one wake-up.
+    // when one is pending, so an idle poll costs one wake-up. The facade
+    // asks for a wait only when its reader found nothing: input left in
+    // the other queue is for later and must not turn the wait into a spin.
     PresentIfNeeded(screen);
     if (SDL_WaitEventTimeout(&e, wait_ms)) Handle(e, screen, pointer, keys);
   }
