@@ -50,6 +50,9 @@ void ShowMessageBox(State& s, std::string_view message) {
   s.P.PutImage(0, 0, copy);
   s.P.SetView(0, 0, 480, 199);
   screen.RestoreTextFrom(saved);
+  // The box's colours are its own: the next text screen (help, title)
+  // clears to the colours it had before.
+  s.P.SetTextColours(saved.Foreground(), saved.Background(), saved.Border());
   s.P.ShowPointer();
 }
 

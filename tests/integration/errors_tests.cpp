@@ -178,6 +178,19 @@ TEST(MessageBox, PutsTheGraphicsScreenBackExactly) {
   EXPECT_EQ(p.screen().PutXor(481, 0, std::vector<uint8_t>{8, 0, 1, 0, 0xFF}), 5);
 }
 
+TEST(MessageBox, LeavesTheTextColoursAsTheyWere) {
+  Rig rig;
+  Platform& p = rig.platform;
+  ShowMessageBox(rig.state, "File not found");
+  EXPECT_EQ(p.screen().Foreground(), 7);
+  EXPECT_EQ(p.screen().Background(), 0);
+  EXPECT_EQ(p.screen().Border(), 0);
+  // The help screen opened afterwards is light grey on black, not the box's.
+  p.TextScreen();
+  EXPECT_EQ(p.screen().AttributeAt(1, 1), 0x07);
+  EXPECT_EQ(p.screen().AttributeAt(25, 80), 0x07);
+}
+
 TEST(MessageBox, OnTheTextScreenShowsTheMessageAndPlayGoesOn) {
   Rig rig;
   Platform& p = rig.platform;
