@@ -35,13 +35,7 @@ void Screen::SetMode(ScreenMode mode) {
   vy1_ = 0;
   vx2_ = kScreenWidth - 1;
   vy2_ = kScreenHeight - 1;
-  bits_.fill(0);
-  chars_.fill(kBlank);
-  attrs_.fill(mode_ == ScreenMode::Text ? FillAttribute() : uint8_t{7});
-  row_ = 1;
-  col_ = 1;
-  pending_wrap_ = false;
-  Touch();
+  Clear();  // with no view: the whole screen and grid
 }
 
 void Screen::Clear() {
