@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-#include "shell/platform/platform.h"
+#include "platform/platform.h"
 
 namespace gambitry {
 namespace {

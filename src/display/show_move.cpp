@@ -1,7 +1,7 @@
 #include "display/show_move.h"
 
 #include "display/pictures.h"
-#include "shell/platform/platform.h"
+#include "platform/platform.h"
 
 namespace gambitry {
 namespace {

@@ -8,8 +8,8 @@
 #include "files/game_files.h"
 #include "record/game_record.h"
 #include "record/stepping.h"
-#include "shell/platform/platform.h"
-#include "shell/platform/text.h"
+#include "platform/platform.h"
+#include "platform/text.h"
 
 namespace gambitry {
 namespace {

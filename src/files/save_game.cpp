@@ -2,8 +2,8 @@
 #include <span>
 
 #include "files/game_files.h"
-#include "shell/platform/platform.h"
-#include "shell/platform/text.h"
+#include "platform/platform.h"
+#include "platform/text.h"
 
 namespace gambitry {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "record/game_record.h"
-#include "shell/platform/platform.h"
-#include "shell/platform/text.h"
+#include "platform/platform.h"
+#include "platform/text.h"
 
 namespace gambitry {
 namespace {

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "rules/board.h"
-#include "shell/platform/text.h"
+#include "platform/text.h"
 
 namespace gambitry {
 namespace {

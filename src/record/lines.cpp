@@ -5,7 +5,7 @@
 #include "display/pictures.h"
 #include "display/show_move.h"
 #include "record/game_record.h"
-#include "shell/platform/platform.h"
+#include "platform/platform.h"
 
 namespace gambitry {
 namespace {

@@ -1,6 +1,6 @@
 #include "rules/move_table.h"
 
-#include "shell/platform/platform.h"
+#include "platform/platform.h"
 
 namespace gambitry {
 namespace {

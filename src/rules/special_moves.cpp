@@ -5,8 +5,8 @@
 #include "display/show_move.h"
 #include "rules/board.h"
 #include "rules/move_table.h"
-#include "shell/platform/platform.h"
-#include "shell/platform/text.h"
+#include "platform/platform.h"
+#include "platform/text.h"
 
 namespace gambitry {
 namespace {

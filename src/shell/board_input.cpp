@@ -10,7 +10,7 @@
 #include "rules/move_table.h"
 #include "shell/errors.h"
 #include "shell/panel.h"
-#include "shell/platform/platform.h"
+#include "platform/platform.h"
 
 namespace gambitry {
 namespace {

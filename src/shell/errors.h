@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "shell/platform/platform.h"
+#include "platform/platform.h"
 #include "state/state.h"
 
 namespace gambitry {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/platform/platform.h"
-#include "shell/platform/text.h"
+#include "platform/platform.h"
+#include "platform/text.h"
 
 namespace gambitry {
 namespace {

@@ -4,8 +4,8 @@
 #include "shell/line_info.h"
 
 #include "shell/panel.h"
-#include "shell/platform/platform.h"
-#include "shell/platform/text.h"
+#include "platform/platform.h"
+#include "platform/text.h"
 
 namespace gambitry {
 namespace {

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "shell/platform/platform.h"
-#include "shell/platform/sdl/sdl_backend.h"
+#include "platform/platform.h"
+#include "platform/sdl/sdl_backend.h"
 #include "shell/program.h"
 #include "state/state.h"
 

@@ -17,7 +17,7 @@
 #include "shell/errors.h"
 #include "shell/help_screen.h"
 #include "shell/line_info.h"
-#include "shell/platform/platform.h"
+#include "platform/platform.h"
 
 namespace gambitry {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "shell/platform/pointer.h"
+#include "platform/pointer.h"
 #include "state/state.h"
 
 namespace gambitry {

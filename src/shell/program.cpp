@@ -7,7 +7,7 @@
 #include "shell/board_input.h"
 #include "shell/errors.h"
 #include "shell/panel.h"
-#include "shell/platform/platform.h"
+#include "platform/platform.h"
 
 namespace gambitry {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "shell/platform/platform.h"
+#include "platform/platform.h"
 
 namespace gambitry {
 

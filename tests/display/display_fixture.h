@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "display/pictures.h"
-#include "shell/platform/platform.h"
+#include "platform/platform.h"
 #include "support/machine.h"
 
 namespace gambitry::testing {

@@ -14,7 +14,7 @@
 #include "display/pictures.h"
 #include "record/game_record.h"
 #include "rules/board.h"
-#include "shell/platform/platform.h"
+#include "platform/platform.h"
 #include "support/machine.h"
 
 namespace gambitry::testing {

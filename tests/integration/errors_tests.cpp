@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "shell/errors.h"
-#include "shell/platform/platform.h"
+#include "platform/platform.h"
 #include "support/machine.h"
 #include "support/recording_backend.h"
 

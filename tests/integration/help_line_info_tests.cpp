@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "shell/line_info.h"
-#include "shell/platform/platform.h"
+#include "platform/platform.h"
 #include "support/machine.h"
 
 namespace gambitry {

@@ -9,7 +9,7 @@
 
 #include "shell/errors.h"
 #include "shell/help_screen.h"
-#include "shell/platform/platform.h"
+#include "platform/platform.h"
 #include "support/machine.h"
 #include "support/recording_backend.h"
 

@@ -7,7 +7,7 @@
 
 #include "listing/list_line.h"
 #include "shell/errors.h"
-#include "shell/platform/platform.h"
+#include "platform/platform.h"
 #include "support/machine.h"
 #include "support/recording_backend.h"
 

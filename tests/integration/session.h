@@ -15,7 +15,7 @@
 #include "shell/board_input.h"
 #include "shell/errors.h"
 #include "shell/panel.h"
-#include "shell/platform/platform.h"
+#include "platform/platform.h"
 #include "shell/program.h"
 #include "support/machine.h"
 #include "support/recording_backend.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "rules/board.h"
-#include "shell/platform/platform.h"
+#include "platform/platform.h"
 #include "shell/program.h"
 #include "support/machine.h"
 #include "support/recording_backend.h"

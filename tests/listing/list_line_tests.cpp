@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "listing/list_line.h"
-#include "shell/platform/platform.h"
+#include "platform/platform.h"
 #include "support/machine.h"
 
 namespace gambitry {

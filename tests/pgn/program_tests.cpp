@@ -13,7 +13,7 @@
 #include "record/lines.h"
 #include "record/stepping.h"
 #include "rules/board.h"
-#include "shell/platform/platform.h"
+#include "platform/platform.h"
 #include "support/machine.h"
 
 namespace gambitry::pgn {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/platform/dos_files.h"
+#include "platform/dos_files.h"
 #include "support/machine.h"
 
 namespace gambitry {

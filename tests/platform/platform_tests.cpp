@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "shell/platform/platform.h"
+#include "platform/platform.h"
 #include "support/machine.h"
 
 namespace gambitry {

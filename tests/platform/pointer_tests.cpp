@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "shell/platform/pointer.h"
+#include "platform/pointer.h"
 
 namespace gambitry {
 namespace {

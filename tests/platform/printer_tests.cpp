@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "shell/platform/printer.h"
+#include "platform/printer.h"
 #include "support/machine.h"
 
 namespace gambitry {

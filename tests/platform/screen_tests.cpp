@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "shell/platform/screen.h"
+#include "platform/screen.h"
 
 namespace gambitry {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "shell/platform/text.h"
+#include "platform/text.h"
 
 namespace gambitry {
 namespace {

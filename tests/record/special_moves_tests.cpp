@@ -3,7 +3,7 @@
 #include "record/game_fixture.h"
 #include "rules/board.h"
 #include "rules/special_moves.h"
-#include "shell/platform/keyboard.h"
+#include "platform/keyboard.h"
 
 namespace gambitry {
 namespace {

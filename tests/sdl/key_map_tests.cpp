@@ -1,8 +1,8 @@
 // SDL key events to the PC's keys.
 #include <gtest/gtest.h>
 
-#include "shell/platform/keyboard.h"
-#include "shell/platform/sdl/key_map.h"
+#include "platform/keyboard.h"
+#include "platform/sdl/key_map.h"
 
 namespace gambitry::sdl {
 namespace {

@@ -6,8 +6,8 @@
 #include <sstream>
 #include <vector>
 
-#include "shell/platform/sdl/render.h"
-#include "shell/platform/sdl/snapshot.h"
+#include "platform/sdl/render.h"
+#include "platform/sdl/snapshot.h"
 #include "support/machine.h"
 
 namespace gambitry::sdl {

@@ -2,7 +2,7 @@
 // resize, and the mapping of window positions to screen pixels.
 #include <gtest/gtest.h>
 
-#include "shell/platform/sdl/view.h"
+#include "platform/sdl/view.h"
 
 namespace gambitry::sdl {
 namespace {

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
-#include "shell/platform/headless/headless_backend.h"
-#include "shell/platform/platform.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/platform.h"
 #include "state/state.h"
 
 namespace gambitry::testing {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/platform/headless/headless_backend.h"
-#include "shell/platform/platform.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/platform.h"
 #include "state/state.h"
 #include "support/machine.h"
 

@@ -11,13 +11,13 @@
 #include <string>
 #include <string_view>
 
-#include "shell/platform/backend.h"
-#include "shell/platform/dos_files.h"
-#include "shell/platform/keyboard.h"
-#include "shell/platform/pointer.h"
-#include "shell/platform/printer.h"
-#include "shell/platform/screen.h"
-#include "shell/platform/text.h"
+#include "platform/backend.h"
+#include "platform/dos_files.h"
+#include "platform/keyboard.h"
+#include "platform/pointer.h"
+#include "platform/printer.h"
+#include "platform/screen.h"
+#include "platform/text.h"
 
 namespace gambitry {
 

@@ -1,4 +1,4 @@
-#include "shell/platform/sdl/render.h"
+#include "platform/sdl/render.h"
 
 namespace gambitry::sdl {
 

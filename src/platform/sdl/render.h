@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "shell/platform/screen.h"
+#include "platform/screen.h"
 
 namespace gambitry::sdl {
 

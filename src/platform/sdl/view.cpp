@@ -1,10 +1,10 @@
-#include "shell/platform/sdl/view.h"
+#include "platform/sdl/view.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
-#include "shell/platform/screen.h"
+#include "platform/screen.h"
 
 namespace gambitry::sdl {
 

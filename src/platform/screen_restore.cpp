@@ -1,4 +1,4 @@
-#include "shell/platform/screen.h"
+#include "platform/screen.h"
 
 namespace gambitry {
 

@@ -1,4 +1,4 @@
-#include "shell/platform/dos_files.h"
+#include "platform/dos_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "shell/platform/printer.h"
+#include "platform/printer.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "shell/platform/dos_files.h"
+#include "platform/dos_files.h"
 
 extern char** environ;
 

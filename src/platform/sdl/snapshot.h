@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "shell/platform/screen.h"
+#include "platform/screen.h"
 
 namespace gambitry::sdl {
 

@@ -1,9 +1,9 @@
-#include "shell/platform/headless/headless_backend.h"
+#include "platform/headless/headless_backend.h"
 
 #include <cmath>
 
-#include "shell/platform/keyboard.h"
-#include "shell/platform/pointer.h"
+#include "platform/keyboard.h"
+#include "platform/pointer.h"
 
 namespace gambitry {
 

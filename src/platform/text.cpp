@@ -1,4 +1,4 @@
-#include "shell/platform/text.h"
+#include "platform/text.h"
 
 #include <charconv>
 #include <cmath>

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "shell/platform/backend.h"
+#include "platform/backend.h"
 
 namespace gambitry {
 

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/platform/backend.h"
-#include "shell/platform/printer.h"
+#include "platform/backend.h"
+#include "platform/printer.h"
 
 namespace gambitry {
 

@@ -1,7 +1,7 @@
-#include "shell/platform/sdl/key_map.h"
+#include "platform/sdl/key_map.h"
 
-#include "shell/platform/keyboard.h"
-#include "shell/platform/screen.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
 
 namespace gambitry::sdl {
 

@@ -1,4 +1,4 @@
-#include "shell/platform/sdl/snapshot.h"
+#include "platform/sdl/snapshot.h"
 
 #include <png.h>
 
@@ -7,7 +7,7 @@
 #include <system_error>
 #include <vector>
 
-#include "shell/platform/sdl/render.h"
+#include "platform/sdl/render.h"
 
 namespace gambitry::sdl {
 

@@ -1,8 +1,8 @@
-#include "shell/platform/pointer.h"
+#include "platform/pointer.h"
 
 #include <algorithm>
 
-#include "shell/platform/screen.h"
+#include "platform/screen.h"
 
 namespace gambitry {
 

@@ -1,4 +1,4 @@
-#include "shell/platform/sdl/sdl_backend.h"
+#include "platform/sdl/sdl_backend.h"
 
 #include <SDL.h>
 #include <fcntl.h>
@@ -14,15 +14,15 @@
 #include <thread>
 #include <vector>
 
-#include "shell/platform/keyboard.h"
-#include "shell/platform/platform.h"
-#include "shell/platform/pointer.h"
-#include "shell/platform/printer.h"
-#include "shell/platform/screen.h"
-#include "shell/platform/sdl/key_map.h"
-#include "shell/platform/sdl/render.h"
-#include "shell/platform/sdl/snapshot.h"
-#include "shell/platform/sdl/view.h"
+#include "platform/keyboard.h"
+#include "platform/platform.h"
+#include "platform/pointer.h"
+#include "platform/printer.h"
+#include "platform/screen.h"
+#include "platform/sdl/key_map.h"
+#include "platform/sdl/render.h"
+#include "platform/sdl/snapshot.h"
+#include "platform/sdl/view.h"
 
 namespace gambitry {
 
