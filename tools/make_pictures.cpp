@@ -232,7 +232,8 @@ int main(int argc, char** argv) {
   // leaves no half-new set of pictures behind.
   std::vector<std::vector<uint8_t>> blocks(std::size(kPictureDefs));
   bool ok = true;
-  for (size_t i = 0; i < std::size(kPictureDefs); ++i) ok = Make(kPictureDefs[i], source_dir, blocks[i]) && ok;
+  for (size_t i = 0; i < std::size(kPictureDefs); ++i)
+    ok = Make(kPictureDefs[i], source_dir, blocks[i]) && ok;
   if (!ok) return 1;
   for (size_t i = 0; i < std::size(kPictureDefs); ++i) {
     if (!WriteFile(output_dir / kPictureDefs[i].output, blocks[i])) return 1;

@@ -1,19 +1,16 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "display/show_move.h"
 
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "display/panel_area.h"
 #include "display/pictures.h"
 #include "platform/platform.h"
+#include "platform/text.h"
 
 namespace gambitry {
-namespace {
-
-// A fixed two-character string takes a shorter value left-aligned and
-// blank-padded, so trimming " X" gives "X ".
-Code Trimmed(Code code) {
-  if (code.c[0] == ' ') return Code(code.c[1], ' ');
-  return code;
-}
-
-}  // namespace
 
 void TogglePiece(State& s, Code code, int16_t square) {
   // Trimming can only shorten a two-character code to one character, which
@@ -23,46 +20,56 @@ void TogglePiece(State& s, Code code, int16_t square) {
   PutPiecePicture(s, code, origin.x, origin.y);
 }
 
-void ShowMove(State& s, std::optional<Pixel> source, Pixel target, Code code, int16_t drop) {
-  s.P.HidePointer();
-  BoardCells& shown = s.Pos.DisplayBoard;
-  const BoardCells& board = s.Pos.Board;
-  // Every pointer position on the screen names a cell of the 10 x 10 array
-  // (right of the board a border cell); a position that would name none
-  // touches no cell and draws nothing.
-  auto cell_of = [](Pixel p) -> int {
-    const int square = SquareUnder(p.x, p.y);
-    return (square >= 0 && square < 100) ? square : -1;
-  };
-  int from = -1;
-  if (source) {
-    from = cell_of(*source);
-    if (from >= 0) {
-      const size_t i = static_cast<size_t>(from);
-      shown[i] = board[i] == code ? kEmpty : board[i];
-    }
+void ScreenBoardView::Draw(const PieceToggles& toggles) {
+  s_.P.HidePointer();
+  for (int i = 0; i < toggles.count; ++i) {
+    const auto& t = toggles.items[static_cast<size_t>(i)];
+    TogglePiece(s_, t.code, t.square);
   }
-  const int to = cell_of(target);
-  Code old = kEmpty;
-  if (to >= 0) {
-    shown[static_cast<size_t>(to)] = code;
-    old = board[static_cast<size_t>(to)];
+  s_.P.ShowPointer();
+}
+
+void ScreenBoardView::ShowEmptyBoard() {
+  s_.P.ClearScreen();
+  PutBoardPicture(s_);
+}
+
+Code ScreenBoardView::ChoosePromotionPiece(Code pawn, Square to_square) {
+  State& s = s_;
+  const Code entry = pawn;
+  ClearPanel(s);
+  s.P.Locate(1, kPanelColumn);
+  s.P.Print("Promotion Pieces:");
+  s.P.Locate(6, kPanelColumn);
+  s.P.Print("Rook:   (Enter R)");
+  s.P.Locate(11, kPanelColumn);
+  s.P.Print("Knight: (Enter N)");
+  s.P.Locate(16, kPanelColumn);
+  s.P.Print("Bishop: (Enter B)");
+  s.P.Locate(21, kPanelColumn);
+  s.P.Print("Queen:  (Enter Q)");
+  char letter = 0;
+  while (letter == 0) {
+    s.P.Locate(24, kPanelColumn);
+    s.P.Print("Make A Choice: ");
+    s.P.Locate(24, 77, 1);
+    std::string key;
+    while (key.empty()) key = s.P.PollKey();
+    const std::string upper = UpperCase(key);
+    if (upper == "R" || upper == "N" || upper == "B" || upper == "Q") letter = upper[0];
   }
-  if (drop != 0) s.Pics.CapturedCode = Trimmed(old);
-  const auto t = static_cast<int16_t>(to);
-  if (!source || drop != 0) {
-    if (to >= 0) {
-      TogglePiece(s, code, t);
-      if (source) {
-        TogglePiece(s, old, t);
-        TogglePiece(s, code, t);
-      }
-    }
-  } else {
-    if (from >= 0) TogglePiece(s, code, static_cast<int16_t>(from));
-    if (to >= 0) TogglePiece(s, code, t);
-  }
-  s.P.ShowPointer();
+  s.P.Locate(24, 77, 0);  // the prompt is answered: no cursor left blinking on the board screen
+  const Code result(s.Pos.Board[static_cast<size_t>(to_square)].Colour(), letter);
+  const Pixel origin = SquareOrigin(to_square);
+  ShowMove(s, std::nullopt, origin, entry, kFalse);
+  ShowMove(s, std::nullopt, origin, result, kFalse);
+  ClearPanel(s);
+  if (s.Up.DrawPanel) s.Up.DrawPanel();
+  return result;
+}
+
+void UseScreenView(State& s) {
+  s.View = std::make_unique<ScreenBoardView>(s);
 }
 
 }  // namespace gambitry

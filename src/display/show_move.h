@@ -1,11 +1,12 @@
-// ShowMove: the one operation that places, moves or lifts a piece picture
-// after the set-up, keeping DisplayBoard in step and, on a drop, recording
-// what Board held on the target in CapturedCode.
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The pictures of pieces on the screen: the toggle of one piece, and the
+// board view the core draws and asks through (ShowMove's pictures, the
+// empty board of a line's start, the promotion prompt).
 #pragma once
 
 #include <cstdint>
-#include <optional>
 
+#include "rules/show_move.h"
 #include "state/state.h"
 
 namespace gambitry {
@@ -14,7 +15,21 @@ namespace gambitry {
 // twelve piece codes draws nothing.
 void TogglePiece(State& s, Code code, int16_t square);
 
-// source: a pixel of the square left, or none (a place). drop: -1 or 0.
-void ShowMove(State& s, std::optional<Pixel> source, Pixel target, Code code, int16_t drop);
+// The board view on the screen of s.
+class ScreenBoardView final : public BoardView {
+ public:
+  explicit ScreenBoardView(State& s) : s_(s) {}
+  void Draw(const PieceToggles& toggles) override;
+  void ShowEmptyBoard() override;
+  // Asks in the panel for R, N, B or Q, swaps the pawn's picture on
+  // to_square for the new piece's, then redraws the panel.
+  Code ChoosePromotionPiece(Code pawn, Square to_square) override;
+
+ private:
+  State& s_;
+};
+
+// Makes the screen the core's board view.
+void UseScreenView(State& s);
 
 }  // namespace gambitry

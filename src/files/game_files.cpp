@@ -1,4 +1,5 @@
-// The game-file formats, the name rule and the panel name input.
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The game-file formats and the name rule.
 //
 // GAM: 1001 records of 16 bytes, record r holding NodeTable(r - 1):
 //   NodeNum, LineNum, FromSquare, ToSquare (16-bit signed, little-endian),
@@ -10,9 +11,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "record/game_record.h"
-#include "platform/platform.h"
 #include "platform/text.h"
+#include "record/game_record.h"
 
 namespace gambitry {
 namespace {
@@ -140,28 +140,6 @@ bool CheckGameName(std::string_view text) {
   return true;
 }
 
-std::string ReadPanelName(State& s, int row, int column) {
-  std::string text;
-  s.P.Locate(row, column);
-  for (;;) {
-    const std::string key = s.P.WaitKey();
-    if (key == "\r") break;
-    if (key == "\b") {
-      if (!text.empty()) {
-        text.pop_back();
-        s.P.Locate(s.P.CursorRow(), s.P.CursorColumn() - 1);
-      }
-      continue;
-    }
-    const size_t first = key.find_first_not_of(' ');
-    if (first == std::string::npos) continue;
-    const std::string_view kept = std::string_view(key).substr(first);
-    text += kept;
-    s.P.Print(kept);
-  }
-  return text;
-}
-
 std::string GameBase(std::string_view name) {
   std::string t = Trim(name);
   const size_t dot = t.find('.');
@@ -273,23 +251,6 @@ std::string DecodeGame(std::string_view gam, std::string_view hbd, RecordState& 
   if (std::string why = CheckRecordInvariants(*rec); !why.empty()) return why;
   out = *rec;
   return "";
-}
-
-void ShowFileMessage(State& s, std::string_view message) {
-  // Tests listen through the up-call; the program shows the box.
-  if (s.Up.ShowMessageBox) {
-    s.Up.ShowMessageBox(message);
-  } else {
-    ShowMessageBox(s, message);
-  }
-}
-
-void RestorePanel(State& s) {
-  for (int row = 1; row <= 24; ++row) {
-    s.P.Locate(row, 62);
-    s.P.Print(Blanks(18));
-  }
-  if (s.Up.DrawPanel) s.Up.DrawPanel();
 }
 
 }  // namespace gambitry

@@ -1,5 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two files of a saved game (GAM: the node table, HBD: the start
-// boards), the name rule, and the save command.
+// boards) and the name rule. Pure: bytes in, bytes out.
 #pragma once
 
 #include <string>
@@ -23,8 +24,6 @@ inline constexpr std::string_view kGameNotSaved = "Game not saved";
 // current directory is refused: a path separator, a drive colon, a leading
 // dot, "..", or a control character.
 bool CheckGameName(std::string_view text);
-// Key-by-key name input in the panel; returns the typed text at Enter.
-std::string ReadPanelName(State& s, int row, int column);
 // The base of a name that passed CheckGameName: blanks trimmed, up to and
 // including its first "." (one is appended when there is none), without
 // trailing blanks. "GAME" and "game.xyz" give "GAME." and "game.".
@@ -39,12 +38,5 @@ std::string EncodeHbd(const RecordState& rec);  // lines 0..HighLine
 // and the rebuilt line table and start numbers), else the reason, and out
 // is left as it was. Pure: no platform, no state beyond out.
 std::string DecodeGame(std::string_view gam, std::string_view hbd, RecordState& out);
-
-void SaveGame(State& s);
-
-// Shared by the file dialogs: the message box of the shell (or a plain one
-// when none is wired), and the panel put back after a dialog.
-void ShowFileMessage(State& s, std::string_view message);
-void RestorePanel(State& s);
 
 }  // namespace gambitry

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <string>
 
-#include "record/game_record.h"
 #include "platform/platform.h"
 #include "platform/text.h"
+#include "record/game_record.h"
 
 namespace gambitry {
 namespace {

@@ -67,7 +67,7 @@ class DosFiles {
   // hold no item); for a random file, when it is empty.
   bool AtEnd(int handle) const;
 
-  int MakeDirectory(std::string_view name);  // 75 when it exists
+  int MakeDirectory(std::string_view name);                // 75 when it exists
   int Rename(std::string_view from, std::string_view to);  // replaces "to"
   int Remove(std::string_view name);
   bool Exists(std::string_view name) const;

@@ -10,7 +10,9 @@ namespace gambitry {
 // (code 0, then the scan code: Up 72, Down 80, Left 75, Right 77, Home 71,
 // End 79, PgUp 73, PgDn 81, Ins 82, Del 83, F1..F10 59..68). Control keys:
 // Enter 13, Backspace 8, Esc 27, Tab 9, Ctrl+A..Z 1..26.
-inline std::string ExtendedKey(int scan) { return std::string{'\0', static_cast<char>(scan)}; }
+inline std::string ExtendedKey(int scan) {
+  return std::string{'\0', static_cast<char>(scan)};
+}
 inline const std::string kKeyUp = ExtendedKey(72);
 inline const std::string kKeyDown = ExtendedKey(80);
 inline const std::string kKeyLeft = ExtendedKey(75);

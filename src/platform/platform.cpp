@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/text.h"
+
 namespace gambitry {
 
 namespace fs = std::filesystem;

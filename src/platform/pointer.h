@@ -33,7 +33,9 @@ class PointerQueue {
   bool Pending() const { return !queue_.empty(); }
 
   // Show/hide count as a mouse driver keeps it: visible when 0 or above.
-  void Show() { if (count_ < 0) ++count_; }
+  void Show() {
+    if (count_ < 0) ++count_;
+  }
   void Hide() { --count_; }
   bool Visible() const { return count_ >= 0; }
   // Driver reset: hidden (count -1). Queued input and position are kept,

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "rules/board.h"
 #include "platform/text.h"
+#include "rules/board.h"
 
 namespace gambitry {
 namespace {

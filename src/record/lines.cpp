@@ -1,11 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "record/lines.h"
 
 #include <optional>
 
-#include "display/pictures.h"
-#include "display/show_move.h"
 #include "record/game_record.h"
-#include "platform/platform.h"
+#include "rules/show_move.h"
 
 namespace gambitry {
 namespace {
@@ -75,8 +74,7 @@ void WriteNewLine(RecordState& rec, int16_t line, int16_t branch_num, int16_t pa
 }
 
 void ShowLineStart(State& s, int16_t line) {
-  s.P.ClearScreen();
-  PutBoardPicture(s);
+  s.View->ShowEmptyBoard();
   const auto& cells = s.Rec.LineStartBoards[static_cast<size_t>(line)];
   for (int k = 11; k <= 88; ++k) {
     const Code code = cells[static_cast<size_t>(k)];

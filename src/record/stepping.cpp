@@ -1,12 +1,13 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "record/stepping.h"
 
 #include <array>
 #include <optional>
 
-#include "display/show_move.h"
 #include "record/game_record.h"
 #include "record/lines.h"
 #include "rules/board.h"
+#include "rules/show_move.h"
 #include "rules/special_moves.h"
 
 namespace gambitry {
@@ -17,10 +18,6 @@ NodeRecord& At(RecordState& rec, int i) {
 }
 Code& Cell(BoardCells& b, int k) {
   return b[static_cast<size_t>(k)];
-}
-
-void Place(State& s, Code code, int x, int y) {
-  ShowMove(s, std::nullopt, Pixel{static_cast<int16_t>(x), static_cast<int16_t>(y)}, code, kFalse);
 }
 
 // The rank of an en passant victim relative to the capture's to-square, in

@@ -1,6 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "rules/move_table.h"
-
-#include "platform/platform.h"
 
 namespace gambitry {
 namespace {
@@ -178,20 +177,12 @@ void GenerateMoveTable(const BoardCells& board, int16_t white_to_move, int16_t l
   }
 }
 
-void BuildMoveTable(State& s) {
+bool MoveTableNeedsBuild(const State& s) {
+  return s.Moves.MoveTableStale != 0 || s.Pos.WhiteToMove != s.Moves.MoveTableSide;
+}
+
+void RebuildMoveTable(State& s) {
   auto& moves = s.Moves;
-  if (moves.MoveTableStale == 0 && s.Pos.WhiteToMove == moves.MoveTableSide) return;
-  int remembered_x = 0;
-  int remembered_y = 0;
-  if (moves.MoveTableStale == 0) {
-    // The live position, not ReadPointer: reading would take a queued
-    // button transition out of the queue and the board poll would miss it.
-    const PointerState live = s.P.pointer().Live();
-    remembered_x = live.x;
-    remembered_y = live.y;
-    s.P.HidePointer();
-    s.P.ResetPointer();
-  }
   int16_t last_from = 0;
   int16_t last_to = 0;
   const int16_t current = s.Rec.CurrentNode;
@@ -202,10 +193,6 @@ void BuildMoveTable(State& s) {
   GenerateMoveTable(s.Pos.Board, s.Pos.WhiteToMove, last_from, last_to, moves.MoveTable);
   moves.MoveTableSide = s.Pos.WhiteToMove;
   moves.MoveTableStale = kFalse;
-  s.P.Beep();
-  s.P.ResetPointer();
-  s.P.MovePointer(remembered_x, remembered_y);
-  s.P.ShowPointer();
 }
 
 int16_t IsOffList(const MoveTableState& moves, int16_t from, int16_t to) {

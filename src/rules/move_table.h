@@ -29,10 +29,13 @@ void AddKingSteps(const BoardCells& board, int16_t s, MoveRows& table);
 void AddKingMovesWhite(const BoardCells& board, int16_t s, MoveRows& table);
 void AddKingMovesBlack(const BoardCells& board, int16_t s, MoveRows& table);
 
-// Rebuilds only when the side changed or the table is stale; beeps and
-// handles the pointer as the main loop expects. A call that has nothing to
-// do costs two flag comparisons and touches nothing.
-void BuildMoveTable(State& s);
+// Whether the table must be rebuilt: the side to move changed or it is
+// stale. Two flag comparisons.
+bool MoveTableNeedsBuild(const State& s);
+// Rebuilds the table for the side to move from Board and the current node's
+// squares, and marks it fresh for that side. BuildMoveTable (display) wraps
+// it with the beep and the pointer handling of the main loop.
+void RebuildMoveTable(State& s);
 
 // -1 when none of the 28 entries of from's row equals to, else 0.
 int16_t IsOffList(const MoveTableState& moves, int16_t from, int16_t to);

@@ -1,24 +1,14 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "rules/special_moves.h"
 
 #include <optional>
 
-#include "display/show_move.h"
 #include "rules/board.h"
 #include "rules/move_table.h"
-#include "platform/platform.h"
-#include "platform/text.h"
+#include "rules/show_move.h"
 
 namespace gambitry {
 namespace {
-
-constexpr int kPanelColumn = 62;
-constexpr int kPanelWidth = 18;
-
-// A place: toggles code's picture at the pixel, as every special effect
-// draws.
-void Place(State& s, Code code, int x, int y) {
-  ShowMove(s, std::nullopt, Pixel{static_cast<int16_t>(x), static_cast<int16_t>(y)}, code, kFalse);
-}
 
 const NodeRecord* PreviousNode(const State& s, int16_t prev_index) {
   if (prev_index < 0 || prev_index >= NoNode) return nullptr;
@@ -48,13 +38,6 @@ std::optional<Square> EnPassantVictim(const State& s, int16_t from, int16_t to, 
 // ordinary king move, and taking it back moves no rook and loses nothing.
 bool CastlingListed(const State& s, int16_t from, int16_t to) {
   return IsOffList(s.Moves, from, to) == 0;
-}
-
-void ClearPanel(State& s) {
-  for (int r = 1; r <= 25; ++r) {
-    s.P.Locate(r, kPanelColumn);
-    s.P.Print(Blanks(kPanelWidth));
-  }
 }
 
 }  // namespace
@@ -102,7 +85,7 @@ void ApplySpecialMoveTo(State& s, NodeRecord& node) {
       buffer.Material = taken;
       node.Material = taken;
     } else if ((piece == Code("BP") && RankOf(to) == 1) || (piece == Code("WP") && RankOf(to) == 8)) {
-      const Code chosen = ChoosePromotionPiece(s, piece, to);
+      const Code chosen = s.View->ChoosePromotionPiece(piece, to);
       set_special(Code('P', chosen.Kind()));
       board[static_cast<size_t>(to)] = chosen;
     }
@@ -143,39 +126,6 @@ void ApplySpecialMove(State& s) {
   NodeRecord scratch = s.Rec.NodeBuffer;
   scratch.PrevIndex = -1;
   ApplySpecialMoveTo(s, scratch);
-}
-
-Code ChoosePromotionPiece(State& s, Code pawn, int16_t to_square) {
-  const Code entry = pawn;
-  ClearPanel(s);
-  s.P.Locate(1, kPanelColumn);
-  s.P.Print("Promotion Pieces:");
-  s.P.Locate(6, kPanelColumn);
-  s.P.Print("Rook:   (Enter R)");
-  s.P.Locate(11, kPanelColumn);
-  s.P.Print("Knight: (Enter N)");
-  s.P.Locate(16, kPanelColumn);
-  s.P.Print("Bishop: (Enter B)");
-  s.P.Locate(21, kPanelColumn);
-  s.P.Print("Queen:  (Enter Q)");
-  char letter = 0;
-  while (letter == 0) {
-    s.P.Locate(24, kPanelColumn);
-    s.P.Print("Make A Choice: ");
-    s.P.Locate(24, 77, 1);
-    std::string key;
-    while (key.empty()) key = s.P.PollKey();
-    const std::string upper = UpperCase(key);
-    if (upper == "R" || upper == "N" || upper == "B" || upper == "Q") letter = upper[0];
-  }
-  s.P.Locate(24, 77, 0);  // the prompt is answered: no cursor left blinking on the board screen
-  const Code result(s.Pos.Board[static_cast<size_t>(to_square)].Colour(), letter);
-  const Pixel origin = SquareOrigin(to_square);
-  ShowMove(s, std::nullopt, origin, entry, kFalse);
-  ShowMove(s, std::nullopt, origin, result, kFalse);
-  ClearPanel(s);
-  if (s.Up.DrawPanel) s.Up.DrawPanel();
-  return result;
 }
 
 }  // namespace gambitry

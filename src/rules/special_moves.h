@@ -8,7 +8,8 @@ namespace gambitry {
 
 // For the move in NodeBuffer (from- and to-square), recorded as node
 // CurrentNode: removes a pawn taken en passant, moves the castling rook,
-// promotes a pawn on the last rank (asking for the piece), writes Special
+// promotes a pawn on the last rank (asking for the piece through the
+// board view), writes Special
 // (and for en passant Material) into NodeBuffer and the node, and when the
 // move was special copies Board cells 11..88 into DisplayBoard. Record 1000
 // is never written: with CurrentNode = NoNode only NodeBuffer changes.
@@ -23,10 +24,5 @@ void ApplySpecialMoveTo(State& s, NodeRecord& node);
 // present Board and move table, without doing it: "RM", "EP", "CK", "CQ",
 // or "P?" for a promotion (the piece is asked for only when it is made).
 Code PredictSpecial(const State& s, int16_t from, int16_t to, int16_t prev_index);
-
-// Asks in the panel for R, N, B or Q; returns the code of the chosen piece
-// in the colour of Board(to_square) and swaps the pawn's picture there for
-// the new piece's, then redraws the panel.
-Code ChoosePromotionPiece(State& s, Code pawn, int16_t to_square);
 
 }  // namespace gambitry

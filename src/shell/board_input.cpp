@@ -6,11 +6,13 @@
 #include "display/pictures.h"
 #include "display/show_move.h"
 #include "files/comments.h"
+#include "platform/platform.h"
 #include "record/stepping.h"
 #include "rules/move_table.h"
+#include "shell/comment_editor.h"
 #include "shell/errors.h"
+#include "shell/message_box.h"
 #include "shell/panel.h"
-#include "platform/platform.h"
 
 namespace gambitry {
 namespace {

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "platform/platform.h"
+#include "shell/message_box.h"
 
 namespace gambitry {
 namespace {

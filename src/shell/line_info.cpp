@@ -3,9 +3,9 @@
 // per key.
 #include "shell/line_info.h"
 
-#include "shell/panel.h"
 #include "platform/platform.h"
 #include "platform/text.h"
+#include "shell/panel.h"
 
 namespace gambitry {
 namespace {

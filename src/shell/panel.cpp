@@ -10,14 +10,17 @@
 #include "display/show_move.h"
 #include "files/comments.h"
 #include "files/game_files.h"
-#include "files/load_game.h"
 #include "listing/list_line.h"
+#include "platform/platform.h"
+#include "platform/text.h"
 #include "record/lines.h"
 #include "record/stepping.h"
+#include "shell/comment_editor.h"
 #include "shell/errors.h"
+#include "shell/file_dialogs.h"
 #include "shell/help_screen.h"
 #include "shell/line_info.h"
-#include "platform/platform.h"
+#include "shell/message_box.h"
 
 namespace gambitry {
 namespace {

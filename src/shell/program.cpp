@@ -1,13 +1,17 @@
 #include "shell/program.h"
 
+#include "display/build_move_table.h"
 #include "display/pictures.h"
+#include "display/show_move.h"
 #include "files/comments.h"
+#include "platform/platform.h"
+#include "platform/text.h"
 #include "record/game_record.h"
 #include "rules/move_table.h"
 #include "shell/board_input.h"
+#include "shell/comment_editor.h"
 #include "shell/errors.h"
 #include "shell/panel.h"
-#include "platform/platform.h"
 
 namespace gambitry {
 namespace {
@@ -42,6 +46,7 @@ int RunProgram(State& s, const std::string& command_line) {
   s.Run.CommandLineText = command_line;
   s.Run.InspectMode = Flag(NumericValue(command_line) != 0);
   InstallErrorHandler(s);
+  UseScreenView(s);
   s.Up.DrawPanel = [&s] { DrawPanel(s); };
   s.Up.EditComment = [&s] { EditComment(s); };
 

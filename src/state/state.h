@@ -6,10 +6,12 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "state/board_view.h"
 #include "state/types.h"
 
 namespace gambitry {
@@ -132,6 +134,8 @@ struct UpCalls {
   std::function<void(std::string_view)> ShowMessageBox;
 };
 
+// The platform is only named here: the core never calls it (its headers are
+// not even visible there); display and the shell do.
 struct State {
   explicit State(Platform& platform) : P(platform) {}
   State(const State&) = delete;
@@ -146,16 +150,9 @@ struct State {
   FileErrorFlags Errors;
   std::string GameName;  // current game name, "" when none
   UpCalls Up;
+  // Where the core's record operations draw and ask; display puts the
+  // screen here (UseScreenView).
+  std::unique_ptr<BoardView> View = std::make_unique<NullBoardView>();
 };
-
-// KeepCursor: 0 stores the text cursor's row and column, any other value
-// puts the cursor back there.
-void KeepCursor(State& s, int16_t restore);
-
-// The message box: the graphics screen is saved, the message shown alone on
-// the text screen for five seconds, and the screen put back exactly (on the
-// text screen, the text screen is put back). The shell's error handler and
-// the file dialogs show their messages through it.
-void ShowMessageBox(State& s, std::string_view message);
 
 }  // namespace gambitry

@@ -42,27 +42,38 @@ inline constexpr Code kBorder{"KO"};
 constexpr bool IsPieceCode(Code code) {
   if (code.c[0] != 'W' && code.c[0] != 'B') return false;
   switch (code.c[1]) {
-    case 'P': case 'R': case 'N': case 'B': case 'Q': case 'K': return true;
+    case 'P':
+    case 'R':
+    case 'N':
+    case 'B':
+    case 'Q':
+    case 'K': return true;
     default: return false;
   }
 }
 
 // Square number 10 * rank + file; a1 = 11, h8 = 88; border cells hold "KO".
 using Square = int16_t;
-constexpr int16_t RankOf(int s) { return static_cast<int16_t>(s / 10); }
-constexpr int16_t FileOf(int s) { return static_cast<int16_t>(s % 10); }
-constexpr Square SquareAt(int rank, int file) { return static_cast<Square>(10 * rank + file); }
+constexpr int16_t RankOf(int s) {
+  return static_cast<int16_t>(s / 10);
+}
+constexpr int16_t FileOf(int s) {
+  return static_cast<int16_t>(s % 10);
+}
+constexpr Square SquareAt(int rank, int file) {
+  return static_cast<Square>(10 * rank + file);
+}
 
 using BoardCells = std::array<Code, 100>;
 
 // One move of the record; 16 bytes on disk, field by field, little-endian.
 struct NodeRecord {
-  int16_t NodeNum = 0;     // ply number from the opening position, 0 in a free record
-  int16_t LineNum = -1;    // 0..99; -1 marks a free record
+  int16_t NodeNum = 0;   // ply number from the opening position, 0 in a free record
+  int16_t LineNum = -1;  // 0..99; -1 marks a free record
   int16_t FromSquare = 0;
   int16_t ToSquare = 0;
-  Code Material{"MT"};     // what the move captured; "MT" for nothing
-  Code Special{"RM"};      // "RM", "EP", "CK", "CQ" or "P" + piece letter
+  Code Material{"MT"};       // what the move captured; "MT" for nothing
+  Code Special{"RM"};        // "RM", "EP", "CK", "CQ" or "P" + piece letter
   int16_t NextIndex = 1000;  // next move of the same line; NoNode when last
   int16_t PrevIndex = -1;    // previous move, or the branch move for a line's first move
 
@@ -103,6 +114,8 @@ constexpr Square SquareUnder(int x, int y) {
 // Flags are 16-bit, -1 true and 0 false; any non-zero value counts as true.
 inline constexpr int16_t kTrue = -1;
 inline constexpr int16_t kFalse = 0;
-constexpr int16_t Flag(bool b) { return b ? kTrue : kFalse; }
+constexpr int16_t Flag(bool b) {
+  return b ? kTrue : kFalse;
+}
 
 }  // namespace gambitry

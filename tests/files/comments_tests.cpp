@@ -5,6 +5,7 @@
 #include "files/comments.h"
 #include "files/game_files.h"
 #include "sample_games.h"
+#include "shell/comment_editor.h"
 
 namespace gambitry {
 namespace {

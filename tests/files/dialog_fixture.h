@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "display/pictures.h"
+#include "platform/platform.h"
 #include "record/game_record.h"
 #include "rules/board.h"
-#include "platform/platform.h"
 #include "support/machine.h"
 
 namespace gambitry::testing {

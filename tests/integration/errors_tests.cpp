@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "shell/errors.h"
 #include "platform/platform.h"
+#include "shell/errors.h"
+#include "shell/message_box.h"
 #include "support/machine.h"
 #include "support/recording_backend.h"
 

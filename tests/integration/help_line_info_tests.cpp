@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/line_info.h"
 #include "platform/platform.h"
+#include "shell/line_info.h"
 #include "support/machine.h"
 
 namespace gambitry {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
 #include "shell/errors.h"
 #include "shell/help_screen.h"
-#include "platform/platform.h"
 #include "support/machine.h"
 #include "support/recording_backend.h"
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "integration/session.h"
+#include "platform/text.h"
 
 namespace gambitry {
 namespace {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "listing/list_line.h"
-#include "shell/errors.h"
 #include "platform/platform.h"
+#include "shell/errors.h"
 #include "support/machine.h"
 #include "support/recording_backend.h"
 

@@ -9,13 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "display/show_move.h"
+#include "platform/platform.h"
 #include "record/game_record.h"
 #include "rules/board.h"
 #include "rules/move_table.h"
 #include "shell/board_input.h"
 #include "shell/errors.h"
 #include "shell/panel.h"
-#include "platform/platform.h"
 #include "shell/program.h"
 #include "support/machine.h"
 #include "support/recording_backend.h"
@@ -133,7 +134,10 @@ inline std::string LinesDiffer(const RecordState& a, const RecordState& b) {
 }
 
 struct Session {
-  Session() : platform(backend, dir.path()), state(platform) { backend.platform = &platform; }
+  Session() : platform(backend, dir.path()), state(platform) {
+    backend.platform = &platform;
+    UseScreenView(state);
+  }
 
   // --- the user's actions, each followed by the invariant check ---------------
   // The pointer comes to rest on from, presses there, jumps to to and

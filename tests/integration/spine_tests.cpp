@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "rules/board.h"
 #include "platform/platform.h"
+#include "rules/board.h"
 #include "shell/program.h"
 #include "support/machine.h"
 #include "support/recording_backend.h"

@@ -6,14 +6,14 @@
 #include <sstream>
 
 #include "display/pictures.h"
-#include "files/load_game.h"
 #include "pgn/chess_position.h"
 #include "pgn/pgn_tool.h"
+#include "platform/platform.h"
 #include "record/game_record.h"
 #include "record/lines.h"
 #include "record/stepping.h"
 #include "rules/board.h"
-#include "platform/platform.h"
+#include "shell/file_dialogs.h"
 #include "support/machine.h"
 
 namespace gambitry::pgn {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "display/build_move_table.h"
 #include "display/pictures.h"
 #include "display/show_move.h"
 #include "record/game_record.h"

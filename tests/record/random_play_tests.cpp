@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "display/build_move_table.h"
 #include "record/game_fixture.h"
 #include "record/game_record.h"
 #include "record/lines.h"

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "platform/keyboard.h"
 #include "record/game_fixture.h"
 #include "rules/board.h"
 #include "rules/special_moves.h"
-#include "platform/keyboard.h"
 
 namespace gambitry {
 namespace {

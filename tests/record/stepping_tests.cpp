@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "display/build_move_table.h"
 #include "record/game_fixture.h"
 #include "record/game_record.h"
 #include "record/lines.h"

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "display/build_move_table.h"
 #include "rules/board.h"
 #include "rules/move_table.h"
 #include "support/machine.h"

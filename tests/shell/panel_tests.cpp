@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/platform.h"
 #include "shell/errors.h"
 #include "shell/panel.h"
-#include "platform/platform.h"
 #include "support/machine.h"
 #include "support/recording_backend.h"
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <system_error>
 
+#include "display/show_move.h"
+
 namespace gambitry::testing {
 
 TempDir::TempDir() {
@@ -19,7 +21,9 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ec);
 }
 
-Machine::Machine() : platform(backend, dir.path()), state(platform) {}
+Machine::Machine() : platform(backend, dir.path()), state(platform) {
+  UseScreenView(state);
+}
 
 Pixel CentreOf(int square) {
   const Pixel origin = SquareOrigin(square);

@@ -44,11 +44,11 @@ class HeadlessBackend : public Backend {
   // Appends a step holding the given events.
   void AddStep(std::vector<ScriptEvent> events);
   // Convenience steps.
-  void Move(int x, int y);                      // motion, buttons as they are
-  void Press(int x, int y, int buttons = 1);    // buttons down at (x, y)
-  void Release(int x, int y);                   // all buttons up at (x, y)
-  void Key(std::string key);                    // one key
-  void Type(std::string_view text);             // one step per character
+  void Move(int x, int y);                    // motion, buttons as they are
+  void Press(int x, int y, int buttons = 1);  // buttons down at (x, y)
+  void Release(int x, int y);                 // all buttons up at (x, y)
+  void Key(std::string key);                  // one key
+  void Type(std::string_view text);           // one step per character
   void Call(std::function<void()> fn);
   size_t StepsLeft() const { return steps_.size(); }
   // How many waiting pumps may pass with an empty script before
@@ -60,9 +60,9 @@ class HeadlessBackend : public Backend {
   std::vector<std::pair<int, int>> warps;
   bool pointer_visible = false;
   MemoryPrinter printer;
-  double now = 36000.0;        // seconds since midnight, virtual
-  double monotonic = 1000.0;   // virtual monotonic clock
-  double slept = 0.0;          // total virtual sleep
+  double now = 36000.0;       // seconds since midnight, virtual
+  double monotonic = 1000.0;  // virtual monotonic clock
+  double slept = 0.0;         // total virtual sleep
 
   // --- Backend -----------------------------------------------------------------
   void Pump(Screen& screen, PointerQueue& pointer, KeyBuffer& keys, int wait_ms) override;

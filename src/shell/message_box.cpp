@@ -1,19 +1,10 @@
-#include "state/state.h"
+#include "shell/message_box.h"
 
 #include <vector>
 
 #include "platform/platform.h"
 
 namespace gambitry {
-
-void KeepCursor(State& s, int16_t restore) {
-  if (restore == 0) {
-    s.Run.KeptRow = s.P.CursorRow();
-    s.Run.KeptColumn = s.P.CursorColumn();
-  } else {
-    s.P.Locate(s.Run.KeptRow, s.Run.KeptColumn);
-  }
-}
 
 void ShowMessageBox(State& s, std::string_view message) {
   Screen& screen = s.P.screen();

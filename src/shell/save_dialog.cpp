@@ -4,6 +4,7 @@
 #include "files/game_files.h"
 #include "platform/platform.h"
 #include "platform/text.h"
+#include "shell/file_dialogs.h"
 
 namespace gambitry {
 namespace {

@@ -1,15 +1,14 @@
 // The load command: asks for a name in the panel, reads and checks both
 // files, and only then replaces the game on the board.
-#include "files/load_game.h"
-
 #include <memory>
 
 #include "display/pictures.h"
 #include "files/game_files.h"
-#include "record/game_record.h"
-#include "record/stepping.h"
 #include "platform/platform.h"
 #include "platform/text.h"
+#include "record/game_record.h"
+#include "record/stepping.h"
+#include "shell/file_dialogs.h"
 
 namespace gambitry {
 namespace {

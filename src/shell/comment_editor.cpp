@@ -1,0 +1,223 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The comment editor: the panel columns 62 to 80 become a scrolling window
+// over the rows of the position's comment file; every row typed into is
+// written at once.
+#include "shell/comment_editor.h"
+
+#include <algorithm>
+#include <array>
+#include <span>
+#include <vector>
+
+#include "files/comments.h"
+#include "files/game_files.h"
+#include "platform/platform.h"
+#include "platform/text.h"
+#include "shell/file_dialogs.h"
+
+namespace gambitry {
+namespace {
+
+constexpr int kRowWidth = kCommentRowWidth;
+constexpr int kExtension = 100;    // rows that may be typed beyond the file
+constexpr long kMostRows = 30000;  // of a file, shown and kept; more is no comment
+const std::string kUnwritten(kUnwrittenCommentRow);
+
+// KeepCursor: 0 stores the text cursor's row and column, any other value
+// puts the cursor back there.
+void KeepCursor(State& s, int16_t restore) {
+  if (restore == 0) {
+    s.Run.KeptRow = s.P.CursorRow();
+    s.Run.KeptColumn = s.P.CursorColumn();
+  } else {
+    s.P.Locate(s.Run.KeptRow, s.Run.KeptColumn);
+  }
+}
+
+void ScrollPanel(State& s, bool up, int rows) {
+  s.P.ScrollText(1, 62, 24, 80, rows, up, 7);
+}
+
+// Asks until a name is given that can name the comment directory.
+void AskForGameName(State& s) {
+  for (;;) {
+    static constexpr const char* kLines[] = {"There is no      ", "current game name", "Please set one   ",
+                                             "now. "};
+    for (int row = 1; row <= 4; ++row) {
+      s.P.Locate(row, 62, 1);
+      s.P.Print(kLines[row - 1]);
+    }
+    s.P.Locate(5, 62);
+    s.P.Print(Blanks(17));
+    s.P.Locate(4, 67, 1);
+    const std::string typed = Trim(s.P.ReadTypedLine(""));
+    if (CheckGameName(typed) && !typed.empty()) {
+      s.GameName = typed;
+      return;
+    }
+    s.P.Locate(5, 62);
+    s.P.Print("bad name");
+    s.P.WaitSeconds(3);
+    s.P.Locate(5, 62);
+    s.P.Print(Blanks(18));
+  }
+}
+
+class CommentEditor {
+ public:
+  CommentEditor(State& s, int handle, std::vector<std::string> items, int n)
+      : s_(s), handle_(handle), items_(std::move(items)), n_(n) {}
+
+  void Run() {
+    ScrollPanel(s_, true, 24);
+    for (int row = 1; row <= 24; ++row) PrintItem(row, row);
+    bottom_ = 24;
+    s_.P.Locate(1, 62, 1);
+    for (;;) {
+      const std::string key = s_.P.WaitKey();
+      if (key == "\x11") return;  // Ctrl-Q
+      Navigate(key);
+      if (key.size() == 1) Type(key[0]);
+    }
+  }
+
+ private:
+  int Limit() const { return n_ + kExtension; }
+
+  void PrintItem(int row, int item) {
+    s_.P.Locate(row, 62);
+    s_.P.Print(items_[static_cast<size_t>(item)]);
+  }
+
+  void Navigate(const std::string& key) {
+    const int row = s_.P.CursorRow();
+    if (key == "\x04") {  // Ctrl-D: the window one row down the comment
+      // It stops at the last row that can be kept.
+      if (bottom_ >= Limit()) return;
+      KeepCursor(s_, 0);
+      ScrollPanel(s_, true, 1);
+      ++bottom_;
+      PrintItem(24, bottom_);
+      KeepCursor(s_, 1);
+    } else if (key == "\x15") {  // Ctrl-U: one row back up
+      if (bottom_ <= 24) return;
+      --bottom_;
+      KeepCursor(s_, 0);
+      ScrollPanel(s_, false, 1);
+      PrintItem(1, bottom_ - 23);
+      KeepCursor(s_, 1);
+    } else if (key == kKeyUp) {
+      if (row > 1) {
+        s_.P.Locate(row - 1, 62);
+        KeepCursor(s_, 0);
+      }
+    } else if (key == kKeyDown) {
+      if (row < 24) {
+        s_.P.Locate(row + 1, 62);
+        KeepCursor(s_, 0);
+      }
+    }
+  }
+
+  void Type(char c) {
+    const auto code = static_cast<unsigned char>(c);
+    if (code >= 32 && code <= 126) {
+      if (s_.P.CursorColumn() < 78) {
+        s_.P.Print(std::string(1, c));
+        StoreRow(s_.P.CursorRow());
+        return;
+      }
+      // The row is full: on to the next one, scrolling on the last.
+      int row = s_.P.CursorRow();
+      if (row == 24) {
+        if (bottom_ >= Limit()) {
+          s_.P.Beep();  // no row left to keep it in
+          return;
+        }
+        ++bottom_;
+        ScrollPanel(s_, true, 1);
+      } else {
+        ++row;
+      }
+      s_.P.Locate(row, 62);
+      s_.P.Print(std::string(1, c));
+      KeepCursor(s_, 0);
+    } else if (code == 8) {
+      const int row = s_.P.CursorRow();
+      const int column = s_.P.CursorColumn();
+      if (column > 62) {
+        s_.P.Locate(row, column - 1);
+        s_.P.Print(" ");
+        s_.P.Locate(row, column - 1);
+        KeepCursor(s_, 0);
+      }
+    }
+  }
+
+  // The row as shown becomes item K and record K of the file.
+  void StoreRow(int row) {
+    const int k = row + bottom_ - 24;
+    if (k < 1 || k > Limit()) return;
+    std::string text(kRowWidth, ' ');
+    for (int i = 0; i < kRowWidth; ++i)
+      text[static_cast<size_t>(i)] = static_cast<char>(s_.P.CharAt(row, 62 + i));
+    items_[static_cast<size_t>(k)] = text;
+    const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    s_.P.Checked([&] { return s_.P.files().WriteRecord(handle_, k, bytes); });
+  }
+
+  State& s_;
+  int handle_;
+  std::vector<std::string> items_;  // 1..n the file's rows, n+1..n+100 blank
+  int n_;
+  int bottom_ = 24;  // the item on screen row 24
+};
+
+}  // namespace
+
+void EditComment(State& s) {
+  s.P.HidePointer();
+  // The directory and file names are only ever built from a name that
+  // passes the name rule, so they stay in the current directory.
+  if (!CheckGameName(s.GameName)) s.GameName.clear();
+  while (Trim(s.GameName).empty()) AskForGameName(s);
+
+  DosFiles& files = s.P.files();
+  const std::string directory = CommentDirectory(s.GameName);
+  s.P.Checked([&] { return files.MakeDirectory(directory); });
+  // An existing directory is what the editor needs: its refusal to make it
+  // again is no error worth keeping for the next file dialog.
+  if (files.Exists(directory)) s.Errors.FileAccessError = kFalse;
+
+  // A line's start position (no current move) is node number 0.
+  const int16_t current = s.Rec.CurrentNode;
+  const int node_num = current >= 0 && current < NoNode ? s.Rec.NodeTable[current].NodeNum : 0;
+  const std::string name = CommentFileName(s.GameName, s.Rec.CurrentLine, node_num);
+  int handle = 0;
+  // Without its file the editor has nothing to show or keep; the handler
+  // has told the user why.
+  if (s.P.Checked([&] { return files.OpenRandom(name, kRowWidth, handle); })) {
+    long length = 0;
+    s.P.Checked([&] { return files.Length(handle, length); });
+    const int n = static_cast<int>(std::clamp(length / kRowWidth, 24L, kMostRows));
+    std::vector<std::string> items(static_cast<size_t>(n + kExtension + 1), Blanks(kRowWidth));
+    for (int k = 1; k <= n; ++k) {
+      std::array<uint8_t, kRowWidth> row{};
+      bool past_end = false;
+      if (s.P.Checked([&] { return files.ReadRecord(handle, k, row, &past_end); })) {
+        items[static_cast<size_t>(k)] = past_end ? kUnwritten : std::string(row.begin(), row.end());
+      } else {
+        items[static_cast<size_t>(k)] = kUnwritten;
+      }
+    }
+    struct Closer {
+      DosFiles& f;
+      int h;
+      ~Closer() { f.Close(h); }
+    } closer{files, handle};
+    CommentEditor(s, handle, std::move(items), n).Run();
+  }
+  RestorePanel(s);
+}
+
+}  // namespace gambitry

@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "shell/file_dialogs.h"
+
+#include "display/panel_area.h"
+#include "platform/platform.h"
+#include "shell/message_box.h"
+
+namespace gambitry {
+
+std::string ReadPanelName(State& s, int row, int column) {
+  std::string text;
+  s.P.Locate(row, column);
+  for (;;) {
+    const std::string key = s.P.WaitKey();
+    if (key == "\r") break;
+    if (key == "\b") {
+      if (!text.empty()) {
+        text.pop_back();
+        s.P.Locate(s.P.CursorRow(), s.P.CursorColumn() - 1);
+      }
+      continue;
+    }
+    const size_t first = key.find_first_not_of(' ');
+    if (first == std::string::npos) continue;
+    const std::string_view kept = std::string_view(key).substr(first);
+    text += kept;
+    s.P.Print(kept);
+  }
+  return text;
+}
+
+void ShowFileMessage(State& s, std::string_view message) {
+  // Tests listen through the up-call; the program shows the box.
+  if (s.Up.ShowMessageBox) {
+    s.Up.ShowMessageBox(message);
+  } else {
+    ShowMessageBox(s, message);
+  }
+}
+
+void RestorePanel(State& s) {
+  ClearPanel(s, 1, 24);
+  if (s.Up.DrawPanel) s.Up.DrawPanel();
+}
+
+}  // namespace gambitry
