@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Draws the fourteen picture files from our readable sources.
 //   make_pictures SOURCE_DIR OUTPUT_DIR
 //
@@ -24,39 +25,20 @@
 #include <string>
 #include <vector>
 
+#include "picture_table.h"
+
 namespace {
 
-enum class Kind { Piece, Mark, Board };
-
-struct PictureDef {
-  const char* source;
-  const char* output;
-  Kind kind;
-  int x_offset;
-  int y_offset;         // for the mark: rows of its canvas above the square
-  int buffer_elements;  // four-byte elements of the buffer it is loaded into
-};
+using Kind = gambitry::PictureKind;
+using PictureDef = gambitry::PictureEntry;
 
 constexpr int kSquareWidth = 60;
 constexpr int kSquareHeight = 25;
-constexpr int kMarkRowsAbove = 5;
+// The mark's canvas reaches above the square by as many rows as it is put
+// above the square's origin.
+constexpr int kMarkRowsAbove = -gambitry::kMarkEntry.y_offset;
 
-constexpr PictureDef kPictureDefs[] = {
-    {"brook.txt", "brook.grh", Kind::Piece, 20, 0, 164},
-    {"bknight.txt", "bknight.grh", Kind::Piece, 10, 0, 284},
-    {"bbishop.txt", "bbishop.grh", Kind::Piece, 20, 1, 164},
-    {"bqueen.txt", "bqueen.grh", Kind::Piece, 0, 0, 284},
-    {"bking.txt", "bking.grh", Kind::Piece, 0, 0, 284},
-    {"bpawn.txt", "bpawn.grh", Kind::Piece, 19, 0, 164},
-    {"wrook.txt", "wrook.grh", Kind::Piece, 20, 0, 164},
-    {"wknight.txt", "wknight.grh", Kind::Piece, 10, 0, 284},
-    {"wbishop.txt", "wbishop.grh", Kind::Piece, 20, 1, 164},
-    {"wqueen.txt", "wqueen.grh", Kind::Piece, 0, 0, 284},
-    {"wking.txt", "wking.grh", Kind::Piece, 0, 0, 284},
-    {"wpawn.txt", "wpawn.grh", Kind::Piece, 19, 0, 164},
-    {"xfig.txt", "xfig.grh", Kind::Mark, 10, 0, 164},
-    {"board.txt", "board.grh", Kind::Board, 0, 0, 4045},
-};
+constexpr const auto& kPictureDefs = gambitry::kPictureTable;
 
 using Rows = std::vector<std::string>;
 
@@ -236,7 +218,7 @@ int main(int argc, char** argv) {
     ok = Make(kPictureDefs[i], source_dir, blocks[i]) && ok;
   if (!ok) return 1;
   for (size_t i = 0; i < std::size(kPictureDefs); ++i) {
-    if (!WriteFile(output_dir / kPictureDefs[i].output, blocks[i])) return 1;
+    if (!WriteFile(output_dir / kPictureDefs[i].file, blocks[i])) return 1;
   }
   return 0;
 }

@@ -9,31 +9,14 @@
 namespace gambitry {
 namespace {
 
-struct PieceInfo {
-  Code code;
-  const char* file_name;
-  Pixel offset;  // from the square's origin to the picture's top-left pixel
-};
-
-// In the order of PieceIndex. The pawns sit one pixel left of the rooks and
-// bishops, and the bishops one row lower than every other piece.
-constexpr std::array<PieceInfo, kPieceCount> kPieces = {{
-    {"BB", "bbishop.grh", {20, 1}},
-    {"BK", "bking.grh", {0, 0}},
-    {"BN", "bknight.grh", {10, 0}},
-    {"BP", "bpawn.grh", {19, 0}},
-    {"BQ", "bqueen.grh", {0, 0}},
-    {"BR", "brook.grh", {20, 0}},
-    {"WB", "wbishop.grh", {20, 1}},
-    {"WK", "wking.grh", {0, 0}},
-    {"WN", "wknight.grh", {10, 0}},
-    {"WP", "wpawn.grh", {19, 0}},
-    {"WQ", "wqueen.grh", {0, 0}},
-    {"WR", "wrook.grh", {20, 0}},
-}};
+constexpr Code CodeOf(const PictureEntry& e) {
+  return Code(e.code[0], e.code[1]);
+}
+static_assert(CodeOf(kPictureTable[kBlackBishop]) == Code("BB") &&
+                  CodeOf(kPictureTable[kWhiteRook]) == Code("WR"),
+              "the picture table lists the pieces in the order of PieceIndex");
 
 constexpr size_t kHeaderBytes = 7;
-constexpr Pixel kMarkOffset{10, -5};
 
 void Put(State& s, int x, int y, const PictureBuffer& buffer) {
   s.P.PutImage(x, y, buffer.bytes);
@@ -53,19 +36,20 @@ void PlaceAll(State& s, Code code, std::initializer_list<int> squares) {
 
 int PieceIndexOf(Code code) {
   for (int i = 0; i < kPieceCount; ++i) {
-    if (kPieces[static_cast<size_t>(i)].code == code) return i;
+    if (CodeOf(kPictureTable[i]) == code) return i;
   }
   return -1;
 }
 
 const char* PictureFileName(int piece_index) {
   if (piece_index < 0 || piece_index >= kPieceCount) return "";
-  return kPieces[static_cast<size_t>(piece_index)].file_name;
+  return kPictureTable[piece_index].file;
 }
 
 Pixel PieceOffset(int piece_index) {
   if (piece_index < 0 || piece_index >= kPieceCount) return Pixel{};
-  return kPieces[static_cast<size_t>(piece_index)].offset;
+  const PictureEntry& e = kPictureTable[piece_index];
+  return Pixel{static_cast<int16_t>(e.x_offset), static_cast<int16_t>(e.y_offset)};
 }
 
 // The header's marker, segment and offset are not examined. A file whose
@@ -94,7 +78,7 @@ void PutPiecePicture(State& s, Code code, int16_t x, int16_t y) {
 }
 
 void ShowBoardPicture(State& s) {
-  LoadPictureFile(s, "board.grh", s.Pics.BoardPicture);
+  LoadPictureFile(s, kBoardEntry.file, s.Pics.BoardPicture);
   PutBoardPicture(s);
   BoardCells& board = s.Pos.Board;
   for (int cell = 31; cell <= 68; ++cell) board[static_cast<size_t>(cell)] = kEmpty;
@@ -140,11 +124,11 @@ void PlaceKings(State& s) {
 
 void ToggleMark(State& s, int16_t square) {
   if (s.Pics.LoadPictures != 0) {
-    LoadPictureFile(s, "xfig.grh", s.Pics.MarkPicture);
+    LoadPictureFile(s, kMarkEntry.file, s.Pics.MarkPicture);
     return;
   }
   const Pixel origin = SquareOrigin(square);
-  Put(s, origin.x + kMarkOffset.x, origin.y + kMarkOffset.y, s.Pics.MarkPicture);
+  Put(s, origin.x + kMarkEntry.x_offset, origin.y + kMarkEntry.y_offset, s.Pics.MarkPicture);
 }
 
 void RunSetUpSequence(State& s, bool load_mark) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "state/board_view.h"
+#include "state/picture_table.h"
 #include "state/types.h"
 
 namespace gambitry {
@@ -89,14 +90,14 @@ enum PieceIndex : int {
   kWhiteRook,
   kPieceCount
 };
+static_assert(kPieceCount == kPiecePictureCount);
 
+// Buffers of the sizes the picture table gives.
 struct PictureState {
-  PictureState()
-      : BoardPicture(4045),
-        PiecePictures{PictureBuffer(164), PictureBuffer(284), PictureBuffer(284), PictureBuffer(164),
-                      PictureBuffer(284), PictureBuffer(164), PictureBuffer(164), PictureBuffer(284),
-                      PictureBuffer(284), PictureBuffer(164), PictureBuffer(284), PictureBuffer(164)},
-        MarkPicture(164) {}
+  PictureState() : BoardPicture(kBoardEntry.buffer_elements), MarkPicture(kMarkEntry.buffer_elements) {
+    for (int i = 0; i < kPieceCount; ++i)
+      PiecePictures[static_cast<size_t>(i)] = PictureBuffer(kPictureTable[i].buffer_elements);
+  }
   PictureBuffer BoardPicture;
   std::array<PictureBuffer, kPieceCount> PiecePictures;
   PictureBuffer MarkPicture;
