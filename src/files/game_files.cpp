@@ -38,10 +38,6 @@ Code GetCode(std::string_view bytes, size_t at) {
   return Code(bytes[at], bytes[at + 1]);
 }
 
-bool IsMoveSquare(int square) {
-  return square >= 11 && square <= 88 && square % 10 >= 1 && square % 10 <= 8;
-}
-
 bool IsSpecialCode(Code code) {
   static constexpr Code kSpecials[] = {"RM", "EP", "CK", "CQ", "PQ", "PR", "PB", "PN"};
   for (const Code& special : kSpecials) {
@@ -67,12 +63,12 @@ bool StartsLine(const RecordState& rec, int x) {
 }
 
 // The first move of a line as the record defines it: the lowest index of
-// the line that starts it; kNodeCount when the line has no move.
+// the line that starts it; kNodeNotFound when the line has no move.
 int FirstMoveOf(const RecordState& rec, int line) {
   for (int x = 0; x < kNodeCount; ++x) {
     if (rec.NodeTable[x].LineNum == line && StartsLine(rec, x)) return x;
   }
-  return kNodeCount;
+  return kNodeNotFound;
 }
 
 // Field ranges of one record, free ones checked only for their LineNum.
@@ -85,7 +81,7 @@ std::string CheckFields(const NodeRecord& n, int x, int lines) {
   if (n.NodeNum == 0) {
     // Only the empty first record of a game without moves.
     if (x != 0 || n.FromSquare != 0 || n.ToSquare != 0) return At(x) + "a move without a number";
-  } else if (!IsMoveSquare(n.FromSquare) || !IsMoveSquare(n.ToSquare) || n.FromSquare == n.ToSquare) {
+  } else if (!IsPlayingSquare(n.FromSquare) || !IsPlayingSquare(n.ToSquare) || n.FromSquare == n.ToSquare) {
     return At(x) + "square out of range";
   }
   if (!IsPieceCode(n.Material) && !(n.Material == kEmpty)) return At(x) + "bad material code";
@@ -228,7 +224,7 @@ std::string DecodeGame(std::string_view gam, std::string_view hbd, RecordState& 
   rec->LineStartBoards[0][90] = Code("00");
   for (int line = 1; line < lines; ++line) {
     const int first = FirstMoveOf(*rec, line);
-    if (first >= kNodeCount) continue;
+    if (first == kNodeNotFound) continue;
     for (int x = first + 1; x < kNodeCount; ++x) {
       if (rec->NodeTable[x].LineNum == line && StartsLine(*rec, x)) {
         return "line " + std::to_string(line) + ": starts twice";

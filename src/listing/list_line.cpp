@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "display/panel_area.h"
 #include "platform/platform.h"
 #include "platform/text.h"
 #include "record/game_record.h"
@@ -13,7 +14,6 @@
 namespace gambitry {
 namespace {
 
-constexpr int kPanelColumn = 62;
 constexpr int kWhiteMoveColumn = 66;
 constexpr int kBlackMoveColumn = 74;
 constexpr int kPaperBlackColumn = 20;
@@ -27,13 +27,6 @@ std::string SquareName(int16_t square) {
 
 std::string MoveText(const NodeRecord& node, std::string_view separator) {
   return SquareName(node.FromSquare) + std::string(separator) + SquareName(node.ToSquare);
-}
-
-void ClearPanel(Platform& p) {
-  for (int row = 1; row <= 24; ++row) {
-    p.Locate(row, kPanelColumn);
-    p.Print(Blanks(18));
-  }
 }
 
 // The line the typed text names, or -1 when it names none that can exist.
@@ -57,25 +50,25 @@ void ListLine(State& s) {
 
   // Asking.
   p.Locate(1, kPanelColumn);
-  p.Print(Blanks(18));
+  p.Print(Blanks(kPanelWidth));
   p.Locate(1, kPanelColumn);
   const std::string line_text = p.ReadTypedLine("Line number: ");
   const int16_t line = TypedLine(line_text);
-  int16_t node = line < 0 ? static_cast<int16_t>(kNodeCount) : FindNode(rec, -1, line);
+  int16_t node = line < 0 ? kNodeNotFound : FindNode(rec, -1, line);
 
   std::string answer;
   while (UpperCase(answer) != "S" && UpperCase(answer) != "P") {
     p.Locate(2, kPanelColumn);
-    p.PrintLine(Blanks(18));
+    p.PrintLine(Blanks(kPanelWidth));
     p.Locate(2, kPanelColumn);
     p.Print("Screen or Printer");
     p.Locate(3, kPanelColumn);
-    p.Print(Blanks(18));
+    p.Print(Blanks(kPanelWidth));
     p.Locate(3, kPanelColumn);
     answer = p.ReadTypedLine("(S/P): ");
   }
   const bool on_paper = UpperCase(answer) == "P";
-  ClearPanel(p);
+  ClearPanel(s, 1, 24);
 
   // A printer that is not there (or not answering) is given up after the
   // error handler's message: the listing then ends at once.
@@ -146,7 +139,7 @@ void ListLine(State& s) {
   p.Locate(p.CursorRow(), kPanelColumn);
   p.PrintLine("Any key continues");
   p.WaitKey();
-  ClearPanel(p);
+  ClearPanel(s, 1, 24);
 }
 
 }  // namespace gambitry

@@ -217,10 +217,7 @@ ChessPosition AfterMove(const ChessPosition& pos, const ChessMove& move) {
 std::string CheckRecordedMove(const ChessPosition& pos, const NodeRecord& node, ChessMove& out) {
   const Square from = node.FromSquare;
   const Square to = node.ToSquare;
-  const auto on_board = [](Square s) {
-    return RankOf(s) >= 1 && RankOf(s) <= 8 && FileOf(s) >= 1 && FileOf(s) <= 8;
-  };
-  if (!on_board(from) || !on_board(to)) return "names a square off the board";
+  if (!IsPlayingSquare(from) || !IsPlayingSquare(to)) return "names a square off the board";
   const Code piece = pos.Board[from];
   if (!IsPieceCode(piece) || piece.Colour() != ColourOf(pos.WhiteToMove)) {
     return "starts from a square without a piece of the side to move";

@@ -111,7 +111,7 @@ int16_t FindNode(const RecordState& rec, int16_t key, int16_t line) {
       return x;
     }
   }
-  return 1001;
+  return kNodeNotFound;
 }
 
 // The number's decimal text: its first two characters in cell 89, the rest
@@ -156,7 +156,7 @@ int16_t BranchNodeOf(const RecordState& rec, int line) {
   const LineRecord& l = Line(rec, line);
   if (l.BranchNodeNum <= 0) return -1;
   const int16_t n = FindNode(rec, l.BranchNodeNum, l.ParentLine);
-  return HoldsMove(rec, n) ? n : int16_t{1001};
+  return HoldsMove(rec, n) ? n : kNodeNotFound;
 }
 
 std::string CheckRecordInvariants(const RecordState& rec) {

@@ -23,7 +23,7 @@ int16_t FindFreeNode(const RecordState& rec);
 // (or negative) frees nothing. Record 1000's NextIndex is not touched.
 void FreeChain(RecordState& rec, int16_t start);
 // key -1: the first move of line; else the move of line numbered key.
-// 1001 when none.
+// kNodeNotFound when none.
 int16_t FindNode(const RecordState& rec, int16_t key, int16_t line);
 
 // Start number of a line, kept as decimal text in cells 89 and 90.
@@ -39,7 +39,7 @@ bool LineExists(const RecordState& rec, int line);
 int16_t HighestLineInUse(const RecordState& rec);
 // The branch move of a line: the record its first move hangs on. -1 when
 // the line starts at the opening position (line 0, or a line opened
-// before any move), 1001 when the record does not hold it.
+// before any move), kNodeNotFound when the record does not hold it.
 int16_t BranchNodeOf(const RecordState& rec, int line);
 
 // Checks the record's invariants over the whole table; returns "" when they

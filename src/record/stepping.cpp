@@ -216,12 +216,12 @@ void WithdrawAppend(State& s, const AppendUndo& undo) {
   UndoMoveOnBoard(s, r);
   // Every record and line the append took is put back byte for byte, so
   // a refused drop leaves no trace (a saved game is the same as before).
-  if (undo.Kind == 1 || undo.Kind == 3) {
+  if (undo.Kind == AppendKind::Appended || undo.Kind == AppendKind::OpenedLine) {
     if (r.PrevIndex >= 0 && r.PrevIndex < NoNode && At(rec, r.PrevIndex).LineNum == r.LineNum)
       At(rec, r.PrevIndex).NextIndex = NoNode;
     At(rec, undo.Node) = undo.Replaced;
   }
-  if (undo.Kind == 3) {
+  if (undo.Kind == AppendKind::OpenedLine) {
     rec.LineTable[static_cast<size_t>(undo.Line)] = undo.LineBefore;
     rec.LineStartBoards[static_cast<size_t>(undo.Line)] = undo.StartBefore;
   }
@@ -310,7 +310,7 @@ AppendOutcome AppendMove(State& s, int16_t from, int16_t to) {
       rec.CurrentNode = pos.continuation;
       rec.NodeBuffer = c;
       rec.ReturnNode = 0;
-      undo.Kind = 2;
+      undo.Kind = AppendKind::Followed;
       undo.Node = pos.continuation;
       undo.Line = rec.CurrentLine;
       undo.NodeAfter = c;
@@ -354,7 +354,7 @@ AppendOutcome AppendMove(State& s, int16_t from, int16_t to) {
   buffer.NextIndex = NoNode;
   buffer.PrevIndex = node.PrevIndex;
 
-  undo.Kind = result == AppendResult::OpenedLine ? int16_t{3} : int16_t{1};
+  undo.Kind = result == AppendResult::OpenedLine ? AppendKind::OpenedLine : AppendKind::Appended;
   undo.Node = index;
   undo.Line = rec.CurrentLine;
   undo.NodeAfter = At(rec, index);
@@ -405,8 +405,9 @@ void TakeBack(State& s) {
   // line is withdrawn then, keeping the line; once the move stands, "T"
   // deletes it and the rest of its line like any other move.
   const bool refused_drop = s.Moves.MoveTableSide != s.Pos.WhiteToMove;
-  if (undo.Kind != 0 && (undo.Kind != 2 || refused_drop) && undo.Node >= 0 && undo.Node < NoNode &&
-      rec.CurrentNode == undo.Node && rec.CurrentLine == undo.Line && At(rec, undo.Node) == undo.NodeAfter) {
+  if (undo.Kind != AppendKind::None && (undo.Kind != AppendKind::Followed || refused_drop) &&
+      undo.Node >= 0 && undo.Node < NoNode && rec.CurrentNode == undo.Node && rec.CurrentLine == undo.Line &&
+      At(rec, undo.Node) == undo.NodeAfter) {
     WithdrawAppend(s, undo);
     return;
   }

@@ -14,11 +14,6 @@ BoardCells OpeningPosition();
 // White to move and the move table marked stale.
 void SetUpOpeningPosition(PositionState& pos, MoveTableState& moves);
 
-// Squares 11..88 whose file is 1..8; border cells (file 0 or 9) are not.
-constexpr bool IsPlayingSquare(int square) {
-  return square >= 11 && square <= 88 && FileOf(square) >= 1 && FileOf(square) <= 8;
-}
-
 // Colour of a code is its first character; "MT" and "KO" have none.
 constexpr bool IsWhitePiece(Code code) {
   return code.Colour() == 'W';

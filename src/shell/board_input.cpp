@@ -22,13 +22,6 @@ constexpr std::string_view kRecordFull = "Game record full - move not recorded";
 // The board's right edge: pixels right of it belong to the panel.
 constexpr int kBoardRightEdge = 480;
 
-// A square of the 8 x 8 playing area (not a border cell).
-bool IsPlayingSquare(int square) {
-  const int file = FileOf(square);
-  const int rank = RankOf(square);
-  return file >= 1 && file <= 8 && rank >= 1 && rank <= 8;
-}
-
 // Puts the screen back in step with Board wherever DisplayBoard differs:
 // lifts what is drawn there and places what Board holds.
 void ResyncDisplay(State& s) {

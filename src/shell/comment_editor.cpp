@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "display/panel_area.h"
 #include "files/comments.h"
 #include "files/game_files.h"
 #include "platform/platform.h"
@@ -35,7 +36,7 @@ void KeepCursor(State& s, int16_t restore) {
 }
 
 void ScrollPanel(State& s, bool up, int rows) {
-  s.P.ScrollText(1, 62, 24, 80, rows, up, 7);
+  s.P.ScrollText(1, kPanelColumn, 24, 80, rows, up, 7);
 }
 
 // Asks until a name is given that can name the comment directory.
@@ -44,10 +45,10 @@ void AskForGameName(State& s) {
     static constexpr const char* kLines[] = {"There is no      ", "current game name", "Please set one   ",
                                              "now. "};
     for (int row = 1; row <= 4; ++row) {
-      s.P.Locate(row, 62, 1);
+      s.P.Locate(row, kPanelColumn, 1);
       s.P.Print(kLines[row - 1]);
     }
-    s.P.Locate(5, 62);
+    s.P.Locate(5, kPanelColumn);
     s.P.Print(Blanks(17));
     s.P.Locate(4, 67, 1);
     const std::string typed = Trim(s.P.ReadTypedLine(""));
@@ -55,11 +56,11 @@ void AskForGameName(State& s) {
       s.GameName = typed;
       return;
     }
-    s.P.Locate(5, 62);
+    s.P.Locate(5, kPanelColumn);
     s.P.Print("bad name");
     s.P.WaitSeconds(3);
-    s.P.Locate(5, 62);
-    s.P.Print(Blanks(18));
+    s.P.Locate(5, kPanelColumn);
+    s.P.Print(Blanks(kPanelWidth));
   }
 }
 
@@ -72,7 +73,7 @@ class CommentEditor {
     ScrollPanel(s_, true, 24);
     for (int row = 1; row <= 24; ++row) PrintItem(row, row);
     bottom_ = 24;
-    s_.P.Locate(1, 62, 1);
+    s_.P.Locate(1, kPanelColumn, 1);
     for (;;) {
       const std::string key = s_.P.WaitKey();
       if (key == "\x11") return;  // Ctrl-Q
@@ -85,7 +86,7 @@ class CommentEditor {
   int Limit() const { return n_ + kExtension; }
 
   void PrintItem(int row, int item) {
-    s_.P.Locate(row, 62);
+    s_.P.Locate(row, kPanelColumn);
     s_.P.Print(items_[static_cast<size_t>(item)]);
   }
 
@@ -108,12 +109,12 @@ class CommentEditor {
       KeepCursor(s_, 1);
     } else if (key == kKeyUp) {
       if (row > 1) {
-        s_.P.Locate(row - 1, 62);
+        s_.P.Locate(row - 1, kPanelColumn);
         KeepCursor(s_, 0);
       }
     } else if (key == kKeyDown) {
       if (row < 24) {
-        s_.P.Locate(row + 1, 62);
+        s_.P.Locate(row + 1, kPanelColumn);
         KeepCursor(s_, 0);
       }
     }
@@ -139,13 +140,13 @@ class CommentEditor {
       } else {
         ++row;
       }
-      s_.P.Locate(row, 62);
+      s_.P.Locate(row, kPanelColumn);
       s_.P.Print(std::string(1, c));
       KeepCursor(s_, 0);
     } else if (code == 8) {
       const int row = s_.P.CursorRow();
       const int column = s_.P.CursorColumn();
-      if (column > 62) {
+      if (column > kPanelColumn) {
         s_.P.Locate(row, column - 1);
         s_.P.Print(" ");
         s_.P.Locate(row, column - 1);
@@ -160,7 +161,7 @@ class CommentEditor {
     if (k < 1 || k > Limit()) return;
     std::string text(kRowWidth, ' ');
     for (int i = 0; i < kRowWidth; ++i)
-      text[static_cast<size_t>(i)] = static_cast<char>(s_.P.CharAt(row, 62 + i));
+      text[static_cast<size_t>(i)] = static_cast<char>(s_.P.CharAt(row, kPanelColumn + i));
     items_[static_cast<size_t>(k)] = text;
     const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
     s_.P.Checked([&] { return s_.P.files().WriteRecord(handle_, k, bytes); });

@@ -3,27 +3,16 @@
 // per key.
 #include "shell/line_info.h"
 
+#include "display/panel_area.h"
 #include "platform/platform.h"
 #include "platform/text.h"
 #include "shell/panel.h"
 
 namespace gambitry {
-namespace {
-
-constexpr int kPanelColumn = 62;
-
-void ClearPanelRows(Platform& p) {
-  for (int row = 1; row <= 24; ++row) {
-    p.Locate(row, kPanelColumn);
-    p.Print(Blanks(18));
-  }
-}
-
-}  // namespace
 
 void ShowLineInfo(State& s) {
   Platform& p = s.P;
-  ClearPanelRows(p);
+  ClearPanel(s, 1, 24);
   p.Locate(1, kPanelColumn);
   p.Print("Any key scrolls");
   p.Locate(2, kPanelColumn);
@@ -53,7 +42,7 @@ void ShowLineInfo(State& s) {
   p.Print("Exit This Screen");
   p.WaitKey();
 
-  ClearPanelRows(p);
+  ClearPanel(s, 1, 24);
   DrawPanel(s);
 }
 

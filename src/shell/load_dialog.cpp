@@ -2,6 +2,7 @@
 // files, and only then replaces the game on the board.
 #include <memory>
 
+#include "display/panel_area.h"
 #include "display/pictures.h"
 #include "files/game_files.h"
 #include "platform/platform.h"
@@ -14,7 +15,7 @@ namespace gambitry {
 namespace {
 
 void ClearNameRow(State& s) {
-  s.P.Locate(16, 62);
+  s.P.Locate(16, kPanelColumn);
   s.P.Print(Blanks(17));
 }
 
@@ -29,22 +30,11 @@ int ReadGameFile(DosFiles& files, const std::string& name, std::string& bytes) {
 // After a failed read of the GAM file: the first flag set, in the order the
 // dialogs test them, is cleared; true when one was set.
 bool TakeFlag(State& s) {
-  FileErrorFlags& e = s.Errors;
-  for (int16_t* flag :
-       {&e.FileNotFound, &e.BadFileName, &e.DeviceUnavailable, &e.FileAccessError, &e.PathNotFound}) {
-    if (*flag != 0) {
-      *flag = kFalse;
-      return true;
-    }
-  }
-  return false;
+  return s.Errors.TakeFirst() != nullptr;
 }
 
 void ClearLoadFlags(State& s) {
-  s.Errors.FileNotFound = kFalse;
-  s.Errors.BadFileName = kFalse;
-  s.Errors.FileAccessError = kFalse;
-  s.Errors.PathNotFound = kFalse;
+  s.Errors.ClearFileFlags();
 }
 
 // The damaged or incomplete pair changes nothing: board, record and the
@@ -88,7 +78,7 @@ void LoadGame(State& s) {
   DosFiles& files = s.P.files();
   for (;;) {
     ClearNameRow(s);
-    s.P.Locate(16, 62);
+    s.P.Locate(16, kPanelColumn);
     s.P.Print("?");
     s.P.Locate(16, 65, 1);
     const std::string name = ReadPanelName(s, 16, 65);

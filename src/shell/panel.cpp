@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "display/panel_area.h"
 #include "display/pictures.h"
 #include "display/show_move.h"
 #include "files/comments.h"
@@ -25,7 +26,6 @@
 namespace gambitry {
 namespace {
 
-constexpr int kPanelColumn = 62;
 constexpr int kLastColumn = 80;
 
 // Extended keys as PollKey hands them over: code 0, then the scan code.

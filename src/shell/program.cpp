@@ -33,10 +33,7 @@ void NewGame(State& s) {
   RunSetUpSequence(s, true);
   s.P.ShowPointer();
   ResetGameRecord(s.Rec, s.Pos.Board);
-  s.Errors.FileNotFound = kFalse;
-  s.Errors.BadFileName = kFalse;
-  s.Errors.FileAccessError = kFalse;
-  s.Errors.PathNotFound = kFalse;
+  s.Errors.ClearFileFlags();
   DrawPanel(s);
   s.Pos.WhiteToMove = kTrue;
   s.Moves.MoveTableStale = kTrue;

@@ -1,6 +1,7 @@
 // The save command: asks for a name in the panel and writes both files.
 #include <span>
 
+#include "display/panel_area.h"
 #include "files/game_files.h"
 #include "platform/platform.h"
 #include "platform/text.h"
@@ -96,7 +97,7 @@ class PairReplacement {
 };
 
 void ClearNameRow(State& s, int row) {
-  s.P.Locate(row, 62);
+  s.P.Locate(row, kPanelColumn);
   s.P.Print(Blanks(17));
 }
 
@@ -108,16 +109,8 @@ void ClearFileFlags(State& s) {
 // them, is cleared. True when it asks for the name again (anything but a
 // path or file access error, which the save cannot get past).
 bool TakeRetryFlag(State& s) {
-  FileErrorFlags& e = s.Errors;
-  int16_t* order[] = {&e.FileNotFound, &e.BadFileName, &e.DeviceUnavailable, &e.FileAccessError,
-                      &e.PathNotFound};
-  for (int16_t* flag : order) {
-    if (*flag != 0) {
-      *flag = kFalse;
-      return flag != &e.FileAccessError;
-    }
-  }
-  return false;
+  const int16_t* flag = s.Errors.TakeFirst();
+  return flag != nullptr && flag != &s.Errors.FileAccessError;
 }
 
 enum class Outcome { Saved, AskAgain, Failed };
@@ -141,18 +134,18 @@ Outcome WriteGame(State& s, const std::string& base) {
 void SaveGame(State& s) {
   for (;;) {
     if (!s.GameName.empty()) {
-      s.P.Locate(15, 62);
+      s.P.Locate(15, kPanelColumn);
       s.P.Print("Current File is: ");
-      s.P.Locate(16, 62);
+      s.P.Locate(16, kPanelColumn);
       s.P.Print(TrimRight(s.GameName));
-      s.P.Locate(17, 62);
+      s.P.Locate(17, kPanelColumn);
       s.P.Print("hit <CR> to  keep");
-      s.P.Locate(18, 62);
+      s.P.Locate(18, kPanelColumn);
       s.P.Print("name or enter a  ");
-      s.P.Locate(19, 62);
+      s.P.Locate(19, kPanelColumn);
       s.P.Print("new file name");
     }
-    s.P.Locate(14, 62);
+    s.P.Locate(14, kPanelColumn);
     s.P.Print("?");
     s.P.Locate(14, 64, 1);
     std::string name = ReadPanelName(s, 14, 64);

@@ -38,9 +38,16 @@ struct MoveTableState {
 // What the last AppendMove changed, kept until the next record operation,
 // so that taking that move back at once (a refused drop) puts the record
 // back exactly as it was: no continuation lost, no new line left behind.
+enum class AppendKind : int16_t {
+  None,        // nothing to withdraw
+  Appended,    // a new node at the end of the current line
+  Followed,    // stepped along the line's own continuation
+  OpenedLine,  // a new line holds the move
+};
+
 struct AppendUndo {
-  int16_t Kind = 0;         // 0 none, 1 appended, 2 followed the line, 3 opened a line
-  int16_t Node = 1000;      // the node CurrentNode became
+  AppendKind Kind = AppendKind::None;
+  int16_t Node = NoNode;    // the node CurrentNode became
   int16_t Line = 0;         // the line CurrentLine became
   NodeRecord NodeAfter{};   // that node as the append left it
   int16_t CurrentLine = 0;  // the globals before the append
@@ -124,6 +131,26 @@ struct FileErrorFlags {
   int16_t DeviceUnavailable = kFalse;
   int16_t FileAccessError = kFalse;
   int16_t PathNotFound = kFalse;
+
+  // Clears the first flag set, in the order the dialogs test them; returns
+  // it, or nullptr when none was set.
+  int16_t* TakeFirst() {
+    for (int16_t* flag : {&FileNotFound, &BadFileName, &DeviceUnavailable, &FileAccessError, &PathNotFound}) {
+      if (*flag != 0) {
+        *flag = kFalse;
+        return flag;
+      }
+    }
+    return nullptr;
+  }
+  // Clears the flags of the game files; DeviceUnavailable (the printer's)
+  // stays.
+  void ClearFileFlags() {
+    FileNotFound = kFalse;
+    BadFileName = kFalse;
+    FileAccessError = kFalse;
+    PathNotFound = kFalse;
+  }
 };
 
 // Calls from lower libraries up into the shell, wired once by the shell.

@@ -64,7 +64,21 @@ constexpr Square SquareAt(int rank, int file) {
   return static_cast<Square>(10 * rank + file);
 }
 
+// A square of the 8 x 8 playing area: 11..88 with file 1..8; border cells
+// (file 0 or 9) and anything off the array are not.
+constexpr bool IsPlayingSquare(int square) {
+  return square >= 11 && square <= 88 && FileOf(square) >= 1 && FileOf(square) <= 8;
+}
+
 using BoardCells = std::array<Code, 100>;
+
+// The node table's two answers that name no move: NoNode, the index of
+// record 1000, ends a line's links ("no next move", "no current move");
+// kNodeNotFound, past the table, is what a search finds when nothing
+// matches.
+inline constexpr int16_t NoNode = 1000;
+inline constexpr int16_t kNodeNotFound = 1001;
+inline constexpr int kNodeCount = 1001;  // records 0..1000
 
 // One move of the record; 16 bytes on disk, field by field, little-endian.
 struct NodeRecord {
@@ -72,10 +86,10 @@ struct NodeRecord {
   int16_t LineNum = -1;  // 0..99; -1 marks a free record
   int16_t FromSquare = 0;
   int16_t ToSquare = 0;
-  Code Material{"MT"};       // what the move captured; "MT" for nothing
-  Code Special{"RM"};        // "RM", "EP", "CK", "CQ" or "P" + piece letter
-  int16_t NextIndex = 1000;  // next move of the same line; NoNode when last
-  int16_t PrevIndex = -1;    // previous move, or the branch move for a line's first move
+  Code Material{"MT"};         // what the move captured; "MT" for nothing
+  Code Special{"RM"};          // "RM", "EP", "CK", "CQ" or "P" + piece letter
+  int16_t NextIndex = NoNode;  // next move of the same line; NoNode when last
+  int16_t PrevIndex = -1;      // previous move, or the branch move for a line's first move
 
   friend bool operator==(const NodeRecord&, const NodeRecord&) = default;
 };
@@ -89,9 +103,7 @@ struct LineRecord {
   friend bool operator==(const LineRecord&, const LineRecord&) = default;
 };
 
-inline constexpr int16_t NoNode = 1000;
-inline constexpr int kNodeCount = 1001;  // records 0..1000
-inline constexpr int kLineCount = 100;   // lines 0..99
+inline constexpr int kLineCount = 100;  // lines 0..99
 inline constexpr int kMaxDestinations = 28;
 
 // Pixel position on the 640 x 200 screen.
