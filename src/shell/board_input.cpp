@@ -35,24 +35,24 @@ void ResyncDisplay(State& s) {
   }
 }
 
-// The button released on the square the pointer rested on: commit the
-// move, record it, and test it against the table built for the mover.
-void Drop(State& s, int16_t x, int16_t y, Code dragged, char target_colour, int16_t from, int16_t to) {
+}  // namespace
+
+DropOutcome DropPiece(State& s, Pixel at, Code dragged, char target_colour, int16_t from, int16_t to) {
   auto& board = s.Pos.Board;
   auto& shown = s.Pos.DisplayBoard;
-  ShowMove(s, Pixel{s.Run.LastPointerX, s.Run.LastPointerY}, Pixel{x, y}, dragged, kTrue);
+  ShowMove(s, Pixel{s.Run.LastPointerX, s.Run.LastPointerY}, at, dragged, kTrue);
   // A drag that did not begin with a press on the playing area (pressed on
   // the panel or the board's edge) is no move: only the pictures go back.
   if (!IsPlayingSquare(from)) {
     ResyncDisplay(s);
-    return;
+    return {};
   }
   // Pixel column 480 still counts as the board but lies on the border: a
   // piece dropped there is refused like any move off its list.
   if (!IsPlayingSquare(to)) {
     ResyncDisplay(s);
     ShowDestinations(s, from);
-    return;
+    return {};
   }
   const Code old_from = board[from];
   const Code old_to = board[to];
@@ -67,16 +67,16 @@ void Drop(State& s, int16_t x, int16_t y, Code dragged, char target_colour, int1
     board[to] = old_to;
     ResyncDisplay(s);
     ShowMessageBox(s, outcome.Result == AppendResult::NoLine ? kNoMoreLines : kRecordFull);
-    return;
+    return {outcome, false};
   }
   s.Pos.WhiteToMove = static_cast<int16_t>(~s.Pos.WhiteToMove);
   if (dragged.Colour() == target_colour || IsOffList(s.Moves, from, to) != 0) {
     TakeBack(s);
     ShowDestinations(s, from);
+    return {outcome, false};
   }
+  return {outcome, true};
 }
-
-}  // namespace
 
 void PollInput(State& s) {
   const PointerState ps = s.P.ReadPointer();
@@ -105,7 +105,8 @@ void PollInput(State& s) {
   if (cur == prev && !left) {
     // A square where the two boards differ holds a dropped piece; a release
     // on the square the piece came from changes nothing.
-    if (!(s.Pos.Board[cur] == s.Pos.DisplayBoard[cur])) Drop(s, x, y, dragged, target_colour, from, cur);
+    if (!(s.Pos.Board[cur] == s.Pos.DisplayBoard[cur]))
+      DropPiece(s, Pixel{x, y}, dragged, target_colour, from, cur);
   } else if (cur != prev && left && IsPlayingSquare(from)) {
     const Pixel last{s.Run.LastPointerX, s.Run.LastPointerY};
     ShowMove(s, last, Pixel{x, y}, dragged, kFalse);

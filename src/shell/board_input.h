@@ -1,13 +1,31 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The board poll: dragging, dropping, testing moves.
 #pragma once
 
 #include <cstdint>
 
+#include "record/stepping.h"
 #include "state/state.h"
 
 namespace gambitry {
 
 void PollInput(State& s);
+
+// What a drop did: the append's outcome (Nothing when the drop was no move
+// at all), and whether the move stands (recorded and not taken back).
+struct DropOutcome {
+  AppendOutcome Append;
+  bool Stands = false;
+};
+
+// The button released at pixel at, the pointer having rested last at
+// (LastPointerX, LastPointerY): dragged is the piece carried there,
+// target_colour the colour Board held on the target when the poll began,
+// from the square pressed on (0 when the press was off the board) and to
+// the square released on. Commits the move, records it, and tests it
+// against the table built for the mover, taking a refused move back.
+DropOutcome DropPiece(State& s, Pixel at, Code dragged, char target_colour, int16_t from, int16_t to);
+
 void ShowDestinations(State& s, int16_t square);
 
 }  // namespace gambitry

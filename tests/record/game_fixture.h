@@ -1,7 +1,7 @@
 // A headless game for rules and record tests: the board set up on the
-// screen, an empty record, and a drop helper that does what the board
-// input does with a dropped piece (draw, commit, record, flip, test, take
-// back a refused move).
+// screen, an empty record, and a drop helper that carries a piece and
+// drops it through the board input's own drop (draw, commit, record, flip,
+// test, take back a refused move).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,6 +17,7 @@
 #include "record/stepping.h"
 #include "rules/board.h"
 #include "rules/move_table.h"
+#include "shell/board_input.h"
 #include "support/machine.h"
 
 namespace gambitry::testing {
@@ -27,6 +28,9 @@ class Game {
  public:
   Game() : s(m.state) {
     s.P.InstallErrorHandler([this](int error) {
+      // As in the program, a put that would leave the board view (the mark
+      // of a destination on rank 8, shown after a refused drop) is skipped.
+      if (error == kErrIllegalFunction) return ErrorOutcome::Continue;
       errors.push_back(error);
       return ErrorOutcome::Continue;
     });
@@ -58,39 +62,25 @@ class Game {
     BuildMoveTable(s);
   }
 
-  // Drops the piece on from onto to; key answers a promotion prompt.
-  // True when the move stands.
+  // Drags the piece on from onto to and lets go there, through the board
+  // input's own drop; key answers a promotion prompt. True when the move
+  // stands.
   bool Play(int from, int to, const std::string& key = "") {
     if (!key.empty()) m.backend.Key(key);
     BuildMoveTable(s);  // as the main loop does before every poll
-    auto& board = s.Pos.Board;
-    const Code code = board[from];
-    const char target_colour = board[to].Colour();
-    const Code old_from = board[from];
-    const Code old_to = board[to];
-    ShowMove(s, SquareOrigin(from), SquareOrigin(to), code, kFalse);
-    ShowMove(s, SquareOrigin(to), SquareOrigin(to), code, kTrue);
-    board[from] = s.Pos.DisplayBoard[from];
-    board[to] = s.Pos.DisplayBoard[to];
-    last = AppendMove(s, static_cast<int16_t>(from), static_cast<int16_t>(to));
-    if (!last) {
-      board[from] = old_from;
-      board[to] = old_to;
-      for (int k : {from, to}) {
-        ShowMove(s, std::nullopt, SquareOrigin(k), s.Pos.DisplayBoard[k], kFalse);
-        ShowMove(s, std::nullopt, SquareOrigin(k), board[k], kFalse);
-      }
-      return false;
-    }
-    s.Pos.WhiteToMove = Complement(s.Pos.WhiteToMove);
-    if (code.Colour() == target_colour ||
-        IsOffList(s.Moves, static_cast<int16_t>(from), static_cast<int16_t>(to)) != 0) {
-      TakeBack(s);
-      BuildMoveTable(s);
-      return false;
-    }
-    BuildMoveTable(s);
-    return true;
+    const Code code = s.Pos.Board[from];
+    const char target_colour = s.Pos.Board[to].Colour();
+    // The board poll has carried the piece onto the target, and the pointer
+    // rests there when the button comes up.
+    const Pixel target = SquareOrigin(to);
+    ShowMove(s, SquareOrigin(from), target, code, kFalse);
+    s.Run.LastPointerX = target.x;
+    s.Run.LastPointerY = target.y;
+    const DropOutcome drop =
+        DropPiece(s, target, code, target_colour, static_cast<int16_t>(from), static_cast<int16_t>(to));
+    last = drop.Append;
+    BuildMoveTable(s);  // the main loop again, before the next poll
+    return drop.Stands;
   }
 
   // The record commands, each followed by the main loop's table build.
