@@ -1,6 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "record/game_record.h"
 
 #include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
 
 #include "platform/text.h"
 #include "rules/board.h"
@@ -159,7 +163,11 @@ int16_t BranchNodeOf(const RecordState& rec, int line) {
   return HoldsMove(rec, n) ? n : kNodeNotFound;
 }
 
-std::string CheckRecordInvariants(const RecordState& rec) {
+namespace {
+
+// Record 1000 (no move) and record 0 (the game's first move, or the empty
+// first record of a new game).
+std::string CheckFixedRecords(const RecordState& rec) {
   const NodeRecord& none = At(rec, NoNode);
   if (none.LineNum != -1 || none.NodeNum != 0 || none.PrevIndex != -1) return "record 1000 is not free";
   if (none.NextIndex == NoNode) return "record 1000 has NextIndex 1000";
@@ -171,7 +179,12 @@ std::string CheckRecordInvariants(const RecordState& rec) {
   } else if (first.NodeNum != 1 || first.PrevIndex != -1) {
     return "record 0 is not the game's first move";
   }
+  return "";
+}
 
+// The line table: line 0 the main line, every other line in use below
+// HighLine, hanging on a lower line at a move that exists.
+std::string CheckLineTable(const RecordState& rec) {
   if (rec.HighLine < 0 || rec.HighLine >= kLineCount) return "HighLine out of range";
   const LineRecord& main_line = Line(rec, 0);
   if (main_line.InUse == 0 || main_line.BranchNodeNum != -1 || main_line.ParentLine != -1)
@@ -192,79 +205,130 @@ std::string CheckRecordInvariants(const RecordState& rec) {
       return Describe("a line's branch move is missing", k);
     }
   }
+  return "";
+}
 
+// What the walk over the records counts per line, for the chain check.
+struct LineCounts {
   std::array<int, kLineCount> used{};
   std::array<int, kLineCount> firsts{};
   std::array<int, kLineCount> first_of{};
-  for (int i = 0; i < NoNode; ++i) {
-    const NodeRecord& r = At(rec, i);
-    if (r.LineNum == -1) continue;
-    if (i == 0 && r.NodeNum == 0) continue;
-    if (r.NodeNum < 1) return Describe("a used record without a move number", i);
-    const int line = r.LineNum;
-    if (line < 0 || line >= kLineCount) return Describe("a record's line is out of range", i);
-    if (Line(rec, line).InUse == 0) return Describe("a record's line is not in use", i);
-    if (!IsPlayingSquare(r.FromSquare) || !IsPlayingSquare(r.ToSquare))
-      return Describe("a move's square is off the board", i);
-    const int next = r.NextIndex;
-    if (next != NoNode) {
-      if (!HoldsMove(rec, next) || next == 0) return Describe("NextIndex names no move", i);
-      const NodeRecord& n = At(rec, next);
-      if (n.LineNum != line) return Describe("NextIndex links two lines", i);
-      if (n.NodeNum != r.NodeNum + 1) return Describe("NodeNum does not grow by one", i);
-      if (n.PrevIndex != i) return Describe("the next move does not point back", i);
-    }
-    const int prev = r.PrevIndex;
-    bool is_first = false;
-    if (prev == -1) {
-      // Only the game's first move, or the first move of a line opened at
-      // the opening position, hangs on no move.
-      if (i != 0 && (line == 0 || Line(rec, line).BranchNodeNum != 0))
-        return Describe("a move without a previous move", i);
-      if (r.NodeNum != 1) return Describe("a first move is not move 1", i);
-      is_first = true;
+};
+
+// One used record i: its fields and both of its links.
+std::string CheckMove(const RecordState& rec, int i, LineCounts& counts) {
+  const NodeRecord& r = At(rec, i);
+  if (r.NodeNum < 1) return Describe("a used record without a move number", i);
+  const int line = r.LineNum;
+  if (line < 0 || line >= kLineCount) return Describe("a record's line is out of range", i);
+  if (Line(rec, line).InUse == 0) return Describe("a record's line is not in use", i);
+  if (!IsPlayingSquare(r.FromSquare) || !IsPlayingSquare(r.ToSquare))
+    return Describe("a move's square is off the board", i);
+  const int next = r.NextIndex;
+  if (next != NoNode) {
+    if (!HoldsMove(rec, next) || next == 0) return Describe("NextIndex names no move", i);
+    const NodeRecord& n = At(rec, next);
+    if (n.LineNum != line) return Describe("NextIndex links two lines", i);
+    if (n.NodeNum != r.NodeNum + 1) return Describe("NodeNum does not grow by one", i);
+    if (n.PrevIndex != i) return Describe("the next move does not point back", i);
+  }
+  const int prev = r.PrevIndex;
+  bool is_first = false;
+  if (prev == -1) {
+    // Only the game's first move, or the first move of a line opened at
+    // the opening position, hangs on no move.
+    if (i != 0 && (line == 0 || Line(rec, line).BranchNodeNum != 0))
+      return Describe("a move without a previous move", i);
+    if (r.NodeNum != 1) return Describe("a first move is not move 1", i);
+    is_first = true;
+  } else {
+    if (!HoldsMove(rec, prev)) return Describe("PrevIndex names no move", i);
+    const NodeRecord& p = At(rec, prev);
+    if (r.NodeNum != p.NodeNum + 1) return Describe("NodeNum does not follow the previous move", i);
+    if (p.LineNum == line) {
+      if (p.NextIndex != i) return Describe("the previous move does not point here", i);
     } else {
-      if (!HoldsMove(rec, prev)) return Describe("PrevIndex names no move", i);
-      const NodeRecord& p = At(rec, prev);
-      if (r.NodeNum != p.NodeNum + 1) return Describe("NodeNum does not follow the previous move", i);
-      if (p.LineNum == line) {
-        if (p.NextIndex != i) return Describe("the previous move does not point here", i);
-      } else {
-        if (line == 0) return Describe("line 0 hangs on another line", i);
-        const LineRecord& l = Line(rec, line);
-        if (p.LineNum != l.ParentLine || p.NodeNum != l.BranchNodeNum)
-          return Describe("a first move does not hang on its branch move", i);
-        is_first = true;
-      }
-    }
-    ++used[static_cast<size_t>(line)];
-    if (is_first) {
-      ++firsts[static_cast<size_t>(line)];
-      first_of[static_cast<size_t>(line)] = i;
+      if (line == 0) return Describe("line 0 hangs on another line", i);
+      const LineRecord& l = Line(rec, line);
+      if (p.LineNum != l.ParentLine || p.NodeNum != l.BranchNodeNum)
+        return Describe("a first move does not hang on its branch move", i);
+      is_first = true;
     }
   }
+  ++counts.used[static_cast<size_t>(line)];
+  if (is_first) {
+    ++counts.firsts[static_cast<size_t>(line)];
+    counts.first_of[static_cast<size_t>(line)] = i;
+  }
+  return "";
+}
+
+// Every line's moves are one chain from its one first move.
+std::string CheckChains(const RecordState& rec, const LineCounts& counts) {
   for (int k = 0; k < kLineCount; ++k) {
-    const int count = used[static_cast<size_t>(k)];
+    const int count = counts.used[static_cast<size_t>(k)];
     if (count == 0) continue;
-    if (firsts[static_cast<size_t>(k)] != 1) return Describe("a line has not exactly one first move", k);
-    const int start = first_of[static_cast<size_t>(k)];
+    if (counts.firsts[static_cast<size_t>(k)] != 1)
+      return Describe("a line has not exactly one first move", k);
+    const int start = counts.first_of[static_cast<size_t>(k)];
     if (FindNode(rec, -1, static_cast<int16_t>(k)) != start)
       return Describe("FindNode misses a first move", k);
     int length = 0;
     for (int x = start; x != NoNode && length <= NoNode; x = At(rec, x).NextIndex) ++length;
     if (length != count) return Describe("a line's moves are not one chain", k);
   }
+  return "";
+}
+
+// CurrentLine in use, CurrentNode one of its moves (or none).
+std::string CheckCurrent(const RecordState& rec) {
   if (rec.CurrentLine < 0 || rec.CurrentLine >= kLineCount || Line(rec, rec.CurrentLine).InUse == 0)
     return "CurrentLine is not in use";
   const int current = rec.CurrentNode;
   if (current != NoNode) {
-    if (current == 0 && first.NodeNum == 0) {
+    if (current == 0 && At(rec, 0).NodeNum == 0) {
       if (rec.CurrentLine != 0) return "CurrentNode is the empty first record outside line 0";
     } else if (!HoldsMove(rec, current) || At(rec, current).LineNum != rec.CurrentLine) {
       return "CurrentNode is not a move of CurrentLine";
     }
   }
   return "";
+}
+
+}  // namespace
+
+std::string CheckRecordInvariants(const RecordState& rec) {
+  if (std::string why = CheckFixedRecords(rec); !why.empty()) return why;
+  if (std::string why = CheckLineTable(rec); !why.empty()) return why;
+  LineCounts counts;
+  for (int i = 0; i < NoNode; ++i) {
+    const NodeRecord& r = At(rec, i);
+    if (r.LineNum == -1) continue;
+    if (i == 0 && r.NodeNum == 0) continue;
+    if (std::string why = CheckMove(rec, i, counts); !why.empty()) return why;
+  }
+  if (std::string why = CheckChains(rec, counts); !why.empty()) return why;
+  return CheckCurrent(rec);
+}
+
+RecordCheck::RecordCheck(const RecordState& rec) : rec_(rec) {
+#ifndef NDEBUG
+  sound_before_ = CheckRecordInvariants(rec).empty();
+  exceptions_ = std::uncaught_exceptions();
+#endif
+}
+
+RecordCheck::~RecordCheck() {
+#ifndef NDEBUG
+  // A program end unwinding from inside an operation (a prompt) leaves it
+  // half done on purpose.
+  if (!sound_before_ || std::uncaught_exceptions() > exceptions_) return;
+  const std::string why = CheckRecordInvariants(rec_);
+  if (!why.empty()) {
+    std::fprintf(stderr, "gambitry: a record operation broke the record: %s\n", why.c_str());
+    std::abort();
+  }
+#endif
 }
 
 }  // namespace gambitry

@@ -46,4 +46,21 @@ int16_t BranchNodeOf(const RecordState& rec, int line);
 // hold, else a description of the first one broken.
 std::string CheckRecordInvariants(const RecordState& rec);
 
+// Held over a record operation: in debug builds, a record that was sound
+// when the operation began and is broken when it ends stops the program
+// with the broken invariant (as a consistency check asserted after every
+// change). Nothing in release builds.
+class RecordCheck {
+ public:
+  explicit RecordCheck(const RecordState& rec);
+  ~RecordCheck();
+  RecordCheck(const RecordCheck&) = delete;
+  RecordCheck& operator=(const RecordCheck&) = delete;
+
+ private:
+  const RecordState& rec_;
+  bool sound_before_ = false;
+  int exceptions_ = 0;
+};
+
 }  // namespace gambitry

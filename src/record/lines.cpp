@@ -88,6 +88,7 @@ void ShowLineStart(State& s, int16_t line) {
 // Line numbers freed by taking moves back are skipped: only lines that
 // exist are switched to.
 bool NextLine(State& s) {
+  const RecordCheck check(s.Rec);
   RecordState& rec = s.Rec;
   if (rec.CurrentLine >= rec.HighLine) return OpenLine(s);
   for (int16_t k = static_cast<int16_t>(rec.CurrentLine + 1); k <= rec.HighLine; ++k) {
@@ -100,6 +101,7 @@ bool NextLine(State& s) {
 }
 
 bool PreviousLine(State& s) {
+  const RecordCheck check(s.Rec);
   RecordState& rec = s.Rec;
   if (rec.CurrentLine <= 0) return false;
   int16_t k = static_cast<int16_t>(rec.CurrentLine - 1);
@@ -109,6 +111,7 @@ bool PreviousLine(State& s) {
 }
 
 bool GoToLine(State& s, int16_t n) {
+  const RecordCheck check(s.Rec);
   if (n < 0 || n > s.Rec.HighLine || !LineExists(s.Rec, n)) return false;
   SwitchTo(s, n);
   return true;

@@ -245,6 +245,7 @@ void ShowRecordedMove(State& s, int16_t from, int16_t to) {
 }
 
 AppendOutcome AppendMove(State& s, int16_t from, int16_t to) {
+  const RecordCheck check(s.Rec);
   if (from == 0) return {AppendResult::Nothing};
   RecordState& rec = s.Rec;
   const Position pos = Locate(rec);
@@ -363,6 +364,7 @@ AppendOutcome AppendMove(State& s, int16_t from, int16_t to) {
 }
 
 void StepForward(State& s) {
+  const RecordCheck check(s.Rec);
   RecordState& rec = s.Rec;
   rec.LastAppend = AppendUndo{};
   const int16_t current = rec.CurrentNode;
@@ -385,6 +387,7 @@ void StepForward(State& s) {
 // With no current move (right after a line switch) there is nothing to
 // undo; the game's first move is not stepped over.
 void StepBack(State& s) {
+  const RecordCheck check(s.Rec);
   RecordState& rec = s.Rec;
   rec.LastAppend = AppendUndo{};
   const int16_t current = rec.CurrentNode;
@@ -397,6 +400,7 @@ void StepBack(State& s) {
 }
 
 void TakeBack(State& s) {
+  const RecordCheck check(s.Rec);
   RecordState& rec = s.Rec;
   const AppendUndo undo = rec.LastAppend;
   rec.LastAppend = AppendUndo{};

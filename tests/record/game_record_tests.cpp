@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "record/game_fixture.h"
 #include "record/game_record.h"
 #include "record/lines.h"
@@ -201,6 +203,36 @@ TEST(RecordInvariantsTest, ReportsEveryKindOfDamage) {
     EXPECT_NE(CheckRecordInvariants(bad), "");
   }
 }
+
+}  // namespace
+}  // namespace gambitry
+
+namespace gambitry {
+namespace {
+
+#ifndef NDEBUG
+// Debug builds check the record after every record operation.
+TEST(RecordCheckDeathTest, AnOperationThatBreaksASoundRecordStopsTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto rec = std::make_unique<RecordState>();
+  ResetGameRecord(*rec, OpeningPosition());
+  ASSERT_EQ(CheckRecordInvariants(*rec), "");
+  EXPECT_DEATH(
+      {
+        const RecordCheck check(*rec);
+        rec->HighLine = 5;
+      },
+      "a record operation broke the record: HighLine is not in use");
+}
+
+TEST(RecordCheckDeathTest, ARecordDamagedBeforeTheOperationIsLeftToItsCaller) {
+  auto rec = std::make_unique<RecordState>();
+  ResetGameRecord(*rec, OpeningPosition());
+  rec->HighLine = 5;
+  { const RecordCheck check(*rec); }
+  EXPECT_NE(CheckRecordInvariants(*rec), "");
+}
+#endif
 
 }  // namespace
 }  // namespace gambitry
