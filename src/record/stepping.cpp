@@ -244,6 +244,140 @@ void ShowRecordedMove(State& s, int16_t from, int16_t to) {
   Cell(s.Pos.Board, to) = Cell(s.Pos.DisplayBoard, to);
 }
 
+namespace {
+
+// What AppendMove finds before it changes anything: where the move goes and
+// whether there is room for it.
+struct AppendPlan {
+  Position pos;
+  const NodeRecord* here = nullptr;  // the move it follows; null at the opening position
+  int16_t number = 1;                // its NodeNum
+  Code captured;                     // what stood on the to-square
+  Code mover;                        // the piece moved
+  bool may_follow = false;           // the line already goes on with this very move
+  bool into_first_record = false;    // the game's first move, into record 0
+  bool node_room = false;
+  bool needs_line = false;  // the line goes on: another move opens a line
+  bool line_room = false;
+};
+
+// The same move as the line's continuation only steps along the line: the
+// same squares, capture and special (for a promotion, any piece: the one
+// chosen decides later).
+bool MayFollow(const RecordState& rec, const Position& pos, int16_t from, int16_t to, Code predicted,
+               Code captured) {
+  if (pos.continuation == NoNode) return false;
+  const NodeRecord& c = rec.NodeTable[static_cast<size_t>(pos.continuation)];
+  if (c.FromSquare != from || c.ToSquare != to) return false;
+  if (predicted == Code("P?")) return c.Special.Colour() == 'P' && c.Material == captured;
+  return c.Special == predicted && (predicted == Code("EP") || c.Material == captured);
+}
+
+AppendPlan PlanAppend(const State& s, const Position& pos, int16_t from, int16_t to) {
+  const RecordState& rec = s.Rec;
+  AppendPlan plan;
+  plan.pos = pos;
+  plan.here = pos.here >= 0 ? &rec.NodeTable[static_cast<size_t>(pos.here)] : nullptr;
+  plan.number = static_cast<int16_t>(plan.here != nullptr ? plan.here->NodeNum + 1 : 1);
+  plan.captured = s.Pics.CapturedCode;
+  plan.mover = s.Pos.Board[static_cast<size_t>(to)];
+  const Code predicted = PredictSpecial(s, from, to, pos.here);
+  plan.may_follow = MayFollow(rec, pos, from, to, predicted, plan.captured);
+  plan.into_first_record = pos.here == -1 && rec.CurrentLine == 0 && !HoldsMove(rec, 0);
+  plan.node_room = plan.into_first_record || FindFreeNode(rec) < NoNode;
+  plan.needs_line = pos.continuation != NoNode;
+  plan.line_room = !plan.needs_line || rec.HighLine < kLineCount - 1;
+  return plan;
+}
+
+// The record of the move, not yet linked; NodeBuffer takes its fields.
+NodeRecord NewNode(RecordState& rec, const AppendPlan& plan, int16_t from, int16_t to) {
+  NodeRecord node;
+  node.NodeNum = plan.number;
+  node.LineNum = rec.CurrentLine;
+  node.FromSquare = from;
+  node.ToSquare = to;
+  node.Material = plan.captured;
+  node.Special = Code("RM");
+  node.NextIndex = NoNode;
+  node.PrevIndex = plan.pos.here;
+  NodeRecord& buffer = rec.NodeBuffer;
+  buffer.NodeNum = node.NodeNum;
+  buffer.LineNum = node.LineNum;
+  buffer.FromSquare = from;
+  buffer.ToSquare = to;
+  buffer.Material = plan.captured;
+  buffer.Special = node.Special;
+  return node;
+}
+
+// The move is the line's continuation: its special part is made (a
+// promotion asks for the piece), and when it comes out as the line has it
+// the record steps along the line. Otherwise (another promotion piece) a new
+// line is needed: nothing when there is room for it, else the refusal, the
+// pawn back on its square.
+std::optional<AppendOutcome> FollowLine(State& s, const AppendPlan& plan, NodeRecord& node, AppendUndo& undo,
+                                        int16_t to) {
+  RecordState& rec = s.Rec;
+  ApplySpecialMoveTo(s, node);
+  const NodeRecord& c = At(rec, plan.pos.continuation);
+  if (node.Special == c.Special) {
+    rec.CurrentNode = plan.pos.continuation;
+    rec.NodeBuffer = c;
+    rec.ReturnNode = 0;
+    undo.Kind = AppendKind::Followed;
+    undo.Node = plan.pos.continuation;
+    undo.Line = rec.CurrentLine;
+    undo.NodeAfter = c;
+    rec.LastAppend = undo;
+    return AppendOutcome{AppendResult::Followed};
+  }
+  if (!plan.node_room || !plan.line_room) {
+    RevertPromotion(s, to, plan.mover);
+    rec.NodeBuffer = undo.NodeBuffer;
+    return AppendOutcome{plan.node_room ? AppendResult::NoLine : AppendResult::NoRoom};
+  }
+  return std::nullopt;
+}
+
+// A line numbered HighLine + 1 from whichever line is current, branching at
+// the current move (or at the opening position), starting at the position
+// before the drop; it becomes current and holds the move.
+void OpenLineForMove(RecordState& rec, const AppendPlan& plan, const BoardCells& start, NodeRecord& node,
+                     AppendUndo& undo) {
+  const int16_t line = static_cast<int16_t>(rec.HighLine + 1);
+  undo.LineBefore = rec.LineTable[static_cast<size_t>(line)];
+  undo.StartBefore = rec.LineStartBoards[static_cast<size_t>(line)];
+  const int16_t branch_num = plan.here != nullptr ? plan.here->NodeNum : int16_t{0};
+  const int16_t parent = plan.here != nullptr ? plan.here->LineNum : int16_t{0};
+  WriteNewLine(rec, line, branch_num, parent, start);
+  rec.HighLine = line;
+  rec.CurrentLine = line;
+  node.LineNum = line;
+  rec.NodeBuffer.LineNum = line;
+}
+
+// Puts the node into its record and links it: a move in the line of the
+// move it follows is linked from it; a line's first move hangs on its
+// branch move, whose NextIndex stays in its line. The special part is made
+// here unless following the line already made it. Returns the index.
+int16_t LinkNode(State& s, const AppendPlan& plan, const NodeRecord& node, bool applied, AppendUndo& undo) {
+  RecordState& rec = s.Rec;
+  const int16_t index = plan.into_first_record ? int16_t{0} : FindFreeNode(rec);
+  if (plan.here != nullptr && plan.here->LineNum == rec.CurrentLine) At(rec, plan.pos.here).NextIndex = index;
+  undo.Replaced = At(rec, index);
+  At(rec, index) = node;
+  rec.CurrentNode = index;
+  if (!applied) ApplySpecialMove(s);
+  At(rec, index).NextIndex = NoNode;
+  rec.ReturnNode = 0;
+  rec.NodeBuffer.NextIndex = NoNode;
+  rec.NodeBuffer.PrevIndex = node.PrevIndex;
+  return index;
+}
+
+}  // namespace
+
 AppendOutcome AppendMove(State& s, int16_t from, int16_t to) {
   const RecordCheck check(s.Rec);
   if (from == 0) return {AppendResult::Nothing};
@@ -254,106 +388,29 @@ AppendOutcome AppendMove(State& s, int16_t from, int16_t to) {
   // input takes it back at once.
   if (!pos.ok || from < 0 || from > 99 || to < 0 || to > 99) return {AppendResult::NoRoom};
 
-  const NodeRecord* here = pos.here >= 0 ? &At(rec, pos.here) : nullptr;
-  const int16_t number = static_cast<int16_t>(here != nullptr ? here->NodeNum + 1 : 1);
-  const Code captured = s.Pics.CapturedCode;
-  const Code mover = Cell(s.Pos.Board, to);
-  const Code predicted = PredictSpecial(s, from, to, pos.here);
+  // Decide.
+  const AppendPlan plan = PlanAppend(s, pos, from, to);
+  if (!plan.may_follow && !plan.node_room) return {AppendResult::NoRoom};
+  if (!plan.may_follow && !plan.line_room) return {AppendResult::NoLine};
 
-  // The same move as the line's continuation only steps along the line.
-  bool may_follow = false;
-  if (pos.continuation != NoNode) {
-    const NodeRecord& c = At(rec, pos.continuation);
-    if (c.FromSquare == from && c.ToSquare == to) {
-      if (predicted == Code("P?")) {
-        may_follow = c.Special.Colour() == 'P' && c.Material == captured;
-      } else {
-        may_follow = c.Special == predicted && (predicted == Code("EP") || c.Material == captured);
-      }
-    }
-  }
-  const bool into_first_record = pos.here == -1 && rec.CurrentLine == 0 && !HoldsMove(rec, 0);
-  const bool node_room = into_first_record || FindFreeNode(rec) < NoNode;
-  const bool needs_line = pos.continuation != NoNode;
-  const bool line_room = !needs_line || rec.HighLine < kLineCount - 1;
-  if (!may_follow && !node_room) return {AppendResult::NoRoom};
-  if (!may_follow && !line_room) return {AppendResult::NoLine};
-
+  // Snapshot: what TakeBack needs to withdraw the append, and the position
+  // before the drop, should the move open a line there.
   AppendUndo undo = Snapshot(rec);
-  // The position before the drop, should the move open a line there.
   BoardCells start = s.Pos.Board;
-  Cell(start, from) = mover;
-  Cell(start, to) = captured;
+  Cell(start, from) = plan.mover;
+  Cell(start, to) = plan.captured;
+  NodeRecord node = NewNode(rec, plan, from, to);
 
-  NodeRecord node;
-  node.NodeNum = number;
-  node.LineNum = rec.CurrentLine;
-  node.FromSquare = from;
-  node.ToSquare = to;
-  node.Material = captured;
-  node.Special = Code("RM");
-  node.NextIndex = NoNode;
-  node.PrevIndex = pos.here;
-  NodeRecord& buffer = rec.NodeBuffer;
-  buffer.NodeNum = node.NodeNum;
-  buffer.LineNum = node.LineNum;
-  buffer.FromSquare = from;
-  buffer.ToSquare = to;
-  buffer.Material = captured;
-  buffer.Special = node.Special;
-
-  bool applied = false;
-  if (may_follow) {
-    ApplySpecialMoveTo(s, node);
-    applied = true;
-    const NodeRecord& c = At(rec, pos.continuation);
-    if (node.Special == c.Special) {
-      rec.CurrentNode = pos.continuation;
-      rec.NodeBuffer = c;
-      rec.ReturnNode = 0;
-      undo.Kind = AppendKind::Followed;
-      undo.Node = pos.continuation;
-      undo.Line = rec.CurrentLine;
-      undo.NodeAfter = c;
-      rec.LastAppend = undo;
-      return {AppendResult::Followed};
-    }
-    // Promoted to another piece than the line did: a new line is needed.
-    if (!node_room || !line_room) {
-      RevertPromotion(s, to, mover);
-      rec.NodeBuffer = undo.NodeBuffer;
-      return {node_room ? AppendResult::NoLine : AppendResult::NoRoom};
-    }
+  // Follow the line, or record the move in it or in a new line.
+  if (plan.may_follow) {
+    if (const auto done = FollowLine(s, plan, node, undo, to)) return *done;
   }
-
   AppendResult result = AppendResult::Recorded;
-  if (needs_line) {
-    // A line numbered HighLine + 1 from whichever line is current, branching
-    // at the current move (or at the opening position).
-    const int16_t line = static_cast<int16_t>(rec.HighLine + 1);
-    undo.LineBefore = rec.LineTable[static_cast<size_t>(line)];
-    undo.StartBefore = rec.LineStartBoards[static_cast<size_t>(line)];
-    const int16_t branch_num = here != nullptr ? here->NodeNum : int16_t{0};
-    const int16_t parent = here != nullptr ? here->LineNum : int16_t{0};
-    WriteNewLine(rec, line, branch_num, parent, start);
-    rec.HighLine = line;
-    rec.CurrentLine = line;
-    node.LineNum = line;
-    buffer.LineNum = line;
+  if (plan.needs_line) {
+    OpenLineForMove(rec, plan, start, node, undo);
     result = AppendResult::OpenedLine;
   }
-  const int16_t index = into_first_record ? int16_t{0} : FindFreeNode(rec);
-  // A move in the line of the move it follows is linked from it; a line's
-  // first move hangs on its branch move, whose NextIndex stays in its line.
-  if (here != nullptr && here->LineNum == rec.CurrentLine) At(rec, pos.here).NextIndex = index;
-  undo.Replaced = At(rec, index);
-  At(rec, index) = node;
-  rec.CurrentNode = index;
-  if (!applied) ApplySpecialMove(s);
-  At(rec, index).NextIndex = NoNode;
-  rec.ReturnNode = 0;
-  buffer.NextIndex = NoNode;
-  buffer.PrevIndex = node.PrevIndex;
+  const int16_t index = LinkNode(s, plan, node, plan.may_follow, undo);
 
   undo.Kind = result == AppendResult::OpenedLine ? AppendKind::OpenedLine : AppendKind::Appended;
   undo.Node = index;
