@@ -169,6 +169,81 @@ std::string EncodeHbd(const RecordState& rec) {
   return out;
 }
 
+namespace {
+
+// The GAM file into the node table, then every field checked, then every
+// link, so the links only ever index the table.
+std::string DecodeNodes(std::string_view gam, int lines, RecordState& rec) {
+  for (int x = 0; x < kNodeCount; ++x) {
+    const size_t at = static_cast<size_t>(x) * 16;
+    NodeRecord& n = rec.NodeTable[x];
+    n.NodeNum = Get16(gam, at);
+    n.LineNum = Get16(gam, at + 2);
+    n.FromSquare = Get16(gam, at + 4);
+    n.ToSquare = Get16(gam, at + 6);
+    n.Material = GetCode(gam, at + 8);
+    n.Special = GetCode(gam, at + 10);
+    n.NextIndex = Get16(gam, at + 12);
+    n.PrevIndex = Get16(gam, at + 14);
+  }
+  for (int x = 0; x < kNodeCount; ++x) {
+    if (std::string why = CheckFields(rec.NodeTable[x], x, lines); !why.empty()) return why;
+  }
+  for (int x = 0; x < kNodeCount; ++x) {
+    if (rec.NodeTable[x].LineNum < 0) continue;
+    if (std::string why = CheckLinks(rec, x); !why.empty()) return why;
+  }
+  return "";
+}
+
+// The HBD file into the start boards of lines 0..lines-1.
+std::string DecodeStartBoards(std::string_view hbd, int lines, RecordState& rec) {
+  for (int line = 0; line < lines; ++line) {
+    for (int k = 11; k <= 88; ++k) {
+      const Code code = GetCode(hbd, (static_cast<size_t>(line) * 78 + static_cast<size_t>(k - 11)) * 2);
+      if (!IsCellCode(code)) return "line " + std::to_string(line) + ": bad start-board cell";
+      rec.LineStartBoards[line][k] = code;
+    }
+  }
+  return "";
+}
+
+// The files hold no line table: every line is rebuilt from its first move,
+// whose PrevIndex names the branch move (none for a line opened at the
+// opening position). A saved line without any move (opened and left empty)
+// cannot be told from a free number: it is not in use, and HighLine is the
+// highest line that holds a move, so a line left empty at the top is opened
+// afresh by the next new line.
+std::string RebuildLineTable(int lines, RecordState& rec) {
+  int16_t high = 0;
+  for (int line = 0; line < kLineCount; ++line) {
+    rec.LineTable[line] = LineRecord{kFalse, -1, -1};
+    SetStartNumber(rec, line, 0);
+  }
+  rec.LineTable[0] = LineRecord{kTrue, -1, -1};
+  rec.LineStartBoards[0][89] = Code("00");
+  rec.LineStartBoards[0][90] = Code("00");
+  for (int line = 1; line < lines; ++line) {
+    const int first = FirstMoveOf(rec, line);
+    if (first == kNodeNotFound) continue;
+    for (int x = first + 1; x < kNodeCount; ++x) {
+      if (rec.NodeTable[x].LineNum == line && StartsLine(rec, x)) {
+        return "line " + std::to_string(line) + ": starts twice";
+      }
+    }
+    const int16_t prev = rec.NodeTable[first].PrevIndex;
+    const int16_t branch_num = prev < 0 ? int16_t{0} : rec.NodeTable[prev].NodeNum;
+    const int16_t parent = prev < 0 ? int16_t{0} : rec.NodeTable[prev].LineNum;
+    rec.LineTable[line] = LineRecord{kTrue, branch_num, parent};
+    SetStartNumber(rec, line, branch_num);
+    high = static_cast<int16_t>(line);
+  }
+  rec.HighLine = high;
+  return "";
+}
+
+}  // namespace
+
 std::string DecodeGame(std::string_view gam, std::string_view hbd, RecordState& out) {
   if (gam.size() != static_cast<size_t>(kGamBytes)) {
     return "the node file is " + std::to_string(gam.size()) + " bytes long";
@@ -179,65 +254,10 @@ std::string DecodeGame(std::string_view gam, std::string_view hbd, RecordState& 
   const int lines = static_cast<int>(hbd.size() / kHbdLineBytes);
 
   auto rec = std::make_unique<RecordState>();
-  for (int x = 0; x < kNodeCount; ++x) {
-    const size_t at = static_cast<size_t>(x) * 16;
-    NodeRecord& n = rec->NodeTable[x];
-    n.NodeNum = Get16(gam, at);
-    n.LineNum = Get16(gam, at + 2);
-    n.FromSquare = Get16(gam, at + 4);
-    n.ToSquare = Get16(gam, at + 6);
-    n.Material = GetCode(gam, at + 8);
-    n.Special = GetCode(gam, at + 10);
-    n.NextIndex = Get16(gam, at + 12);
-    n.PrevIndex = Get16(gam, at + 14);
-  }
-  // Every field first, so the links below only ever index the table.
-  for (int x = 0; x < kNodeCount; ++x) {
-    if (std::string why = CheckFields(rec->NodeTable[x], x, lines); !why.empty()) return why;
-  }
-  for (int x = 0; x < kNodeCount; ++x) {
-    if (rec->NodeTable[x].LineNum < 0) continue;
-    if (std::string why = CheckLinks(*rec, x); !why.empty()) return why;
-  }
-
-  for (int line = 0; line < lines; ++line) {
-    for (int k = 11; k <= 88; ++k) {
-      const Code code = GetCode(hbd, (static_cast<size_t>(line) * 78 + static_cast<size_t>(k - 11)) * 2);
-      if (!IsCellCode(code)) return "line " + std::to_string(line) + ": bad start-board cell";
-      rec->LineStartBoards[line][k] = code;
-    }
-  }
-
-  // The files hold no line table: every line is rebuilt from its first
-  // move, whose PrevIndex names the branch move (none for a line opened at
-  // the opening position). A saved line without any move (opened and left
-  // empty) cannot be told from a free number: it is not in use, and
-  // HighLine is the highest line that holds a move, so a line left empty at
-  // the top is opened afresh by the next new line.
-  int16_t high = 0;
-  for (int line = 0; line < kLineCount; ++line) {
-    rec->LineTable[line] = LineRecord{kFalse, -1, -1};
-    SetStartNumber(*rec, line, 0);
-  }
-  rec->LineTable[0] = LineRecord{kTrue, -1, -1};
-  rec->LineStartBoards[0][89] = Code("00");
-  rec->LineStartBoards[0][90] = Code("00");
-  for (int line = 1; line < lines; ++line) {
-    const int first = FirstMoveOf(*rec, line);
-    if (first == kNodeNotFound) continue;
-    for (int x = first + 1; x < kNodeCount; ++x) {
-      if (rec->NodeTable[x].LineNum == line && StartsLine(*rec, x)) {
-        return "line " + std::to_string(line) + ": starts twice";
-      }
-    }
-    const int16_t prev = rec->NodeTable[first].PrevIndex;
-    const int16_t branch_num = prev < 0 ? int16_t{0} : rec->NodeTable[prev].NodeNum;
-    const int16_t parent = prev < 0 ? int16_t{0} : rec->NodeTable[prev].LineNum;
-    rec->LineTable[line] = LineRecord{kTrue, branch_num, parent};
-    SetStartNumber(*rec, line, branch_num);
-    high = static_cast<int16_t>(line);
-  }
-  rec->HighLine = high;
+  if (std::string why = DecodeNodes(gam, lines, *rec); !why.empty()) return why;
+  if (std::string why = DecodeStartBoards(hbd, lines, *rec); !why.empty()) return why;
+  if (std::string why = RebuildLineTable(lines, *rec); !why.empty()) return why;
+  // At the game's first move.
   rec->CurrentLine = 0;
   rec->CurrentNode = 0;
   rec->ReturnNode = 0;
