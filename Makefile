@@ -2,7 +2,7 @@
 # `make test` builds and runs every test, also under ASan+UBSan.
 JOBS ?= $(shell nproc)
 
-.PHONY: run test bench deps build format
+.PHONY: run test bench deps build format tidy
 
 deps:
 	@scripts/install-deps
@@ -24,3 +24,7 @@ bench: deps
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+tidy:
+	@scripts/install-deps --test
+	scripts/run-tidy
