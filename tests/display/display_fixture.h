@@ -154,8 +154,7 @@ class DisplayTest : public ::testing::Test {
       pointer_visible_at_error.push_back(m.backend.pointer_visible);
       return ErrorOutcome::Continue;
     });
-    m.platform.GraphicsScreen();
-    m.platform.SetView(0, 0, 480, 199);
+    testing::ShowBoardScreen(m.platform);
   }
 
   State& s() { return m.state; }

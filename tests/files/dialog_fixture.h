@@ -37,8 +37,7 @@ class DialogTest : public ::testing::Test {
     });
     s.Up.ShowMessageBox = [this](std::string_view message) { messages.emplace_back(message); };
     s.Up.DrawPanel = [this] { ++panels_drawn; };
-    p.GraphicsScreen();
-    p.SetView(0, 0, 480, 199);
+    testing::ShowBoardScreen(p);
     RunSetUpSequence(s, false);
     ResetGameRecord(s.Rec, s.Pos.Board);
   }

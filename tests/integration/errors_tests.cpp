@@ -11,19 +11,14 @@
 #include "shell/message_box.h"
 #include "support/machine.h"
 #include "support/recording_backend.h"
+#include "support/shell_rig.h"
 
 namespace gambitry {
 namespace {
 
 using testing::TextAt;
 
-struct Rig : testing::RecordingMachine {
-  Rig() {
-    InstallErrorHandler(state);
-    platform.GraphicsScreen();
-    platform.SetView(0, 0, 480, 199);
-  }
-};
+using Rig = testing::ShellRig;
 
 enum class Shows { Nothing, Box, TextScreen };
 enum class Ends { Retry, Continue, Program };

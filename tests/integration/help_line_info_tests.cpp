@@ -17,20 +17,11 @@ using testing::RowText;
 
 struct Rig {
   Rig() {
-    m.platform.GraphicsScreen();
-    m.platform.SetView(0, 0, 480, 199);
+    testing::ShowBoardScreen(m.platform);
     m.state.Rec.LineTable[0] = LineRecord{kTrue, -1, -1};
   }
   void Note() {
-    m.backend.Call([this] {
-      std::vector<std::string> rows;
-      for (int r = 1; r <= 24; ++r) {
-        std::string text = RowText(m.platform, r, 62, 80);
-        while (!text.empty() && text.back() == ' ') text.pop_back();
-        rows.push_back(text);
-      }
-      noted.push_back(rows);
-    });
+    m.backend.Call([this] { noted.push_back(testing::PanelRows(m.platform)); });
   }
   Machine m;
   std::vector<std::vector<std::string>> noted;

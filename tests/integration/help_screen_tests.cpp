@@ -12,6 +12,7 @@
 #include "shell/help_screen.h"
 #include "support/machine.h"
 #include "support/recording_backend.h"
+#include "support/shell_rig.h"
 
 namespace gambitry {
 namespace {
@@ -19,11 +20,8 @@ namespace {
 using testing::RowText;
 using testing::TextAt;
 
-struct Rig : testing::RecordingMachine {
+struct Rig : testing::ShellRig {
   Rig() {
-    InstallErrorHandler(state);
-    platform.GraphicsScreen();
-    platform.SetView(0, 0, 480, 199);
     // A board screen to come back to: pixels everywhere, panel text.
     for (int y = 0; y < 200; ++y) {
       for (int x = (y * 7) % 11; x < 640; x += 11) platform.screen().SetPixel(x, y, true);
@@ -39,18 +37,8 @@ struct Rig : testing::RecordingMachine {
   // Only the file written here counts: the installed help text is not
   // looked for.
   void OnlyOwnFiles() { platform.files().DataDirectories.clear(); }
-  void Note() {
-    backend.Call([this] {
-      std::vector<std::string> rows;
-      for (int r = 1; r <= 24; ++r) {
-        std::string text = RowText(platform, r);
-        while (!text.empty() && text.back() == ' ') text.pop_back();
-        rows.push_back(text);
-      }
-      noted.push_back(rows);
-    });
-  }
-  std::vector<std::vector<std::string>> noted;
+  // The whole rows: the help screen takes the text screen.
+  void Note() { ShellRig::Note(1, 80); }
 };
 
 std::string Items(int first, int last) {

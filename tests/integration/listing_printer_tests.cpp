@@ -10,6 +10,7 @@
 #include "shell/errors.h"
 #include "support/machine.h"
 #include "support/recording_backend.h"
+#include "support/shell_rig.h"
 
 namespace gambitry {
 namespace {
@@ -17,11 +18,8 @@ namespace {
 using testing::RowText;
 using testing::TextAt;
 
-struct Rig : testing::RecordingMachine {
+struct Rig : testing::ShellRig {
   Rig() {
-    InstallErrorHandler(state);
-    platform.GraphicsScreen();
-    platform.SetView(0, 0, 480, 199);
     // 1. d2-d4 d7-d5 2. c2-c4
     RecordState& rec = state.Rec;
     rec.NodeTable[0] = NodeRecord{1, 0, 24, 44, "MT", "RM", 1, -1};

@@ -74,13 +74,7 @@ void StudyGame(RecordState& rec) {
 
 // The panel (columns 62 to 80) of rows 1 to 24, trailing blanks dropped.
 std::vector<std::string> Panel(const Platform& p) {
-  std::vector<std::string> rows;
-  for (int r = 1; r <= 24; ++r) {
-    std::string text = RowText(p, r, 62, 80);
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    rows.push_back(text);
-  }
-  return rows;
+  return testing::PanelRows(p);
 }
 
 // The rows expected, padded with empty rows to 24.
@@ -94,8 +88,7 @@ const std::vector<std::string> kBlankPanel = Rows({});
 struct Rig {
   Rig() {
     Platform& p = m.platform;
-    p.GraphicsScreen();
-    p.SetView(0, 0, 480, 199);
+    testing::ShowBoardScreen(p);
     // Something on the board for the listing to leave alone.
     for (int x = 0; x < 480; x += 5) p.screen().SetPixel(x, (x * 3) % 200, true);
     p.InstallErrorHandler([this](int error) {

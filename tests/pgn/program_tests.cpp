@@ -25,8 +25,7 @@ class ProgramLoad : public ::testing::Test {
     p.InstallErrorHandler([](int) { return ErrorOutcome::Continue; });
     s.Up.ShowMessageBox = [this](std::string_view message) { messages.emplace_back(message); };
     s.Up.DrawPanel = [] {};
-    p.GraphicsScreen();
-    p.SetView(0, 0, 480, 199);
+    testing::ShowBoardScreen(p);
     RunSetUpSequence(s, false);
     ResetGameRecord(s.Rec, s.Pos.Board);
   }

@@ -34,8 +34,7 @@ class Game {
       errors.push_back(error);
       return ErrorOutcome::Continue;
     });
-    s.P.GraphicsScreen();
-    s.P.SetView(0, 0, 480, 199);
+    ShowBoardScreen(s.P);
     RunSetUpSequence(s, true);
     ResetGameRecord(s.Rec, s.Pos.Board);
     s.Pos.WhiteToMove = kTrue;

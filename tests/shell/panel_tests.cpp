@@ -12,6 +12,7 @@
 #include "shell/panel.h"
 #include "support/machine.h"
 #include "support/recording_backend.h"
+#include "support/shell_rig.h"
 
 namespace gambitry {
 namespace {
@@ -19,12 +20,9 @@ namespace {
 using testing::RowText;
 using testing::TextAt;
 
-struct Rig : testing::RecordingMachine {
+struct Rig : testing::ShellRig {
   Rig() {
-    InstallErrorHandler(state);
     WirePanel(state);
-    platform.GraphicsScreen();
-    platform.SetView(0, 0, 480, 199);
     platform.ShowPointer();
   }
   // One panel poll with the pointer resting over the panel, no button.

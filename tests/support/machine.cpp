@@ -54,6 +54,21 @@ void ScriptPanelKey(HeadlessBackend& b, const std::string& key) {
   b.AddStep({typed});
 }
 
+std::vector<std::string> PanelRows(const Platform& p, int first, int last) {
+  std::vector<std::string> rows;
+  for (int r = 1; r <= 24; ++r) {
+    std::string text = RowText(p, r, first, last);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    rows.push_back(text);
+  }
+  return rows;
+}
+
+void ShowBoardScreen(Platform& p) {
+  p.GraphicsScreen();
+  p.SetView(0, 0, 480, 199);
+}
+
 std::string RowText(const Platform& p, int row, int first, int last) {
   const std::string text = p.screen().RowText(row);
   if (first < 1) first = 1;

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/headless/headless_backend.h"
 #include "platform/platform.h"
@@ -41,5 +42,11 @@ void ScriptPanelKey(HeadlessBackend& b, const std::string& key);
 
 // Text of a screen row (PC codes), columns first..last inclusive.
 std::string RowText(const Platform& p, int row, int first = 1, int last = 80);
+// Rows 1..24, columns first..last, trailing blanks removed: by default the
+// panel as a dialog leaves it.
+std::vector<std::string> PanelRows(const Platform& p, int first = 62, int last = 80);
+
+// The program's board screen: graphics mode, the view on the board.
+void ShowBoardScreen(Platform& p);
 
 }  // namespace gambitry::testing

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "display/show_move.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/platform.h"
 #include "state/state.h"
@@ -47,7 +48,10 @@ class RecordingBackend : public HeadlessBackend {
 // A whole headless PC on a recording backend with a fresh State, over a
 // temporary directory.
 struct RecordingMachine {
-  RecordingMachine() : platform(backend, dir.path()), state(platform) { backend.platform = &platform; }
+  RecordingMachine() : platform(backend, dir.path()), state(platform) {
+    backend.platform = &platform;
+    UseScreenView(state);
+  }
   TempDir dir;
   RecordingBackend backend;
   Platform platform;
