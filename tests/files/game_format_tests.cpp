@@ -10,7 +10,7 @@
 #include "files/game_files.h"
 #include "record/game_record.h"
 #include "rules/board.h"
-#include "sample_games.h"
+#include "support/sample_games.h"
 
 namespace gambitry {
 namespace {

@@ -3,8 +3,8 @@
 
 #include "dialog_fixture.h"
 #include "files/game_files.h"
-#include "sample_games.h"
 #include "shell/file_dialogs.h"
+#include "support/sample_games.h"
 
 namespace gambitry {
 namespace {

@@ -4,8 +4,8 @@
 #include "dialog_fixture.h"
 #include "files/comments.h"
 #include "files/game_files.h"
-#include "sample_games.h"
 #include "shell/comment_editor.h"
+#include "support/sample_games.h"
 
 namespace gambitry {
 namespace {
