@@ -26,8 +26,6 @@
 namespace gambitry {
 namespace {
 
-constexpr int kLastColumn = 80;
-
 // Extended keys as PollKey hands them over: code 0, then the scan code.
 constexpr std::string_view kUpArrow{"\0H", 2};    // scan code 72
 constexpr std::string_view kDownArrow{"\0P", 2};  // scan code 80
@@ -46,16 +44,16 @@ void NumberField(State& s, int column, long value) {
   std::string text = NumberFormat(value);
   const int cursor = s.P.CursorColumn();
   int start = std::max(column, cursor);
-  if (start + static_cast<int>(text.size()) - 1 > kLastColumn) text = DecimalText(value);
+  if (start + static_cast<int>(text.size()) - 1 > kPanelLastColumn) text = DecimalText(value);
   const int length = static_cast<int>(text.size());
-  start = std::min(start, kLastColumn + 1 - length);
+  start = std::min(start, kPanelLastColumn + 1 - length);
   if (start >= cursor) {
     s.P.TabTo(start);
   } else {
     s.P.Locate(s.P.CursorRow(), start);
   }
   s.P.Print(text);
-  s.P.Print(Blanks(kLastColumn + 1 - start - length));
+  s.P.Print(Blanks(kPanelLastColumn + 1 - start - length));
   s.P.PrintLine();
 }
 
