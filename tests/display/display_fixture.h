@@ -84,21 +84,17 @@ struct PieceRow {
   int y_offset;
   size_t buffer_bytes;
 };
+// The twelve pieces as the picture table gives them.
 inline const std::array<PieceRow, 12>& PieceTable() {
-  static const std::array<PieceRow, 12> rows = {{
-      {"BR", "brook.grh", 20, 0, 656},
-      {"BN", "bknight.grh", 10, 0, 1136},
-      {"BB", "bbishop.grh", 20, 1, 656},
-      {"BQ", "bqueen.grh", 0, 0, 1136},
-      {"BK", "bking.grh", 0, 0, 1136},
-      {"BP", "bpawn.grh", 19, 0, 656},
-      {"WR", "wrook.grh", 20, 0, 656},
-      {"WN", "wknight.grh", 10, 0, 1136},
-      {"WB", "wbishop.grh", 20, 1, 656},
-      {"WQ", "wqueen.grh", 0, 0, 1136},
-      {"WK", "wking.grh", 0, 0, 1136},
-      {"WP", "wpawn.grh", 19, 0, 656},
-  }};
+  static const std::array<PieceRow, 12> rows = [] {
+    std::array<PieceRow, 12> r{};
+    for (size_t i = 0; i < r.size(); ++i) {
+      const PictureEntry& e = kPictureTable[i];
+      r[i] = PieceRow{Code(e.code[0], e.code[1]), e.file, e.x_offset, e.y_offset,
+                      static_cast<size_t>(e.buffer_elements) * 4};
+    }
+    return r;
+  }();
   return rows;
 }
 inline const PieceRow* RowOf(Code code) {

@@ -31,6 +31,33 @@ TEST(PictureTable, EveryPieceCodeHasItsFileAndOffset) {
   EXPECT_EQ(std::unique(seen.begin(), seen.end()), seen.end()) << "two codes share a buffer";
 }
 
+// The table's facts as drawn: the pawns one pixel left of the rooks and
+// bishops, the bishops one row lower than every other piece; rooks, bishops
+// and pawns in the small buffers, the rest in the large ones.
+TEST(PictureTable, HoldsEachPiecesFileOffsetAndBuffer) {
+  const PieceRow expected[] = {
+      {"BB", "bbishop.grh", 20, 1, 656}, {"BK", "bking.grh", 0, 0, 1136},  {"BN", "bknight.grh", 10, 0, 1136},
+      {"BP", "bpawn.grh", 19, 0, 656},   {"BQ", "bqueen.grh", 0, 0, 1136}, {"BR", "brook.grh", 20, 0, 656},
+      {"WB", "wbishop.grh", 20, 1, 656}, {"WK", "wking.grh", 0, 0, 1136},  {"WN", "wknight.grh", 10, 0, 1136},
+      {"WP", "wpawn.grh", 19, 0, 656},   {"WQ", "wqueen.grh", 0, 0, 1136}, {"WR", "wrook.grh", 20, 0, 656},
+  };
+  ASSERT_EQ(PieceTable().size(), std::size(expected));
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    const PieceRow& row = PieceTable()[i];
+    SCOPED_TRACE(expected[i].file_name);
+    EXPECT_EQ(row.code, expected[i].code);
+    EXPECT_STREQ(row.file_name, expected[i].file_name);
+    EXPECT_EQ(row.x_offset, expected[i].x_offset);
+    EXPECT_EQ(row.y_offset, expected[i].y_offset);
+    EXPECT_EQ(row.buffer_bytes, expected[i].buffer_bytes);
+  }
+  EXPECT_STREQ(kMarkEntry.file, "xfig.grh");
+  EXPECT_EQ(kMarkEntry.x_offset, 10);
+  EXPECT_EQ(kMarkEntry.y_offset, -5);
+  EXPECT_STREQ(kBoardEntry.file, "board.grh");
+  EXPECT_EQ(kBoardEntry.buffer_elements, 4045);
+}
+
 TEST(PictureTable, NonPiecesHaveNoPicture) {
   for (const Code code :
        {Code("MT"), Code("KO"), Code("bp"), Code("PW"), Code("WX"), Code("  "), Code(" P")}) {
