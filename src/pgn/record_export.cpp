@@ -41,7 +41,7 @@ class Exporter {
       const std::string n = name;
       game.Tags.push_back(PgnTag{n, n == "Date" ? "????.??.??" : n == "Result" ? "*" : "?", {}});
     }
-    game.Result = "*";
+    game.Result.assign(1, '*');  // not = "*": a false -Wrestrict of GCC 12 at -O3
     const std::string start = Comment(0, 0);
     if (!start.empty()) game.Root.CommentsAfter.push_back(start);
     const ChessPosition opening = StartPosition();
@@ -68,7 +68,7 @@ class Exporter {
   std::string Comment(int line, int node_num) const {
     std::string text = comments_ ? comments_(line, node_num) : "";
     for (size_t at = text.find("[%"); at != std::string::npos; at = text.find("[%", at + 2))
-      text.insert(at + 1, " ");
+      text.insert(at + 1, 1, ' ');  // a char, not " ": a false -Wrestrict of GCC 12 at -O3
     return text;
   }
 
