@@ -207,6 +207,26 @@ TEST_F(DosFilesTest, TextInputLooksInTheDataDirectoriesAfterTheRoot) {
   EXPECT_EQ(files.ReadAll("GAMES", bytes), kErrAccess);  // a directory
 }
 
+TEST_F(DosFilesTest, AMissingDataFileIsReportedOnceWithTheDirectoriesSearched) {
+  TempDir data;
+  WriteFile(data.path() / "board.grh", "picture");
+  files.DataDirectories = {dir.path() / "missing", data.path()};
+  std::vector<std::string> reports;
+  files.ReportMissingData = [&](const std::string& line) { reports.push_back(line); };
+  std::string bytes;
+  int h = 0;
+  EXPECT_EQ(files.ReadDataFile("board.grh", bytes), 0);
+  EXPECT_EQ(files.ReadDataFile("wking.grh", bytes), kErrFileNotFound);
+  EXPECT_EQ(files.ReadDataFile("WKING.GRH", bytes), kErrFileNotFound);  // the same file again
+  EXPECT_EQ(files.OpenDataInput("GAMB.HLP", h), kErrFileNotFound);
+  EXPECT_EQ(files.OpenDataInput("GAMB.HLP", h), kErrFileNotFound);
+  EXPECT_EQ(files.ReadAll("lost.gam", bytes), kErrFileNotFound);  // not data: no report
+  const std::string searched = " not found; looked in " + dir.path().string() + ", " +
+                               (dir.path() / "missing").string() + ", " + data.path().string();
+  EXPECT_EQ(reports,
+            (std::vector<std::string>{"gambitry: wking.grh" + searched, "gambitry: GAMB.HLP" + searched}));
+}
+
 TEST_F(DosFilesTest, DirectoriesRenameRemoveExists) {
   EXPECT_EQ(files.MakeDirectory("game1"), 0);
   EXPECT_TRUE(fs::is_directory(dir.path() / "game1"));

@@ -380,7 +380,7 @@ TEST(Machine, FilesLiveInAFreshTemporaryDirectory) {
   EXPECT_FALSE(std::filesystem::exists(where));
 }
 
-TEST(Platform, DataDirectoriesComeFromTheVariableThenBesideTheProgram) {
+TEST(Platform, DataDirectoriesComeFromTheVariableThenBesideTheProgramThenTheConfiguredOne) {
   std::optional<std::string> old;
   if (const char* v = std::getenv("GAMBITRY_DATA_DIR")) old = v;
   setenv("GAMBITRY_DATA_DIR", "/somewhere/data", 1);
@@ -393,9 +393,12 @@ TEST(Platform, DataDirectoriesComeFromTheVariableThenBesideTheProgram) {
     unsetenv("GAMBITRY_DATA_DIR");
   }
   const auto& dirs = p.files().DataDirectories;
-  ASSERT_GE(dirs.size(), 3u);
+  ASSERT_GE(dirs.size(), 4u);
   EXPECT_EQ(dirs[0], "/somewhere/data");
-  EXPECT_EQ(dirs[1].filename(), "data");
+  // An install found from the running program, whatever prefix it was given.
+  const std::filesystem::path bin = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+  EXPECT_EQ(dirs[1], (bin / ".." / "share" / "gambitry").lexically_normal());
+  EXPECT_EQ(dirs[2], (bin / ".." / "data").lexically_normal());  // the build tree
   EXPECT_TRUE(dirs.back().is_absolute());
   EXPECT_EQ(dirs.back().filename(), "gambitry");  // the installed data
 }

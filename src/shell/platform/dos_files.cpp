@@ -266,6 +266,34 @@ int DosFiles::OpenTextInput(std::string_view name, int& handle) {
   return 0;
 }
 
+int DosFiles::ReadDataFile(std::string_view name, std::string& bytes) {
+  const int err = ReadAll(name, bytes);
+  if (err == kErrFileNotFound) MissingData(name);
+  return err;
+}
+
+int DosFiles::OpenDataInput(std::string_view name, int& handle) {
+  const int err = OpenTextInput(name, handle);
+  if (err == kErrFileNotFound) MissingData(name);
+  return err;
+}
+
+void DosFiles::MissingData(std::string_view name) {
+  std::string key(name);
+  for (char& c : key) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  if (!reported_.insert(key).second) return;
+  std::string line = "gambitry: ";
+  line.append(name).append(" not found; looked in ").append(root_.string());
+  for (const fs::path& dir : DataDirectories) line.append(", ").append(dir.string());
+  if (ReportMissingData) {
+    ReportMissingData(line);
+  } else {
+    std::fprintf(stderr, "%s\n", line.c_str());
+  }
+}
+
 int DosFiles::ReadItem(int handle, std::string& item) {
   OpenFile* f = Find(handle);
   if (f == nullptr || f->kind != OpenFile::Kind::Text) return kErrBadFileNumber;

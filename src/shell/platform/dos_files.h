@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -67,12 +68,22 @@ class DosFiles {
   // hold no item); for a random file, when it is empty.
   bool AtEnd(int handle) const;
 
-  int MakeDirectory(std::string_view name);  // 75 when it exists
+  int MakeDirectory(std::string_view name);                // 75 when it exists
   int Rename(std::string_view from, std::string_view to);  // replaces "to"
   int Remove(std::string_view name);
   bool Exists(std::string_view name) const;
   // Whole-file read for readers that check a file before using it.
   int ReadAll(std::string_view name, std::string& bytes);
+
+  // The program's own data (pictures, help text): as ReadAll and
+  // OpenTextInput, and a name found nowhere is also reported, once per
+  // name, with every directory searched, so an install that lost its data
+  // says where it looked.
+  int ReadDataFile(std::string_view name, std::string& bytes);
+  int OpenDataInput(std::string_view name, int& handle);
+  // Receives those reports (one line each, no line end); standard error
+  // when empty.
+  std::function<void(const std::string& line)> ReportMissingData;
 
   const std::filesystem::path& Root() const { return root_; }
 
@@ -92,7 +103,9 @@ class DosFiles {
   int FindForReading(std::string_view name, std::filesystem::path& out) const;
   OpenFile* Find(int handle) const;
   int NewHandle() const;
+  void MissingData(std::string_view name);
   std::map<int, std::unique_ptr<OpenFile>> open_;
+  std::set<std::string> reported_;  // data names already reported missing, in capitals
   std::filesystem::path root_;
 
  public:

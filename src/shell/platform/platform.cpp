@@ -35,19 +35,24 @@ int64_t RoundClock(double seconds) {
   return w;
 }
 
+// After the current directory: the variable's directory; the data of an
+// install beside the running program, wherever its prefix or DESTDIR put
+// it; the build tree's; and last the directory chosen at configure time.
 std::vector<fs::path> DefaultDataDirectories() {
   std::vector<fs::path> dirs;
-  if (const char* env = std::getenv("GAMBITRY_DATA_DIR"); env != nullptr && *env != '\0') {
-    dirs.emplace_back(env);
-  }
+  const auto add = [&dirs](fs::path dir) {
+    if (std::find(dirs.begin(), dirs.end(), dir) == dirs.end()) dirs.push_back(std::move(dir));
+  };
+  if (const char* env = std::getenv("GAMBITRY_DATA_DIR"); env != nullptr && *env != '\0') add(env);
   std::error_code ec;
   const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (!ec && exe.has_parent_path()) {
-    // The build tree keeps the data in build/<preset>/data beside src/.
-    dirs.push_back((exe.parent_path() / ".." / "data").lexically_normal());
+    const fs::path up = exe.parent_path() / "..";
+    add((up / "share" / "gambitry").lexically_normal());  // <prefix>/bin/gambitry
+    add((up / "data").lexically_normal());                // build/<preset>/src/gambitry
   }
 #ifdef GAMBITRY_INSTALL_DATA_DIR
-  dirs.emplace_back(GAMBITRY_INSTALL_DATA_DIR);
+  add(fs::path(GAMBITRY_INSTALL_DATA_DIR).lexically_normal());
 #endif
   return dirs;
 }
