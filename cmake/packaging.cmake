@@ -38,8 +38,18 @@ install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" DESTINATION "${CMAKE_INSTALL_DOCDI
 # Dated by the day of configuring (or SOURCE_DATE_EPOCH), so a rebuild
 # the same day gives the same file.
 string(TIMESTAMP GAMBITRY_PACKAGE_DATE "%a, %d %b %Y 00:00:00 +0000" UTC)
-set(GAMBITRY_PACKAGE_CONTACT "Gambitry developers <gambitry@localhost>"
-    CACHE STRING "Maintainer named in the Debian package")
+# The maintainer: whoever builds the package, named as Debian's tools name
+# them (DEBFULLNAME, DEBEMAIL), else a placeholder to replace.
+if(DEFINED ENV{DEBEMAIL} AND NOT "$ENV{DEBEMAIL}" STREQUAL "")
+  if(DEFINED ENV{DEBFULLNAME} AND NOT "$ENV{DEBFULLNAME}" STREQUAL "")
+    set(contact "$ENV{DEBFULLNAME} <$ENV{DEBEMAIL}>")
+  else()
+    set(contact "$ENV{DEBEMAIL}")
+  endif()
+else()
+  set(contact "Gambitry developers <gambitry@localhost>")
+endif()
+set(GAMBITRY_PACKAGE_CONTACT "${contact}" CACHE STRING "Maintainer named in the Debian package")
 string(CONCAT changelog
   "gambitry (${PROJECT_VERSION}) unstable; urgency=medium\n\n"
   "  * Built from the sources, version ${GAMBITRY_VERSION_TEXT}.\n\n"
