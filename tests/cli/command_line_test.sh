@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # --help and --version of both programs: printed, status 0, no window (no
 # display is given); any other command line still goes to the program.
 # Arguments: gambitry, gambitry-pgn, the project version.
