@@ -73,6 +73,8 @@ set(CPACK_PACKAGE_CONTACT "${GAMBITRY_PACKAGE_CONTACT}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 # The programs and everything else, without the licence text (see above).
+# An install rule without COMPONENT lands in Unspecified and so in the
+# package; a rule given another component must be listed here to be in it.
 set(CPACK_INSTALL_CMAKE_PROJECTS
     "${CMAKE_BINARY_DIR};gambitry;Unspecified;/"
     "${CMAKE_BINARY_DIR};gambitry;deb;/")
