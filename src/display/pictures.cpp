@@ -75,7 +75,9 @@ Pixel PieceOffset(int piece_index) {
 // draws nothing).
 void LoadPictureFile(State& s, std::string_view file_name, PictureBuffer& buffer) {
   std::string bytes;
-  if (!s.P.Checked([&] { return s.P.files().ReadAll(file_name, bytes); })) return;
+  // The header's 16-bit N bounds everything a picture file can use.
+  constexpr size_t kMostUsed = kHeaderBytes + 0xFFFF;
+  if (!s.P.Checked([&] { return s.P.files().ReadAll(file_name, bytes, kMostUsed); })) return;
   if (bytes.size() < kHeaderBytes) return;
   const size_t n =
       static_cast<uint8_t>(bytes[5]) | (static_cast<size_t>(static_cast<uint8_t>(bytes[6])) << 8);
