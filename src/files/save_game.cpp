@@ -134,6 +134,15 @@ Outcome WriteGame(State& s, const std::string& base) {
   RecoverCutShortSave(s, base);
   // Flags left over from an earlier command must not be taken for this one.
   ClearFileFlags(s);
+  // A game file's name that is a link leads out of the directory: the
+  // platform refuses it as a bad file name, and the name is asked again.
+  for (const std::string& name : {base + "GAM", base + "HBD"}) {
+    std::filesystem::path path;
+    if (s.P.files().Resolve(name, path) == kErrBadFileName) {
+      s.P.Raise(kErrBadFileName);
+      return TakeRetryFlag(s) ? Outcome::AskAgain : Outcome::Failed;
+    }
+  }
   PairReplacement pair(s.P.files(), base);
   bool open_failed = false;
   if (!pair.WriteFresh(s, pair.TempGam(), EncodeGam(s.Rec), 16, open_failed)) {

@@ -134,7 +134,11 @@ int DosFiles::Resolve(std::string_view name, fs::path& out) const {
 
 DosFiles::EntryKind DosFiles::Kind(std::string_view name) const {
   fs::path path;
-  if (Resolve(name, path) != 0) return EntryKind::None;
+  if (const int err = Resolve(name, path); err != 0) {
+    // Refused only for a link on the way: something is there.
+    return err == kErrBadFileName && ResolveIn(root_, name, path, false) == 0 ? EntryKind::Other
+                                                                              : EntryKind::None;
+  }
   std::error_code ec;
   switch (fs::symlink_status(path, ec).type()) {
     case fs::file_type::not_found:

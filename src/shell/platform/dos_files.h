@@ -48,7 +48,8 @@ class DosFiles {
   // symbolic link; a missing directory part 76.
   int Resolve(std::string_view name, std::filesystem::path& out) const;
 
-  // What a name is in the root, without following links.
+  // What a name is in the root, without following links (a link, or a
+  // name that passes through one, is Other).
   enum class EntryKind { None, Regular, Directory, Other };
   EntryKind Kind(std::string_view name) const;
 
