@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <string>
@@ -318,6 +321,20 @@ TEST_F(DosFilesTest, APipeIsRefusedWithoutWaiting) {
   EXPECT_EQ(files.Kind("MyGame.GAM"), DosFiles::EntryKind::Regular);
   EXPECT_EQ(files.Kind("games"), DosFiles::EntryKind::Directory);
   EXPECT_EQ(files.Kind("none.gam"), DosFiles::EntryKind::None);
+  // A socket is refused the same way (its open would fail with a host
+  // error the PC has no number for).
+  const fs::path socket_path = dir.path() / "SOCK.GAM";
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(socket_path.string().size(), sizeof address.sun_path);
+  std::copy_n(socket_path.c_str(), socket_path.string().size(), address.sun_path);
+  ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  EXPECT_EQ(files.ReadLocal("SOCK.GAM", bytes, 100), kErrFileNotFound);
+  EXPECT_EQ(files.OpenRandom("SOCK.GAM", 16, h), kErrAccess);
+  EXPECT_EQ(files.Kind("SOCK.GAM"), DosFiles::EntryKind::Other);
+  ::close(sock);
   // The device behind a link is refused as the link is.
   fs::create_symlink("/dev/zero", dir.path() / "ZERO.GAM");
   EXPECT_EQ(files.ReadLocal("ZERO.GAM", bytes, 100), kErrBadFileName);
