@@ -92,12 +92,15 @@ bool SameStartBoard(const RecordState& rec, int line, const BoardCells& board) {
 }
 
 std::string CheckReplay(const RecordState& rec) {
+  if (!SameStartBoard(rec, 0, OpeningPosition())) return "line 0 does not start at the opening position";
+  return CheckReplay(rec, OpeningPosition());
+}
+
+std::string CheckReplay(const RecordState& rec, const BoardCells& opening) {
   // The board after each move; a line's parent is always a lower line, so
   // walking the lines in order finds every branch move already played.
   auto after = std::make_unique<std::array<BoardCells, kNodeCount>>();
   std::vector<bool> played(kNodeCount, false);
-  const BoardCells opening = OpeningPosition();
-  if (!SameStartBoard(rec, 0, opening)) return "line 0 does not start at the opening position";
   for (int line = 0; line < kLineCount; ++line) {
     const int16_t first = FindNode(rec, -1, static_cast<int16_t>(line));
     if (!HoldsMove(rec, first)) continue;

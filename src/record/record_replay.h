@@ -23,5 +23,7 @@ bool SameStartBoard(const RecordState& rec, int line, const BoardCells& board);
 // pawn left on the last rank. Needs a record whose links hold
 // (CheckRecordInvariants).
 std::string CheckReplay(const RecordState& rec);
+// The same for a record whose line 0 starts at another position.
+std::string CheckReplay(const RecordState& rec, const BoardCells& opening);
 
 }  // namespace gambitry
