@@ -48,12 +48,24 @@ void LoadName(Session& u, const std::string& name) {
   u.Answer("\r");
 }
 
-// The right button over the panel opens the comment editor; Ctrl-Q leaves.
-void Comment(Session& u, const std::string& text) {
+// The right button over the panel opens the comment editor.
+void RightClick(Session& u) {
   u.backend.Press(kPanelRest.x, kPanelRest.y, 2);
-  u.backend.Type(text);
-  u.backend.Key("\x11");
   u.backend.Release(kPanelRest.x, kPanelRest.y);
+}
+
+// Message boxes shown with message: runs of text-screen waits showing it
+// (a box is noted at every wait slice; the board comes back between boxes).
+int Boxes(const Session& u, const std::string& message) {
+  int boxes = 0;
+  bool showing = false;
+  for (const auto& snap : u.backend.snapshots) {
+    const bool now =
+        snap.mode == ScreenMode::Text && testing::TextAt(snap, 12, 20, message.size()) == message;
+    if (now && !showing) ++boxes;
+    showing = now;
+  }
+  return boxes;
 }
 
 std::vector<std::string> Names(const fs::path& dir) {
@@ -106,11 +118,13 @@ TEST(HostileFiles, ALinkedCommentFolderIsNotFollowed) {
   fs::create_directory_symlink(elsewhere, u.dir.path() / "OUTDIR");
   u.Play({2545});
   SaveAs(u, "OUTDIR");
-  Comment(u, "abc");
+  // The editor cannot open the comment file: it says why, once.
+  RightClick(u);
   u.ExpectScreenShowsBoard();
   EXPECT_EQ(u.Run(), 0);
   EXPECT_TRUE(fs::is_empty(elsewhere));
-  EXPECT_GE(u.WaitsShowing(12, 20, "Bad File Name"), 1);
+  // Said once (by the open of the comment file), not once per file step.
+  EXPECT_EQ(Boxes(u, "Bad File Name"), 1);
   EXPECT_TRUE(fs::exists(u.dir.path() / "OUTDIR.GAM"));  // the game itself is saved
 }
 
@@ -144,7 +158,7 @@ TEST(HostileFiles, ALinkLoopAsACommentFileLetsPlayGoOn) {
   fs::create_symlink("TXT00001.DAT", u.dir.path() / "LOOP" / "TXT00001.DAT");
   u.Play({2545});
   SaveAs(u, "LOOP");
-  Comment(u, "abc");
+  RightClick(u);
   u.Play({7555});
   u.Then([&] { EXPECT_EQ(u.state.Rec.NodeTable[1].ToSquare, 55); });
   EXPECT_EQ(u.Run(), 0);

@@ -366,6 +366,7 @@ TEST_F(DosFilesTest, LinksInTheRootAreNotFollowed) {
     EXPECT_EQ(files.Kind(name), DosFiles::EntryKind::Other);
   }
   EXPECT_EQ(files.MakeDirectory("OUTDIR\\sub"), kErrBadFileName);
+  EXPECT_EQ(files.MakeDirectory("OUTDIR"), kErrAccess);  // there already, and not made
   EXPECT_EQ(ReadFile(elsewhere / "x.dat"), "outside");
   EXPECT_EQ(fs::directory_iterator(elsewhere)->path().filename(), "x.dat");
   EXPECT_FALSE(fs::exists(elsewhere / "sub"));

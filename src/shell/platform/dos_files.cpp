@@ -381,7 +381,14 @@ bool DosFiles::AtEnd(int handle) const {
 
 int DosFiles::MakeDirectory(std::string_view name) {
   fs::path path;
-  if (const int err = Resolve(name, path); err != 0) return err;
+  if (const int err = Resolve(name, path); err != 0) {
+    // A link of that name is there already: as for anything else there,
+    // the directory is not made (and what uses it refuses the link).
+    if (err == kErrBadFileName && name.find_first_of("\\/") == std::string_view::npos &&
+        ResolveIn(root_, name, path, false) == 0 && IsLink(path))
+      return kErrAccess;
+    return err;
+  }
   std::error_code ec;
   if (fs::symlink_status(path, ec).type() != fs::file_type::not_found) return kErrAccess;
   if (FaultHook) {
