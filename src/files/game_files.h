@@ -9,8 +9,9 @@
 
 namespace gambitry {
 
-inline constexpr int kGamBytes = kNodeCount * 16;  // 16016
-inline constexpr int kHbdLineBytes = 78 * 2;       // 156
+inline constexpr int kGamBytes = kNodeCount * 16;                 // 16016
+inline constexpr int kHbdLineBytes = 78 * 2;                      // 156
+inline constexpr int kHbdMostBytes = kLineCount * kHbdLineBytes;  // 15600
 
 // The message a damaged or incomplete pair of game files gets.
 inline constexpr std::string_view kBadGameFile = "Bad game file";
@@ -41,6 +42,12 @@ std::string EncodeHbd(const RecordState& rec);  // lines 0..HighLine
 std::string DecodeGame(std::string_view gam, std::string_view hbd, RecordState& out);
 
 void SaveGame(State& s);
+
+// A save ended between its two renames (the program was killed) leaves the
+// new GAM file beside the old HBD file: this puts the previous pair back
+// from the save's aside copy, and removes what such a save left behind.
+// Run before every save and load of that base (with its "."); silent.
+void RecoverCutShortSave(State& s, const std::string& base);
 
 // Shared by the file dialogs: the message box of the shell (or a plain one
 // when none is wired), and the panel put back after a dialog.

@@ -57,11 +57,20 @@ class PairReplacement {
   }
 
   bool Install(State& s) {
+    // A pipe, a device or a directory under a game file's name is not
+    // replaced, nor a file too long to be a game file: it may be the
+    // user's, and it is no pair this program wrote.
+    for (const std::string* name : {&gam_, &hbd_}) {
+      const DosFiles::EntryKind kind = files_.Kind(*name);
+      if (kind != DosFiles::EntryKind::None && kind != DosFiles::EntryKind::Regular) return false;
+    }
     had_gam_ = files_.Exists(gam_);
     if (had_gam_) {
       std::string old;
       bool open_failed = false;
-      if (!s.P.Checked([&] { return files_.ReadAll(gam_, old); })) return false;
+      bool longer = false;
+      if (!s.P.Checked([&] { return files_.ReadLocal(gam_, old, kGamBytes, &longer); })) return false;
+      if (longer) return false;
       if (!WriteFresh(s, copy_gam_, old, 1, open_failed)) return false;
     }
     if (!s.P.Checked([&] { return files_.Rename(temp_gam_, gam_); })) return false;
@@ -122,8 +131,18 @@ bool TakeRetryFlag(State& s) {
 enum class Outcome { Saved, AskAgain, Failed };
 
 Outcome WriteGame(State& s, const std::string& base) {
+  RecoverCutShortSave(s, base);
   // Flags left over from an earlier command must not be taken for this one.
   ClearFileFlags(s);
+  // A game file's name that is a link leads out of the directory: the
+  // platform refuses it as a bad file name, and the name is asked again.
+  for (const std::string& name : {base + "GAM", base + "HBD"}) {
+    std::filesystem::path path;
+    if (s.P.files().Resolve(name, path) == kErrBadFileName) {
+      s.P.Raise(kErrBadFileName);
+      return TakeRetryFlag(s) ? Outcome::AskAgain : Outcome::Failed;
+    }
+  }
   PairReplacement pair(s.P.files(), base);
   bool open_failed = false;
   if (!pair.WriteFresh(s, pair.TempGam(), EncodeGam(s.Rec), 16, open_failed)) {
@@ -136,6 +155,33 @@ Outcome WriteGame(State& s, const std::string& base) {
 }
 
 }  // namespace
+
+void RecoverCutShortSave(State& s, const std::string& base) {
+  DosFiles& files = s.P.files();
+  const std::string gam = base + "GAM";
+  const std::string temp_gam = base + "GA$";
+  const std::string temp_hbd = base + "HB$";
+  const std::string copy_gam = base + "GA~";
+  const auto regular = [&](const std::string& name) {
+    return files.Kind(name) == DosFiles::EntryKind::Regular;
+  };
+  // Both new files are whole on the disk before the first rename, and the
+  // copy of the old GAM file is whole before it too. So the new GAM file in
+  // place while the new HBD file still waits under its temporary name is a
+  // save cut short between its two renames: the GAM file beside the old
+  // HBD file is the new one. The copy (none when there was no GAM file
+  // before) puts the previous pair back.
+  if (!regular(temp_gam) && regular(temp_hbd) && regular(gam)) {
+    if (regular(copy_gam)) {
+      files.Rename(copy_gam, gam);
+    } else {
+      files.Remove(gam);
+    }
+  }
+  for (const std::string* name : {&temp_gam, &temp_hbd, &copy_gam}) {
+    if (regular(*name)) files.Remove(*name);
+  }
+}
 
 void SaveGame(State& s) {
   for (;;) {

@@ -8,6 +8,7 @@
 #include "pgn/line_marks.h"
 #include "pgn/san.h"
 #include "record/game_record.h"
+#include "record/record_replay.h"
 
 namespace gambitry::pgn {
 namespace {
@@ -112,11 +113,7 @@ class Exporter {
   }
 
   bool StartBoardMatches(int line, const ChessPosition& pos) const {
-    const auto& stored = rec_.LineStartBoards[static_cast<size_t>(line)];
-    for (size_t k = 11; k <= 88; ++k) {
-      if (stored[k] != pos.Board[k]) return false;
-    }
-    return true;
+    return SameStartBoard(rec_, line, pos.Board);
   }
 
   // A line hanging from node (a move whose position the line starts at):

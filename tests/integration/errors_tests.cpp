@@ -148,6 +148,39 @@ TEST(ErrorHandler, RetriedOperationRepeatsItsMessageUntilTheDeviceWorks) {
   EXPECT_EQ(boxes, 2);
 }
 
+// A device that keeps failing with error 57 (a link loop, any unmapped
+// host failure): the third failure in a row shows the message once more and
+// gives the operation up; fewer failures still retry until it works.
+TEST(ErrorHandler, AnIoErrorThatPersistsIsGivenUpAfterThreeFailures) {
+  struct IoCase {
+    int failures;  // before the device works again
+    bool ok;
+    int calls;
+    int boxes;
+  };
+  for (const IoCase& c : {IoCase{2, true, 3, 2}, IoCase{10, false, 3, 3}}) {
+    SCOPED_TRACE(c.failures);
+    Rig rig;
+    int calls = 0;
+    const bool ok = rig.platform.Checked([&] { return ++calls <= c.failures ? 57 : 0; });
+    EXPECT_EQ(ok, c.ok);
+    EXPECT_EQ(calls, c.calls);
+    int boxes = 0;
+    for (const auto& snap : rig.backend.snapshots) {
+      if (TextAt(snap, 12, 20, 16) == "Device I/O error") ++boxes;
+    }
+    EXPECT_EQ(boxes, c.boxes);
+    EXPECT_EQ(FlagCount(rig.state.Errors), 0);
+  }
+  // Another error between two I/O errors starts the count again.
+  Rig rig;
+  int calls = 0;
+  const int errors[] = {57, 57, 27, 57, 57, 0};
+  rig.backend.Key("a");
+  EXPECT_TRUE(rig.platform.Checked([&] { return errors[calls++]; }));
+  EXPECT_EQ(calls, 6);
+}
+
 TEST(ErrorHandler, ContinuedOperationHasNoEffectAndReportsFalse) {
   Rig rig;
   EXPECT_FALSE(rig.platform.Checked([] { return 53; }));

@@ -161,9 +161,7 @@ TEST(HelpScreen, StopsAtTheThousandthItemAndKeepsWorking) {
   rig.OnlyOwnFiles();
   rig.WriteHelp(Items(1, 1010));
   auto keys = [&](const std::string& key, int n) {
-    rig.backend.Call([&rig, key, n] {
-      for (int i = 0; i < n; ++i) rig.platform.keys().Push(key);
-    });
+    for (int i = 0; i < n; ++i) rig.backend.Key(key);
   };
   keys(kKeyDown, 977);
   rig.Note();  // item 1000 on row 23

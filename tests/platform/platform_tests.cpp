@@ -289,6 +289,30 @@ TEST(HeadlessBackend, DeliversOneStepPerWaitingPump) {
   EXPECT_THROW(b.Pump(screen, pointer, keys, 50), ScriptExhausted);
 }
 
+// The PC's keyboard buffer held fifteen keys: a key typed into a full
+// buffer beeps and is lost, the fifteen come out in order.
+TEST(HeadlessBackend, AFullKeyBufferBeepsAndDropsTheKey) {
+  HeadlessBackend b;
+  Screen screen;
+  PointerQueue pointer;
+  KeyBuffer keys;
+  std::vector<ScriptEvent> flood;
+  for (int i = 0; i < 3000; ++i) {
+    ScriptEvent key;
+    key.kind = ScriptEvent::Kind::Key;
+    key.key = std::string(1, static_cast<char>('a' + i % 26));
+    flood.push_back(key);
+  }
+  b.AddStep(flood);
+  b.Pump(screen, pointer, keys, 50);
+  EXPECT_EQ(b.beeps, 3000 - 15);
+  std::string kept;
+  while (keys.Pending()) kept += keys.Pop();
+  EXPECT_EQ(kept, "abcdefghijklmno");
+  // Room again once read.
+  EXPECT_TRUE(keys.Push("z"));
+}
+
 TEST_F(PlatformTest, AKeyWaitWithPointerInputLeftOverEndsWhenTheScriptDoes) {
   b.Move(5, 5);
   b.Move(6, 6);

@@ -10,15 +10,26 @@ namespace gambitry {
 // (code 0, then the scan code: Up 72, Down 80, Left 75, Right 77, Home 71,
 // End 79, PgUp 73, PgDn 81, Ins 82, Del 83, F1..F10 59..68). Control keys:
 // Enter 13, Backspace 8, Esc 27, Tab 9, Ctrl+A..Z 1..26.
-inline std::string ExtendedKey(int scan) { return std::string{'\0', static_cast<char>(scan)}; }
+inline std::string ExtendedKey(int scan) {
+  return std::string{'\0', static_cast<char>(scan)};
+}
 inline const std::string kKeyUp = ExtendedKey(72);
 inline const std::string kKeyDown = ExtendedKey(80);
 inline const std::string kKeyLeft = ExtendedKey(75);
 inline const std::string kKeyRight = ExtendedKey(77);
 
+// Holds at most kCapacity keys, as the PC's buffer did: a key typed into a
+// full buffer is dropped (the backend beeps), so keys typed while the
+// program is busy cannot pile up and run long after.
 class KeyBuffer {
  public:
-  void Push(std::string key) { keys_.push_back(std::move(key)); }
+  static constexpr size_t kCapacity = 15;
+  // False when the buffer was full and the key is dropped.
+  bool Push(std::string key) {
+    if (keys_.size() >= kCapacity) return false;
+    keys_.push_back(std::move(key));
+    return true;
+  }
   // The next waiting key, empty when none.
   std::string Pop() {
     if (keys_.empty()) return {};

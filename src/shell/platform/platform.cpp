@@ -70,6 +70,10 @@ void Platform::InstallErrorHandler(std::function<ErrorOutcome(int error)> handle
 }
 
 bool Platform::Checked(const std::function<int()>& op) {
+  // A device that keeps failing with an I/O error would be retried
+  // forever: after the third failure in a row the operation is given up,
+  // as for the errors that continue.
+  int io_failures = 0;
   while (true) {
     const int err = op();
     if (err == 0) return true;
@@ -77,8 +81,11 @@ bool Platform::Checked(const std::function<int()>& op) {
       std::fprintf(stderr, "gambitry: error %d\n", err);
       throw ProgramEnd(1);
     }
+    io_failures = err == kErrDeviceIo ? io_failures + 1 : 0;
     switch (handler_(err)) {
-      case ErrorOutcome::Retry: continue;
+      case ErrorOutcome::Retry:
+        if (io_failures >= kMostIoRetries) return false;
+        continue;
       case ErrorOutcome::Continue: return false;
       case ErrorOutcome::End: throw ProgramEnd(0);
     }

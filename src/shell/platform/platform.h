@@ -55,6 +55,8 @@ class Platform {
   // handler says otherwise: true when it succeeded, false when the handler
   // chose to continue with the next step (op then had no effect). Throws
   // ProgramEnd when the handler ends the program.
+  // An operation failing with error 57 this many times in a row is given up.
+  static constexpr int kMostIoRetries = 3;
   bool Checked(const std::function<int()>& op);
   // Raises an error that has no operation to retry (Retry acts as Continue).
   void Raise(int error);

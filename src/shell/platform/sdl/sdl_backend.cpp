@@ -109,6 +109,7 @@ class SdlBackend : public Backend {
   sdl::ScreenPoint ToScreen(int wx, int wy) const;
   void Snapshot(const Screen& screen);
   void QueueBeep();
+  void BufferFullBeep();
   void CloseAudioWhenQuiet();
 
   SDL_Window* window_ = nullptr;
@@ -282,11 +283,13 @@ void SdlBackend::Handle(const SDL_Event& e, Screen& screen, PointerQueue& pointe
       }
       if (std::string key = sdl::KeyFromKeyDown(e.key.keysym.sym, e.key.keysym.scancode, e.key.keysym.mod);
           !key.empty()) {
-        keys.Push(std::move(key));
+        if (!keys.Push(std::move(key))) BufferFullBeep();
       }
       break;
     case SDL_TEXTINPUT:
-      for (char c : sdl::KeysFromText(e.text.text)) keys.Push(std::string(1, c));
+      for (char c : sdl::KeysFromText(e.text.text)) {
+        if (!keys.Push(std::string(1, c))) BufferFullBeep();
+      }
       break;
     default: break;
   }
@@ -354,6 +357,13 @@ void SdlBackend::Beep() {
     SDL_PauseAudioDevice(audio_, 0);
   }
   QueueBeep();
+}
+
+// A flood of keys into the full buffer gives one tone at a time, not a
+// queue of tones that would sound on long after the keys.
+void SdlBackend::BufferFullBeep() {
+  if (audio_ != 0 && SDL_GetQueuedAudioSize(audio_) != 0) return;
+  Beep();
 }
 
 void SdlBackend::QueueBeep() {
