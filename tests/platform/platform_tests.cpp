@@ -50,7 +50,7 @@ TEST_F(PlatformTest, CheckedFollowsTheHandler) {
         p.Checked(op);
         ADD_FAILURE() << c.name << ": no ProgramEnd";
       } catch (const ProgramEnd& end) {
-        EXPECT_EQ(end.Status(), 0) << c.name;
+        EXPECT_EQ(end.Status(), 1) << c.name;  // an error end
       }
     } else {
       EXPECT_EQ(p.Checked(op), c.succeeded) << c.name;
@@ -330,7 +330,10 @@ TEST(PlatformIdle, InputLeftInTheOtherQueueNeverKeepsAPollFromSleeping) {
   EXPECT_EQ(p.WaitKey(), "z");
   EXPECT_EQ(b.waits, (std::vector<int>{0, 500, 500}));
   // A loop that reads both in turn (the panel) takes a waiting key at once.
-  while (p.pointer().Pending()) p.ReadPointer();  // the states left over
+  // What is left over (the prompt dropped the clicks; the live state
+  // moved on).
+  do p.ReadPointer();
+  while (p.pointer().Pending());
   EXPECT_EQ(p.PollKey(), "");
   p.keys().Push("b");
   b.waits.clear();

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "shell/platform/stop_signals.h"
+
 namespace gambitry {
 
 namespace fs = std::filesystem;
@@ -75,7 +77,7 @@ bool Platform::Checked(const std::function<int()>& op) {
     switch (handler_(err)) {
       case ErrorOutcome::Retry: continue;
       case ErrorOutcome::Continue: return false;
-      case ErrorOutcome::End: throw ProgramEnd(0);
+      case ErrorOutcome::End: throw ProgramEnd(1);
     }
   }
 }
@@ -201,7 +203,11 @@ std::string Platform::PollKey() {
 std::string Platform::WaitKey() {
   while (true) {
     std::string key = PollKey();
-    if (!key.empty()) return key;
+    if (!key.empty()) {
+      // Clicks made while a prompt waited are not commands for later.
+      pointer_.DropTransitions();
+      return key;
+    }
   }
 }
 
@@ -267,7 +273,11 @@ void Platform::WaitSeconds(int32_t n) {
   const int64_t start = RoundClock(clock_start);
   while (true) {
     const double clock_now = clock_start + (backend_.MonotonicSeconds() - mono_start);
-    if (RoundClock(clock_now) - start >= n) return;
+    if (RoundClock(clock_now) - start >= n) {
+      // Clicks and drags made during the wait are dropped; keys stay.
+      pointer_.DropTransitions();
+      return;
+    }
     // The reading reaches start + n once the clock passes start + n - 1/2.
     const double remaining = static_cast<double>(start + n) - 0.5 - clock_now;
     backend_.Sleep(std::clamp(remaining, 0.001, kWaitSlice));
@@ -277,7 +287,12 @@ void Platform::WaitSeconds(int32_t n) {
 }
 
 void Platform::Pump(int wait_ms) {
+  // A stop signal ends the program here, out of the signal handler, where
+  // the program can unwind and keep its game. Status 128 + n, as a shell
+  // reports a process ended by signal n.
+  if (const int signal_number = StopSignal(); signal_number != 0) throw ProgramEnd(128 + signal_number);
   backend_.Pump(screen_, pointer_, keys_, wait_ms);
+  if (const int signal_number = StopSignal(); signal_number != 0) throw ProgramEnd(128 + signal_number);
 }
 
 }  // namespace gambitry
