@@ -77,6 +77,20 @@ TEST_F(SaveTest, BackspaceRemovesTheLastLetter) {
   EXPECT_EQ(Names(), (std::vector<std::string>{"AC.GAM", "AC.HBD"}));
 }
 
+// Backspace erases the letter on screen as in the name: what shows is what
+// is saved (and loaded).
+TEST_F(SaveTest, BackspaceErasesTheLetterOnScreen) {
+  m.backend.Type("ab");
+  m.backend.Key("\b");
+  m.backend.Call([this] {
+    EXPECT_EQ(Row(14, 62, 66), "? a  ");
+    EXPECT_EQ(p.CursorColumn(), 65);
+  });
+  TypeLine("");
+  SaveGame(s);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"a.GAM", "a.HBD"}));
+}
+
 TEST_F(SaveTest, ARefusedNameAsksAgainWithoutWriting) {
   TypeLine("NINECHARS");
   m.backend.Call([this] {

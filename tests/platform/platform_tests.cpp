@@ -139,6 +139,30 @@ TEST_F(PlatformTest, KeysTypedDuringAWaitStayWaiting) {
   EXPECT_DOUBLE_EQ(p.Timer(), b.now);
 }
 
+// A timed wait and a key prompt read no pointer: the clicks made meanwhile
+// are dropped when they end, the keys stay waiting, and the pointer is
+// where it was last moved.
+TEST_F(PlatformTest, ClicksDuringAWaitOrAPromptAreDroppedKeysStay) {
+  for (const bool prompt : {false, true}) {
+    SCOPED_TRACE(prompt ? "key prompt" : "timed wait");
+    p.pointer().Buttons(1, 100, 50);
+    p.pointer().Buttons(0, 120, 60);
+    if (prompt) {
+      b.Key("k");  // the prompt waits for it
+      EXPECT_EQ(p.WaitKey(), "k");
+    } else {
+      p.keys().Push("k");
+      p.WaitSeconds(3);
+      EXPECT_EQ(p.PollKey(), "k");
+    }
+    EXPECT_FALSE(p.pointer().Pending());
+    EXPECT_EQ(p.pointer().Live(), (PointerState{0, 120, 60}));
+    p.keys().Clear();
+    b.Key("z");  // the script goes on
+    EXPECT_EQ(p.WaitKey(), "z");
+  }
+}
+
 TEST_F(PlatformTest, ReadPointerTakesEveryScriptedState) {
   b.Press(30, 160);
   b.Move(30, 110);
