@@ -61,9 +61,9 @@ TEST(KeepGame, EveryEndKeepsAChangedGame) {
       {"X then N", End::Leave, 0, 0},
       {"X then Y", End::NewGame, 0, 0},
       {"window closed", End::WindowClosed, 0, 0},
-      {"SIGTERM", End::Signal, SIGTERM, 128 + SIGTERM},
-      {"SIGINT", End::Signal, SIGINT, 128 + SIGINT},
-      {"SIGHUP", End::Signal, SIGHUP, 128 + SIGHUP},
+      {"SIGTERM", End::Signal, SIGTERM, 0},
+      {"SIGINT", End::Signal, SIGINT, 0},
+      {"SIGHUP", End::Signal, SIGHUP, 0},
       {"an error the handler cannot resume", End::ErrorEnd, 0, 1},
   };
   CatchStopSignals();

@@ -288,11 +288,11 @@ void Platform::WaitSeconds(int32_t n) {
 
 void Platform::Pump(int wait_ms) {
   // A stop signal ends the program here, out of the signal handler, where
-  // the program can unwind and keep its game. Status 128 + n, as a shell
-  // reports a process ended by signal n.
-  if (const int signal_number = StopSignal(); signal_number != 0) throw ProgramEnd(128 + signal_number);
+  // the program can unwind and keep its game: the clean end the system
+  // asked for, as closing the window is (status 0).
+  if (StopSignal() != 0) throw ProgramEnd(0);
   backend_.Pump(screen_, pointer_, keys_, wait_ms);
-  if (const int signal_number = StopSignal(); signal_number != 0) throw ProgramEnd(128 + signal_number);
+  if (StopSignal() != 0) throw ProgramEnd(0);
 }
 
 }  // namespace gambitry
