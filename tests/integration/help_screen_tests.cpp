@@ -291,7 +291,8 @@ TEST(HelpText, EveryLineIsOneRowAndEveryKeyIsExplained) {
   }
   for (const char* topic : {"MOVING A PIECE", "COMMENTS", "THE COMMAND PANEL", "LINE NUMBER", "LINES",
                             "SAVING A GAME", "LOADING A GAME", "COMMENT EDITOR", "LISTING A LINE (D)",
-                            "THE PRINTER", "THE INSPECTION PANEL", "WHERE FILES GO"}) {
+                            "THE PRINTER", "THE INSPECTION PANEL", "WHERE FILES GO",
+                            "A GAME THAT WAS NOT SAVED"}) {
     EXPECT_TRUE(row_starting(topic)) << topic;
   }
 }
