@@ -50,4 +50,22 @@ gamb_wait_exit 10 || gamb_fail "the program did not end after X, N"
 [ "$GAMB_STATUS" -eq 0 ] || gamb_fail "the program ended with status $GAMB_STATUS"
 grep -q "kept" "$GAMB_WORK/stderr" && gamb_fail "an unchanged game was kept again"
 [ "$(md5sum < "$GAMB_DIR/UNSAVED.GAM")" = "$before" ] || gamb_fail "UNSAVED.GAM changed"
+
+# Loaded, one move more, and the terminal goes away (SIGHUP): the later
+# kept game replaces the earlier one.
+gamb_start
+gamb_wait_board > /dev/null
+panel_key g
+type UNSAVED
+key Return
+sleep 1
+panel_key l
+drag_squares 17 36 slow # 2. Nf3
+kill -HUP "$GAMB_PID"
+gamb_wait_exit 10 || gamb_fail "the program did not end on SIGHUP"
+[ "$GAMB_STATUS" -eq 0 ] || gamb_fail "SIGHUP ended the program with status $GAMB_STATUS"
+grep -q "it is kept as UNSAVED.GAM" "$GAMB_WORK/stderr" || gamb_fail "no line naming the kept game after SIGHUP"
+# Record 2 (the third move) is in use: its line number is not -1.
+[ "$(od -An -tx1 -j $((2 * 16 + 2)) -N 2 "$GAMB_DIR/UNSAVED.GAM" | tr -d ' \n')" != ffff ] ||
+  gamb_fail "the kept game lacks the move played after loading"
 gamb_log "keep unsaved test passed"
