@@ -10,6 +10,10 @@
 
 namespace gambitry {
 
+// The message of a comment the disk will not take (a read-only directory,
+// a full disk); what was typed stays on screen until the editor closes.
+inline constexpr std::string_view kCommentNotWritten = "Comment cannot be written";
+
 // "BASE\TXTllnnn.DAT" for a game name, line and node number.
 std::string CommentFileName(std::string_view game_name, int line, int node_num);
 void EditComment(State& s);

@@ -49,6 +49,24 @@ void SaveGame(State& s);
 // Run before every save and load of that base (with its "."); silent.
 void RecoverCutShortSave(State& s, const std::string& base);
 
+// Where a game changed since its last save or load is kept when the
+// program ends or starts a new game: UNSAVED.GAM and UNSAVED.HBD.
+inline constexpr std::string_view kUnsavedBase = "UNSAVED.";
+// The record as its game files hold it (nodes, then the start boards of
+// lines 0..HighLine), free records all alike: two records with the same
+// image save the same game.
+std::string RecordImage(const RecordState& rec);
+// The record now on the board is the one on disk (after a save or a load,
+// and at a new game, which has nothing to lose).
+void MarkRecordSaved(State& s);
+// Whether the record changed since the last MarkRecordSaved.
+bool RecordChanged(const State& s);
+// When the record changed, writes it as the UNSAVED pair with the save's
+// safe replacement (no handler, no message box: the program is ending) and
+// names it in one line on standard error; a failure is told there too.
+// True when it kept the game.
+bool KeepUnsavedGame(State& s);
+
 // Shared by the file dialogs: the message box of the shell (or a plain one
 // when none is wired), and the panel put back after a dialog.
 void ShowFileMessage(State& s, std::string_view message);

@@ -89,6 +89,7 @@ void InstallGame(State& s, const RecordState& loaded, const std::string& base) {
   s.Moves.MoveTableStale = kTrue;
 
   s.GameName = base + "HBD";
+  MarkRecordSaved(s);  // nothing to keep until the game changes
   RestorePanel(s);
   s.P.ShowPointer();
 }

@@ -1,4 +1,8 @@
-// The save command: asks for a name in the panel and writes both files.
+// The save command: asks for a name in the panel and writes both files;
+// and the keeping of a game that would otherwise be lost at the end.
+#include <cstdio>
+#include <functional>
+#include <memory>
 #include <span>
 
 #include "files/game_files.h"
@@ -7,6 +11,11 @@
 
 namespace gambitry {
 namespace {
+
+// Runs one file operation (0 or an error number): through the error
+// handler in a dialog, or plainly when the program is ending. True when it
+// succeeded.
+using FileStep = std::function<bool(const std::function<int()>&)>;
 
 // A pair of game files replaced only once both new files are wholly on the
 // disk. Each is written to a temporary file beside it (so the rename stays
@@ -34,12 +43,12 @@ class PairReplacement {
 
   // Writes bytes as a fresh file of record_length records, through the
   // error handler. open_failed tells a failed open from a later failure.
-  bool WriteFresh(State& s, const std::string& name, std::string_view bytes, int record_length,
+  bool WriteFresh(const FileStep& run, const std::string& name, std::string_view bytes, int record_length,
                   bool& open_failed) {
     if (files_.Exists(name)) files_.Remove(name);  // left by an earlier, broken save
     open_failed = false;
     int handle = 0;
-    if (!s.P.Checked([&] { return files_.OpenRandom(name, record_length, handle); })) {
+    if (!run([&] { return files_.OpenRandom(name, record_length, handle); })) {
       open_failed = true;
       return false;
     }
@@ -49,14 +58,14 @@ class PairReplacement {
     for (size_t at = 0; at + length <= bytes.size(); at += length) {
       const long record = static_cast<long>(at / length) + 1;
       const std::span<const uint8_t> chunk(data + at, length);
-      if (!s.P.Checked([&] { return files_.WriteRecord(handle, record, chunk); })) return false;
+      if (!run([&] { return files_.WriteRecord(handle, record, chunk); })) return false;
     }
-    if (!s.P.Checked([&] { return files_.Flush(handle); })) return false;
+    if (!run([&] { return files_.Flush(handle); })) return false;
     handle_ = 0;
-    return s.P.Checked([&] { return files_.Close(handle); });
+    return run([&] { return files_.Close(handle); });
   }
 
-  bool Install(State& s) {
+  bool Install(const FileStep& run) {
     // A pipe, a device or a directory under a game file's name is not
     // replaced, nor a file too long to be a game file: it may be the
     // user's, and it is no pair this program wrote.
@@ -69,13 +78,13 @@ class PairReplacement {
       std::string old;
       bool open_failed = false;
       bool longer = false;
-      if (!s.P.Checked([&] { return files_.ReadLocal(gam_, old, kGamBytes, &longer); })) return false;
+      if (!run([&] { return files_.ReadLocal(gam_, old, kGamBytes, &longer); })) return false;
       if (longer) return false;
-      if (!WriteFresh(s, copy_gam_, old, 1, open_failed)) return false;
+      if (!WriteFresh(run, copy_gam_, old, 1, open_failed)) return false;
     }
-    if (!s.P.Checked([&] { return files_.Rename(temp_gam_, gam_); })) return false;
+    if (!run([&] { return files_.Rename(temp_gam_, gam_); })) return false;
     gam_replaced_ = true;
-    if (!s.P.Checked([&] { return files_.Rename(temp_hbd_, hbd_); })) return false;
+    if (!run([&] { return files_.Rename(temp_hbd_, hbd_); })) return false;
     committed_ = true;
     return true;
   }
@@ -143,14 +152,15 @@ Outcome WriteGame(State& s, const std::string& base) {
       return TakeRetryFlag(s) ? Outcome::AskAgain : Outcome::Failed;
     }
   }
+  const FileStep run = [&s](const std::function<int()>& op) { return s.P.Checked(op); };
   PairReplacement pair(s.P.files(), base);
   bool open_failed = false;
-  if (!pair.WriteFresh(s, pair.TempGam(), EncodeGam(s.Rec), 16, open_failed)) {
+  if (!pair.WriteFresh(run, pair.TempGam(), EncodeGam(s.Rec), 16, open_failed)) {
     return open_failed && TakeRetryFlag(s) ? Outcome::AskAgain : Outcome::Failed;
   }
   // A failed second open is a failed save like any other.
-  if (!pair.WriteFresh(s, pair.TempHbd(), EncodeHbd(s.Rec), 2, open_failed)) return Outcome::Failed;
-  if (!pair.Install(s)) return Outcome::Failed;
+  if (!pair.WriteFresh(run, pair.TempHbd(), EncodeHbd(s.Rec), 2, open_failed)) return Outcome::Failed;
+  if (!pair.Install(run)) return Outcome::Failed;
   return Outcome::Saved;
 }
 
@@ -229,8 +239,64 @@ void SaveGame(State& s) {
     }
     RestorePanel(s);
     s.GameName = base + "HBD";
+    MarkRecordSaved(s);
     return;
   }
+}
+
+std::string RecordImage(const RecordState& rec) {
+  // Free records carry no meaning: whatever an earlier move left in them,
+  // they count as one and the same.
+  auto canonical = std::make_unique<RecordState>(rec);
+  for (NodeRecord& node : canonical->NodeTable) {
+    if (node.LineNum == -1) {
+      node = NodeRecord{};
+      node.LineNum = -1;
+    }
+  }
+  return EncodeGam(*canonical) + EncodeHbd(*canonical);
+}
+
+void MarkRecordSaved(State& s) {
+  s.SavedRecordImage = RecordImage(s.Rec);
+}
+
+bool RecordChanged(const State& s) {
+  return RecordImage(s.Rec) != s.SavedRecordImage;
+}
+
+bool KeepUnsavedGame(State& s) {
+  if (!RecordChanged(s)) return false;
+  // The program is ending: no dialog, no message box, only the file steps.
+  int error = 0;
+  const FileStep run = [&error](const std::function<int()>& op) {
+    const int err = op();
+    if (err != 0 && error == 0) error = err;
+    return err == 0;
+  };
+  const std::string base(kUnsavedBase);
+  bool kept = false;
+  {
+    PairReplacement pair(s.P.files(), base);
+    bool open_failed = false;
+    kept = pair.WriteFresh(run, pair.TempGam(), EncodeGam(s.Rec), 16, open_failed) &&
+           pair.WriteFresh(run, pair.TempHbd(), EncodeHbd(s.Rec), 2, open_failed) && pair.Install(run);
+  }
+  if (!kept) {
+    std::fprintf(stderr, "gambitry: the game was not saved and could not be kept in %sGAM (error %d)\n",
+                 base.c_str(), error);
+    return false;
+  }
+  MarkRecordSaved(s);
+  // Comments are written as they are typed, in the directory of the game
+  // name; they stay there.
+  const std::string name = Trim(s.GameName);
+  const std::string folder = name.substr(0, name.find('.'));
+  std::string where;
+  if (!folder.empty() && UpperCase(GameBase(folder)) != base) where = " (its comments are in " + folder + ")";
+  std::fprintf(stderr, "gambitry: the game was not saved; it is kept as %sGAM and %sHBD%s\n", base.c_str(),
+               base.c_str(), where.c_str());
+  return true;
 }
 
 }  // namespace gambitry

@@ -7,6 +7,7 @@
 
 #include "shell/platform/platform.h"
 #include "shell/platform/sdl/sdl_backend.h"
+#include "shell/platform/stop_signals.h"
 #include "shell/program.h"
 #include "state/state.h"
 
@@ -65,6 +66,7 @@ int main(int argc, char** argv) {
     if (i > 1) command_line += ' ';
     command_line += argv[i];
   }
+  CatchStopSignals();
   std::string error;
   std::unique_ptr<Backend> backend = MakeSdlBackend(error);
   if (!backend) {
@@ -74,6 +76,8 @@ int main(int argc, char** argv) {
   try {
     Platform platform(*backend);
     State state(platform);
+    // RunProgram keeps a changed game itself before any end (ProgramEnd or
+    // a failure it cannot handle) passes on to here.
     return RunProgram(state, command_line);
   } catch (const ProgramEnd& end) {
     return end.Status();

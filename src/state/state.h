@@ -121,6 +121,7 @@ struct FileErrorFlags {
   int16_t DeviceUnavailable = kFalse;
   int16_t FileAccessError = kFalse;
   int16_t PathNotFound = kFalse;
+  int16_t DiskFull = kFalse;  // a write found no room; set by error 61
 };
 
 // Calls from lower libraries up into the shell, wired once by the shell.
@@ -145,6 +146,9 @@ struct State {
   RunState Run;
   FileErrorFlags Errors;
   std::string GameName;  // current game name, "" when none
+  // The record's image (RecordImage) as last saved, loaded or set up by a
+  // new game: what "changed since the last save" is measured against.
+  std::string SavedRecordImage;
   UpCalls Up;
 };
 

@@ -49,7 +49,7 @@ const Case kCases[] = {
     {52, "Bad File Name", Shows::Box, "", Ends::Continue, nullptr},
     {53, "File not found", Shows::Box, "", Ends::Continue, &FileErrorFlags::FileNotFound},
     {57, "Device I/O error", Shows::Box, "", Ends::Retry, nullptr},
-    {61, "DISK FULL - Exiting Program.", Shows::TextScreen, "", Ends::Program, nullptr},
+    {61, "DISK FULL...", Shows::Box, "", Ends::Continue, &FileErrorFlags::DiskFull},
     {64, "Bad File Name", Shows::Box, "", Ends::Continue, &FileErrorFlags::BadFileName},
     {68, "Device Unavailable...Press 'X' to exit program", Shows::Box, "q", Ends::Continue,
      &FileErrorFlags::DeviceUnavailable},
@@ -63,7 +63,7 @@ const Case kCases[] = {
 
 int16_t FlagCount(const FileErrorFlags& f) {
   return static_cast<int16_t>((f.FileNotFound != 0) + (f.BadFileName != 0) + (f.DeviceUnavailable != 0) +
-                              (f.FileAccessError != 0) + (f.PathNotFound != 0));
+                              (f.FileAccessError != 0) + (f.PathNotFound != 0) + (f.DiskFull != 0));
 }
 
 TEST(ErrorHandler, EveryRowShowsItsMessageAndEndsAsItsTableSays) {
@@ -77,7 +77,7 @@ TEST(ErrorHandler, EveryRowShowsItsMessageAndEndsAsItsTableSays) {
       outcome = HandleError(rig.state, c.error);
     } catch (const ProgramEnd& end) {
       ended = true;
-      EXPECT_EQ(end.Status(), 0);
+      EXPECT_EQ(end.Status(), 1);  // an error end
     }
     EXPECT_EQ(ended, c.ends == Ends::Program);
     if (c.ends == Ends::Retry) {

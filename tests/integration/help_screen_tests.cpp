@@ -287,9 +287,10 @@ TEST(HelpText, EveryLineIsOneRowAndEveryKeyIsExplained) {
                           "L ", "Ctrl-D ", "Ctrl-U ", "Ctrl-Q ", "Backspace ", "Up arrow ", "Down arrow "}) {
     EXPECT_TRUE(row_starting(key)) << "no row explains " << key;
   }
-  for (const char* topic : {"MOVING A PIECE", "COMMENTS", "THE COMMAND PANEL", "LINE NUMBER", "LINES",
-                            "SAVING A GAME", "LOADING A GAME", "COMMENT EDITOR", "LISTING A LINE (D)",
-                            "THE PRINTER", "THE INSPECTION PANEL", "WHERE FILES GO"}) {
+  for (const char* topic :
+       {"MOVING A PIECE", "COMMENTS", "THE COMMAND PANEL", "LINE NUMBER", "LINES", "SAVING A GAME",
+        "LOADING A GAME", "COMMENT EDITOR", "LISTING A LINE (D)", "THE PRINTER", "THE INSPECTION PANEL",
+        "WHERE FILES GO", "A GAME THAT WAS NOT SAVED"}) {
     EXPECT_TRUE(row_starting(topic)) << topic;
   }
 }

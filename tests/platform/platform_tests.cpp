@@ -50,7 +50,7 @@ TEST_F(PlatformTest, CheckedFollowsTheHandler) {
         p.Checked(op);
         ADD_FAILURE() << c.name << ": no ProgramEnd";
       } catch (const ProgramEnd& end) {
-        EXPECT_EQ(end.Status(), 0) << c.name;
+        EXPECT_EQ(end.Status(), 1) << c.name;  // an error end
       }
     } else {
       EXPECT_EQ(p.Checked(op), c.succeeded) << c.name;
@@ -137,6 +137,30 @@ TEST_F(PlatformTest, KeysTypedDuringAWaitStayWaiting) {
   EXPECT_EQ(p.PollKey(), "x");
   EXPECT_EQ(p.PollKey(), "q");
   EXPECT_DOUBLE_EQ(p.Timer(), b.now);
+}
+
+// A timed wait and a key prompt read no pointer: the clicks made meanwhile
+// are dropped when they end, the keys stay waiting, and the pointer is
+// where it was last moved.
+TEST_F(PlatformTest, ClicksDuringAWaitOrAPromptAreDroppedKeysStay) {
+  for (const bool prompt : {false, true}) {
+    SCOPED_TRACE(prompt ? "key prompt" : "timed wait");
+    p.pointer().Buttons(1, 100, 50);
+    p.pointer().Buttons(0, 120, 60);
+    if (prompt) {
+      b.Key("k");  // the prompt waits for it
+      EXPECT_EQ(p.WaitKey(), "k");
+    } else {
+      p.keys().Push("k");
+      p.WaitSeconds(3);
+      EXPECT_EQ(p.PollKey(), "k");
+    }
+    EXPECT_FALSE(p.pointer().Pending());
+    EXPECT_EQ(p.pointer().Live(), (PointerState{0, 120, 60}));
+    p.keys().Clear();
+    b.Key("z");  // the script goes on
+    EXPECT_EQ(p.WaitKey(), "z");
+  }
 }
 
 TEST_F(PlatformTest, ReadPointerTakesEveryScriptedState) {
@@ -354,7 +378,10 @@ TEST(PlatformIdle, InputLeftInTheOtherQueueNeverKeepsAPollFromSleeping) {
   EXPECT_EQ(p.WaitKey(), "z");
   EXPECT_EQ(b.waits, (std::vector<int>{0, 500, 500}));
   // A loop that reads both in turn (the panel) takes a waiting key at once.
-  while (p.pointer().Pending()) p.ReadPointer();  // the states left over
+  // What is left over (the prompt dropped the clicks; the live state
+  // moved on).
+  do p.ReadPointer();
+  while (p.pointer().Pending());
   EXPECT_EQ(p.PollKey(), "");
   p.keys().Push("b");
   b.waits.clear();

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "shell/platform/stop_signals.h"
+
 namespace gambitry {
 
 namespace fs = std::filesystem;
@@ -87,7 +89,7 @@ bool Platform::Checked(const std::function<int()>& op) {
         if (io_failures >= kMostIoRetries) return false;
         continue;
       case ErrorOutcome::Continue: return false;
-      case ErrorOutcome::End: throw ProgramEnd(0);
+      case ErrorOutcome::End: throw ProgramEnd(1);
     }
   }
 }
@@ -213,7 +215,11 @@ std::string Platform::PollKey() {
 std::string Platform::WaitKey() {
   while (true) {
     std::string key = PollKey();
-    if (!key.empty()) return key;
+    if (!key.empty()) {
+      // Clicks made while a prompt waited are not commands for later.
+      pointer_.DropTransitions();
+      return key;
+    }
   }
 }
 
@@ -279,7 +285,11 @@ void Platform::WaitSeconds(int32_t n) {
   const int64_t start = RoundClock(clock_start);
   while (true) {
     const double clock_now = clock_start + (backend_.MonotonicSeconds() - mono_start);
-    if (RoundClock(clock_now) - start >= n) return;
+    if (RoundClock(clock_now) - start >= n) {
+      // Clicks and drags made during the wait are dropped; keys stay.
+      pointer_.DropTransitions();
+      return;
+    }
     // The reading reaches start + n once the clock passes start + n - 1/2.
     const double remaining = static_cast<double>(start + n) - 0.5 - clock_now;
     backend_.Sleep(std::clamp(remaining, 0.001, kWaitSlice));
@@ -289,7 +299,12 @@ void Platform::WaitSeconds(int32_t n) {
 }
 
 void Platform::Pump(int wait_ms) {
+  // A stop signal ends the program here, out of the signal handler, where
+  // the program can unwind and keep its game: the clean end the system
+  // asked for, as closing the window is (status 0).
+  if (StopSignal() != 0) throw ProgramEnd(0);
   backend_.Pump(screen_, pointer_, keys_, wait_ms);
+  if (StopSignal() != 0) throw ProgramEnd(0);
 }
 
 }  // namespace gambitry

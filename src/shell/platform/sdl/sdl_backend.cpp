@@ -140,6 +140,9 @@ bool SdlBackend::Open(std::string& error) {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // The program catches the stop signals itself (CatchStopSignals), to
+  // keep an unsaved game before it ends.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   int init = 0;
   {
     QuietStderr quiet;
