@@ -57,15 +57,20 @@ Pixel PieceOffset(int piece_index) {
 // its header or than the N bytes the header announces is damaged and loads
 // nothing, so the buffer keeps the picture it held (a never-loaded buffer
 // draws nothing).
-void LoadPictureFile(State& s, std::string_view file_name, PictureBuffer& buffer) {
-  std::string bytes;
-  if (!s.P.Checked([&] { return s.P.files().ReadAll(file_name, bytes); })) return;
-  if (bytes.size() < kHeaderBytes) return;
+bool DecodePictureFile(std::string_view bytes, std::span<uint8_t> buffer) {
+  if (bytes.size() < kHeaderBytes) return false;
   const size_t n =
       static_cast<uint8_t>(bytes[5]) | (static_cast<size_t>(static_cast<uint8_t>(bytes[6])) << 8);
-  if (bytes.size() - kHeaderBytes < n) return;
-  const size_t copied = std::min(n, buffer.bytes.size());
-  std::copy_n(bytes.begin() + kHeaderBytes, copied, buffer.bytes.begin());
+  if (bytes.size() - kHeaderBytes < n) return false;
+  const size_t copied = std::min(n, buffer.size());
+  std::copy_n(bytes.begin() + kHeaderBytes, copied, buffer.begin());
+  return true;
+}
+
+void LoadPictureFile(State& s, std::string_view file_name, PictureBuffer& buffer) {
+  std::string bytes;
+  if (!s.P.Checked([&] { return s.P.files().ReadDataFile(file_name, bytes, kPictureFileMostBytes); })) return;
+  DecodePictureFile(bytes, buffer.bytes);
 }
 
 void PutPiecePicture(State& s, Code code, int16_t x, int16_t y) {

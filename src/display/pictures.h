@@ -21,6 +21,12 @@ Pixel PieceOffset(int piece_index);            // offset from SquareOrigin
 // handler (53) and leaves the buffer as it was.
 void LoadPictureFile(State& s, std::string_view file_name, PictureBuffer& buffer);
 
+// The header's 16-bit N bounds what a picture file can hold: 7 + 65535.
+inline constexpr size_t kPictureFileMostBytes = 7 + 0xFFFF;
+// The bytes of a picture file into buffer, as LoadPictureFile takes them;
+// false (buffer untouched) for a damaged file. Pure.
+bool DecodePictureFile(std::string_view bytes, std::span<uint8_t> buffer);
+
 // PutPiecePicture for the code's piece: loads its file first while
 // LoadPictures is set, then puts it at (x + x offset, y + y offset).
 void PutPiecePicture(State& s, Code code, int16_t x, int16_t y);

@@ -53,8 +53,7 @@ Code ScreenBoardView::ChoosePromotionPiece(Code pawn, Square to_square) {
     s.P.Locate(24, kPanelColumn);
     s.P.Print("Make A Choice: ");
     s.P.Locate(24, 77, 1);
-    std::string key;
-    while (key.empty()) key = s.P.PollKey();
+    const std::string key = s.P.WaitKey();
     const std::string upper = UpperCase(key);
     if (upper == "R" || upper == "N" || upper == "B" || upper == "Q") letter = upper[0];
   }

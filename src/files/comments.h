@@ -16,6 +16,10 @@ static_assert(kUnwrittenCommentRow.size() == kCommentRowWidth);
 
 // The directory a game name gives: its part before the first ".".
 std::string CommentDirectory(std::string_view game_name);
+// The message of a comment the disk will not take (a read-only directory,
+// a full disk); what was typed stays on screen until the editor closes.
+inline constexpr std::string_view kCommentNotWritten = "Comment cannot be written";
+
 // "BASE\TXTllnnn.DAT" for a game name, line and node number.
 std::string CommentFileName(std::string_view game_name, int line, int node_num);
 

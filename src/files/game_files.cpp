@@ -13,6 +13,7 @@
 
 #include "platform/text.h"
 #include "record/game_record.h"
+#include "record/record_replay.h"
 
 namespace gambitry {
 namespace {
@@ -186,6 +187,16 @@ std::string DecodeNodes(std::string_view gam, int lines, RecordState& rec) {
     n.NextIndex = Get16(gam, at + 12);
     n.PrevIndex = Get16(gam, at + 14);
   }
+  // A free record's fields carry no meaning, whatever wrote them: record
+  // 1000 (it stands for "no move", which the program reads as move number 0
+  // hung on nothing) gets the fields the program gives it.
+  NodeRecord& none = rec.NodeTable[NoNode];
+  if (none.LineNum == -1) {
+    none.NodeNum = 0;
+    none.PrevIndex = -1;
+    none.NextIndex = 0;
+  }
+  // Every field first, so the links below only ever index the table.
   for (int x = 0; x < kNodeCount; ++x) {
     if (std::string why = CheckFields(rec.NodeTable[x], x, lines); !why.empty()) return why;
   }
@@ -265,6 +276,10 @@ std::string DecodeGame(std::string_view gam, std::string_view hbd, RecordState& 
   TakeIntoNodeBuffer(*rec, first);
 
   if (std::string why = CheckRecordInvariants(*rec); !why.empty()) return why;
+  // A pair that passes every check above may still not belong together
+  // (a new GAM file beside an old HBD file) or hold moves this program
+  // never records: replaying it tells.
+  if (std::string why = CheckReplay(*rec); !why.empty()) return why;
   out = *rec;
   return "";
 }

@@ -10,8 +10,9 @@
 
 namespace gambitry {
 
-inline constexpr int kGamBytes = kNodeCount * 16;  // 16016
-inline constexpr int kHbdLineBytes = 78 * 2;       // 156
+inline constexpr int kGamBytes = kNodeCount * 16;                 // 16016
+inline constexpr int kHbdLineBytes = 78 * 2;                      // 156
+inline constexpr int kHbdMostBytes = kLineCount * kHbdLineBytes;  // 15600
 
 // The message a damaged or incomplete pair of game files gets.
 inline constexpr std::string_view kBadGameFile = "Bad game file";

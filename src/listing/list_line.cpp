@@ -77,12 +77,14 @@ void ListLine(State& s) {
   const bool on_paper = UpperCase(answer) == "P";
   ClearPanel(p);
 
-  // A printer that is not there (or not answering) is given up after the
-  // error handler's message: the listing then ends at once.
+  // A printer that is not there (or not answering, or paper on a full
+  // disk) is given up after the error handler's message: the listing then
+  // ends at once.
   auto printed = [&](auto&& print) {
     s.Errors.DeviceUnavailable = kFalse;
+    s.Errors.DiskFull = kFalse;  // paper that is a file on a full disk
     print();
-    return s.Errors.DeviceUnavailable == kFalse;
+    return s.Errors.DeviceUnavailable == kFalse && s.Errors.DiskFull == kFalse;
   };
 
   // Heading.
@@ -124,7 +126,8 @@ void ListLine(State& s) {
       if (on_paper) {
         if (!printed([&] {
               p.PrinterTab(kPaperBlackColumn);
-              if (s.Errors.DeviceUnavailable == kFalse) p.PrinterPrint(MoveText(move, " - "), true);
+              if (s.Errors.DeviceUnavailable == kFalse && s.Errors.DiskFull == kFalse)
+                p.PrinterPrint(MoveText(move, " - "), true);
             })) {
           return;
         }

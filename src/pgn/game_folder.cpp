@@ -1,8 +1,13 @@
 #include "pgn/game_folder.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cctype>
-#include <fstream>
-#include <iterator>
+#include <cerrno>
+#include <cstdint>
 #include <memory>
 #include <system_error>
 #include <vector>
@@ -21,19 +26,70 @@ std::string Upper(std::string_view text) {
   return out;
 }
 
-bool ReadBytes(const fs::path& path, std::string& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+// A comment file holds at most this many rows the editor shows and keeps.
+constexpr size_t kMostCommentBytes = 30000 * 16;
+
+bool IsLink(const fs::path& path) {
+  std::error_code ec;
+  return fs::symlink_status(path, ec).type() == fs::file_type::symlink;
 }
 
+bool IsPlainFile(const fs::path& path) {
+  std::error_code ec;
+  return fs::symlink_status(path, ec).type() == fs::file_type::regular;
+}
+
+// The game's files never lead out of their directory: a name that is a
+// symbolic link is refused, as the program refuses it.
+std::string LinkRefusal(const fs::path& path) {
+  return path.filename().string() + " is a symbolic link; a game's files must be in the directory itself";
+}
+
+// Reads a regular file, never through a final symbolic link and never
+// waiting on a pipe or a device; at most limit bytes, and longer tells
+// whether it held more (its size is checked before anything is read).
+bool ReadBytes(const fs::path& path, std::string& bytes, size_t limit, bool* longer = nullptr) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  const auto size = static_cast<uintmax_t>(st.st_size < 0 ? 0 : st.st_size);
+  if (longer != nullptr) *longer = size > limit;
+  bytes.clear();
+  bool ok = true;
+  char chunk[8192];
+  while (bytes.size() < limit) {
+    const ssize_t got = ::read(fd, chunk, std::min(sizeof chunk, limit - bytes.size()));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) ok = false;
+    if (got <= 0) break;
+    bytes.append(chunk, static_cast<size_t>(got));
+  }
+  ::close(fd);
+  return ok;
+}
+
+// Writes a new file (replacing a regular one), never through a symbolic
+// link.
 bool WriteBytes(const fs::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  return !out.fail();
+  const int fd =
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  for (size_t done = 0; ok && done < bytes.size();) {
+    const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0)
+      ok = false;
+    else
+      done += static_cast<size_t>(put);
+  }
+  if (::close(fd) != 0) ok = false;
+  return ok;
 }
 
 // Line and node number of a comment file name "TXTllnnn.DAT" (any case).
@@ -51,11 +107,13 @@ bool ParseCommentName(const std::string& name, int& line, int& node_num) {
 std::vector<fs::path> CommentFilesIn(const fs::path& dir) {
   std::vector<fs::path> found;
   std::error_code ec;
-  if (!fs::is_directory(dir, ec)) return found;
+  if (IsLink(dir) || !fs::is_directory(dir, ec)) return found;
   for (const auto& entry : fs::directory_iterator(dir, ec)) {
     int line = 0;
     int node_num = 0;
-    if (entry.is_regular_file(ec) && ParseCommentName(entry.path().filename().string(), line, node_num)) {
+    // Only the files themselves: a link in there is none of the game's.
+    if (entry.symlink_status(ec).type() == fs::file_type::regular &&
+        ParseCommentName(entry.path().filename().string(), line, node_num)) {
       found.push_back(entry.path());
     }
   }
@@ -104,14 +162,33 @@ bool ReadSavedGame(const fs::path& dir, const std::string& base, RecordState& re
   const fs::path gam_path = FindEntry(dir, base + ".GAM");
   const fs::path hbd_path = FindEntry(dir, base + ".HBD");
   std::error_code ec;
-  for (const fs::path& p : {gam_path, hbd_path}) {
-    if (!fs::is_regular_file(p, ec)) {
-      why = "there is no saved game " + base + ": " + p.filename().string() + " is missing";
+  for (const fs::path& p : {gam_path, hbd_path, FindEntry(dir, base)}) {
+    if (IsLink(p)) {
+      why = LinkRefusal(p);
       return false;
     }
   }
-  if (!ReadBytes(gam_path, gam) || !ReadBytes(hbd_path, hbd)) {
+  for (const fs::path& p : {gam_path, hbd_path}) {
+    if (!fs::exists(p, ec)) {
+      why = "there is no saved game " + base + ": " + p.filename().string() + " is missing";
+      return false;
+    }
+    if (!IsPlainFile(p)) {
+      why = p.filename().string() + " is no regular file, so it holds no saved game";
+      return false;
+    }
+  }
+  bool gam_longer = false;
+  bool hbd_longer = false;
+  if (!ReadBytes(gam_path, gam, kGamBytes, &gam_longer) ||
+      !ReadBytes(hbd_path, hbd, kHbdMostBytes, &hbd_longer)) {
     why = "the files of the game " + base + " cannot be read";
+    return false;
+  }
+  if (gam_longer || hbd_longer) {
+    why = "the files of the game " + base +
+          " are damaged: " + (gam_longer ? gam_path : hbd_path).filename().string() +
+          " is longer than a game file can be";
     return false;
   }
   auto scratch = std::make_unique<RecordState>();
@@ -126,7 +203,8 @@ bool ReadSavedGame(const fs::path& dir, const std::string& base, RecordState& re
     int node_num = 0;
     ParseCommentName(file.filename().string(), line, node_num);
     std::string rows;
-    if (!ReadBytes(file, rows)) {
+    // Rows past those the editor keeps are no part of the comment.
+    if (!ReadBytes(file, rows, kMostCommentBytes)) {
       why = "the comment file " + base + "/" + file.filename().string() + " cannot be read";
       return false;
     }
@@ -142,6 +220,19 @@ bool WriteSavedGame(const fs::path& dir, const std::string& base, const Imported
   const fs::path hbd_path = FindEntry(dir, base + ".HBD");
   const fs::path comment_dir = FindEntry(dir, base);
   std::error_code ec;
+  // Writing or deleting through a link would reach files outside dir.
+  for (const fs::path& p : {gam_path, hbd_path, comment_dir}) {
+    if (IsLink(p)) {
+      why = LinkRefusal(p);
+      return false;
+    }
+  }
+  for (const fs::path& p : {gam_path, hbd_path}) {
+    if (fs::exists(p, ec) && !IsPlainFile(p)) {
+      why = p.filename().string() + " exists and is no regular file, so it is not replaced";
+      return false;
+    }
+  }
   if (fs::exists(comment_dir, ec) && !fs::is_directory(comment_dir, ec)) {
     why = comment_dir.filename().string() + " exists and is no directory, so the comments have no place";
     return false;

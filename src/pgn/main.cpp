@@ -6,8 +6,24 @@
 
 #include "pgn/pgn_tool.h"
 
+#ifndef GAMBITRY_VERSION
+#define GAMBITRY_VERSION "unknown"
+#endif
+
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  // --version wherever the options are (not after "--", where words start).
+  for (const std::string& a : args) {
+    if (a == "--") break;
+    if (a == "--version") {
+      std::cout << "gambitry-pgn " << GAMBITRY_VERSION << "\n"
+                << "License GPL-3.0-or-later <https://gnu.org/licenses/gpl.html>.\n"
+                << "This is free software: you are free to change and redistribute it.\n"
+                << "There is NO WARRANTY, to the extent permitted by law.\n"
+                << std::flush;
+      return std::cout ? 0 : 1;
+    }
+  }
   std::error_code ec;
   const std::filesystem::path dir = std::filesystem::current_path(ec);
   if (ec) {

@@ -192,7 +192,7 @@ class Reader {
       } else if (c == '*') {
         Advance();
         if (frames.size() > 1) return Fail(place, "the game ends inside a variation");
-        game.Result = "*";
+        game.Result.assign(1, '*');  // not = "*": a false -Wrestrict of GCC 12 at -O3
         ended = true;
       } else if (c == '<') {
         while (!AtEnd() && Peek() != '>') Advance();

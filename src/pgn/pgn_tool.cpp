@@ -161,7 +161,7 @@ int Import(const Options& options, const fs::path& dir, std::istream& in, std::o
 std::string UsageText() {
   return R"(Usage: gambitry-pgn export NAME [-o FILE] [--force]
        gambitry-pgn import FILE.pgn NAME [--force]
-       gambitry-pgn --help
+       gambitry-pgn --help | --version
 
 Converts between saved games and PGN. The saved game NAME is the pair of
 files NAME.GAM and NAME.HBD in the current directory, with the comments on
@@ -189,6 +189,7 @@ Options:
   --force                  replace files that exist: the game's files and
                            comments on import, FILE on export
   -h, --help               show this text
+  --version                show the version
 
 Exit status: 0 when done, 1 when refused or failed, 2 on wrong usage.
 )";

@@ -48,7 +48,7 @@ class Movetext {
       }
       if (!word.empty()) words.push_back(std::move(word));
       if (words.empty()) continue;
-      words.front().insert(0, "{");
+      words.front().insert(words.front().begin(), '{');  // not (0, "{"): a false -Wrestrict of GCC 12
       words.back() += "}";
       for (std::string& w : words) Add(std::move(w));
       any = true;

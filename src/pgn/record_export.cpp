@@ -8,6 +8,7 @@
 #include "pgn/line_marks.h"
 #include "pgn/san.h"
 #include "record/game_record.h"
+#include "record/record_replay.h"
 
 namespace gambitry::pgn {
 namespace {
@@ -41,7 +42,7 @@ class Exporter {
       const std::string n = name;
       game.Tags.push_back(PgnTag{n, n == "Date" ? "????.??.??" : n == "Result" ? "*" : "?", {}});
     }
-    game.Result = "*";
+    game.Result.assign(1, '*');  // not = "*": a false -Wrestrict of GCC 12 at -O3
     const std::string start = Comment(0, 0);
     if (!start.empty()) game.Root.CommentsAfter.push_back(start);
     const ChessPosition opening = StartPosition();
@@ -68,7 +69,7 @@ class Exporter {
   std::string Comment(int line, int node_num) const {
     std::string text = comments_ ? comments_(line, node_num) : "";
     for (size_t at = text.find("[%"); at != std::string::npos; at = text.find("[%", at + 2))
-      text.insert(at + 1, " ");
+      text.insert(at + 1, 1, ' ');  // a char, not " ": a false -Wrestrict of GCC 12 at -O3
     return text;
   }
 
@@ -112,11 +113,7 @@ class Exporter {
   }
 
   bool StartBoardMatches(int line, const ChessPosition& pos) const {
-    const auto& stored = rec_.LineStartBoards[static_cast<size_t>(line)];
-    for (size_t k = 11; k <= 88; ++k) {
-      if (stored[k] != pos.Board[k]) return false;
-    }
-    return true;
+    return SameStartBoard(rec_, line, pos.Board);
   }
 
   // A line hanging from node (a move whose position the line starts at):

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <system_error>
@@ -30,6 +31,7 @@ int ErrorFromErrno(int host_errno, bool is_directory_part_missing) {
     case EFBIG: return kErrDiskFull;
     case ENAMETOOLONG:
     case EINVAL:
+    case ELOOP:  // a link where none may be followed
     case EILSEQ: return kErrBadFileName;
     case EIO: return kErrDeviceIo;
     default: return kErrDeviceIo;
@@ -69,6 +71,44 @@ bool IsBlank(char c) {
   return c == ' ' || c == '\t';
 }
 
+bool IsLink(const fs::path& path) {
+  std::error_code ec;
+  return fs::symlink_status(path, ec).type() == fs::file_type::symlink;
+}
+
+// Results of OpenRegular besides 0 and the PC's error numbers.
+constexpr int kNotRegular = -1;  // a pipe, a device, a socket
+constexpr int kIsDirectory = -2;
+
+// Opens path without ever waiting: a pipe or a device is refused before
+// it is opened, and the open itself does not block should one appear in
+// between; with no_follow a final symbolic link is not followed either.
+// Only a regular file stays open, in blocking mode again.
+int OpenRegular(const fs::path& path, int flags, bool no_follow, int& fd) {
+  struct stat st {};
+  const int found = no_follow ? ::lstat(path.c_str(), &st) : ::stat(path.c_str(), &st);
+  if (found == 0) {
+    if (S_ISDIR(st.st_mode)) return kIsDirectory;
+    if (S_ISLNK(st.st_mode)) return kErrBadFileName;
+    if (!S_ISREG(st.st_mode)) return kNotRegular;
+  }
+  fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | (no_follow ? O_NOFOLLOW : 0), 0644);
+  if (fd < 0) {
+    const int err = errno;
+    if (err == ENXIO || err == ENODEV || err == EOPNOTSUPP) return kNotRegular;
+    return ErrorFromErrno(err);
+  }
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const bool directory = S_ISDIR(st.st_mode);
+    ::close(fd);
+    fd = -1;
+    return directory ? kIsDirectory : kNotRegular;
+  }
+  const int status = ::fcntl(fd, F_GETFL);
+  if (status != -1) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+  return 0;
+}
+
 }  // namespace
 
 struct DosFiles::OpenFile {
@@ -89,10 +129,27 @@ DosFiles::~DosFiles() {
 }
 
 int DosFiles::Resolve(std::string_view name, fs::path& out) const {
-  return ResolveIn(root_, name, out);
+  return ResolveIn(root_, name, out, true);
 }
 
-int DosFiles::ResolveIn(const fs::path& base, std::string_view name, fs::path& out) const {
+DosFiles::EntryKind DosFiles::Kind(std::string_view name) const {
+  fs::path path;
+  if (const int err = Resolve(name, path); err != 0) {
+    // Refused only for a link on the way: something is there.
+    return err == kErrBadFileName && ResolveIn(root_, name, path, false) == 0 ? EntryKind::Other
+                                                                              : EntryKind::None;
+  }
+  std::error_code ec;
+  switch (fs::symlink_status(path, ec).type()) {
+    case fs::file_type::not_found:
+    case fs::file_type::none: return EntryKind::None;
+    case fs::file_type::regular: return EntryKind::Regular;
+    case fs::file_type::directory: return EntryKind::Directory;
+    default: return EntryKind::Other;
+  }
+}
+
+int DosFiles::ResolveIn(const fs::path& base, std::string_view name, fs::path& out, bool refuse_links) const {
   if (name.empty()) return kErrBadFileName;
   if (name.front() == '\\' || name.front() == '/') return kErrBadFileName;
   std::vector<std::string> parts;
@@ -115,22 +172,26 @@ int DosFiles::ResolveIn(const fs::path& base, std::string_view name, fs::path& o
   for (size_t i = 0; i + 1 < parts.size(); ++i) {
     const std::string found = MatchEntry(at, parts[i]);
     std::error_code ec;
+    if (!found.empty() && refuse_links && IsLink(at / found)) return kErrBadFileName;
     if (found.empty() || !fs::is_directory(at / found, ec)) return kErrPathNotFound;
     at /= found;
   }
   const std::string found = MatchEntry(at, parts.back());
+  if (!found.empty() && refuse_links && IsLink(at / found)) return kErrBadFileName;
   out = at / (found.empty() ? parts.back() : found);
   return 0;
 }
 
+// The data (pictures, help text) may be linked into the current directory:
+// only what the program writes or reads as a game stays clear of links.
 int DosFiles::FindForReading(std::string_view name, fs::path& out) const {
-  const int err = Resolve(name, out);
+  const int err = ResolveIn(root_, name, out, false);
   if (err == kErrBadFileName) return err;
   std::error_code ec;
   if (err == 0 && fs::exists(out, ec)) return 0;
   for (const fs::path& dir : DataDirectories) {
     fs::path candidate;
-    if (ResolveIn(dir, name, candidate) == 0 && fs::is_regular_file(candidate, ec)) {
+    if (ResolveIn(dir, name, candidate, false) == 0 && fs::is_regular_file(candidate, ec)) {
       out = candidate;
       return 0;
     }
@@ -156,12 +217,9 @@ int DosFiles::OpenRandom(std::string_view name, int record_length, int& handle) 
   if (FaultHook) {
     if (const int err = FaultHook("open", name); err != 0) return err;
   }
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return ErrorFromErrno(errno);
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return kErrAccess;
+  int fd = -1;
+  if (const int err = OpenRegular(path, O_RDWR | O_CREAT, true, fd); err != 0) {
+    return err == kNotRegular || err == kIsDirectory ? kErrAccess : err;
   }
   auto file = std::make_unique<OpenFile>();
   file->kind = OpenFile::Kind::Random;
@@ -254,7 +312,7 @@ int DosFiles::Close(int handle) {
 
 int DosFiles::OpenTextInput(std::string_view name, int& handle) {
   std::string bytes;
-  if (const int err = ReadAll(name, bytes); err != 0) return err;
+  if (const int err = ReadAll(name, bytes, kTextInputLimit); err != 0) return err;
   // A DOS end-of-text mark ends the file.
   if (const size_t eot = bytes.find(kEndOfText); eot != std::string::npos) bytes.resize(eot);
   auto file = std::make_unique<OpenFile>();
@@ -264,6 +322,34 @@ int DosFiles::OpenTextInput(std::string_view name, int& handle) {
   handle = NewHandle();
   open_[handle] = std::move(file);
   return 0;
+}
+
+int DosFiles::ReadDataFile(std::string_view name, std::string& bytes, size_t limit) {
+  const int err = ReadAll(name, bytes, limit);
+  if (err == kErrFileNotFound) MissingData(name);
+  return err;
+}
+
+int DosFiles::OpenDataInput(std::string_view name, int& handle) {
+  const int err = OpenTextInput(name, handle);
+  if (err == kErrFileNotFound) MissingData(name);
+  return err;
+}
+
+void DosFiles::MissingData(std::string_view name) {
+  std::string key(name);
+  for (char& c : key) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  if (!reported_.insert(key).second) return;
+  std::string line = "gambitry: ";
+  line.append(name).append(" not found; looked in ").append(root_.string());
+  for (const fs::path& dir : DataDirectories) line.append(", ").append(dir.string());
+  if (ReportMissingData) {
+    ReportMissingData(line);
+  } else {
+    std::fprintf(stderr, "%s\n", line.c_str());
+  }
 }
 
 int DosFiles::ReadItem(int handle, std::string& item) {
@@ -323,7 +409,14 @@ bool DosFiles::AtEnd(int handle) const {
 
 int DosFiles::MakeDirectory(std::string_view name) {
   fs::path path;
-  if (const int err = Resolve(name, path); err != 0) return err;
+  if (const int err = Resolve(name, path); err != 0) {
+    // A link of that name is there already: as for anything else there,
+    // the directory is not made (and what uses it refuses the link).
+    if (err == kErrBadFileName && name.find_first_of("\\/") == std::string_view::npos &&
+        ResolveIn(root_, name, path, false) == 0 && IsLink(path))
+      return kErrAccess;
+    return err;
+  }
   std::error_code ec;
   if (fs::symlink_status(path, ec).type() != fs::file_type::not_found) return kErrAccess;
   if (FaultHook) {
@@ -362,20 +455,41 @@ bool DosFiles::Exists(std::string_view name) const {
   return fs::symlink_status(path, ec).type() != fs::file_type::not_found;
 }
 
-int DosFiles::ReadAll(std::string_view name, std::string& bytes) {
+int DosFiles::ReadAll(std::string_view name, std::string& bytes, size_t limit, bool* longer) {
   fs::path path;
   if (const int err = FindForReading(name, path); err != 0) return err;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return ErrorFromErrno(errno);
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return kErrAccess;
+  return ReadPath(path, false, bytes, limit, longer);
+}
+
+int DosFiles::ReadLocal(std::string_view name, std::string& bytes, size_t limit, bool* longer) {
+  fs::path path;
+  if (const int err = Resolve(name, path); err != 0) return err;
+  return ReadPath(path, true, bytes, limit, longer);
+}
+
+int DosFiles::ReadPath(const fs::path& path, bool in_root, std::string& bytes, size_t limit, bool* longer) {
+  int fd = -1;
+  if (const int err = OpenRegular(path, O_RDONLY, in_root, fd); err != 0) {
+    if (err == kIsDirectory) return kErrAccess;
+    // No file of that name holds anything to read.
+    return err == kNotRegular ? kErrFileNotFound : err;
   }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int err = ErrorFromErrno(errno);
+    ::close(fd);
+    return err;
+  }
+  const auto size = static_cast<uintmax_t>(st.st_size < 0 ? 0 : st.st_size);
+  if (longer != nullptr) *longer = size > limit;
   bytes.clear();
+  // Never more than the reader can use, even should the file grow meanwhile.
+  const size_t wanted = static_cast<size_t>(std::min<uintmax_t>(size, limit));
+  bytes.reserve(wanted);
   char chunk[8192];
-  while (true) {
-    const ssize_t got = ::read(fd, chunk, sizeof chunk);
+  while (bytes.size() < limit) {
+    const size_t room = std::min(sizeof chunk, limit - bytes.size());
+    const ssize_t got = ::read(fd, chunk, room);
     if (got < 0) {
       if (errno == EINTR) continue;
       const int err = ErrorFromErrno(errno);
@@ -384,6 +498,10 @@ int DosFiles::ReadAll(std::string_view name, std::string& bytes) {
     }
     if (got == 0) break;
     bytes.append(chunk, static_cast<size_t>(got));
+  }
+  if (longer != nullptr && bytes.size() >= limit && !*longer) {
+    char probe = 0;
+    *longer = ::read(fd, &probe, 1) > 0;
   }
   ::close(fd);
   return 0;

@@ -1,6 +1,9 @@
 // DOS-style files on the current directory: "\" separates path parts,
 // existing names match case-insensitively, and no name ever leaves the
-// root directory. Every failure is a numbered error of the old PC.
+// root directory: a symbolic link in the root is never followed, so a name
+// that reaches one is refused like any other name that would leave it.
+// Only regular files are opened, and opening never waits on a device or a
+// pipe. Every failure is a numbered error of the old PC.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -41,11 +45,18 @@ class DosFiles {
   // Resolves a DOS name to a host path under the root: "\" and "/" split
   // parts, each existing part is matched case-insensitively; a new last part
   // keeps its spelling. Empty parts, "." or ".." parts, a drive ("C:") or an
-  // absolute name give 64 (Bad file name); a missing directory part 76.
+  // absolute name give 64 (Bad file name), and so does a part that is a
+  // symbolic link; a missing directory part 76.
   int Resolve(std::string_view name, std::filesystem::path& out) const;
 
+  // What a name is in the root, without following links (a link, or a
+  // name that passes through one, is Other).
+  enum class EntryKind { None, Regular, Directory, Other };
+  EntryKind Kind(std::string_view name) const;
+
   // Random access with fixed-length records; creates the file when it does
-  // not exist (an empty file). Handles are small positive integers.
+  // not exist (an empty file). Handles are small positive integers. A name
+  // that is no regular file (a directory, a pipe, a device) gives 75.
   int OpenRandom(std::string_view name, int record_length, int& handle);
   // Record n counts from 1. A record wholly or partly beyond the end reads
   // as zeros for the missing bytes and sets past_end.
@@ -60,6 +71,8 @@ class DosFiles {
   // blanks are skipped; an item starting with a double quote runs to the
   // next double quote. 53 when the file does not exist. An unquoted item
   // loses its trailing blanks; a DOS end-of-text mark (26) ends the file.
+  // Only the first kTextInputLimit bytes are read.
+  static constexpr size_t kTextInputLimit = size_t{1} << 20;
   int OpenTextInput(std::string_view name, int& handle);
   // 62 (Input past end) when AtEnd.
   int ReadItem(int handle, std::string& item);
@@ -71,8 +84,25 @@ class DosFiles {
   int Rename(std::string_view from, std::string_view to);  // replaces "to"
   int Remove(std::string_view name);
   bool Exists(std::string_view name) const;
-  // Whole-file read for readers that check a file before using it.
-  int ReadAll(std::string_view name, std::string& bytes);
+  // Whole-file read for readers that check a file before using it: at most
+  // limit bytes; *longer tells whether the file held more (its size is
+  // checked before anything is read, so a huge file costs nothing). A pipe,
+  // device or socket gives 53, as no file of that name would; a directory
+  // 75. Looks in the root, then in the data directories.
+  int ReadAll(std::string_view name, std::string& bytes, size_t limit = kTextInputLimit,
+              bool* longer = nullptr);
+  // The same for a file of the root only (a game file), never the data.
+  int ReadLocal(std::string_view name, std::string& bytes, size_t limit, bool* longer = nullptr);
+
+  // The program's own data (pictures, help text): as ReadAll and
+  // OpenTextInput, and a name found nowhere is also reported, once per
+  // name, with every directory searched, so an install that lost its data
+  // says where it looked.
+  int ReadDataFile(std::string_view name, std::string& bytes, size_t limit = kTextInputLimit);
+  int OpenDataInput(std::string_view name, int& handle);
+  // Receives those reports (one line each, no line end); standard error
+  // when empty.
+  std::function<void(const std::string& line)> ReportMissingData;
 
   const std::filesystem::path& Root() const { return root_; }
 
@@ -87,12 +117,17 @@ class DosFiles {
 
  private:
   struct OpenFile;
-  int ResolveIn(const std::filesystem::path& base, std::string_view name, std::filesystem::path& out) const;
+  int ResolveIn(const std::filesystem::path& base, std::string_view name, std::filesystem::path& out,
+                bool refuse_links) const;
+  int ReadPath(const std::filesystem::path& path, bool in_root, std::string& bytes, size_t limit,
+               bool* longer);
   // Resolves an existing file in the root, else in the data directories.
   int FindForReading(std::string_view name, std::filesystem::path& out) const;
   OpenFile* Find(int handle) const;
   int NewHandle() const;
+  void MissingData(std::string_view name);
   std::map<int, std::unique_ptr<OpenFile>> open_;
+  std::set<std::string> reported_;  // data names already reported missing, in capitals
   std::filesystem::path root_;
 
  public:

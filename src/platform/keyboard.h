@@ -18,9 +18,18 @@ inline const std::string kKeyDown = ExtendedKey(80);
 inline const std::string kKeyLeft = ExtendedKey(75);
 inline const std::string kKeyRight = ExtendedKey(77);
 
+// Holds at most kCapacity keys, as the PC's buffer did: a key typed into a
+// full buffer is dropped (the backend beeps), so keys typed while the
+// program is busy cannot pile up and run long after.
 class KeyBuffer {
  public:
-  void Push(std::string key) { keys_.push_back(std::move(key)); }
+  static constexpr size_t kCapacity = 15;
+  // False when the buffer was full and the key is dropped.
+  bool Push(std::string key) {
+    if (keys_.size() >= kCapacity) return false;
+    keys_.push_back(std::move(key));
+    return true;
+  }
   // The next waiting key, empty when none.
   std::string Pop() {
     if (keys_.empty()) return {};

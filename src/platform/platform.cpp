@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/stop_signals.h"
 #include "platform/text.h"
 
 namespace gambitry {
@@ -37,19 +38,24 @@ int64_t RoundClock(double seconds) {
   return w;
 }
 
+// After the current directory: the variable's directory; the data of an
+// install beside the running program, wherever its prefix or DESTDIR put
+// it; the build tree's; and last the directory chosen at configure time.
 std::vector<fs::path> DefaultDataDirectories() {
   std::vector<fs::path> dirs;
-  if (const char* env = std::getenv("GAMBITRY_DATA_DIR"); env != nullptr && *env != '\0') {
-    dirs.emplace_back(env);
-  }
+  const auto add = [&dirs](fs::path dir) {
+    if (std::find(dirs.begin(), dirs.end(), dir) == dirs.end()) dirs.push_back(std::move(dir));
+  };
+  if (const char* env = std::getenv("GAMBITRY_DATA_DIR"); env != nullptr && *env != '\0') add(env);
   std::error_code ec;
   const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (!ec && exe.has_parent_path()) {
-    // The build tree keeps the data in build/<preset>/data beside src/.
-    dirs.push_back((exe.parent_path() / ".." / "data").lexically_normal());
+    const fs::path up = exe.parent_path() / "..";
+    add((up / "share" / "gambitry").lexically_normal());  // <prefix>/bin/gambitry
+    add((up / "data").lexically_normal());                // build/<preset>/src/gambitry
   }
 #ifdef GAMBITRY_INSTALL_DATA_DIR
-  dirs.emplace_back(GAMBITRY_INSTALL_DATA_DIR);
+  add(fs::path(GAMBITRY_INSTALL_DATA_DIR).lexically_normal());
 #endif
   return dirs;
 }
@@ -67,6 +73,10 @@ void Platform::InstallErrorHandler(std::function<ErrorOutcome(int error)> handle
 }
 
 bool Platform::Checked(const std::function<int()>& op) {
+  // A device that keeps failing with an I/O error would be retried
+  // forever: after the third failure in a row the operation is given up,
+  // as for the errors that continue.
+  int io_failures = 0;
   while (true) {
     const int err = op();
     if (err == 0) return true;
@@ -74,10 +84,13 @@ bool Platform::Checked(const std::function<int()>& op) {
       std::fprintf(stderr, "gambitry: error %d\n", err);
       throw ProgramEnd(1);
     }
+    io_failures = err == kErrDeviceIo ? io_failures + 1 : 0;
     switch (handler_(err)) {
-      case ErrorOutcome::Retry: continue;
+      case ErrorOutcome::Retry:
+        if (io_failures >= kMostIoRetries) return false;
+        continue;
       case ErrorOutcome::Continue: return false;
-      case ErrorOutcome::End: throw ProgramEnd(0);
+      case ErrorOutcome::End: throw ProgramEnd(1);
     }
   }
 }
@@ -203,7 +216,11 @@ std::string Platform::PollKey() {
 std::string Platform::WaitKey() {
   while (true) {
     std::string key = PollKey();
-    if (!key.empty()) return key;
+    if (!key.empty()) {
+      // Clicks made while a prompt waited are not commands for later.
+      pointer_.DropTransitions();
+      return key;
+    }
   }
 }
 
@@ -269,7 +286,11 @@ void Platform::WaitSeconds(int32_t n) {
   const int64_t start = RoundClock(clock_start);
   while (true) {
     const double clock_now = clock_start + (backend_.MonotonicSeconds() - mono_start);
-    if (RoundClock(clock_now) - start >= n) return;
+    if (RoundClock(clock_now) - start >= n) {
+      // Clicks and drags made during the wait are dropped; keys stay.
+      pointer_.DropTransitions();
+      return;
+    }
     // The reading reaches start + n once the clock passes start + n - 1/2.
     const double remaining = static_cast<double>(start + n) - 0.5 - clock_now;
     backend_.Sleep(std::clamp(remaining, 0.001, kWaitSlice));
@@ -279,7 +300,12 @@ void Platform::WaitSeconds(int32_t n) {
 }
 
 void Platform::Pump(int wait_ms) {
+  // A stop signal ends the program here, out of the signal handler, where
+  // the program can unwind and keep its game: the clean end the system
+  // asked for, as closing the window is (status 0).
+  if (StopSignal() != 0) throw ProgramEnd(0);
   backend_.Pump(screen_, pointer_, keys_, wait_ms);
+  if (StopSignal() != 0) throw ProgramEnd(0);
 }
 
 }  // namespace gambitry

@@ -55,6 +55,8 @@ class Platform {
   // handler says otherwise: true when it succeeded, false when the handler
   // chose to continue with the next step (op then had no effect). Throws
   // ProgramEnd when the handler ends the program.
+  // An operation failing with error 57 this many times in a row is given up.
+  static constexpr int kMostIoRetries = 3;
   bool Checked(const std::function<int()>& op);
   // Raises an error that has no operation to retry (Retry acts as Continue).
   void Raise(int error);
@@ -93,7 +95,8 @@ class Platform {
   // --- keyboard ------------------------------------------------------------
   // The next waiting key, empty when none (waits briefly when none).
   std::string PollKey();
-  // Polls until a key arrives.
+  // Polls until a key arrives; pointer button changes made meanwhile are
+  // dropped (PointerQueue::DropTransitions).
   std::string WaitKey();
   // A typed line after a prompt: writes prompt, "? ", echoes printable keys
   // (Backspace removes the last one) until Enter, then ends the line. Other
@@ -111,6 +114,7 @@ class Platform {
   // Returns when the clock, read rounded to whole seconds (ties to even),
   // has advanced by n; n <= 0 returns at once. Sleeps meanwhile (pumping
   // the window) and measures on the monotonic clock, so midnight is safe.
+  // Pointer button changes made meanwhile are dropped; keys stay waiting.
   void WaitSeconds(int32_t n);
 
   // Shows the screen and takes waiting input without blocking.

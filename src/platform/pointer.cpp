@@ -34,7 +34,9 @@ void PointerQueue::Motion(int x, int y) {
 }
 
 void PointerQueue::Buttons(int buttons, int x, int y) {
-  const int16_t b = static_cast<int16_t>(buttons & 3);
+  raw_buttons_ = static_cast<int16_t>(buttons & 3);
+  masked_ = static_cast<int16_t>(masked_ & raw_buttons_);  // a release ends its mask
+  const int16_t b = static_cast<int16_t>(raw_buttons_ & ~masked_);
   if (b == live_.buttons) {
     Motion(x, y);
     return;
@@ -58,6 +60,17 @@ PointerState PointerQueue::Read() {
 
 void PointerQueue::MoveTo(int x, int y) {
   Motion(x, y);
+}
+
+void PointerQueue::DropTransitions() {
+  queue_.clear();
+  tail_is_motion_ = false;
+  // A button the program last saw held and that is still down stays held
+  // (a drag paused by the destination marks goes on); one pressed during
+  // the wait is masked.
+  const auto held = static_cast<int16_t>(raw_buttons_ & delivered_.buttons);
+  masked_ = static_cast<int16_t>(raw_buttons_ & ~held);
+  live_.buttons = held;
 }
 
 }  // namespace gambitry

@@ -43,11 +43,18 @@ class PointerQueue {
   void Reset() { count_ = -1; }
   // Sets the live position (the backend warps the real pointer).
   void MoveTo(int x, int y);
+  // Ends a wait that read no pointer (a prompt, a message box, a timed
+  // wait): the clicks and drags queued meanwhile are dropped, not played
+  // later. The live position stays; a button pressed during the wait and
+  // still held counts as up until it is released, so it starts nothing.
+  void DropTransitions();
 
  private:
   std::deque<PointerState> queue_;
   bool tail_is_motion_ = false;
-  PointerState live_{};
+  PointerState live_{};      // buttons as the program sees them (held ones masked)
+  int16_t raw_buttons_ = 0;  // as the device has them
+  int16_t masked_ = 0;       // held through a wait's end, seen as up until released
   PointerState delivered_{};
   PointerState last_press_{};
   int count_ = -1;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -66,8 +67,10 @@ void AskForGameName(State& s) {
 
 class CommentEditor {
  public:
+  // handle 0: the file cannot be written; the editor shows and takes text
+  // as ever, keeping it on screen until Ctrl-Q.
   CommentEditor(State& s, int handle, std::vector<std::string> items, int n)
-      : s_(s), handle_(handle), items_(std::move(items)), n_(n) {}
+      : s_(s), handle_(handle), items_(std::move(items)), n_(n), writing_(handle != 0) {}
 
   void Run() {
     ScrollPanel(s_, true, 24);
@@ -143,6 +146,9 @@ class CommentEditor {
       s_.P.Locate(row, kPanelColumn);
       s_.P.Print(std::string(1, c));
       KeepCursor(s_, 0);
+      // The row is written now, as any other typed into: the file holds
+      // what the screen shows.
+      StoreRow(row);
     } else if (code == 8) {
       const int row = s_.P.CursorRow();
       const int column = s_.P.CursorColumn();
@@ -151,6 +157,7 @@ class CommentEditor {
         s_.P.Print(" ");
         s_.P.Locate(row, column - 1);
         KeepCursor(s_, 0);
+        StoreRow(row);
       }
     }
   }
@@ -163,16 +170,42 @@ class CommentEditor {
     for (int i = 0; i < kRowWidth; ++i)
       text[static_cast<size_t>(i)] = static_cast<char>(s_.P.CharAt(row, kPanelColumn + i));
     items_[static_cast<size_t>(k)] = text;
+    if (!writing_) return;
     const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-    s_.P.Checked([&] { return s_.P.files().WriteRecord(handle_, k, bytes); });
+    if (s_.P.Checked([&] { return s_.P.files().WriteRecord(handle_, k, bytes); })) return;
+    // Said once: what is typed from here on stays on screen only.
+    writing_ = false;
+    KeepCursor(s_, 0);
+    ShowFileMessage(s_, kCommentNotWritten);
+    KeepCursor(s_, 1);
   }
 
   State& s_;
   int handle_;
   std::vector<std::string> items_;  // 1..n the file's rows, n+1..n+100 blank
   int n_;
+  bool writing_;     // false once a write failed, or without a file
   int bottom_ = 24;  // the item on screen row 24
 };
+
+// Items 1..n from a comment file of length bytes, read row by row; read_row
+// fills a row and tells whether it reached past the end. False when a read
+// failed (that row then shows as filler).
+std::vector<std::string> ReadItems(long length, int& n,
+                                   const std::function<bool(int k, std::span<uint8_t>, bool&)>& read_row) {
+  n = static_cast<int>(std::clamp(length / kRowWidth, 24L, kMostRows));
+  std::vector<std::string> items(static_cast<size_t>(n + kExtension + 1), Blanks(kRowWidth));
+  for (int k = 1; k <= n; ++k) {
+    std::array<uint8_t, kRowWidth> row{};
+    bool past_end = false;
+    if (read_row(k, row, past_end)) {
+      items[static_cast<size_t>(k)] = past_end ? kUnwritten : std::string(row.begin(), row.end());
+    } else {
+      items[static_cast<size_t>(k)] = kUnwritten;
+    }
+  }
+  return items;
+}
 
 }  // namespace
 
@@ -187,36 +220,51 @@ void EditComment(State& s) {
   const std::string directory = CommentDirectory(s.GameName);
   s.P.Checked([&] { return files.MakeDirectory(directory); });
   // An existing directory is what the editor needs: its refusal to make it
-  // again is no error worth keeping for the next file dialog.
-  if (files.Exists(directory)) s.Errors.FileAccessError = kFalse;
+  // again is no error worth keeping for the next file dialog. A directory
+  // that could not be made (a read-only working directory) is told here.
+  s.Errors.FileAccessError = kFalse;
+  if (!files.Exists(directory)) {
+    ShowFileMessage(s, kCommentNotWritten);
+    RestorePanel(s);
+    return;
+  }
 
   // A line's start position (no current move) is node number 0.
   const int16_t current = s.Rec.CurrentNode;
   const int node_num = current >= 0 && current < NoNode ? s.Rec.NodeTable[current].NodeNum : 0;
   const std::string name = CommentFileName(s.GameName, s.Rec.CurrentLine, node_num);
   int handle = 0;
-  // Without its file the editor has nothing to show or keep; the handler
-  // has told the user why.
   if (s.P.Checked([&] { return files.OpenRandom(name, kRowWidth, handle); })) {
     long length = 0;
     s.P.Checked([&] { return files.Length(handle, length); });
-    const int n = static_cast<int>(std::clamp(length / kRowWidth, 24L, kMostRows));
-    std::vector<std::string> items(static_cast<size_t>(n + kExtension + 1), Blanks(kRowWidth));
-    for (int k = 1; k <= n; ++k) {
-      std::array<uint8_t, kRowWidth> row{};
-      bool past_end = false;
-      if (s.P.Checked([&] { return files.ReadRecord(handle, k, row, &past_end); })) {
-        items[static_cast<size_t>(k)] = past_end ? kUnwritten : std::string(row.begin(), row.end());
-      } else {
-        items[static_cast<size_t>(k)] = kUnwritten;
-      }
-    }
+    int n = 0;
+    std::vector<std::string> items = ReadItems(length, n, [&](int k, std::span<uint8_t> row, bool& past_end) {
+      return s.P.Checked([&] { return files.ReadRecord(handle, k, row, &past_end); });
+    });
     struct Closer {
       DosFiles& f;
       int h;
       ~Closer() { f.Close(h); }
     } closer{files, handle};
     CommentEditor(s, handle, std::move(items), n).Run();
+  } else {
+    // The file cannot be opened for writing (a read-only directory): said
+    // so; a comment already there is still shown.
+    s.Errors.FileAccessError = kFalse;
+    ShowFileMessage(s, kCommentNotWritten);
+    std::string bytes;
+    if (files.Exists(name) && s.P.Checked([&] { return files.ReadAll(name, bytes); })) {
+      int n = 0;
+      std::vector<std::string> items =
+          ReadItems(static_cast<long>(bytes.size()), n, [&](int k, std::span<uint8_t> row, bool& past_end) {
+            const size_t at = static_cast<size_t>(k - 1) * kRowWidth;
+            const size_t got = at < bytes.size() ? std::min(bytes.size() - at, row.size()) : 0;
+            if (got > 0) std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), got, row.begin());
+            past_end = got < row.size();
+            return true;
+          });
+      CommentEditor(s, 0, std::move(items), n).Run();
+    }
   }
   RestorePanel(s);
 }

@@ -42,7 +42,9 @@ constexpr std::array<HandlerRow, 16> kRows = {{
     {52, "Bad File Name", Shown::Box, Then::Continue, nullptr},
     {53, "File not found", Shown::Box, Then::Continue, &FileErrorFlags::FileNotFound},
     {57, "Device I/O error", Shown::Box, Then::WaitThenRetry, nullptr},
-    {61, "DISK FULL - Exiting Program.", Shown::TextScreen, Then::End, nullptr},
+    // A full disk fails the write and no more: the save or comment that
+    // needed it says so, and the game on the board stays to be saved again.
+    {61, "DISK FULL...", Shown::Box, Then::Continue, &FileErrorFlags::DiskFull},
     {64, "Bad File Name", Shown::Box, Then::WaitThenContinue, &FileErrorFlags::BadFileName},
     {68, "Device Unavailable...Press 'X' to exit program", Shown::Box, Then::KeyXEndsElseContinue,
      &FileErrorFlags::DeviceUnavailable},
@@ -63,33 +65,34 @@ bool IsX(const std::string& key) {
   return key == "X" || key == "x";
 }
 
-// The message alone on the text screen, then the end of the program.
+// The message alone on the text screen, then the end of the program (an
+// error end: status 1).
 [[noreturn]] void ShowAndEnd(State& s, const char* message) {
   s.P.ClearScreen();
   s.P.TextScreen();
   s.P.Locate(12, 20);
   s.P.PrintLine(message);
   s.P.WaitSeconds(5);
-  throw ProgramEnd(0);
+  throw ProgramEnd(1);
 }
 
 }  // namespace
 
 ErrorOutcome HandleError(State& s, int error) {
   const HandlerRow* row = FindRow(error);
-  if (row == nullptr) throw ProgramEnd(0);
+  if (row == nullptr) throw ProgramEnd(1);
   if (row->shown == Shown::TextScreen) ShowAndEnd(s, row->message);
   if (row->shown == Shown::Box) ShowMessageBox(s, row->message);
 
   switch (row->then) {
-    case Then::End: throw ProgramEnd(0);
+    case Then::End: throw ProgramEnd(1);
     case Then::KeyThenRetry: s.P.WaitKey(); return ErrorOutcome::Retry;
     case Then::KeyXEndsElseRetry:
-      if (IsX(s.P.WaitKey())) throw ProgramEnd(0);
+      if (IsX(s.P.WaitKey())) throw ProgramEnd(1);
       return ErrorOutcome::Retry;
     case Then::WaitThenRetry: s.P.WaitSeconds(5); return ErrorOutcome::Retry;
     case Then::KeyXEndsElseContinue:
-      if (IsX(s.P.WaitKey())) throw ProgramEnd(0);
+      if (IsX(s.P.WaitKey())) throw ProgramEnd(1);
       break;
     case Then::WaitThenContinue: s.P.WaitSeconds(5); break;
     case Then::KeyThenContinue: s.P.WaitKey(); break;

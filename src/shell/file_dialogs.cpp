@@ -15,8 +15,13 @@ std::string ReadPanelName(State& s, int row, int column) {
     if (key == "\r") break;
     if (key == "\b") {
       if (!text.empty()) {
+        // Erased on screen as in the name: what shows is what is used.
         text.pop_back();
-        s.P.Locate(s.P.CursorRow(), s.P.CursorColumn() - 1);
+        const int at_row = s.P.CursorRow();
+        const int at_column = s.P.CursorColumn() - 1;
+        s.P.Locate(at_row, at_column);
+        s.P.Print(" ");
+        s.P.Locate(at_row, at_column);
       }
       continue;
     }

@@ -12,6 +12,30 @@ namespace gambitry {
 void SaveGame(State& s);
 void LoadGame(State& s);
 
+// A save ended between its two renames (the program was killed) leaves the
+// new GAM file beside the old HBD file: this puts the previous pair back
+// from the save's aside copy, and removes what such a save left behind.
+// Run before every save and load of that base (with its "."); silent.
+void RecoverCutShortSave(State& s, const std::string& base);
+
+// Where a game changed since its last save or load is kept when the
+// program ends or starts a new game: UNSAVED.GAM and UNSAVED.HBD.
+inline constexpr std::string_view kUnsavedBase = "UNSAVED.";
+// The record as its game files hold it (nodes, then the start boards of
+// lines 0..HighLine), free records all alike: two records with the same
+// image save the same game.
+std::string RecordImage(const RecordState& rec);
+// The record now on the board is the one on disk (after a save or a load,
+// and at a new game, which has nothing to lose).
+void MarkRecordSaved(State& s);
+// Whether the record changed since the last MarkRecordSaved.
+bool RecordChanged(const State& s);
+// When the record changed, writes it as the UNSAVED pair with the save's
+// safe replacement (no handler, no message box: the program is ending) and
+// names it in one line on standard error; a failure is told there too.
+// True when it kept the game.
+bool KeepUnsavedGame(State& s);
+
 // Key-by-key name input in the panel; returns the typed text at Enter.
 std::string ReadPanelName(State& s, int row, int column);
 

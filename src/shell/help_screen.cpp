@@ -26,7 +26,7 @@ class HelpText {
   // returns false; the screen then simply stays empty.
   bool Open() {
     int handle = 0;
-    if (!p_.Checked([&] { return p_.files().OpenTextInput("GAMB.HLP", handle); })) return false;
+    if (!p_.Checked([&] { return p_.files().OpenDataInput("GAMB.HLP", handle); })) return false;
     handle_ = handle;
     return true;
   }

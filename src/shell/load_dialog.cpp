@@ -19,12 +19,22 @@ void ClearNameRow(State& s) {
   s.P.Print(Blanks(17));
 }
 
-// A whole game file of the current directory (never the installed data).
-int ReadGameFile(DosFiles& files, const std::string& name, std::string& bytes) {
+// A whole game file of the current directory (never the installed data),
+// at most limit bytes: a longer one is no game file and is not read at all.
+// bad is set for a file that cannot be a game file (too long, a pipe or a
+// device): that is no error of the handler's, the pair is refused.
+int ReadGameFile(DosFiles& files, const std::string& name, size_t limit, std::string& bytes, bool& bad) {
   std::filesystem::path path;
   if (const int err = files.Resolve(name, path); err != 0) return err;
-  if (!files.Exists(name)) return kErrFileNotFound;
-  return files.ReadAll(name, bytes);
+  switch (files.Kind(name)) {
+    case DosFiles::EntryKind::None: return kErrFileNotFound;
+    case DosFiles::EntryKind::Regular: break;
+    default: bad = true; return 0;
+  }
+  bool longer = false;
+  if (const int err = files.ReadLocal(name, bytes, limit, &longer); err != 0) return err;
+  if (longer) bad = true;
+  return 0;
 }
 
 // After a failed read of the GAM file: the first flag set, in the order the
@@ -68,6 +78,7 @@ void InstallGame(State& s, const RecordState& loaded, const std::string& base) {
   s.Moves.MoveTableStale = kTrue;
 
   s.GameName = base + "HBD";
+  MarkRecordSaved(s);  // nothing to keep until the game changes
   RestorePanel(s);
   s.P.ShowPointer();
 }
@@ -92,18 +103,21 @@ void LoadGame(State& s) {
       return;
     }
     const std::string base = GameBase(name);
+    RecoverCutShortSave(s, base);
 
     // Flags left over from an earlier command must not be taken for this one.
     s.Errors = FileErrorFlags{};
     std::string gam;
-    if (!s.P.Checked([&] { return ReadGameFile(files, base + "GAM", gam); })) {
+    bool bad = false;
+    if (!s.P.Checked([&] { return ReadGameFile(files, base + "GAM", kGamBytes, gam, bad); })) {
       if (TakeFlag(s)) continue;
       RefuseGame(s);
       return;
     }
     std::string hbd;
     const std::string hbd_name = base + "HBD";
-    if (!files.Exists(hbd_name) || !s.P.Checked([&] { return ReadGameFile(files, hbd_name, hbd); })) {
+    if (bad || !files.Exists(hbd_name) ||
+        !s.P.Checked([&] { return ReadGameFile(files, hbd_name, kHbdMostBytes, hbd, bad); }) || bad) {
       RefuseGame(s);
       return;
     }

@@ -1,22 +1,72 @@
 // gambitry: the chess study tool in its window.
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <string>
 
 #include "platform/platform.h"
 #include "platform/sdl/sdl_backend.h"
+#include "platform/stop_signals.h"
 #include "shell/program.h"
 #include "state/state.h"
 
+#ifndef GAMBITRY_VERSION
+#define GAMBITRY_VERSION "unknown"
+#endif
+
+namespace {
+
+constexpr const char* kUsage = R"(Usage: gambitry [NUMBER]
+       gambitry --help | --version
+
+A chess study tool: drag the pieces on the board with the mouse, and every
+move lands in a game record of numbered lines (variations) to step through,
+comment on, save, load and list.
+
+  NUMBER     a command line that begins with a number other than 0 shows
+             the inspection panel (the fields of the current move) in place
+             of the command panel
+  --help     show this text and exit
+  --version  show the version and exit
+
+Keys work while the pointer is over the panel: F forward, B back, T take
+back, L to the end of the line, Up and Down the next and previous line, N and
+a digit a line by its number, S save, G load, D list a line, I line
+information, ? help, R redraw, X exit. The right button comments on the
+position. F12 saves a screenshot. Games are kept in the current directory.
+
+Environment: GAMBITRY_DATA_DIR (a directory with the pictures and the help
+text), GAMBITRY_PRINTER (a file that receives printed listings instead of
+lp). More in the manual page gambitry(6).
+)";
+
+constexpr const char* kLicence =
+    "License GPL-3.0-or-later <https://gnu.org/licenses/gpl.html>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace gambitry;
+  // Only these two words as the first argument mean something else than
+  // the text the program hands on; a leading number still picks the panel.
+  if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
+    std::fputs(kUsage, stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
+  if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("gambitry %s\n%s", GAMBITRY_VERSION, kLicence);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
   // The command line as one text, as the old PC handed it over.
   std::string command_line;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) command_line += ' ';
     command_line += argv[i];
   }
+  CatchStopSignals();
   std::string error;
   std::unique_ptr<Backend> backend = MakeSdlBackend(error);
   if (!backend) {
@@ -26,6 +76,8 @@ int main(int argc, char** argv) {
   try {
     Platform platform(*backend);
     State state(platform);
+    // RunProgram keeps a changed game itself before any end (ProgramEnd or
+    // a failure it cannot handle) passes on to here.
     return RunProgram(state, command_line);
   } catch (const ProgramEnd& end) {
     return end.Status();

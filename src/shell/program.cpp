@@ -1,11 +1,15 @@
 #include "shell/program.h"
 
+#include <cstdio>
+#include <exception>
+
 #include "display/build_move_table.h"
 #include "display/pictures.h"
 #include "display/show_move.h"
 #include "files/comments.h"
 #include "platform/platform.h"
 #include "platform/text.h"
+#include "shell/file_dialogs.h"
 #include "record/game_record.h"
 #include "rules/move_table.h"
 #include "shell/board_input.h"
@@ -25,6 +29,16 @@ void ShowTitleScreen(State& s) {
   s.P.WaitSeconds(2);
 }
 
+// On the way out of a failure: keeping the game must not replace the
+// failure that ends the program.
+void KeepOnTheWayOut(State& s) {
+  try {
+    KeepUnsavedGame(s);
+  } catch (...) {
+    std::fprintf(stderr, "gambitry: the game was not saved and could not be kept\n");
+  }
+}
+
 }  // namespace
 
 void NewGame(State& s) {
@@ -33,7 +47,9 @@ void NewGame(State& s) {
   RunSetUpSequence(s, true);
   s.P.ShowPointer();
   ResetGameRecord(s.Rec, s.Pos.Board);
+  MarkRecordSaved(s);  // a new game has nothing to lose
   s.Errors.ClearFileFlags();
+  s.Errors.DiskFull = kFalse;
   DrawPanel(s);
   s.Pos.WhiteToMove = kTrue;
   s.Moves.MoveTableStale = kTrue;
@@ -47,20 +63,34 @@ int RunProgram(State& s, const std::string& command_line) {
   s.Up.DrawPanel = [&s] { DrawPanel(s); };
   s.Up.EditComment = [&s] { EditComment(s); };
 
-  for (;;) {
-    s.GameName.clear();
-    ShowTitleScreen(s);
-    s.P.GraphicsScreen();
-    s.P.SetView(0, 0, 480, 199);
-    NewGame(s);
-    // The test follows the poll, so every game runs at least one poll.
-    do {
-      BuildMoveTable(s);
-      PollInput(s);
-    } while (s.Run.ExitRequested == 0);
-    s.P.TextScreen();
-    if (s.Run.RestartRequested == 0) return 0;
-    // A restart keeps the tables, the command line and the handler.
+  // Nothing played yet: an end during the first title screen keeps nothing.
+  MarkRecordSaved(s);
+  try {
+    for (;;) {
+      s.GameName.clear();
+      ShowTitleScreen(s);
+      s.P.GraphicsScreen();
+      s.P.SetView(0, 0, 480, 199);
+      NewGame(s);
+      // The test follows the poll, so every game runs at least one poll.
+      do {
+        BuildMoveTable(s);
+        PollInput(s);
+      } while (s.Run.ExitRequested == 0);
+      s.P.TextScreen();
+      // Leaving or starting afresh: a game changed since its last save or
+      // load is kept first.
+      KeepUnsavedGame(s);
+      if (s.Run.RestartRequested == 0) return 0;
+      // A restart keeps the tables, the command line and the handler.
+    }
+  } catch (const ProgramEnd&) {
+    // The window closed, a stop signal, or an error end.
+    KeepOnTheWayOut(s);
+    throw;
+  } catch (const std::exception&) {
+    KeepOnTheWayOut(s);
+    throw;
   }
 }
 

@@ -1,4 +1,8 @@
-// The save command: asks for a name in the panel and writes both files.
+// The save command: asks for a name in the panel and writes both files;
+// and the keeping of a game that would otherwise be lost at the end.
+#include <cstdio>
+#include <functional>
+#include <memory>
 #include <span>
 
 #include "display/panel_area.h"
@@ -9,6 +13,11 @@
 
 namespace gambitry {
 namespace {
+
+// Runs one file operation (0 or an error number): through the error
+// handler in a dialog, or plainly when the program is ending. True when it
+// succeeded.
+using FileStep = std::function<bool(const std::function<int()>&)>;
 
 // A pair of game files replaced only once both new files are wholly on the
 // disk. Each is written to a temporary file beside it (so the rename stays
@@ -36,12 +45,12 @@ class PairReplacement {
 
   // Writes bytes as a fresh file of record_length records, through the
   // error handler. open_failed tells a failed open from a later failure.
-  bool WriteFresh(State& s, const std::string& name, std::string_view bytes, int record_length,
+  bool WriteFresh(const FileStep& run, const std::string& name, std::string_view bytes, int record_length,
                   bool& open_failed) {
     if (files_.Exists(name)) files_.Remove(name);  // left by an earlier, broken save
     open_failed = false;
     int handle = 0;
-    if (!s.P.Checked([&] { return files_.OpenRandom(name, record_length, handle); })) {
+    if (!run([&] { return files_.OpenRandom(name, record_length, handle); })) {
       open_failed = true;
       return false;
     }
@@ -51,24 +60,33 @@ class PairReplacement {
     for (size_t at = 0; at + length <= bytes.size(); at += length) {
       const long record = static_cast<long>(at / length) + 1;
       const std::span<const uint8_t> chunk(data + at, length);
-      if (!s.P.Checked([&] { return files_.WriteRecord(handle, record, chunk); })) return false;
+      if (!run([&] { return files_.WriteRecord(handle, record, chunk); })) return false;
     }
-    if (!s.P.Checked([&] { return files_.Flush(handle); })) return false;
+    if (!run([&] { return files_.Flush(handle); })) return false;
     handle_ = 0;
-    return s.P.Checked([&] { return files_.Close(handle); });
+    return run([&] { return files_.Close(handle); });
   }
 
-  bool Install(State& s) {
+  bool Install(const FileStep& run) {
+    // A pipe, a device or a directory under a game file's name is not
+    // replaced, nor a file too long to be a game file: it may be the
+    // user's, and it is no pair this program wrote.
+    for (const std::string* name : {&gam_, &hbd_}) {
+      const DosFiles::EntryKind kind = files_.Kind(*name);
+      if (kind != DosFiles::EntryKind::None && kind != DosFiles::EntryKind::Regular) return false;
+    }
     had_gam_ = files_.Exists(gam_);
     if (had_gam_) {
       std::string old;
       bool open_failed = false;
-      if (!s.P.Checked([&] { return files_.ReadAll(gam_, old); })) return false;
-      if (!WriteFresh(s, copy_gam_, old, 1, open_failed)) return false;
+      bool longer = false;
+      if (!run([&] { return files_.ReadLocal(gam_, old, kGamBytes, &longer); })) return false;
+      if (longer) return false;
+      if (!WriteFresh(run, copy_gam_, old, 1, open_failed)) return false;
     }
-    if (!s.P.Checked([&] { return files_.Rename(temp_gam_, gam_); })) return false;
+    if (!run([&] { return files_.Rename(temp_gam_, gam_); })) return false;
     gam_replaced_ = true;
-    if (!s.P.Checked([&] { return files_.Rename(temp_hbd_, hbd_); })) return false;
+    if (!run([&] { return files_.Rename(temp_hbd_, hbd_); })) return false;
     committed_ = true;
     return true;
   }
@@ -116,20 +134,58 @@ bool TakeRetryFlag(State& s) {
 enum class Outcome { Saved, AskAgain, Failed };
 
 Outcome WriteGame(State& s, const std::string& base) {
+  RecoverCutShortSave(s, base);
   // Flags left over from an earlier command must not be taken for this one.
   ClearFileFlags(s);
+  // A game file's name that is a link leads out of the directory: the
+  // platform refuses it as a bad file name, and the name is asked again.
+  for (const std::string& name : {base + "GAM", base + "HBD"}) {
+    std::filesystem::path path;
+    if (s.P.files().Resolve(name, path) == kErrBadFileName) {
+      s.P.Raise(kErrBadFileName);
+      return TakeRetryFlag(s) ? Outcome::AskAgain : Outcome::Failed;
+    }
+  }
+  const FileStep run = [&s](const std::function<int()>& op) { return s.P.Checked(op); };
   PairReplacement pair(s.P.files(), base);
   bool open_failed = false;
-  if (!pair.WriteFresh(s, pair.TempGam(), EncodeGam(s.Rec), 16, open_failed)) {
+  if (!pair.WriteFresh(run, pair.TempGam(), EncodeGam(s.Rec), 16, open_failed)) {
     return open_failed && TakeRetryFlag(s) ? Outcome::AskAgain : Outcome::Failed;
   }
   // A failed second open is a failed save like any other.
-  if (!pair.WriteFresh(s, pair.TempHbd(), EncodeHbd(s.Rec), 2, open_failed)) return Outcome::Failed;
-  if (!pair.Install(s)) return Outcome::Failed;
+  if (!pair.WriteFresh(run, pair.TempHbd(), EncodeHbd(s.Rec), 2, open_failed)) return Outcome::Failed;
+  if (!pair.Install(run)) return Outcome::Failed;
   return Outcome::Saved;
 }
 
 }  // namespace
+
+void RecoverCutShortSave(State& s, const std::string& base) {
+  DosFiles& files = s.P.files();
+  const std::string gam = base + "GAM";
+  const std::string temp_gam = base + "GA$";
+  const std::string temp_hbd = base + "HB$";
+  const std::string copy_gam = base + "GA~";
+  const auto regular = [&](const std::string& name) {
+    return files.Kind(name) == DosFiles::EntryKind::Regular;
+  };
+  // Both new files are whole on the disk before the first rename, and the
+  // copy of the old GAM file is whole before it too. So the new GAM file in
+  // place while the new HBD file still waits under its temporary name is a
+  // save cut short between its two renames: the GAM file beside the old
+  // HBD file is the new one. The copy (none when there was no GAM file
+  // before) puts the previous pair back.
+  if (!regular(temp_gam) && regular(temp_hbd) && regular(gam)) {
+    if (regular(copy_gam)) {
+      files.Rename(copy_gam, gam);
+    } else {
+      files.Remove(gam);
+    }
+  }
+  for (const std::string* name : {&temp_gam, &temp_hbd, &copy_gam}) {
+    if (regular(*name)) files.Remove(*name);
+  }
+}
 
 void SaveGame(State& s) {
   for (;;) {
@@ -177,8 +233,64 @@ void SaveGame(State& s) {
     }
     RestorePanel(s);
     s.GameName = base + "HBD";
+    MarkRecordSaved(s);
     return;
   }
+}
+
+std::string RecordImage(const RecordState& rec) {
+  // Free records carry no meaning: whatever an earlier move left in them,
+  // they count as one and the same.
+  auto canonical = std::make_unique<RecordState>(rec);
+  for (NodeRecord& node : canonical->NodeTable) {
+    if (node.LineNum == -1) {
+      node = NodeRecord{};
+      node.LineNum = -1;
+    }
+  }
+  return EncodeGam(*canonical) + EncodeHbd(*canonical);
+}
+
+void MarkRecordSaved(State& s) {
+  s.SavedRecordImage = RecordImage(s.Rec);
+}
+
+bool RecordChanged(const State& s) {
+  return RecordImage(s.Rec) != s.SavedRecordImage;
+}
+
+bool KeepUnsavedGame(State& s) {
+  if (!RecordChanged(s)) return false;
+  // The program is ending: no dialog, no message box, only the file steps.
+  int error = 0;
+  const FileStep run = [&error](const std::function<int()>& op) {
+    const int err = op();
+    if (err != 0 && error == 0) error = err;
+    return err == 0;
+  };
+  const std::string base(kUnsavedBase);
+  bool kept = false;
+  {
+    PairReplacement pair(s.P.files(), base);
+    bool open_failed = false;
+    kept = pair.WriteFresh(run, pair.TempGam(), EncodeGam(s.Rec), 16, open_failed) &&
+           pair.WriteFresh(run, pair.TempHbd(), EncodeHbd(s.Rec), 2, open_failed) && pair.Install(run);
+  }
+  if (!kept) {
+    std::fprintf(stderr, "gambitry: the game was not saved and could not be kept in %sGAM (error %d)\n",
+                 base.c_str(), error);
+    return false;
+  }
+  MarkRecordSaved(s);
+  // Comments are written as they are typed, in the directory of the game
+  // name; they stay there.
+  const std::string name = Trim(s.GameName);
+  const std::string folder = name.substr(0, name.find('.'));
+  std::string where;
+  if (!folder.empty() && UpperCase(GameBase(folder)) != base) where = " (its comments are in " + folder + ")";
+  std::fprintf(stderr, "gambitry: the game was not saved; it is kept as %sGAM and %sHBD%s\n", base.c_str(),
+               base.c_str(), where.c_str());
+  return true;
 }
 
 }  // namespace gambitry

@@ -131,6 +131,7 @@ struct FileErrorFlags {
   int16_t DeviceUnavailable = kFalse;
   int16_t FileAccessError = kFalse;
   int16_t PathNotFound = kFalse;
+  int16_t DiskFull = kFalse;  // a write found no room; set by error 61
 
   // Clears the first flag set, in the order the dialogs test them; returns
   // it, or nullptr when none was set.
@@ -177,6 +178,9 @@ struct State {
   RunState Run;
   FileErrorFlags Errors;
   std::string GameName;  // current game name, "" when none
+  // The record's image (RecordImage) as last saved, loaded or set up by a
+  // new game: what "changed since the last save" is measured against.
+  std::string SavedRecordImage;
   UpCalls Up;
   // Where the core's record operations draw and ask; display puts the
   // screen here (UseScreenView).

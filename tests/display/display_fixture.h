@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -55,9 +56,12 @@ inline int BlockHeight(const std::vector<uint8_t>& b) {
 
 // A picture file as the program reads it: marker, segment, offset, N, data.
 inline std::vector<uint8_t> PictureFileOf(const std::vector<uint8_t>& block, size_t announced) {
-  std::vector<uint8_t> file = {
-      0xFD, 0, 0, 0, 0, static_cast<uint8_t>(announced & 0xFF), static_cast<uint8_t>(announced >> 8)};
-  file.insert(file.end(), block.begin(), block.end());
+  // Sized at once: inserting after a 7-byte list trips a false -Warray-bounds of GCC 12 at -O3.
+  std::vector<uint8_t> file(7 + block.size(), 0);
+  file[0] = 0xFD;
+  file[5] = static_cast<uint8_t>(announced & 0xFF);
+  file[6] = static_cast<uint8_t>(announced >> 8);
+  std::copy(block.begin(), block.end(), file.begin() + 7);
   return file;
 }
 

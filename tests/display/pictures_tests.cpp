@@ -335,6 +335,18 @@ TEST_F(Loading, AMissingFileGoesToTheHandlerAndANeverLoadedBufferDrawsNothing) {
   EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0; }));
 }
 
+TEST_F(Loading, AMissingFileIsReportedOnceBesideItsMessage) {
+  std::vector<std::string> reports;
+  m.platform.files().ReportMissingData = [&](const std::string& line) { reports.push_back(line); };
+  s().Pics.LoadPictures = kTrue;
+  PutPiecePicture(s(), "WK", 240, 175);
+  PutPiecePicture(s(), "WK", 240, 175);
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), 53), 2);  // the message box each time
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_NE(reports[0].find("wking.grh not found; looked in "), std::string::npos) << reports[0];
+  EXPECT_NE(reports[0].find(empty_data.path().string()), std::string::npos) << reports[0];
+}
+
 TEST_F(Loading, AMissingFileKeepsThePictureReadBefore) {
   const std::vector<uint8_t> block = SolidBlock(8, 4);
   WriteRootFile("bpawn.grh", PictureFileOf(block, block.size()));

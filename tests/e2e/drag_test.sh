@@ -18,7 +18,7 @@ play_e2_e4() {
 
 play_e2_e4 slow
 # The window's close button and the system's request to end (SIGTERM) both
-# end the program through the same quit event: status 0.
+# end the program cleanly: status 0.
 kill -TERM "$GAMB_PID"
 gamb_wait_exit 10 || gamb_fail "the program did not end within 10 s of SIGTERM"
 [ "$GAMB_STATUS" -eq 0 ] || gamb_fail "after SIGTERM the program ended with status $GAMB_STATUS"

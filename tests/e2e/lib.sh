@@ -16,9 +16,10 @@ export LC_ALL=C.UTF-8
 GAMB_PROGRAM=$(realpath "${1:?usage: $0 PATH-TO-GAMBITRY}")
 [ -x "$GAMB_PROGRAM" ] || { echo "not a program: $GAMB_PROGRAM" >&2; exit 2; }
 # Picture files and the help text come from the build tree when the test
-# runs outside ctest.
-: "${GAMBITRY_DATA_DIR:=$(dirname "$GAMB_PROGRAM")/../data}"
-export GAMBITRY_DATA_DIR
+# runs outside ctest on a built program; an installed one finds its own.
+if [ -z "${GAMBITRY_DATA_DIR+set}" ] && [ -d "$(dirname "$GAMB_PROGRAM")/../data" ]; then
+  export GAMBITRY_DATA_DIR=$(dirname "$GAMB_PROGRAM")/../data
+fi
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 
 GAMB_WORK=$(mktemp -d "${TMPDIR:-/tmp}/gambitry-e2e-XXXXXX")

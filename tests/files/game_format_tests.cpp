@@ -251,6 +251,33 @@ TEST(GameDecode, DamagedFilesAreRefused) {
          Set16(g, 6, kPrev, 1);
        }},
       {"first record numbered 2", [](std::string& g, std::string&) { Set16(g, 0, kNum, 2); }},
+      // The pair holds together only when replaying it gives its start boards.
+      {"line 1 starting at the opening position",
+       [](std::string&, std::string& h) { h.replace(156, 156, h.substr(0, 156)); }},
+      {"line 2 starting where line 1 does",
+       [](std::string&, std::string& h) { h.replace(312, 156, h.substr(156, 156)); }},
+      {"empty line 0 start board",
+       [](std::string&, std::string& h) {
+         for (int k = 11; k <= 88; ++k) {
+           if (k % 10 != 9 && k % 10 != 0) h.replace(static_cast<size_t>(k - 11) * 2, 2, "MT");
+         }
+       }},
+      {"a piece on a border cell", [](std::string&, std::string& h) { h.replace((19 - 11) * 2, 2, "WP"); }},
+      // Moves this program never records.
+      {"a move from an empty square",
+       [](std::string& g, std::string&) {
+         Set16(g, 2, kFrom, 34);
+         Set16(g, 2, kTo, 44);
+       }},
+      {"a move by the side not to move",
+       [](std::string& g, std::string&) {
+         Set16(g, 2, kFrom, 82);
+         Set16(g, 2, kTo, 63);
+       }},
+      {"a move naming a piece it did not take", [](std::string& g, std::string&) { g.replace(2 * 16 + kMat, 2, "BQ"); }},
+      {"a knight move recorded as en passant", [](std::string& g, std::string&) { g.replace(2 * 16 + kSpec, 2, "EP"); }},
+      {"a knight move recorded as castling", [](std::string& g, std::string&) { g.replace(2 * 16 + kSpec, 2, "CK"); }},
+      {"a knight move recorded as a promotion", [](std::string& g, std::string&) { g.replace(2 * 16 + kSpec, 2, "PQ"); }},
   };
   const auto saved = SmallGame();
   for (const Damage& d : cases) {
@@ -268,11 +295,60 @@ TEST(GameDecode, DamagedFilesAreRefused) {
 TEST(GameDecode, FreeRecordsAreOnlyCheckedForBeingFree) {
   const auto saved = SmallGame();
   std::string gam = EncodeGam(*saved);
-  // Record 9 is free: whatever else it holds carries no meaning.
-  for (size_t b = 9 * 16; b < 10 * 16; ++b) gam[b] = '\x7F';
-  Set16(gam, 9, kLine, -1);
+  // Records 9 and 1000 are free: whatever else they hold carries no meaning.
+  for (const size_t free : {size_t{9}, size_t{1000}}) {
+    for (size_t b = free * 16; b < (free + 1) * 16; ++b) gam[b] = '\x7F';
+    Set16(gam, free, kLine, -1);
+  }
+  Set16(gam, 1000, kNext, 1000);
   auto out = std::make_unique<RecordState>();
   EXPECT_EQ(DecodeGame(gam, EncodeHbd(*saved), *out), "");
+  // Record 1000 still stands for "no move" the way the program reads it.
+  EXPECT_EQ(out->NodeTable[NoNode].NodeNum, 0);
+  EXPECT_EQ(out->NodeTable[NoNode].PrevIndex, -1);
+  EXPECT_EQ(out->NodeTable[NoNode].NextIndex, 0);
+  EXPECT_EQ(out->NodeTable[9].LineNum, -1);
+}
+
+// Line 0: e2-e4 a7-a6 e4-e5, then d7-d5 in one or two steps (a2-a3 between),
+// then e5xd6 recorded as en passant.
+std::unique_ptr<RecordState> EnPassantGame(bool double_step) {
+  auto rec = testing::EmptyGame();
+  using testing::PutMove;
+  PutMove(*rec, {0, 0, 1, 25, 45, -1});
+  PutMove(*rec, {1, 0, 2, 71, 61, 0});
+  PutMove(*rec, {2, 0, 3, 45, 55, 1});
+  int16_t x = 3;
+  int16_t num = 4;
+  if (double_step) {
+    PutMove(*rec, {x, 0, num++, 74, 54, static_cast<int16_t>(x - 1)});
+    ++x;
+  } else {
+    PutMove(*rec, {3, 0, num++, 74, 64, 2});
+    PutMove(*rec, {4, 0, num++, 21, 31, 3});
+    PutMove(*rec, {5, 0, num++, 64, 54, 4});
+    x = 6;
+  }
+  PutMove(*rec, {x, 0, num, 55, 64, static_cast<int16_t>(x - 1)}, Code("BP"));
+  rec->NodeTable[static_cast<size_t>(x)].Special = Code("EP");
+  return rec;
+}
+
+TEST(GameDecode, EnPassantOnlyRightAfterTheTwoSquareAdvance) {
+  for (const bool double_step : {true, false}) {
+    SCOPED_TRACE(double_step ? "after d7-d5" : "after d7-d6 and d6-d5");
+    const auto rec = EnPassantGame(double_step);
+    auto out = std::make_unique<RecordState>();
+    const std::string why = DecodeGame(EncodeGam(*rec), EncodeHbd(*rec), *out);
+    EXPECT_EQ(why.empty(), double_step) << why;
+  }
+}
+
+TEST(GameDecode, EverySampleGameReplaysToItsStartBoards) {
+  for (const auto& rec : {SmallGame(), CaptureGame(), OneMoveGame(), EmptyGame()}) {
+    auto out = std::make_unique<RecordState>();
+    EXPECT_EQ(DecodeGame(EncodeGam(*rec), EncodeHbd(*rec), *out), "");
+  }
 }
 
 }  // namespace

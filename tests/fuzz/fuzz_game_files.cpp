@@ -57,8 +57,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       x = rec->NodeTable[x].PrevIndex;
     }
   }
-  // What is accepted is written back byte for byte.
-  Require(EncodeGam(*rec) == gam);
+  // What is accepted is written back byte for byte, but for the fields of
+  // record 1000 (free, standing for "no move"), which the reader sets as the
+  // program does; and reading that back gives the same record.
+  const std::string written = EncodeGam(*rec);
+  Require(written.substr(0, NoNode * 16) == gam.substr(0, NoNode * 16));
   Require(EncodeHbd(*rec) == hbd);
+  auto again = std::make_unique<RecordState>();
+  Require(DecodeGame(written, EncodeHbd(*rec), *again).empty());
+  Require(again->NodeTable == rec->NodeTable);
   return 0;
 }

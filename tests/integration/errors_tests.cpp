@@ -45,7 +45,7 @@ const Case kCases[] = {
     {52, "Bad File Name", Shows::Box, "", Ends::Continue, nullptr},
     {53, "File not found", Shows::Box, "", Ends::Continue, &FileErrorFlags::FileNotFound},
     {57, "Device I/O error", Shows::Box, "", Ends::Retry, nullptr},
-    {61, "DISK FULL - Exiting Program.", Shows::TextScreen, "", Ends::Program, nullptr},
+    {61, "DISK FULL...", Shows::Box, "", Ends::Continue, &FileErrorFlags::DiskFull},
     {64, "Bad File Name", Shows::Box, "", Ends::Continue, &FileErrorFlags::BadFileName},
     {68, "Device Unavailable...Press 'X' to exit program", Shows::Box, "q", Ends::Continue,
      &FileErrorFlags::DeviceUnavailable},
@@ -59,7 +59,7 @@ const Case kCases[] = {
 
 int16_t FlagCount(const FileErrorFlags& f) {
   return static_cast<int16_t>((f.FileNotFound != 0) + (f.BadFileName != 0) + (f.DeviceUnavailable != 0) +
-                              (f.FileAccessError != 0) + (f.PathNotFound != 0));
+                              (f.FileAccessError != 0) + (f.PathNotFound != 0) + (f.DiskFull != 0));
 }
 
 TEST(ErrorHandler, EveryRowShowsItsMessageAndEndsAsItsTableSays) {
@@ -73,7 +73,7 @@ TEST(ErrorHandler, EveryRowShowsItsMessageAndEndsAsItsTableSays) {
       outcome = HandleError(rig.state, c.error);
     } catch (const ProgramEnd& end) {
       ended = true;
-      EXPECT_EQ(end.Status(), 0);
+      EXPECT_EQ(end.Status(), 1);  // an error end
     }
     EXPECT_EQ(ended, c.ends == Ends::Program);
     if (c.ends == Ends::Retry) {
@@ -142,6 +142,39 @@ TEST(ErrorHandler, RetriedOperationRepeatsItsMessageUntilTheDeviceWorks) {
     if (TextAt(snap, 12, 20, 21) == "Printer Out Of Paper.") ++boxes;
   }
   EXPECT_EQ(boxes, 2);
+}
+
+// A device that keeps failing with error 57 (a link loop, any unmapped
+// host failure): the third failure in a row shows the message once more and
+// gives the operation up; fewer failures still retry until it works.
+TEST(ErrorHandler, AnIoErrorThatPersistsIsGivenUpAfterThreeFailures) {
+  struct IoCase {
+    int failures;  // before the device works again
+    bool ok;
+    int calls;
+    int boxes;
+  };
+  for (const IoCase& c : {IoCase{2, true, 3, 2}, IoCase{10, false, 3, 3}}) {
+    SCOPED_TRACE(c.failures);
+    Rig rig;
+    int calls = 0;
+    const bool ok = rig.platform.Checked([&] { return ++calls <= c.failures ? 57 : 0; });
+    EXPECT_EQ(ok, c.ok);
+    EXPECT_EQ(calls, c.calls);
+    int boxes = 0;
+    for (const auto& snap : rig.backend.snapshots) {
+      if (TextAt(snap, 12, 20, 16) == "Device I/O error") ++boxes;
+    }
+    EXPECT_EQ(boxes, c.boxes);
+    EXPECT_EQ(FlagCount(rig.state.Errors), 0);
+  }
+  // Another error between two I/O errors starts the count again.
+  Rig rig;
+  int calls = 0;
+  const int errors[] = {57, 57, 27, 57, 57, 0};
+  rig.backend.Key("a");
+  EXPECT_TRUE(rig.platform.Checked([&] { return errors[calls++]; }));
+  EXPECT_EQ(calls, 6);
 }
 
 TEST(ErrorHandler, ContinuedOperationHasNoEffectAndReportsFalse) {

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "files/game_files.h"
 #include "session.h"
@@ -13,6 +15,7 @@ namespace gambitry {
 namespace {
 
 using testing::Session;
+using testing::Sq;
 
 std::string ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -21,6 +24,13 @@ std::string ReadFile(const std::filesystem::path& path) {
 
 void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::vector<std::string> Names(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 TEST(FilesErrors, ANameWithoutAGameFileShowsFileNotFoundAndAsksAgain) {
@@ -83,9 +93,10 @@ TEST(FilesErrors, ASaveThatCannotWriteSaysSoAndKeepsTheOldGame) {
   EXPECT_EQ(ReadFile(u.dir.path() / "KEEP.HBD"), std::string(156, 'o'));
 }
 
-// A full disk ends the program (its handler's rule); the old game is
-// still there, and nothing half-written is left beside it.
-TEST(FilesErrors, AFullDiskEndsTheProgramWithTheOldGameIntact) {
+// A full disk fails the save and no more: the handler's box, "Game not
+// saved", the old game still there with nothing half-written beside it,
+// and play goes on; once there is room, the same game saves.
+TEST(FilesErrors, AFullDiskFailsTheSaveAndPlayGoesOn) {
   Session u;
   const std::string old_gam(16016, 'o');
   WriteFile(u.dir.path() / "KEEP.GAM", old_gam);
@@ -97,15 +108,25 @@ TEST(FilesErrors, AFullDiskEndsTheProgramWithTheOldGameIntact) {
   u.Play({2545});
   u.Key("S");
   u.backend.Type("KEEP");
-  u.backend.Key("\r");
-  EXPECT_THROW(RunProgram(u.state, ""), ProgramEnd);  // caught in main
-  EXPECT_GE(u.WaitsShowing(12, 20, "DISK FULL - Exiting Program."), 1);
-  EXPECT_TRUE(ReadFile(u.dir.path() / "KEEP.GAM") == old_gam);
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(u.dir.path()))
-    names.push_back(e.path().filename());
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"KEEP.GAM", "KEEP.HBD"}));
+  u.Answer("\r");
+  u.Then([&] {
+    EXPECT_TRUE(ReadFile(u.dir.path() / "KEEP.GAM") == old_gam);
+    EXPECT_EQ(Names(u.dir.path()), (std::vector<std::string>{"KEEP.GAM", "KEEP.HBD"}));
+    EXPECT_EQ(u.state.GameName, "");
+    u.platform.files().FaultHook = nullptr;  // room again
+  });
+  u.Play({7555});
+  u.Key("S");
+  u.backend.Type("KEEP");
+  u.Answer("\r");
+  EXPECT_EQ(u.Run(), 0);
+  EXPECT_GE(u.WaitsShowing(12, 20, "DISK FULL..."), 1);
+  EXPECT_GE(u.WaitsShowing(12, 20, std::string(kGameNotSaved)), 1);
+  EXPECT_EQ(u.WaitsShowing(12, 20, "DISK FULL - Exiting Program."), 0);
+  EXPECT_EQ(u.state.Rec.NodeTable[1].ToSquare, Sq("e5"));
+  EXPECT_TRUE(ReadFile(u.dir.path() / "KEEP.GAM") == EncodeGam(u.state.Rec));
+  // Saved: nothing to keep at the end.
+  EXPECT_EQ(Names(u.dir.path()), (std::vector<std::string>{"KEEP.GAM", "KEEP.HBD"}));
 }
 
 }  // namespace

@@ -149,9 +149,7 @@ TEST(HelpScreen, StopsAtTheThousandthItemAndKeepsWorking) {
   rig.OnlyOwnFiles();
   rig.WriteHelp(Items(1, 1010));
   auto keys = [&](const std::string& key, int n) {
-    rig.backend.Call([&rig, key, n] {
-      for (int i = 0; i < n; ++i) rig.platform.keys().Push(key);
-    });
+    for (int i = 0; i < n; ++i) rig.backend.Key(key);
   };
   keys(kKeyDown, 977);
   rig.Note();  // item 1000 on row 23
@@ -277,9 +275,10 @@ TEST(HelpText, EveryLineIsOneRowAndEveryKeyIsExplained) {
                           "L ", "Ctrl-D ", "Ctrl-U ", "Ctrl-Q ", "Backspace ", "Up arrow ", "Down arrow "}) {
     EXPECT_TRUE(row_starting(key)) << "no row explains " << key;
   }
-  for (const char* topic : {"MOVING A PIECE", "COMMENTS", "THE COMMAND PANEL", "LINE NUMBER", "LINES",
-                            "SAVING A GAME", "LOADING A GAME", "COMMENT EDITOR", "LISTING A LINE (D)",
-                            "THE PRINTER", "THE INSPECTION PANEL", "WHERE FILES GO"}) {
+  for (const char* topic :
+       {"MOVING A PIECE", "COMMENTS", "THE COMMAND PANEL", "LINE NUMBER", "LINES", "SAVING A GAME",
+        "LOADING A GAME", "COMMENT EDITOR", "LISTING A LINE (D)", "THE PRINTER", "THE INSPECTION PANEL",
+        "WHERE FILES GO", "A GAME THAT WAS NOT SAVED"}) {
     EXPECT_TRUE(row_starting(topic)) << topic;
   }
 }

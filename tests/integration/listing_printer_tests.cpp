@@ -93,6 +93,23 @@ TEST(ListingPrinter, NoPrinterAndXEndsTheProgram) {
   }
 }
 
+// Paper that is a file on a full disk: one "DISK FULL..." box, the listing
+// given up, and the program goes on.
+TEST(ListingPrinter, AFullDiskGivesUpTheListingOnce) {
+  Rig rig;
+  rig.backend.printer.fail_with = 61;
+  rig.backend.printer.fail_count = -1;
+  rig.backend.Type("0\r");
+  rig.backend.Type("p\r");
+
+  ListLine(rig.state);
+
+  EXPECT_EQ(rig.Boxes("DISK FULL..."), 1);
+  EXPECT_TRUE(rig.backend.printer.lines.empty());
+  EXPECT_EQ(rig.platform.screen().Mode(), ScreenMode::Graphics);
+  EXPECT_EQ(rig.backend.StepsLeft(), 0u);
+}
+
 TEST(ListingPrinter, OutOfPaperIsRetriedAfterAKeyAndNothingIsLost) {
   Rig rig;
   rig.backend.printer.fail_with = 27;

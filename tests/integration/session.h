@@ -7,6 +7,7 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "display/show_move.h"
@@ -74,9 +75,14 @@ class PixelRecordingBackend : public RecordingBackend {
         frame_generation_ = screen.Generation();
       }
     }
+    // The user acts while the program waits (scripted steps only arrive
+    // when it polls).
+    if (during_wait) std::exchange(during_wait, nullptr)();
     RecordingBackend::Sleep(seconds);
   }
   std::vector<std::array<uint8_t, kBytesPerRow * kScreenHeight>> frames;
+  // Runs once, at the next sleep of a timed wait.
+  std::function<void()> during_wait;
 
  private:
   uint64_t frame_generation_ = 0;

@@ -314,9 +314,7 @@ TEST(ListLineDamagedRecord, BadLinksEndTheWalk) {
     rig.Answer("0", "s");
     // Enough keys for any walk that ends; a walk that never ended would run
     // the script dry and fail.
-    rig.m.backend.Call([&] {
-      for (int i = 0; i < 1200; ++i) rig.m.platform.keys().Push(" ");
-    });
+    for (int i = 0; i < 1200; ++i) rig.m.backend.Key(" ");
 
     ListLine(rig.m.state);
 

@@ -158,9 +158,14 @@ std::string DescribeRecord(const RecordState& rec) {
     for (int steps = 0;
          x < NoNode && rec.NodeTable[static_cast<size_t>(x)].LineNum == line && steps < kNodeCount; ++steps) {
       const NodeRecord& n = rec.NodeTable[static_cast<size_t>(x)];
-      out += " " + std::to_string(n.NodeNum) + "." + SquareName(n.FromSquare) + SquareName(n.ToSquare);
-      if (n.Material != kEmpty) out += "x" + n.Material.Str();
-      if (n.Special != Code("RM")) out += "/" + n.Special.Str();
+      // Appended piece by piece: "x" + text trips a false -Wrestrict of GCC 12 at -O3.
+      out += ' ';
+      out += std::to_string(n.NodeNum);
+      out += '.';
+      out += SquareName(n.FromSquare);
+      out += SquareName(n.ToSquare);
+      if (n.Material != kEmpty) out.append(1, 'x').append(n.Material.Str());
+      if (n.Special != Code("RM")) out.append(1, '/').append(n.Special.Str());
       x = n.NextIndex;
     }
     out += "\n";

@@ -1,6 +1,8 @@
 // The gambitry-pgn command line: usage, names, files kept or replaced.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -206,6 +208,51 @@ TEST(Tool, ImportNeedsADirectoryForComments) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("game exists and is no directory"), std::string::npos) << r.err;
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "game.GAM"));
+}
+
+// The game's files never lead out of the directory: a link in the name of
+// the comment directory or a game file is refused, and nothing it points
+// at is written, read or deleted.
+TEST(Tool, LinkedNamesAreRefusedAndNothingOutsideIsTouched) {
+  TempDir dir;
+  namespace fs = std::filesystem;
+  const fs::path elsewhere = dir.path() / "elsewhere";
+  fs::create_directory(elsewhere);
+  std::ofstream(elsewhere / "TXT00001.DAT") << "keep this*******";
+  std::ofstream(elsewhere / "x.GAM") << "not a game";
+  std::ofstream(dir.path() / "in.pgn") << "1. d4 {new} d5 *";
+  fs::create_directory_symlink(elsewhere, dir.path() / "OUTDIR");
+  Result r = Tool(dir.path(), {"import", "in.pgn", "OUTDIR", "--force"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("OUTDIR is a symbolic link"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadFile(elsewhere / "TXT00001.DAT"), "keep this*******");
+  EXPECT_FALSE(fs::exists(dir.path() / "OUTDIR.GAM"));
+
+  fs::create_symlink(elsewhere / "x.GAM", dir.path() / "LINKED.GAM");
+  r = Tool(dir.path(), {"import", "in.pgn", "LINKED", "--force"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("LINKED.GAM is a symbolic link"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadFile(elsewhere / "x.GAM"), "not a game");
+  EXPECT_TRUE(fs::is_symlink(dir.path() / "LINKED.GAM"));
+
+  // Export reads no game through a link either.
+  SmallGame().Save(elsewhere, "real");
+  fs::create_symlink(elsewhere / "real.GAM", dir.path() / "real.GAM");
+  fs::create_symlink(elsewhere / "real.HBD", dir.path() / "real.HBD");
+  r = Tool(dir.path(), {"export", "real"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("is a symbolic link"), std::string::npos) << r.err;
+}
+
+// A pipe under a game file's name would block a reader for good.
+TEST(Tool, APipeIsNoGameFile) {
+  TempDir dir;
+  SmallGame().Save(dir.path(), "game");
+  std::filesystem::remove(dir.path() / "game.HBD");
+  ASSERT_EQ(::mkfifo((dir.path() / "game.HBD").c_str(), 0644), 0);
+  const Result r = Tool(dir.path(), {"export", "game"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("no regular file"), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <string>
@@ -207,6 +210,26 @@ TEST_F(DosFilesTest, TextInputLooksInTheDataDirectoriesAfterTheRoot) {
   EXPECT_EQ(files.ReadAll("GAMES", bytes), kErrAccess);  // a directory
 }
 
+TEST_F(DosFilesTest, AMissingDataFileIsReportedOnceWithTheDirectoriesSearched) {
+  TempDir data;
+  WriteFile(data.path() / "board.grh", "picture");
+  files.DataDirectories = {dir.path() / "missing", data.path()};
+  std::vector<std::string> reports;
+  files.ReportMissingData = [&](const std::string& line) { reports.push_back(line); };
+  std::string bytes;
+  int h = 0;
+  EXPECT_EQ(files.ReadDataFile("board.grh", bytes), 0);
+  EXPECT_EQ(files.ReadDataFile("wking.grh", bytes), kErrFileNotFound);
+  EXPECT_EQ(files.ReadDataFile("WKING.GRH", bytes), kErrFileNotFound);  // the same file again
+  EXPECT_EQ(files.OpenDataInput("GAMB.HLP", h), kErrFileNotFound);
+  EXPECT_EQ(files.OpenDataInput("GAMB.HLP", h), kErrFileNotFound);
+  EXPECT_EQ(files.ReadAll("lost.gam", bytes), kErrFileNotFound);  // not data: no report
+  const std::string searched = " not found; looked in " + dir.path().string() + ", " +
+                               (dir.path() / "missing").string() + ", " + data.path().string();
+  EXPECT_EQ(reports,
+            (std::vector<std::string>{"gambitry: wking.grh" + searched, "gambitry: GAMB.HLP" + searched}));
+}
+
 TEST_F(DosFilesTest, DirectoriesRenameRemoveExists) {
   EXPECT_EQ(files.MakeDirectory("game1"), 0);
   EXPECT_TRUE(fs::is_directory(dir.path() / "game1"));
@@ -301,6 +324,103 @@ TEST_F(DosFilesTest, AReadOnlyDirectoryGivesAccessError) {
   EXPECT_EQ(files.OpenRandom("ro\\x.dat", 16, h), kErrAccess);
   EXPECT_EQ(files.MakeDirectory("ro\\sub"), kErrAccess);
   chmod((dir.path() / "ro").c_str(), 0755);
+}
+
+// Pipes, sockets and devices are no files: nothing opens them, so nothing
+// waits on them.
+TEST_F(DosFilesTest, APipeIsRefusedWithoutWaiting) {
+  ASSERT_EQ(::mkfifo((dir.path() / "PIPE.GAM").c_str(), 0644), 0);
+  ASSERT_EQ(::mkfifo((dir.path() / "GAMB.HLP").c_str(), 0644), 0);
+  std::string bytes;
+  int h = 0;
+  EXPECT_EQ(files.ReadAll("pipe.gam", bytes), kErrFileNotFound);
+  EXPECT_EQ(files.ReadLocal("pipe.gam", bytes, 100), kErrFileNotFound);
+  EXPECT_EQ(files.OpenTextInput("GAMB.HLP", h), kErrFileNotFound);
+  EXPECT_EQ(files.OpenRandom("PIPE.GAM", 16, h), kErrAccess);
+  EXPECT_EQ(files.Kind("PIPE.GAM"), DosFiles::EntryKind::Other);
+  EXPECT_EQ(files.Kind("MyGame.GAM"), DosFiles::EntryKind::Regular);
+  EXPECT_EQ(files.Kind("games"), DosFiles::EntryKind::Directory);
+  EXPECT_EQ(files.Kind("none.gam"), DosFiles::EntryKind::None);
+  // A socket is refused the same way (its open would fail with a host
+  // error the PC has no number for).
+  const fs::path socket_path = dir.path() / "SOCK.GAM";
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(socket_path.string().size(), sizeof address.sun_path);
+  std::copy_n(socket_path.c_str(), socket_path.string().size(), address.sun_path);
+  ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  EXPECT_EQ(files.ReadLocal("SOCK.GAM", bytes, 100), kErrFileNotFound);
+  EXPECT_EQ(files.OpenRandom("SOCK.GAM", 16, h), kErrAccess);
+  EXPECT_EQ(files.Kind("SOCK.GAM"), DosFiles::EntryKind::Other);
+  ::close(sock);
+  // The device behind a link is refused as the link is.
+  fs::create_symlink("/dev/zero", dir.path() / "ZERO.GAM");
+  EXPECT_EQ(files.ReadLocal("ZERO.GAM", bytes, 100), kErrBadFileName);
+}
+
+// Nothing the program writes, deletes or reads as a game goes through a
+// link: a linked name or folder is refused as a bad name, and the file or
+// folder it points at is left alone.
+TEST_F(DosFilesTest, LinksInTheRootAreNotFollowed) {
+  const fs::path elsewhere = dir.path() / "elsewhere";
+  fs::create_directory(elsewhere);
+  WriteFile(elsewhere / "x.dat", "outside");
+  fs::create_directory_symlink(elsewhere, dir.path() / "OUTDIR");
+  fs::create_symlink(elsewhere / "x.dat", dir.path() / "LINK.DAT");
+  fs::create_symlink("LOOP.DAT", dir.path() / "LOOP.DAT");
+  fs::create_symlink("nowhere", dir.path() / "DANGLING.DAT");
+  for (const char* name :
+       {"OUTDIR\\x.dat", "outdir\\new.dat", "LINK.DAT", "link.dat", "LOOP.DAT", "DANGLING.DAT", "OUTDIR"}) {
+    SCOPED_TRACE(name);
+    fs::path out;
+    EXPECT_EQ(files.Resolve(name, out), kErrBadFileName);
+    int h = 0;
+    EXPECT_EQ(files.OpenRandom(name, 16, h), kErrBadFileName);
+    std::string bytes;
+    EXPECT_EQ(files.ReadLocal(name, bytes, 100), kErrBadFileName);
+    EXPECT_EQ(files.Remove(name), kErrBadFileName);
+    EXPECT_EQ(files.Rename("MyGame.GAM", name), kErrBadFileName);
+    EXPECT_FALSE(files.Exists(name));
+    EXPECT_EQ(files.Kind(name), DosFiles::EntryKind::Other);
+  }
+  EXPECT_EQ(files.MakeDirectory("OUTDIR\\sub"), kErrBadFileName);
+  EXPECT_EQ(files.MakeDirectory("OUTDIR"), kErrAccess);  // there already, and not made
+  EXPECT_EQ(ReadFile(elsewhere / "x.dat"), "outside");
+  EXPECT_EQ(fs::directory_iterator(elsewhere)->path().filename(), "x.dat");
+  EXPECT_FALSE(fs::exists(elsewhere / "sub"));
+  EXPECT_TRUE(fs::exists(dir.path() / "MyGame.GAM"));
+  // Pictures and the help text may be linked in: they are only read.
+  fs::create_symlink(elsewhere / "x.dat", dir.path() / "BOARD.GRH");
+  std::string bytes;
+  EXPECT_EQ(files.ReadAll("board.grh", bytes), 0);
+  EXPECT_EQ(bytes, "outside");
+}
+
+// The size is checked first: a file longer than the reader's limit is not
+// read beyond it, however large (a sparse file of 1 GB here).
+TEST_F(DosFilesTest, ReadsStopAtTheirLimit) {
+  const fs::path big = dir.path() / "BIG.GAM";
+  WriteFile(big, "");
+  ASSERT_EQ(::truncate(big.c_str(), off_t{1} << 30), 0);
+  std::string bytes;
+  bool longer = false;
+  EXPECT_EQ(files.ReadLocal("BIG.GAM", bytes, 16016, &longer), 0);
+  EXPECT_TRUE(longer);
+  EXPECT_LE(bytes.size(), 16016u);
+  EXPECT_LT(bytes.capacity(), size_t{1} << 20);
+  WriteFile(dir.path() / "SMALL.GAM", std::string(10, 's'));
+  struct Case {
+    size_t limit;
+    bool longer;
+    size_t size;
+  };
+  for (const Case& c : {Case{9, true, 9}, Case{10, false, 10}, Case{11, false, 10}}) {
+    EXPECT_EQ(files.ReadLocal("SMALL.GAM", bytes, c.limit, &longer), 0);
+    EXPECT_EQ(longer, c.longer) << c.limit;
+    EXPECT_EQ(bytes.size(), c.size) << c.limit;
+  }
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ TEST_F(PlatformTest, CheckedFollowsTheHandler) {
         p.Checked(op);
         ADD_FAILURE() << c.name << ": no ProgramEnd";
       } catch (const ProgramEnd& end) {
-        EXPECT_EQ(end.Status(), 0) << c.name;
+        EXPECT_EQ(end.Status(), 1) << c.name;  // an error end
       }
     } else {
       EXPECT_EQ(p.Checked(op), c.succeeded) << c.name;
@@ -137,6 +137,30 @@ TEST_F(PlatformTest, KeysTypedDuringAWaitStayWaiting) {
   EXPECT_EQ(p.PollKey(), "x");
   EXPECT_EQ(p.PollKey(), "q");
   EXPECT_DOUBLE_EQ(p.Timer(), b.now);
+}
+
+// A timed wait and a key prompt read no pointer: the clicks made meanwhile
+// are dropped when they end, the keys stay waiting, and the pointer is
+// where it was last moved.
+TEST_F(PlatformTest, ClicksDuringAWaitOrAPromptAreDroppedKeysStay) {
+  for (const bool prompt : {false, true}) {
+    SCOPED_TRACE(prompt ? "key prompt" : "timed wait");
+    p.pointer().Buttons(1, 100, 50);
+    p.pointer().Buttons(0, 120, 60);
+    if (prompt) {
+      b.Key("k");  // the prompt waits for it
+      EXPECT_EQ(p.WaitKey(), "k");
+    } else {
+      p.keys().Push("k");
+      p.WaitSeconds(3);
+      EXPECT_EQ(p.PollKey(), "k");
+    }
+    EXPECT_FALSE(p.pointer().Pending());
+    EXPECT_EQ(p.pointer().Live(), (PointerState{0, 120, 60}));
+    p.keys().Clear();
+    b.Key("z");  // the script goes on
+    EXPECT_EQ(p.WaitKey(), "z");
+  }
 }
 
 TEST_F(PlatformTest, ReadPointerTakesEveryScriptedState) {
@@ -289,6 +313,30 @@ TEST(HeadlessBackend, DeliversOneStepPerWaitingPump) {
   EXPECT_THROW(b.Pump(screen, pointer, keys, 50), ScriptExhausted);
 }
 
+// The PC's keyboard buffer held fifteen keys: a key typed into a full
+// buffer beeps and is lost, the fifteen come out in order.
+TEST(HeadlessBackend, AFullKeyBufferBeepsAndDropsTheKey) {
+  HeadlessBackend b;
+  Screen screen;
+  PointerQueue pointer;
+  KeyBuffer keys;
+  std::vector<ScriptEvent> flood;
+  for (int i = 0; i < 3000; ++i) {
+    ScriptEvent key;
+    key.kind = ScriptEvent::Kind::Key;
+    key.key = std::string(1, static_cast<char>('a' + i % 26));
+    flood.push_back(key);
+  }
+  b.AddStep(flood);
+  b.Pump(screen, pointer, keys, 50);
+  EXPECT_EQ(b.beeps, 3000 - 15);
+  std::string kept;
+  while (keys.Pending()) kept += keys.Pop();
+  EXPECT_EQ(kept, "abcdefghijklmno");
+  // Room again once read.
+  EXPECT_TRUE(keys.Push("z"));
+}
+
 TEST_F(PlatformTest, AKeyWaitWithPointerInputLeftOverEndsWhenTheScriptDoes) {
   b.Move(5, 5);
   b.Move(6, 6);
@@ -330,7 +378,10 @@ TEST(PlatformIdle, InputLeftInTheOtherQueueNeverKeepsAPollFromSleeping) {
   EXPECT_EQ(p.WaitKey(), "z");
   EXPECT_EQ(b.waits, (std::vector<int>{0, 500, 500}));
   // A loop that reads both in turn (the panel) takes a waiting key at once.
-  while (p.pointer().Pending()) p.ReadPointer();  // the states left over
+  // What is left over (the prompt dropped the clicks; the live state
+  // moved on).
+  do p.ReadPointer();
+  while (p.pointer().Pending());
   EXPECT_EQ(p.PollKey(), "");
   p.keys().Push("b");
   b.waits.clear();
@@ -380,7 +431,7 @@ TEST(Machine, FilesLiveInAFreshTemporaryDirectory) {
   EXPECT_FALSE(std::filesystem::exists(where));
 }
 
-TEST(Platform, DataDirectoriesComeFromTheVariableThenBesideTheProgram) {
+TEST(Platform, DataDirectoriesComeFromTheVariableThenBesideTheProgramThenTheConfiguredOne) {
   std::optional<std::string> old;
   if (const char* v = std::getenv("GAMBITRY_DATA_DIR")) old = v;
   setenv("GAMBITRY_DATA_DIR", "/somewhere/data", 1);
@@ -393,9 +444,12 @@ TEST(Platform, DataDirectoriesComeFromTheVariableThenBesideTheProgram) {
     unsetenv("GAMBITRY_DATA_DIR");
   }
   const auto& dirs = p.files().DataDirectories;
-  ASSERT_GE(dirs.size(), 3u);
+  ASSERT_GE(dirs.size(), 4u);
   EXPECT_EQ(dirs[0], "/somewhere/data");
-  EXPECT_EQ(dirs[1].filename(), "data");
+  // An install found from the running program, whatever prefix it was given.
+  const std::filesystem::path bin = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+  EXPECT_EQ(dirs[1], (bin / ".." / "share" / "gambitry").lexically_normal());
+  EXPECT_EQ(dirs[2], (bin / ".." / "data").lexically_normal());  // the build tree
   EXPECT_TRUE(dirs.back().is_absolute());
   EXPECT_EQ(dirs.back().filename(), "gambitry");  // the installed data
 }

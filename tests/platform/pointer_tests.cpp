@@ -143,5 +143,49 @@ TEST(PointerQueue, MoveToSetsThePosition) {
   EXPECT_EQ(q.Read(), (PointerState{0, 639, 199}));
 }
 
+// The end of a wait that read no pointer: what was clicked or dragged
+// meanwhile is dropped, the pointer stays where it is, and a button pressed
+// during the wait starts nothing until it is released and pressed again.
+// A button held since before the wait (a drag paused by the marks) stays.
+TEST(PointerQueue, DroppedTransitionsAreNotPlayedAfterAWait) {
+  struct Case {
+    const char* name;
+    int held_before;                          // buttons the program last read
+    std::vector<std::pair<int, int>> during;  // (buttons, x) transitions during the wait, y 100
+    std::vector<PointerState> after;          // reads after the wait, with a release and a press at x 400
+  };
+  const Case cases[] = {
+      {"a click during the wait", 0, {{1, 300}, {0, 310}}, {{0, 310, 100}, {1, 400, 100}}},
+      {"a drag still held at the end",
+       0,
+       {{1, 300}, {1, 350}},
+       {{0, 350, 100}, {0, 400, 100}, {1, 400, 100}}},
+      {"the right button pressed and held", 0, {{2, 300}}, {{0, 300, 100}, {0, 400, 100}, {1, 400, 100}}},
+      {"a drag held through the wait", 1, {{1, 350}}, {{1, 350, 100}, {0, 400, 100}, {1, 400, 100}}},
+      {"a held button released during the wait", 1, {{0, 320}}, {{0, 320, 100}, {1, 400, 100}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PointerQueue q;
+    q.Buttons(c.held_before, 200, 100);
+    (void)q.Read();
+    int buttons = c.held_before;
+    for (const auto& [b, x] : c.during) {
+      q.Buttons(b, x, 100);
+      buttons = b;
+    }
+    q.DropTransitions();
+    EXPECT_FALSE(q.Pending());
+    std::vector<PointerState> reads = {q.Read()};
+    if (buttons != 0) {
+      q.Buttons(0, 400, 100);  // the release after the wait
+      reads.push_back(q.Read());
+    }
+    q.Buttons(1, 400, 100);  // and a fresh press
+    reads.push_back(q.Read());
+    EXPECT_EQ(reads, c.after);
+  }
+}
+
 }  // namespace
 }  // namespace gambitry

@@ -15,6 +15,7 @@
 #include "record/game_fixture.h"
 #include "record/game_record.h"
 #include "record/lines.h"
+#include "record/record_replay.h"
 #include "record/stepping.h"
 #include "rules/board.h"
 #include "rules/move_table.h"
@@ -227,9 +228,13 @@ TEST(RandomPlayTest, EveryPositionComesBackAsItWasFirstReached) {
     SCOPED_TRACE(::testing::Message() << "seed " << seed);
     RandomPlay opening(seed);
     PlayAndWalk(opening, 40);
+    // A game from the opening position replays to every start board it
+    // keeps: the load's check never refuses what the program recorded.
+    EXPECT_EQ(CheckReplay(opening.g.s.Rec), "");
     RandomPlay special(seed + 1);
     special.g.SetPosition(SpecialsPosition(), true);  // line 0 starts with White
     PlayAndWalk(special, 40);
+    EXPECT_EQ(CheckReplay(special.g.s.Rec, SpecialsPosition()), "");
     for (const auto* r : {&opening, &special}) {
       for (const auto& [code, n] : r->specials) specials[code] += n;
     }

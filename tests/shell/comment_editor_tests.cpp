@@ -195,5 +195,97 @@ TEST_F(CommentTest, AGameNameThatFailsTheRuleIsAskedForAgain) {
   EXPECT_TRUE(std::filesystem::is_directory(Path("SAFE")));
 }
 
+// The file holds exactly what the screen shows when the editor closes:
+// a backspace is written at once, and so is the first letter wrapped onto
+// the next row.
+TEST_F(CommentTest, TheFileHoldsWhatTheScreenShows) {
+  const struct {
+    const char* what;
+    std::string keys;
+    std::vector<std::string> rows;  // rows 1.. as shown and kept
+  } cases[] = {
+      {"a backspace last", "xy\b", {"x " + std::string(14, '*')}},
+      {"the first letter wrapped",
+       std::string(16, 'a') + "b",
+       {std::string(16, 'a'), "b" + std::string(15, '*')}},
+      {"a backspace after the wrap",
+       std::string(16, 'a') + "b\b",
+       {std::string(16, 'a'), " " + std::string(15, '*')}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(Path(file));
+    m.backend.Type(c.keys);
+    std::vector<std::string> shown;
+    Check([&] {
+      for (size_t row = 1; row <= c.rows.size(); ++row) shown.push_back(Shown(static_cast<int>(row)));
+    });
+    Quit();
+    EditComment(s);
+    EXPECT_EQ(shown, c.rows);
+    std::string kept;
+    for (const std::string& row : c.rows) kept += row;
+    EXPECT_EQ(Read(file), kept);
+  }
+}
+
+// A write the disk refuses (full): said once; what is typed stays on
+// screen until Ctrl-Q, and the editor goes on taking keys.
+TEST_F(CommentTest, ARowTheDiskRefusesIsSaidOnceAndTheTextStaysOnScreen) {
+  int writes = 0;
+  p.files().FaultHook = [&](std::string_view op, std::string_view) {
+    return op == "write" && ++writes > 1 ? 61 : 0;
+  };
+  m.backend.Type("abc");
+  m.backend.Key(kKeyDown);
+  m.backend.Type("de");
+  Check([this] {
+    EXPECT_EQ(Shown(1), "abc" + std::string(13, '*'));
+    EXPECT_EQ(Shown(2), "de" + std::string(14, '*'));
+    EXPECT_EQ(p.CursorRow(), 2);
+    EXPECT_EQ(p.CursorColumn(), 64);
+  });
+  Quit();
+  EditComment(s);
+  EXPECT_EQ(messages, std::vector<std::string>{std::string(kCommentNotWritten)});
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), 61), 1);
+  EXPECT_EQ(Read(file), "a" + std::string(15, '*'));
+  EXPECT_EQ(panels_drawn, 1);
+}
+
+// A working directory that takes no new file: the editor says the comment
+// cannot be written; a comment already there is still shown.
+TEST_F(CommentTest, AReadOnlyDirectorySaysTheCommentCannotBeWritten) {
+  // No directory for the game, and none can be made: no editor.
+  s.GameName = "NEWGAME.HBD";
+  p.files().FaultHook = [](std::string_view op, std::string_view) { return op == "mkdir" ? 75 : 0; };
+  EditComment(s);
+  EXPECT_EQ(messages, std::vector<std::string>{std::string(kCommentNotWritten)});
+  EXPECT_EQ(s.Errors.FileAccessError, 0);
+  EXPECT_EQ(panels_drawn, 1);
+
+  // The directory is there but takes no file: without a comment, no editor.
+  s.GameName = "GAME.HBD";
+  messages.clear();
+  p.files().FaultHook = [](std::string_view op, std::string_view) { return op == "open" ? 75 : 0; };
+  EditComment(s);
+  EXPECT_EQ(messages, std::vector<std::string>{std::string(kCommentNotWritten)});
+  EXPECT_FALSE(Exists(file));
+
+  // With a comment: shown, typing taken on screen, the file as it was.
+  messages.clear();
+  Write(file, std::string(16, 'k'));
+  m.backend.Type("z");
+  Check([this] {
+    EXPECT_EQ(Shown(1), "z" + std::string(15, 'k'));
+    EXPECT_EQ(Shown(2), kStars);
+  });
+  Quit();
+  EditComment(s);
+  EXPECT_EQ(messages, std::vector<std::string>{std::string(kCommentNotWritten)});
+  EXPECT_EQ(Read(file), std::string(16, 'k'));
+  EXPECT_EQ(m.backend.StepsLeft(), 0u);
+}
+
 }  // namespace
 }  // namespace gambitry

@@ -30,7 +30,8 @@ class DialogTest : public ::testing::Test {
         case 68: s.Errors.DeviceUnavailable = kTrue; break;
         case 75: s.Errors.FileAccessError = kTrue; break;
         case 76: s.Errors.PathNotFound = kTrue; break;
-        case 61: throw ProgramEnd(0);  // disk full ends the program
+        case 61: s.Errors.DiskFull = kTrue; break;
+        case 72: throw ProgramEnd(1);  // a disk-media error ends the program
         default: break;
       }
       return ErrorOutcome::Continue;

@@ -77,6 +77,20 @@ TEST_F(SaveTest, BackspaceRemovesTheLastLetter) {
   EXPECT_EQ(Names(), (std::vector<std::string>{"AC.GAM", "AC.HBD"}));
 }
 
+// Backspace erases the letter on screen as in the name: what shows is what
+// is saved (and loaded).
+TEST_F(SaveTest, BackspaceErasesTheLetterOnScreen) {
+  m.backend.Type("ab");
+  m.backend.Key("\b");
+  m.backend.Call([this] {
+    EXPECT_EQ(Row(14, 62, 66), "? a  ");
+    EXPECT_EQ(p.CursorColumn(), 65);
+  });
+  TypeLine("");
+  SaveGame(s);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"a.GAM", "a.HBD"}));
+}
+
 TEST_F(SaveTest, ARefusedNameAsksAgainWithoutWriting) {
   TypeLine("NINECHARS");
   m.backend.Call([this] {
@@ -158,16 +172,58 @@ TEST_F(SaveTest, AFailedSaveLeavesTheOldGameIntact) {
   }
 }
 
-TEST_F(SaveTest, ADiskFullThatEndsTheProgramLeavesTheOldGameIntact) {
+// An error that ends the program in the middle of a save (a disk-media
+// error): the old game is still there.
+TEST_F(SaveTest, AnErrorThatEndsTheProgramLeavesTheOldGameIntact) {
   WriteOldGame();
   int writes = 0;
   p.files().FaultHook = [&](std::string_view op, std::string_view) {
-    return op == "write" && ++writes > 1010 ? 61 : 0;  // inside the start boards
+    return op == "write" && ++writes > 1010 ? 72 : 0;  // inside the start boards
   };
   TypeLine("GAME");
   EXPECT_THROW(SaveGame(s), ProgramEnd);
   p.files().FaultHook = nullptr;
   ExpectOldGameIntact();
+}
+
+// A full disk is a failed save, wherever it strikes: "Game not saved", the
+// old pair as it was, nothing left beside it, and the game still on the
+// board to be saved once there is room.
+TEST_F(SaveTest, AFullDiskFailsTheSaveAndKeepsTheOldGame) {
+  const struct {
+    const char* what;
+    const char* operation;
+    int after;
+  } faults[] = {
+      {"in the node file", "write", 500},
+      {"in the start boards", "write", 1001 + 10},
+      {"copying the old node file", "write", 1001 + 78 + 3},
+      {"at the flush", "flush", 0},
+  };
+  for (const auto& f : faults) {
+    SCOPED_TRACE(f.what);
+    for (const auto& name : Names()) std::filesystem::remove(Path(name));
+    WriteOldGame();
+    messages.clear();
+    s.GameName = "OLD.HBD";
+    const RecordState before = s.Rec;
+    int seen = 0;
+    p.files().FaultHook = [&](std::string_view op, std::string_view) {
+      return op == f.operation && seen++ >= f.after ? 61 : 0;
+    };
+    TypeLine("GAME");
+    SaveGame(s);
+    p.files().FaultHook = nullptr;
+    ExpectOldGameIntact();
+    EXPECT_EQ(messages, std::vector<std::string>{std::string(kGameNotSaved)});
+    EXPECT_EQ(s.GameName, "OLD.HBD");
+    EXPECT_EQ(s.Errors.DiskFull, 0);
+    EXPECT_TRUE(s.Rec.NodeTable == before.NodeTable);
+    // With room again, the same game saves.
+    TypeLine("GAME");
+    SaveGame(s);
+    EXPECT_EQ(Read("GAME.GAM"), EncodeGam(s.Rec));
+  }
 }
 
 TEST_F(SaveTest, ABadFileNameAtTheOpenAsksAgain) {

@@ -77,7 +77,9 @@ void HeadlessBackend::Pump(Screen&, PointerQueue& pointer, KeyBuffer& keys, int 
         y_ = e.y;
         pointer.Buttons(buttons_, x_, y_);
         break;
-      case ScriptEvent::Kind::Key: keys.Push(e.key); break;
+      case ScriptEvent::Kind::Key:
+        if (!keys.Push(e.key)) Beep();
+        break;
       case ScriptEvent::Kind::Call:
         if (e.call) e.call();
         break;

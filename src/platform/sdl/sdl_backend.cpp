@@ -109,6 +109,7 @@ class SdlBackend : public Backend {
   sdl::ScreenPoint ToScreen(int wx, int wy) const;
   void Snapshot(const Screen& screen);
   void QueueBeep();
+  void BufferFullBeep();
   void CloseAudioWhenQuiet();
 
   SDL_Window* window_ = nullptr;
@@ -139,6 +140,9 @@ bool SdlBackend::Open(std::string& error) {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // The program catches the stop signals itself (CatchStopSignals), to
+  // keep an unsaved game before it ends.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   int init = 0;
   {
     QuietStderr quiet;
@@ -282,11 +286,13 @@ void SdlBackend::Handle(const SDL_Event& e, Screen& screen, PointerQueue& pointe
       }
       if (std::string key = sdl::KeyFromKeyDown(e.key.keysym.sym, e.key.keysym.scancode, e.key.keysym.mod);
           !key.empty()) {
-        keys.Push(std::move(key));
+        if (!keys.Push(std::move(key))) BufferFullBeep();
       }
       break;
     case SDL_TEXTINPUT:
-      for (char c : sdl::KeysFromText(e.text.text)) keys.Push(std::string(1, c));
+      for (char c : sdl::KeysFromText(e.text.text)) {
+        if (!keys.Push(std::string(1, c))) BufferFullBeep();
+      }
       break;
     default: break;
   }
@@ -354,6 +360,13 @@ void SdlBackend::Beep() {
     SDL_PauseAudioDevice(audio_, 0);
   }
   QueueBeep();
+}
+
+// A flood of keys into the full buffer gives one tone at a time, not a
+// queue of tones that would sound on long after the keys.
+void SdlBackend::BufferFullBeep() {
+  if (audio_ != 0 && SDL_GetQueuedAudioSize(audio_) != 0) return;
+  Beep();
 }
 
 void SdlBackend::QueueBeep() {

@@ -1,0 +1,129 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "record/record_replay.h"
+
+#include <memory>
+#include <vector>
+
+#include "record/game_record.h"
+#include "rules/board.h"
+
+namespace gambitry {
+namespace {
+
+std::string Why(const char* what, int index) {
+  return "record " + std::to_string(index) + ": " + what;
+}
+
+bool LastRank(Code pawn, int square) {
+  return RankOf(square) == (pawn.Colour() == 'W' ? 8 : 1);
+}
+
+// Plays the recorded move x on board, as stepping forward replays it;
+// "" or why the program could not have recorded it there.
+std::string Play(const RecordState& rec, int x, BoardCells& board) {
+  const NodeRecord& n = rec.NodeTable[static_cast<size_t>(x)];
+  const auto from = static_cast<size_t>(n.FromSquare);
+  const auto to = static_cast<size_t>(n.ToSquare);
+  const Code mover = board[from];
+  if (!IsPieceCode(mover)) return Why("a move from an empty square", x);
+  const bool white = n.NodeNum % 2 == 1;
+  if ((mover.Colour() == 'W') != white) return Why("a move by the side not to move", x);
+  const Code special = n.Special;
+
+  if (special == Code("EP")) {
+    // Only right after the other side's pawn advanced two squares onto the
+    // file the capture goes to, and only from the fifth (fourth) rank.
+    if (mover.Kind() != 'P' || n.PrevIndex < 0 || n.PrevIndex >= NoNode)
+      return Why("an en passant without a pawn advance before it", x);
+    const NodeRecord& p = rec.NodeTable[static_cast<size_t>(n.PrevIndex)];
+    const Code victim = board[static_cast<size_t>(p.ToSquare)];
+    const Code other_pawn = white ? Code("BP") : Code("WP");
+    const int advance = RankOf(p.FromSquare) - RankOf(p.ToSquare);
+    const bool shape = RankOf(n.FromSquare) == (white ? 5 : 4) && RankOf(n.ToSquare) == (white ? 6 : 3);
+    if (!(victim == other_pawn) || advance != (white ? 2 : -2) ||
+        FileOf(p.FromSquare) != FileOf(p.ToSquare) || FileOf(p.ToSquare) != FileOf(n.ToSquare) ||
+        RankOf(p.ToSquare) != RankOf(n.FromSquare) || !shape || !(board[to] == kEmpty))
+      return Why("an en passant without a pawn advance before it", x);
+    if (!(n.Material == other_pawn)) return Why("an en passant that names another piece taken", x);
+    board[static_cast<size_t>(p.ToSquare)] = kEmpty;
+    board[to] = mover;
+    board[from] = kEmpty;
+    return "";
+  }
+
+  if (!(n.Material == board[to])) return Why("a move that names another piece taken", x);
+  if (board[to].Colour() == mover.Colour()) return Why("a move onto a piece of its own side", x);
+  board[to] = mover;
+  board[from] = kEmpty;
+
+  if (special == Code("CK") || special == Code("CQ")) {
+    const int home = white ? 15 : 85;
+    const bool king_side = special == Code("CK");
+    const int corner = king_side ? home + 3 : home - 4;
+    const int rook_to = king_side ? home + 1 : home - 1;
+    const Code rook = white ? Code("WR") : Code("BR");
+    if (mover.Kind() != 'K' || n.FromSquare != home || n.ToSquare != (king_side ? home + 2 : home - 2) ||
+        !(board[static_cast<size_t>(corner)] == rook) || !(board[static_cast<size_t>(rook_to)] == kEmpty))
+      return Why("castling without its king and rook at home", x);
+    board[static_cast<size_t>(corner)] = kEmpty;
+    board[static_cast<size_t>(rook_to)] = rook;
+    return "";
+  }
+  if (special.Colour() == 'P') {
+    const char kind = special.Kind();
+    if (mover.Kind() != 'P' || !LastRank(mover, n.ToSquare) ||
+        (kind != 'Q' && kind != 'R' && kind != 'B' && kind != 'N'))
+      return Why("a promotion that is none", x);
+    board[to] = Code(mover.Colour(), kind);
+    return "";
+  }
+  if (mover.Kind() == 'P' && LastRank(mover, n.ToSquare)) return Why("a pawn left on the last rank", x);
+  return "";
+}
+
+}  // namespace
+
+bool SameStartBoard(const RecordState& rec, int line, const BoardCells& board) {
+  const auto& stored = rec.LineStartBoards[static_cast<size_t>(line)];
+  for (size_t k = 11; k <= 88; ++k) {
+    if (!(stored[k] == board[k])) return false;
+  }
+  return true;
+}
+
+std::string CheckReplay(const RecordState& rec) {
+  if (!SameStartBoard(rec, 0, OpeningPosition())) return "line 0 does not start at the opening position";
+  return CheckReplay(rec, OpeningPosition());
+}
+
+std::string CheckReplay(const RecordState& rec, const BoardCells& opening) {
+  // The board after each move; a line's parent is always a lower line, so
+  // walking the lines in order finds every branch move already played.
+  auto after = std::make_unique<std::array<BoardCells, kNodeCount>>();
+  std::vector<bool> played(kNodeCount, false);
+  for (int line = 0; line < kLineCount; ++line) {
+    const int16_t first = FindNode(rec, -1, static_cast<int16_t>(line));
+    if (!HoldsMove(rec, first)) continue;
+    const int16_t branch = rec.NodeTable[static_cast<size_t>(first)].PrevIndex;
+    BoardCells board = opening;
+    if (branch >= 0) {
+      if (branch >= NoNode || !played[static_cast<size_t>(branch)])
+        return "line " + std::to_string(line) + ": its branch move is not played before it";
+      board = (*after)[static_cast<size_t>(branch)];
+    }
+    if (!SameStartBoard(rec, line, board))
+      return "line " + std::to_string(line) + ": the start board is not the position it branches off at";
+    int16_t x = first;
+    for (int steps = 0; HoldsMove(rec, x) && steps < kNodeCount; ++steps) {
+      if (std::string why = Play(rec, x, board); !why.empty()) return why;
+      (*after)[static_cast<size_t>(x)] = board;
+      played[static_cast<size_t>(x)] = true;
+      const int16_t next = rec.NodeTable[static_cast<size_t>(x)].NextIndex;
+      if (next == NoNode) break;
+      x = next;
+    }
+  }
+  return "";
+}
+
+}  // namespace gambitry

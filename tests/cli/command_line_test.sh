@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# --help and --version of both programs: printed, status 0, no window (no
+# display is given); any other command line still goes to the program.
+# Arguments: gambitry, gambitry-pgn, the project version.
+set -euo pipefail
+gambitry=${1:?usage: $0 GAMBITRY GAMBITRY-PGN VERSION}
+pgn=${2:?}
+version=${3:?}
+work=$(mktemp -d "${TMPDIR:-/tmp}/gambitry-cli-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+fails=0
+fail() {
+  echo "FAIL: $*" >&2
+  fails=$((fails + 1))
+}
+
+# Runs a program without a display; sets rc, out, err.
+run() {
+  rc=0
+  env -u DISPLAY -u WAYLAND_DISPLAY timeout 20 "$@" > out 2> err || rc=$?
+  out=$(cat out)
+  err=$(cat err)
+}
+
+run "$gambitry" --help
+[ "$rc" -eq 0 ] || fail "gambitry --help: status $rc ($err)"
+[[ "$out" == "Usage: gambitry [NUMBER]"* ]] || fail "gambitry --help printed: $out"
+[ -z "$err" ] || fail "gambitry --help wrote to standard error: $err"
+if awk 'length > 80 { bad = 1 } END { exit !bad }' out; then fail "gambitry --help is wider than 80 columns"; fi
+
+for prog in "$gambitry" "$pgn"; do
+  name=$(basename "$prog")
+  run "$prog" --version
+  [ "$rc" -eq 0 ] || fail "$name --version: status $rc ($err)"
+  first=${out%%$'\n'*}
+  [[ "$first" == "$name $version" || "$first" == "$name $version ("*")" ]] ||
+    fail "$name --version: first line '$first', expected '$name $version'"
+  grep -q "GPL-3.0-or-later" out || fail "$name --version names no licence"
+done
+
+run "$pgn" --help
+[ "$rc" -eq 0 ] || fail "gambitry-pgn --help: status $rc"
+grep -q -- "--version" out || fail "gambitry-pgn --help does not mention --version"
+
+# Still the program's own command line: without a display these try to
+# open the window and say there is none.
+for args in "1" "0" "x --help" "1 --version"; do
+  # shellcheck disable=SC2086
+  run "$gambitry" $args
+  [ "$rc" -ne 0 ] && grep -q "no display" err ||
+    fail "gambitry $args: expected the window's start (status $rc, '$err', '$out')"
+done
+ls gamb* > /dev/null 2>&1 && fail "the runs left files in the current directory"
+
+[ "$fails" -eq 0 ] || exit 1
+echo "command line test passed"

@@ -1,0 +1,240 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A game changed since its last save or load is never lost at an end: it
+// is kept as UNSAVED.GAM / UNSAVED.HBD, named on standard error, and loads
+// like any game; an unchanged game leaves nothing behind.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "files/game_files.h"
+#include "support/sample_games.h"
+#include "session.h"
+#include "platform/stop_signals.h"
+
+namespace gambitry {
+namespace {
+
+using testing::M;
+using testing::Session;
+using testing::Sq;
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> Names(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The kept pair decodes to the record the program ended with.
+void ExpectKept(const Session& u, const RecordState& ended_with) {
+  const std::string gam = ReadFile(u.dir.path() / "UNSAVED.GAM");
+  const std::string hbd = ReadFile(u.dir.path() / "UNSAVED.HBD");
+  auto kept = std::make_unique<RecordState>();
+  ASSERT_EQ(DecodeGame(gam, hbd, *kept), "");
+  EXPECT_EQ(testing::MovesDiffer(*kept, ended_with), "");
+  EXPECT_TRUE(gam == EncodeGam(ended_with));
+}
+
+const char kKeptLine[] = "gambitry: the game was not saved; it is kept as UNSAVED.GAM and UNSAVED.HBD\n";
+
+// Every way out of a changed game: the two answers to the exit prompt, the
+// window closing, the three stop signals and an error end.
+TEST(KeepGame, EveryEndKeepsAChangedGame) {
+  enum class End { Leave, NewGame, WindowClosed, Signal, ErrorEnd };
+  struct Case {
+    const char* name;
+    End end;
+    int signal_number;
+    int status;
+  };
+  const Case cases[] = {
+      {"X then N", End::Leave, 0, 0},
+      {"X then Y", End::NewGame, 0, 0},
+      {"window closed", End::WindowClosed, 0, 0},
+      {"SIGTERM", End::Signal, SIGTERM, 0},
+      {"SIGINT", End::Signal, SIGINT, 0},
+      {"SIGHUP", End::Signal, SIGHUP, 0},
+      {"an error the handler cannot resume", End::ErrorEnd, 0, 1},
+  };
+  CatchStopSignals();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearStopSignal();
+    Session u;
+    u.Play({M("e2", "e4"), M("e7", "e5")});
+    auto ended_with = std::make_unique<RecordState>();
+    u.Then([&] { *ended_with = u.state.Rec; });
+    int status = -1;
+    ::testing::internal::CaptureStderr();
+    try {
+      switch (c.end) {
+        case End::Leave: status = u.Run(); break;
+        case End::NewGame:
+          u.Key("X");
+          u.Answer("Y");
+          // The new game is empty and left at once: nothing more to keep.
+          status = u.Run();
+          break;
+        case End::WindowClosed:
+          u.Then([] { throw ProgramEnd(0); });  // what the window's close does
+          status = RunProgram(u.state, "");
+          break;
+        case End::Signal:
+          u.Then([&] { std::raise(c.signal_number); });
+          status = RunProgram(u.state, "");
+          break;
+        case End::ErrorEnd:
+          u.Then([&] { u.platform.Raise(99); });
+          status = RunProgram(u.state, "");
+          break;
+      }
+    } catch (const ProgramEnd& end) {
+      status = end.Status();
+    }
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(said, kKeptLine);
+    EXPECT_EQ(Names(u.dir.path()), (std::vector<std::string>{"UNSAVED.GAM", "UNSAVED.HBD"}));
+    ExpectKept(u, *ended_with);
+  }
+  ClearStopSignal();
+  for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) std::signal(signal_number, SIG_DFL);
+}
+
+// Nothing to lose, nothing kept: no move played, a move taken back, a game
+// just saved or just loaded.
+TEST(KeepGame, AnUnchangedGameLeavesNothingBehind) {
+  const std::string saved_gam = EncodeGam(*testing::OneMoveGame());
+  const std::string saved_hbd = EncodeHbd(*testing::OneMoveGame());
+  struct Case {
+    const char* name;
+    std::function<void(Session&)> play;
+    std::vector<std::string> files;
+  };
+  const Case cases[] = {
+      {"nothing played", [](Session&) {}, {}},
+      {"a move taken back",
+       [](Session& u) {
+         u.Play({M("e2", "e4")});
+         u.Key("T");
+       },
+       {}},
+      {"saved after the last move",
+       [](Session& u) {
+         u.Play({M("e2", "e4")});
+         u.Key("S");
+         u.backend.Type("MINE");
+         u.Answer("\r");
+       },
+       {"MINE.GAM", "MINE.HBD"}},
+      {"loaded and only looked at",
+       [&](Session& u) {
+         std::ofstream(u.dir.path() / "OLD.GAM", std::ios::binary) << saved_gam;
+         std::ofstream(u.dir.path() / "OLD.HBD", std::ios::binary) << saved_hbd;
+         u.Key("G");
+         u.backend.Type("OLD");
+         u.Answer("\r");
+         u.Key("F");
+         u.Key("B");
+       },
+       {"OLD.GAM", "OLD.HBD"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session u;
+    c.play(u);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(u.Run(), 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(Names(u.dir.path()), c.files);
+  }
+}
+
+// A game saved under the user's name and then changed: the user's pair
+// stays as saved, the change goes to UNSAVED, and the line says where the
+// game's comments are. A later kept game replaces the earlier one.
+TEST(KeepGame, NeverOverTheUsersOwnPairAndTheLatestKeptGameWins) {
+  Session u;
+  u.Play({M("e2", "e4")});
+  u.Key("S");
+  u.backend.Type("MINE");
+  u.Answer("\r");
+  std::string mine_gam;
+  u.Then([&] { mine_gam = ReadFile(u.dir.path() / "MINE.GAM"); });
+  u.Play({M("e7", "e5")});
+  u.Key("X");
+  u.Answer("Y");  // a new game: the first kept game
+  u.Play({M("d2", "d4")});
+  auto ended_with = std::make_unique<RecordState>();
+  u.Then([&] { *ended_with = u.state.Rec; });
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(u.Run(), 0);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(
+      said,
+      "gambitry: the game was not saved; it is kept as UNSAVED.GAM and UNSAVED.HBD (its comments are in "
+      "MINE)\n" +
+          std::string(kKeptLine));
+  EXPECT_FALSE(mine_gam.empty());
+  EXPECT_TRUE(ReadFile(u.dir.path() / "MINE.GAM") == mine_gam);
+  ExpectKept(u, *ended_with);
+  EXPECT_EQ(ended_with->NodeTable[0].FromSquare, Sq("d2"));
+}
+
+// G loads the kept pair like any game; the game is then saved as far as
+// the program knows, so leaving again keeps nothing new.
+TEST(KeepGame, TheKeptPairLoadsWithG) {
+  Session first;
+  first.Play({M("e2", "e4"), M("e7", "e5"), M("g1", "f3")});
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(first.Run(), 0);
+  ::testing::internal::GetCapturedStderr();
+
+  Session u;
+  for (const char* name : {"UNSAVED.GAM", "UNSAVED.HBD"})
+    std::filesystem::copy_file(first.dir.path() / name, u.dir.path() / name);
+  u.Key("G");
+  u.backend.Type("unsaved");
+  u.Answer("\r");
+  u.Key("L");
+  u.Then([&] {
+    EXPECT_EQ(testing::MovesDiffer(u.state.Rec, first.state.Rec), "");
+    EXPECT_EQ(u.state.Rec.NodeBuffer.NodeNum, 3);
+    EXPECT_EQ(u.state.GameName, "unsaved.HBD");
+  });
+  const std::string before = ReadFile(u.dir.path() / "UNSAVED.GAM");
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(u.Run(), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_TRUE(ReadFile(u.dir.path() / "UNSAVED.GAM") == before);
+}
+
+// Keeping cannot fail silently either: a full disk at the end is told on
+// standard error, and no half-written pair is left.
+TEST(KeepGame, AGameThatCannotBeKeptIsSaidSo) {
+  Session u;
+  u.Play({M("e2", "e4")});
+  u.Then([&] {
+    u.platform.files().FaultHook = [](std::string_view op, std::string_view) {
+      return op == "write" ? 61 : 0;
+    };
+  });
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(u.Run(), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "gambitry: the game was not saved and could not be kept in UNSAVED.GAM (error 61)\n");
+  EXPECT_EQ(Names(u.dir.path()), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace gambitry
