@@ -213,6 +213,17 @@ const std::vector<Case>& Cases() {
          s.Answer("1");
          s.Then([&s] { EXPECT_EQ(s.WaitsShowing(6, 62, "Line 1 has no moves"), 1); });
        }},
+      {"PromotionPiece",
+       [](Session& s) {
+         s.Play({M("a2", "a4"), M("b7", "b5"), M("a4", "b5"), M("a7", "a6"), M("b5", "a6"), M("c8", "b7"),
+                 M("a6", "a7"), M("c6", "b8")});
+       },
+       [](Session& s) {
+         s.Drag(testing::Sq("a7"), testing::Sq("b8"), false);
+         s.Answer("q");
+         s.Then([&s] { EXPECT_EQ(s.state.Pos.Board[testing::Sq("b8")], Code("WQ")); });
+       },
+       false},
       {"ExitPromptAnsweredWithAnotherKey", nullptr,
        [](Session& s) {
          s.Key("X");
