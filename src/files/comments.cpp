@@ -49,7 +49,7 @@ void AskForGameName(State& s) {
     s.P.Locate(5, 62);
     s.P.Print(Blanks(17));
     s.P.Locate(4, 67, 1);
-    const std::string typed = Trim(s.P.ReadTypedLine(""));
+    const std::string typed = Trim(s.P.ReadTypedLine("", 80));
     if (CheckGameName(typed) && !typed.empty()) {
       s.GameName = typed;
       return;

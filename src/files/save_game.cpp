@@ -112,9 +112,11 @@ class PairReplacement {
   bool committed_ = false;
 };
 
+// The whole row up to column 80, where a long name may have reached; the
+// prompt is over, so its cursor goes too.
 void ClearNameRow(State& s, int row) {
-  s.P.Locate(row, 62);
-  s.P.Print(Blanks(17));
+  s.P.Locate(row, 62, 0);
+  s.P.Print(Blanks(19));
 }
 
 void ClearFileFlags(State& s) {

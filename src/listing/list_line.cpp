@@ -17,6 +17,10 @@ constexpr int kPanelColumn = 62;
 constexpr int kWhiteMoveColumn = 66;
 constexpr int kBlackMoveColumn = 74;
 constexpr int kPaperBlackColumn = 20;
+// The panel's columns 62..80: typed answers may reach column 80, so a clear
+// covers it too, and line ends keep the listing inside these columns.
+constexpr int kLastColumn = 80;
+constexpr int kPanelWidth = kLastColumn - kPanelColumn + 1;
 
 // "B5" for square 52: the file as a letter (A for file 1), the rank's digits.
 std::string SquareName(int16_t square) {
@@ -32,8 +36,14 @@ std::string MoveText(const NodeRecord& node, std::string_view separator) {
 void ClearPanel(Platform& p) {
   for (int row = 1; row <= 24; ++row) {
     p.Locate(row, kPanelColumn);
-    p.Print(Blanks(18));
+    p.Print(Blanks(kPanelWidth));
   }
+}
+
+// A line end that, past the bottom row, scrolls only the panel: the board
+// beside it stays where it is.
+void PanelLineEnd(Platform& p, std::string_view text = {}) {
+  p.PrintLineWithin(kPanelColumn, kLastColumn, text);
 }
 
 // The line the typed text names, or -1 when it names none that can exist.
@@ -57,9 +67,10 @@ void ListLine(State& s) {
 
   // Asking.
   p.Locate(1, kPanelColumn);
-  p.Print(Blanks(18));
+  p.Print(Blanks(kPanelWidth));
   p.Locate(1, kPanelColumn);
-  const std::string line_text = p.ReadTypedLine("Line number: ");
+  // The answers take only what fits in the panel's row.
+  const std::string line_text = p.ReadTypedLine("Line number: ", kLastColumn);
   const int16_t line = TypedLine(line_text);
   int16_t node = line < 0 ? static_cast<int16_t>(kNodeCount) : FindNode(rec, -1, line);
 
@@ -70,9 +81,9 @@ void ListLine(State& s) {
     p.Locate(2, kPanelColumn);
     p.Print("Screen or Printer");
     p.Locate(3, kPanelColumn);
-    p.Print(Blanks(18));
+    p.Print(Blanks(kPanelWidth));
     p.Locate(3, kPanelColumn);
-    answer = p.ReadTypedLine("(S/P): ");
+    answer = p.ReadTypedLine("(S/P): ", kLastColumn);
   }
   const bool on_paper = UpperCase(answer) == "P";
   ClearPanel(p);
@@ -90,17 +101,16 @@ void ListLine(State& s) {
   // Heading.
   if (on_paper) {
     if (!printed([&] { p.PrinterPrint("Printing line number " + line_text, true); })) return;
-    // The cleared panel left the cursor on the bottom row, where the
-    // closing's line ends would scroll the whole screen, board and all, up
-    // by two rows; the closing goes to the top of the panel instead.
+    // The cleared panel left the cursor on the bottom row; the closing goes
+    // to the top of the panel instead of scrolling it.
     p.Locate(1, kPanelColumn);
   } else {
     p.Locate(1, kPanelColumn);
-    p.PrintLine("line number " + line_text);
+    PanelLineEnd(p, "line number " + line_text);
     p.Locate(2, kPanelColumn);
     p.Print("Press 'Q' to quit");
     p.Locate(3, kPanelColumn);
-    p.PrintLine("other keys scroll");
+    PanelLineEnd(p, "other keys scroll");
   }
 
   // The walk. Record 0 before the first move of the game holds no move. A
@@ -133,10 +143,12 @@ void ListLine(State& s) {
         }
       } else {
         p.Locate(p.CursorRow(), kBlackMoveColumn);
-        p.PrintLine(MoveText(move, "-"));
+        PanelLineEnd(p, MoveText(move, "-"));
       }
       if (UpperCase(p.WaitKey()) == "Q") {
         if (on_paper) p.PrinterEndJob();
+        // Nothing of the listing stays between the panel's labels.
+        ClearPanel(p);
         return;
       }
     }
@@ -145,9 +157,9 @@ void ListLine(State& s) {
 
   // Closing. The paper comes out as soon as the last move is printed.
   if (on_paper) p.PrinterEndJob();
-  p.PrintLine();
+  PanelLineEnd(p);
   p.Locate(p.CursorRow(), kPanelColumn);
-  p.PrintLine("Any key continues");
+  PanelLineEnd(p, "Any key continues");
   p.WaitKey();
   ClearPanel(p);
 }

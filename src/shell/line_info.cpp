@@ -11,11 +11,15 @@ namespace gambitry {
 namespace {
 
 constexpr int kPanelColumn = 62;
+constexpr int kLastColumn = 80;
+// The closing's two rows at the foot of the panel.
+constexpr int kClosingRow = 23;
 
+// Up to column 80, so nothing another text left at the row's end stays.
 void ClearPanelRows(Platform& p) {
   for (int row = 1; row <= 24; ++row) {
     p.Locate(row, kPanelColumn);
-    p.Print(Blanks(18));
+    p.Print(Blanks(kLastColumn - kPanelColumn + 1));
   }
 }
 
@@ -43,8 +47,15 @@ void ShowLineInfo(State& s) {
     p.PrintNumber(record.ParentLine);
     p.Print("  ");
     p.PrintNumber(record.BranchNodeNum);
-    p.PrintLine();
+    // Past the bottom row only the panel scrolls: the board stays put.
+    p.PrintLineWithin(kPanelColumn, kLastColumn);
     if (UpperCase(p.WaitKey()) == "Q") break;
+  }
+  // The closing must not cover the last lines listed: they move up clear
+  // of its rows first.
+  const int last_listed = p.CursorRow() - 1;
+  if (last_listed >= kClosingRow) {
+    p.ScrollText(1, kPanelColumn, 24, kLastColumn, last_listed - kClosingRow + 1, true, 7);
   }
 
   p.Locate(23, kPanelColumn);

@@ -186,7 +186,18 @@ void LineNumberPrompt(State& s) {
     ClearPanelRow(s, 6, 17);
     return;
   }
-  static_cast<void>(GoToLine(s, n));
+  if (!GoToLine(s, n)) {
+    // A number below HighLine whose line was freed by taking moves back:
+    // said in the same place and for as long as the high line. The text
+    // runs to column 80, so the row is cleared that far.
+    ClearPanelRow(s, 6, 18);
+    Label(s, 6, "Line");
+    s.P.PrintNumber(n);
+    s.P.Print("has no moves");
+    s.P.WaitSeconds(5);
+    ClearPanelRow(s, 6, kLastColumn - kPanelColumn + 1);
+    return;
+  }
   ClearPanelRow(s, 6, 17);
 }
 

@@ -246,19 +246,25 @@ TEST(ListLineOnScreen, PausesOnlyAfterBlackAndAnyKeyButQContinues) {
   }
 }
 
-TEST(ListLineOnScreen, QEndsTheListingAndLeavesItsText) {
+// Q ends the listing at once, and nothing of it stays between the labels
+// the command panel draws next.
+TEST(ListLineOnScreen, QEndsTheListingAndClearsThePanel) {
   for (const std::string q : {"q", "Q"}) {
     Rig rig;
     StudyGame(rig.m.state.Rec);
     rig.Answer("0", "s");
     rig.m.backend.Key(" ");
+    rig.NotePanel();  // waiting after 2... b8-c6
     rig.m.backend.Key(q);
     rig.m.backend.Key("z");  // never read: nothing waits after the Q
 
     ListLine(rig.m.state);
 
-    EXPECT_EQ(Panel(rig.m.platform), Rows({"line number 0", "Press 'Q' to quit", "other keys scroll",
-                                           "1.  E2-E4   E7-E5", "2.  G1-F3   B8-C6"}));
+    ASSERT_EQ(rig.noted.size(), 1u);
+    EXPECT_EQ(rig.noted[0], Rows({"line number 0", "Press 'Q' to quit", "other keys scroll",
+                                  "1.  E2-E4   E7-E5", "2.  G1-F3   B8-C6"}));
+    EXPECT_EQ(Panel(rig.m.platform), kBlankPanel);
+    EXPECT_EQ(RowText(rig.m.platform, 7, 62, 80), std::string(19, ' '));  // no "Any key continues"
     EXPECT_EQ(rig.m.backend.StepsLeft(), 1u);
   }
 }

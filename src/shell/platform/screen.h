@@ -72,6 +72,10 @@ class Screen {
   // Line end: column 1 of the next row; from row 24 or 25 the text area
   // (rows 1..24) scrolls up one row, whole width, pixels included.
   void NewLine();
+  // Line end inside the text rectangle of columns left..right: column left
+  // of the next row; from row 24 or 25 only rows 1..24 of those columns
+  // scroll up one row (pixels included), the rest of the screen stays.
+  void NewLineWithin(int left, int right);
   // Moves to column n with blanks (nothing when already at or past it).
   void TabTo(int column);
 
