@@ -43,7 +43,12 @@ bool ParseNagComment(std::string_view comment, std::vector<int>& numbers) {
 }  // namespace
 
 bool HasAnything(const GameTags& tags) {
-  return !tags.Tags.empty() || !tags.Nags.empty() || tags.Result != "*";
+  for (const PgnTag& tag : tags.Tags) {
+    const int index = RosterIndex(tag.Name);
+    const std::string unknown = tag.Name == "Date" ? "????.??.??" : tag.Name == "Result" ? "*" : "?";
+    if (index < 0 || tag.Value != unknown) return true;
+  }
+  return !tags.Nags.empty() || tags.Result != "*";
 }
 
 std::string TagsFileText(const GameTags& tags) {

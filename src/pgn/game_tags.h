@@ -29,7 +29,8 @@ struct GameTags {
   NagMap Nags;
 };
 
-// Whether there is anything a game made in the program would not have.
+// Whether there is anything a game made in the program would not have (it
+// exports the roster of unknown values and the open result).
 bool HasAnything(const GameTags& tags);
 
 // The text of the file.

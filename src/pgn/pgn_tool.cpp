@@ -35,7 +35,7 @@ struct Options {
 
 int Usage(std::ostream& err, const std::string& problem) {
   err << "gambitry-pgn: " << problem << "\n"
-      << "Usage: gambitry-pgn export NAME [-o FILE] [--force]\n"
+      << "Usage: gambitry-pgn export NAME [-o FILE] [--no-line-marks] [--force]\n"
       << "       gambitry-pgn import FILE.pgn NAME [--game K] [--force]\n"
       << "       gambitry-pgn list FILE.pgn\n"
       << "Try 'gambitry-pgn --help' for more.\n";
@@ -199,7 +199,7 @@ int Import(const Options& options, const fs::path& dir, std::istream& in, std::o
   }
   int nags = 0;
   for (const auto& [key, symbols] : imported->Nags) nags += static_cast<int>(symbols.size());
-  const size_t tag_count = imported->Tags.size();
+  const size_t tag_count = game.Tags.size();
   out << "game " << wanted << " of " << (more ? std::to_string(wanted + 1) + " or more" : std::to_string(count));
   if (const std::string label = GameLabel(game); !label.empty()) out << ": " << label;
   out << "\n";
@@ -230,8 +230,9 @@ int List(const Options& options, const fs::path& dir, std::istream& in, std::ost
 }  // namespace
 
 std::string UsageText() {
-  return R"(Usage: gambitry-pgn export NAME [-o FILE] [--force]
-       gambitry-pgn import FILE.pgn NAME [--force]
+  return R"(Usage: gambitry-pgn export NAME [-o FILE] [--no-line-marks] [--force]
+       gambitry-pgn import FILE.pgn NAME [--game K] [--force]
+       gambitry-pgn list FILE.pgn
        gambitry-pgn --help
 
 Converts between saved games and PGN. The saved game NAME is the pair of
@@ -248,15 +249,28 @@ without its extension.
                      A move standard chess does not allow (the board accepts
                      moves without testing for check) ends its line there,
                      with a comment that says so.
-  import FILE NAME   Makes the saved game NAME from the first game in FILE
-                     ("-" reads standard input): its variations become lines,
-                     its comments comment files. A game from a set-up
-                     position (FEN tag), with an illegal or ambiguous move,
-                     or beyond the record's 1000 moves and lines 0 to 99, is
-                     refused with the place named, and nothing is written.
+  import FILE NAME   Makes the saved game NAME from game K of FILE (the
+                     first without --game; "-" reads standard input): its
+                     variations become lines, its comments comment files.
+                     Its tags, result and annotation symbols ($1, !, ?! ...)
+                     are kept in NAME/TAGS.PGN, which the program leaves
+                     alone, and come back on export. Comment characters
+                     outside the PC character set become "?" (the summary
+                     says how many). A game from a set-up position (FEN
+                     tag), with an illegal, ambiguous or null move, or
+                     beyond the record's 1000 moves and lines 0 to 99, is
+                     refused with the place named, and nothing is written;
+                     an import that fails leaves the old game as it was.
+  list FILE          One row per game of FILE: number, White, Black, Event,
+                     Date, Result, moves of the main line, and "set-up
+                     position" where the game has one.
 
 Options:
   -o FILE, --output FILE   export to FILE instead of standard output
+  --no-line-marks          export without [%line N] (for readers that show
+                           unknown commands as text); an import then numbers
+                           the lines in the order of the variations
+  -g K, --game K           import game K of the file (from 1)
   --force                  replace files that exist: the game's files and
                            comments on import, FILE on export
   -h, --help               show this text

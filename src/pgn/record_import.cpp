@@ -7,6 +7,7 @@
 
 #include "pgn/chess_position.h"
 #include "pgn/comment_text.h"
+#include "pgn/game_tags.h"
 #include "pgn/line_marks.h"
 #include "pgn/pgn_reader.h"
 #include "pgn/san.h"
@@ -58,13 +59,10 @@ class Importer {
     out_.Nags.clear();
     out_.Replaced = 0;
     out_.Result = game_.Result;
-    out_.Tags = game_.Tags;
     // The movetext's result holds; without one, the tag's.
-    for (PgnTag& tag : out_.Tags) {
-      if (tag.Name != "Result") continue;
-      if (out_.Result == "*" && IsResult(tag.Value)) out_.Result = tag.Value;
-      tag.Value = out_.Result;
-    }
+    if (out_.Result == "*" && IsResult(game_.Tag("Result"))) out_.Result = game_.Tag("Result");
+    // The roster is always there, so an export imported again keeps the same tags.
+    out_.Tags = ExportTags(game_.Tags, out_.Result);
     marks_ = EveryVariationMarked();
     const CommentCommands root = Commands(game_.Root.CommentsAfter);
     AddComment(0, 0, root, {0, 0});

@@ -21,7 +21,9 @@ struct ImportedGame {
   std::map<std::pair<int, int>, std::string> Comments;
   // (line, node number of the move) -> its annotation symbols.
   std::map<std::pair<int, int>, std::vector<int>> Nags;
-  std::vector<PgnTag> Tags;  // as read, Result set to the game's result
+  // As read, Result set to the game's result, and the roster's missing
+  // tags put in at their places.
+  std::vector<PgnTag> Tags;
   std::string Result = "*";
   int Replaced = 0;  // characters of the comments that became "?"
 };
