@@ -266,8 +266,8 @@ bool WriteSavedGame(const fs::path& dir, const std::string& base, const Imported
         const fs::path& p = entry.path();
         if (std::find(old_comments.begin(), old_comments.end(), p) != old_comments.end()) continue;
         if (had_tags && p == old_tags) continue;
-        fs::copy(p, dir_new / p.filename(),
-                 fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+        fs::copy(p, dir_new / p.filename(), fs::copy_options::recursive | fs::copy_options::copy_symlinks,
+                 ec);
         if (ec) {
           why = "cannot keep " + p.string() + " in the new comment directory: " + ec.message();
           return false;

@@ -110,11 +110,11 @@ bool ListGames(std::istream& input, const std::string& shown, std::ostream& out,
   PgnGame game;
   PgnReadError error;
   long number = 0;
-  out << "    #  " << Column("White", 20) << "  " << Column("Black", 20) << "  " << Column("Event", 20) << "  "
-      << Column("Date", 10) << "  " << Column("Result", 7) << "  Moves\n";
+  out << "     #  " << Column("White", 20) << "  " << Column("Black", 20) << "  " << Column("Event", 20)
+      << "  " << Column("Date", 10) << "  " << Column("Result", 7) << "  Moves\n";
   while (games.Next(text, start)) {
     ++number;
-    out << Number(number, 5) << "  ";
+    out << Number(number, 6) << "  ";
     if (!ReadGame(text, start, game, error)) {
       out << "cannot be read: " << shown << ":" << error.Place.Line << ":" << error.Place.Column << ": "
           << error.Message << "\n";

@@ -56,9 +56,11 @@ std::string TagsFileText(const GameTags& tags) {
   game.Tags = tags.Tags;
   game.Result = tags.Result;
   for (const auto& [key, nags] : tags.Nags) {
-    std::string comment = "[%nag " + std::to_string(key.first) + " " + std::to_string(key.second);
-    for (const int n : nags) comment += " " + std::to_string(n);
-    game.Root.CommentsAfter.push_back(comment + "]");
+    std::string comment = "[%nag";
+    for (const int n : {key.first, key.second}) comment.append(" ").append(std::to_string(n));
+    for (const int n : nags) comment.append(" ").append(std::to_string(n));
+    comment.append("]");
+    game.Root.CommentsAfter.push_back(std::move(comment));
   }
   return "; The tags, result and annotation symbols of this game, kept by gambitry-pgn.\n" + WritePgn(game);
 }

@@ -200,7 +200,8 @@ int Import(const Options& options, const fs::path& dir, std::istream& in, std::o
   int nags = 0;
   for (const auto& [key, symbols] : imported->Nags) nags += static_cast<int>(symbols.size());
   const size_t tag_count = game.Tags.size();
-  out << "game " << wanted << " of " << (more ? std::to_string(wanted + 1) + " or more" : std::to_string(count));
+  out << "game " << wanted << " of "
+      << (more ? std::to_string(wanted + 1) + " or more" : std::to_string(count));
   if (const std::string label = GameLabel(game); !label.empty()) out << ": " << label;
   out << "\n";
   out << base << ": " << moves << (moves == 1 ? " move" : " moves") << " in " << lines

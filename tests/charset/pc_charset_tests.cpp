@@ -18,7 +18,7 @@ TEST(PcCharset, EveryCodeButZeroComesBackFromItsCharacter) {
     char32_t c;
     int code;
   };
-  const Case cases[] = {{U'\u00e4', 0x84}, {U'\u00bd', 0xAB}, {U'\u263a', 1}, {U'\u2302', 127},
+  const Case cases[] = {{U'\u00e4', 0x84}, {U'\u00bd', 0xAB}, {U'\u263a', 1},  {U'\u2302', 127},
                         {U'\u00a0', 255},  {U'\u20ac', -1},   {U'\u0141', -1}, {U'\U0001F600', -1}};
   for (const Case& c : cases) EXPECT_EQ(UnicodeToPcCode(c.c), c.code) << static_cast<uint32_t>(c.c);
 }

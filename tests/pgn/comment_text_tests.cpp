@@ -56,9 +56,12 @@ TEST(CommentTextToRows, CutsSixteenCharacterRows) {
 }
 
 TEST(CommentText, RoundTripsThroughRows) {
-  const char* texts[] = {"a", "exactly sixteen!",
-                         "a comment of more than two rows, with blanks at 16 and 32 !", "x                y",
-                         "5 * 3", "L\u00e4ufer f\u00fcr \u00bd Punkt \u2190 \u03b1\u00df \u263a\u2588"};
+  const char* texts[] = {"a",
+                         "exactly sixteen!",
+                         "a comment of more than two rows, with blanks at 16 and 32 !",
+                         "x                y",
+                         "5 * 3",
+                         "L\u00e4ufer f\u00fcr \u00bd Punkt \u2190 \u03b1\u00df \u263a\u2588"};
   for (const char* t : texts) {
     const std::string rows = CommentTextToRows(t);
     EXPECT_EQ(rows.size() % kCommentRow, 0u) << t;
@@ -80,7 +83,9 @@ TEST(NormalComment, KeepsThePcCharacterSetInOneParagraph) {
       {"\u20ac 5, \u0141\u00f3d\u017a", "? 5, ?\u00f3d?", 3},  // euro, Polish letters
       {"damaged \xff\xc3 bytes", "damaged ?? bytes", 2},
       {"\xf0\x9f\x98\x80 one emoji", "? one emoji", 1},
-      {"a\u0085b\x7f" "c", "a b c", 0},  // controls are blanks
+      {"a\u0085b\x7f"
+       "c",
+       "a b c", 0},  // controls are blanks
   };
   for (const Case& c : cases) {
     int replaced = 0;

@@ -117,17 +117,17 @@ TEST(Tool, ListsEveryGameOfAFile) {
   const Outcome r = Tool(dir.path(), {"list", "three.pgn"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
-            "    #  White                 Black                 Event                 Date        Result   "
+            "     #  White                 Black                 Event                 Date        Result   "
             "Moves\n"
-            "    1  Alpha, Anna           Beta, Boris           Club match            1921.03.01  1-0      "
+            "     1  Alpha, Anna           Beta, Boris           Club match            1921.03.01  1-0      "
             "    4\n"
-            "    2  Gamma, Greta          Delta, Dmitri         Club match            1923.04.03  1/2-1/2  "
+            "     2  Gamma, Greta          Delta, Dmitri         Club match            1923.04.03  1/2-1/2  "
             "    2\n"
-            "    3  ?                     ?                     Study                 ????.??.??  *        "
+            "     3  ?                     ?                     Study                 ????.??.??  *        "
             "    1  set-up position\n"
-            "    4  cannot be read: three.pgn:35:7: a variation is not closed\n");
+            "     4  cannot be read: three.pgn:35:7: a variation is not closed\n");
   // Standard input, and what is no PGN file.
-  EXPECT_EQ(Tool(dir.path(), {"list", "-"}, "1. e4 1-0").out.substr(0, 5), "    #");
+  EXPECT_EQ(Tool(dir.path(), {"list", "-"}, "1. e4 1-0").out.substr(0, 6), "     #");
   fs::create_directory(dir.path() / "folder.pgn");
   const Outcome folder = Tool(dir.path(), {"list", "folder.pgn"});
   EXPECT_EQ(folder.status, 1);
@@ -183,16 +183,16 @@ TEST(Tool, ImportThenExportKeepsTagsResultAndAnnotationSymbols) {
             "game 2 of 3 or more: Gamma, Greta - Delta, Dmitri, 1923.04.03\n"
             "second: 7 moves in 3 lines, 1 comment, 5 annotation symbols, 8 tags\n");
   // The comment in the PC character set, as the program's editor shows it.
-  EXPECT_EQ(ReadFile(dir.path() / "second" / "TXT00001.DAT"),
-            "Der L\x84ufer kommt sp\x84ter*********");
+  EXPECT_EQ(ReadFile(dir.path() / "second" / "TXT00001.DAT"), "Der L\x84ufer kommt sp\x84ter*********");
   EXPECT_TRUE(fs::exists(dir.path() / "second" / "TAGS.PGN"));
   const Outcome out = Tool(dir.path(), {"export", "second"});
   ASSERT_EQ(out.status, 0) << out.err;
-  EXPECT_EQ(out.out,
-            "[Event \"Club match\"]\n[Site \"Riga\"]\n[Date \"1923.04.03\"]\n[Round \"2\"]\n"
-            "[White \"Gamma, Greta\"]\n[Black \"Delta, Dmitri\"]\n[Result \"1/2-1/2\"]\n[Annotator \"Epsilon\"]\n\n"
-            "1. d4 $1 {Der L\u00e4ufer kommt sp\u00e4ter} 1... d5 $14 2. c4 (2. Nf3 $5 {[%line 1]}\n"
-            "2... Nf6 (2... c5 $6 {[%line 2]})) 2... e6 $6 1/2-1/2\n\n");
+  EXPECT_EQ(
+      out.out,
+      "[Event \"Club match\"]\n[Site \"Riga\"]\n[Date \"1923.04.03\"]\n[Round \"2\"]\n"
+      "[White \"Gamma, Greta\"]\n[Black \"Delta, Dmitri\"]\n[Result \"1/2-1/2\"]\n[Annotator \"Epsilon\"]\n\n"
+      "1. d4 $1 {Der L\u00e4ufer kommt sp\u00e4ter} 1... d5 $14 2. c4 (2. Nf3 $5 {[%line 1]}\n"
+      "2... Nf6 (2... c5 $6 {[%line 2]})) 2... e6 $6 1/2-1/2\n\n");
   // Without line marks, for readers that show unknown commands as text.
   const Outcome plain = Tool(dir.path(), {"export", "second", "--no-line-marks"});
   std::string flat = plain.out;
@@ -202,11 +202,13 @@ TEST(Tool, ImportThenExportKeepsTagsResultAndAnnotationSymbols) {
 
   // The tags only: the roster's missing tags at their places, the result
   // from the movetext.
-  const Outcome some = Tool(dir.path(), {"import", "-", "some"}, "[White \"W\"]\n[ECO \"A00\"]\n\n1. e4 0-1\n");
+  const Outcome some =
+      Tool(dir.path(), {"import", "-", "some"}, "[White \"W\"]\n[ECO \"A00\"]\n\n1. e4 0-1\n");
   ASSERT_EQ(some.status, 0) << some.err;
-  EXPECT_EQ(Tool(dir.path(), {"export", "some"}).out,
-            "[Event \"?\"]\n[Site \"?\"]\n[Date \"????.??.??\"]\n[Round \"?\"]\n[White \"W\"]\n[Black \"?\"]\n"
-            "[Result \"0-1\"]\n[ECO \"A00\"]\n\n1. e4 0-1\n\n");
+  EXPECT_EQ(
+      Tool(dir.path(), {"export", "some"}).out,
+      "[Event \"?\"]\n[Site \"?\"]\n[Date \"????.??.??\"]\n[Round \"?\"]\n[White \"W\"]\n[Black \"?\"]\n"
+      "[Result \"0-1\"]\n[ECO \"A00\"]\n\n1. e4 0-1\n\n");
   // A damaged tags file: a warning, and the export of what is left.
   WriteFile(dir.path() / "some" / "TAGS.PGN", "[White \"unclosed\n");
   const Outcome damaged = Tool(dir.path(), {"export", "some"});
@@ -217,7 +219,8 @@ TEST(Tool, ImportThenExportKeepsTagsResultAndAnnotationSymbols) {
 
 TEST(Tool, CommentCharactersOutsideThePcSetBecomeQuestionMarksAndAreCounted) {
   TempDir dir;
-  const Outcome r = Tool(dir.path(), {"import", "-", "g"}, "1. e4 {\u00bd \u20ac \u0141\u00f3d\u017a \u263a} *");
+  const Outcome r =
+      Tool(dir.path(), {"import", "-", "g"}, "1. e4 {\u00bd \u20ac \u0141\u00f3d\u017a \u263a} *");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("\n3 characters of the comments not in the PC character set became \"?\"\n"),
             std::string::npos)
@@ -256,7 +259,8 @@ struct Folder {
     old.Save(dir.path(), "game");
     WriteFile(dir.path() / "game" / "TAGS.PGN", "[White \"Old\"]\n\n*\n");
     WriteFile(dir.path() / "game" / "NOTES.TXT", "the user's own file");
-    WriteFile(dir.path() / "in.pgn", "[White \"New\"]\n\n1. d4 {new} d5 $1 (1... Nf6 {other}) 2. c4 {more} *");
+    WriteFile(dir.path() / "in.pgn",
+              "[White \"New\"]\n\n1. d4 {new} d5 $1 (1... Nf6 {other}) 2. c4 {more} *");
   }
 };
 
@@ -327,8 +331,8 @@ TEST(Tool, AFailedImportWithForceKeepsEveryOldFile) {
 }
 
 TEST(GameTags, ExportPutsTheMissingRosterInItsPlaces) {
-  const std::vector<PgnTag> stored = {{"ECO", "B01", {}}, {"White", "W", {}}, {"Site", "S", {}},
-                                      {"Result", "*", {}}};
+  const std::vector<PgnTag> stored = {
+      {"ECO", "B01", {}}, {"White", "W", {}}, {"Site", "S", {}}, {"Result", "*", {}}};
   std::string names;
   for (const PgnTag& t : ExportTags(stored, "1-0")) names += t.Name + "=" + t.Value + " ";
   // Each after the last tag that comes before it in the roster.

@@ -92,9 +92,10 @@ TEST(Import, AcceptsTheOpeningPositionAsFen) {
           "[SetUp \"1\"]\n[FEN \"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\"]\n\n1. e4 *"),
       "line 0: 1.e2e4\n");
   EXPECT_EQ(Describe("[Variant \"Standard\"]\n\n1. e4 *"), "line 0: 1.e2e4\n");
-  EXPECT_EQ(Describe("[Variant \"From Position\"]\n[FEN \"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 "
-                     "1\"]\n\n1. e4 *"),
-            "line 0: 1.e2e4\n");
+  EXPECT_EQ(
+      Describe("[Variant \"From Position\"]\n[FEN \"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 "
+               "1\"]\n\n1. e4 *"),
+      "line 0: 1.e2e4\n");
   EXPECT_EQ(Describe("[Event \"empty\"]\n\n*"), "");
 }
 
@@ -132,8 +133,8 @@ std::vector<Refusal> Refusals() {
       {"not a move", "1. e4 e5 2. Zz9 *", "2. Zz9 is not a move", 1, 13},
       {"null move", "1. e4 -- *", "1... -- is a null move, which the record cannot hold", 1, 7},
       // A message quotes a few dozen characters of the input, however long it is.
-      {"a long token", "1. e4 " + std::string(100000, 'a') + " *", "1... " + std::string(40, 'a') + "... is not a move",
-       1, 7},
+      {"a long token", "1. e4 " + std::string(100000, 'a') + " *",
+       "1... " + std::string(40, 'a') + "... is not a move", 1, 7},
       {"a long variant", "[Variant \"" + std::string(5000, 'x') + "\"]\n\n1. e4 *",
        "the game is of the variant \"" + std::string(40, 'x') + "...\", not standard chess", 1, 1},
       {"a variation too many", with_variations + "*",

@@ -49,7 +49,8 @@ TEST(Tool, HelpExplainsTheCommands) {
     EXPECT_EQ(r.out, UsageText());
     EXPECT_TRUE(r.err.empty());
   }
-  EXPECT_NE(UsageText().find("gambitry-pgn export NAME [-o FILE] [--no-line-marks] [--force]"), std::string::npos);
+  EXPECT_NE(UsageText().find("gambitry-pgn export NAME [-o FILE] [--no-line-marks] [--force]"),
+            std::string::npos);
   EXPECT_NE(UsageText().find("gambitry-pgn import FILE.pgn NAME [--game K] [--force]"), std::string::npos);
   EXPECT_NE(UsageText().find("gambitry-pgn list FILE.pgn"), std::string::npos);
   EXPECT_EQ(Tool(dir.path(), {"export", "x", "--help"}).status, 0);
