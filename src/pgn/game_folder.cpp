@@ -243,7 +243,16 @@ bool WriteSavedGame(const fs::path& dir, const std::string& base, const Imported
   const fs::path gam_old = dir / ("." + base + ".GAM.old");
   const fs::path hbd_old = dir / ("." + base + ".HBD.old");
   const fs::path dir_old = dir / ("." + base + ".old");
-  for (const fs::path& p : {gam_new, hbd_new, dir_new, gam_old, hbd_old, dir_old}) fs::remove_all(p, ec);
+  // Old files set aside by an import that was cut short are the only copy
+  // of that game: never removed here.
+  for (const fs::path& p : {gam_old, hbd_old, dir_old}) {
+    if (fs::exists(fs::symlink_status(p, ec))) {
+      why = "an earlier import of " + base + " was cut short: " + p.filename().string() +
+            " holds the old game's files; put them back or remove them first";
+      return false;
+    }
+  }
+  for (const fs::path& p : {gam_new, hbd_new, dir_new}) fs::remove_all(p, ec);
   Scratch scratch;
   for (const fs::path& p : {gam_new, hbd_new, dir_new}) scratch.Add(p);
   for (const auto& [path, bytes] :

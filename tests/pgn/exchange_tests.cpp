@@ -330,6 +330,18 @@ TEST(Tool, AFailedImportWithForceKeepsEveryOldFile) {
   }
 }
 
+TEST(Tool, AnImportCutShortIsNeverCleanedAwayBlindly) {
+  Folder f;
+  fs::rename(f.dir.path() / "game", f.dir.path() / ".game.old");  // as a cut swap leaves it
+  const auto before = Snapshot(f.dir.path());
+  const Outcome r = Tool(f.dir.path(), {"import", "--force", "in.pgn", "game"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "gambitry-pgn: an earlier import of game was cut short: .game.old holds the old game's files; "
+            "put them back or remove them first; nothing written\n");
+  EXPECT_EQ(Snapshot(f.dir.path()), before);
+}
+
 TEST(GameTags, ExportPutsTheMissingRosterInItsPlaces) {
   const std::vector<PgnTag> stored = {
       {"ECO", "B01", {}}, {"White", "W", {}}, {"Site", "S", {}}, {"Result", "*", {}}};
