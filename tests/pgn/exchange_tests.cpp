@@ -111,6 +111,48 @@ TEST(PgnGameSplitter, CutsWhereTheReaderEndsAGame) {
   EXPECT_EQ(error.Place.Column, 17);
 }
 
+// Standard input that counts what is taken from it.
+class CountingBuffer : public std::streambuf {
+ public:
+  explicit CountingBuffer(std::string text) : text_(std::move(text)) {}
+  size_t taken = 0;
+
+ protected:
+  int_type underflow() override {
+    if (taken >= text_.size()) return traits_type::eof();
+    // A pipe's worth at a time.
+    const size_t n = std::min<size_t>(4096, text_.size() - taken);
+    char* start = text_.data() + taken;
+    setg(start, start, start + n);
+    taken += n;
+    return traits_type::to_int_type(*start);
+  }
+
+ private:
+  std::string text_;
+};
+
+TEST(Tool, ImportReadsNoFurtherThanTheGameItTakes) {
+  std::string file;
+  for (int i = 1; i <= 2000; ++i) {
+    file += "[Event \"Game " + std::to_string(i) + "\"]\n[White \"A\"]\n[Black \"B\"]\n\n1. e4 e5 2. Nf3 {" +
+            std::string(400, 'x') + "} Nc6 *\n\n";
+  }
+  TempDir dir;
+  for (const int k : {1, 100}) {
+    CountingBuffer buffer(file);
+    std::istream in(&buffer);
+    const Outcome r =
+        Tool(dir.path(), {"import", "-", "g" + std::to_string(k), "--game", std::to_string(k)}, in);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n')),
+              "game " + std::to_string(k) + " of " + std::to_string(k + 1) + " or more: A - B");
+    // Game k ends near k * 500 bytes; what is read beyond is one buffer at most.
+    EXPECT_LT(buffer.taken, static_cast<size_t>(k) * 500 + 70000) << k;
+  }
+  EXPECT_GT(file.size(), 900000u);
+}
+
 TEST(Tool, ListsEveryGameOfAFile) {
   TempDir dir;
   WriteFile(dir.path() / "three.pgn", std::string(kThreeGames) + "\n1. e4 (e5\n");
