@@ -207,18 +207,18 @@ bool WriteSavedGame(const fs::path& dir, const std::string& base, const Imported
   const fs::path hbd_path = FindEntry(dir, base + ".HBD");
   const fs::path comment_dir = FindEntry(dir, base);
   std::error_code ec;
-  const bool had_dir = fs::exists(fs::symlink_status(comment_dir, ec));
-  if (had_dir && !fs::is_directory(comment_dir, ec)) {
-    why = comment_dir.filename().string() + " exists and is no directory, so the comments have no place";
-    return false;
-  }
+  // A directory there is not an old game to be replaced.
   for (const fs::path& p : {gam_path, hbd_path}) {
-    // A directory there is not the user's old game to be replaced.
-    if (fs::exists(fs::symlink_status(p, ec)) && !fs::is_regular_file(p, ec)) {
-      why = p.filename().string() + " exists and is no file";
+    if (fs::exists(p, ec) && !fs::is_regular_file(p, ec)) {
+      why = p.filename().string() + " exists and is no regular file, so it is not replaced";
       return false;
     }
   }
+  if (fs::exists(comment_dir, ec) && !fs::is_directory(comment_dir, ec)) {
+    why = comment_dir.filename().string() + " exists and is no directory, so the comments have no place";
+    return false;
+  }
+  const bool had_dir = fs::exists(fs::symlink_status(comment_dir, ec));
   const std::vector<fs::path> old_comments = CommentFilesIn(comment_dir);
   const fs::path old_tags = had_dir ? FindEntry(comment_dir, kTagsFileName) : fs::path();
   const bool had_tags = had_dir && fs::exists(fs::symlink_status(old_tags, ec));
