@@ -25,17 +25,22 @@ struct Draft {
   std::vector<int> Children;
 };
 
-PgnNode Build(const std::vector<Draft>& drafts, int index) {
-  const Draft& d = drafts[static_cast<size_t>(index)];
-  PgnNode node{d.San, d.Place, d.CommentsBefore, d.CommentsAfter, d.Nags, {}};
+PgnNode Build(std::vector<Draft>& drafts, int index) {
+  Draft& d = drafts[static_cast<size_t>(index)];
+  PgnNode node{std::move(d.San),           d.Place,           std::move(d.CommentsBefore),
+               std::move(d.CommentsAfter), std::move(d.Nags), {}};
   node.Children.reserve(d.Children.size());
   for (const int child : d.Children) node.Children.push_back(Build(drafts, child));
   return node;
 }
 
+// ASCII letters and digits, as the C locale's isalnum, without the call.
+bool IsAlnum(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
 bool IsSymbolChar(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '+' || c == '#' || c == '=' ||
-         c == ':' || c == '-' || c == '/';
+  return IsAlnum(c) || c == '_' || c == '+' || c == '#' || c == '=' || c == ':' || c == '-' || c == '/';
 }
 
 class Reader {
@@ -90,7 +95,7 @@ class Reader {
         SkipRestOfLine();
       } else if (c == ';' && skip_line_comments) {
         SkipRestOfLine();
-      } else if (std::isspace(static_cast<unsigned char>(c)) || c == '\0') {
+      } else if (c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\v' || c == '\0') {
         Advance();
       } else {
         return;

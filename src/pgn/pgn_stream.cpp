@@ -12,11 +12,12 @@ bool IsBlank(int c) {
 
 // As the reader takes symbol tokens.
 bool IsSymbolChar(int c) {
-  return (c >= 0 && c < 128 && std::isalnum(c)) || c == '_' || c == '+' || c == '#' || c == '=' || c == ':' ||
-         c == '-' || c == '/';
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '+' ||
+         c == '#' || c == '=' || c == ':' || c == '-' || c == '/';
 }
 
 bool IsResult(const std::string& token) {
+  if (token.size() != 3 && token.size() != 7) return false;
   return token == "1-0" || token == "0-1" || token == "1/2-1/2";
 }
 
