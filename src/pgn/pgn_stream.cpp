@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "pgn/pgn_stream.h"
 
-#include <cctype>
-
 namespace gambitry::pgn {
 namespace {
 
