@@ -11,6 +11,7 @@
 #include "files/comments.h"
 #include "files/game_files.h"
 #include "pgn/comment_text.h"
+#include "pgn/pgn_reader.h"
 
 namespace gambitry::pgn {
 namespace fs = std::filesystem;
@@ -73,7 +74,7 @@ std::string CommentLeaf(const std::string& base, int line, int node_num) {
 }  // namespace
 
 std::string GameBaseName(std::string_view name, std::string& why) {
-  const std::string shown(name);
+  const std::string shown = Shortened(name);
   if (!CheckGameName(name)) {
     why = "\"" + shown +
           "\" is no game name: a name is 1 to 8 characters, optionally \".\" and an extension of up to 3, "

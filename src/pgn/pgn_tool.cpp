@@ -294,7 +294,7 @@ int RunPgnTool(const std::vector<std::string>& args, const fs::path& dir, std::i
   if (command == "export") return Export(options, dir, out, err);
   if (command == "import") return Import(options, dir, in, out, err);
   if (command == "list") return List(options, dir, in, out, err);
-  return Usage(err, "unknown command " + command);
+  return Usage(err, "unknown command " + Shortened(command));
 }
 
 }  // namespace gambitry::pgn

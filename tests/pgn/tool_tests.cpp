@@ -79,6 +79,7 @@ TEST(Tool, WrongUsageExitsWithTwoAndSaysWhy) {
       {{"list", "a.pgn", "--game", "2"}, "list takes no -o or --game"},
       {{"export", "g", std::string(5000, 'x')}, "export takes one game name"},
       {{"export", "g", "--" + std::string(5000, 'x')}, "unknown option --" + std::string(38, 'x') + "..."},
+      {{std::string(5000, 'y')}, "unknown command " + std::string(40, 'y') + "..."},
   };
   TempDir dir;
   for (const Case& c : cases) {
