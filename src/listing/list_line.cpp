@@ -3,8 +3,10 @@
 // record only and pauses for a key after every move of Black.
 #include "listing/list_line.h"
 
+#include <charconv>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "record/game_record.h"
 #include "shell/platform/platform.h"
@@ -59,7 +61,47 @@ int16_t TypedLine(std::string_view text) {
   return static_cast<int16_t>(line);
 }
 
+// The glyphs of the game named s.GameName, read without a word when there
+// are none (the file is gambitry-pgn's, and most games have none).
+std::map<std::pair<int, int>, std::string> GlyphsOf(State& s) {
+  const std::string name = Trim(s.GameName);
+  const std::string dir = name.substr(0, name.find('.'));
+  if (dir.empty()) return {};
+  const std::string file = dir + "\\TAGS.PGN";
+  std::string bytes;
+  if (!s.P.files().Exists(file) || s.P.files().ReadAll(file, bytes) != 0) return {};
+  return MoveGlyphs(bytes);
+}
+
 }  // namespace
+
+std::map<std::pair<int, int>, std::string> MoveGlyphs(std::string_view text) {
+  static const char* const kGlyphs[] = {"!", "?", "!!", "??", "!?", "?!"};
+  std::map<std::pair<int, int>, std::string> glyphs;
+  for (size_t at = text.find("[%nag"); at != std::string_view::npos; at = text.find("[%nag", at + 1)) {
+    const size_t close = text.find(']', at);
+    if (close == std::string_view::npos) break;
+    std::string_view body = text.substr(at + 5, close - at - 5);
+    std::vector<int> numbers;
+    while (!body.empty()) {
+      const size_t skip = body.find_first_not_of(" \t\r\n$");
+      if (skip == std::string_view::npos) break;
+      body.remove_prefix(skip);
+      int n = 0;
+      const auto [end, ec] = std::from_chars(body.data(), body.data() + body.size(), n);
+      if (ec != std::errc{}) break;
+      numbers.push_back(n);
+      body.remove_prefix(static_cast<size_t>(end - body.data()));
+    }
+    for (size_t i = 2; i < numbers.size(); ++i) {
+      if (numbers[i] >= 1 && numbers[i] <= 6) {
+        glyphs[{numbers[0], numbers[1]}] = kGlyphs[numbers[i] - 1];
+        break;
+      }
+    }
+  }
+  return glyphs;
+}
 
 void ListLine(State& s) {
   Platform& p = s.P;
@@ -87,6 +129,11 @@ void ListLine(State& s) {
   }
   const bool on_paper = UpperCase(answer) == "P";
   ClearPanel(p);
+  const auto glyphs = on_paper ? GlyphsOf(s) : std::map<std::pair<int, int>, std::string>{};
+  auto glyph = [&](const NodeRecord& move) {
+    const auto it = glyphs.find({move.LineNum, move.NodeNum});
+    return it == glyphs.end() ? std::string() : it->second;
+  };
 
   // A printer that is not there (or not answering, or paper on a full
   // disk) is given up after the error handler's message: the listing then
@@ -124,7 +171,7 @@ void ListLine(State& s) {
     const NodeRecord& move = rec.NodeTable[node];
     if (move.NodeNum % 2 != 0) {
       if (on_paper) {
-        if (!printed([&] { p.PrinterPrint(MoveText(move, "-"), false); })) return;
+        if (!printed([&] { p.PrinterPrint(MoveText(move, "-") + glyph(move), false); })) return;
       } else {
         const int row = p.CursorRow();
         p.Locate(row, kPanelColumn);
@@ -137,7 +184,7 @@ void ListLine(State& s) {
         if (!printed([&] {
               p.PrinterTab(kPaperBlackColumn);
               if (s.Errors.DeviceUnavailable == kFalse && s.Errors.DiskFull == kFalse)
-                p.PrinterPrint(MoveText(move, " - "), true);
+                p.PrinterPrint(MoveText(move, " - ") + glyph(move), true);
             })) {
           return;
         }

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "charset/pc_charset.h"
+
 namespace gambitry {
 
 inline constexpr int kScreenWidth = 640;
@@ -138,9 +140,5 @@ class Screen {
 // The 8 x 8 PC font (256 glyphs, 8 bytes each, top row first, MSB left),
 // converted at build time from the console font package.
 const std::array<uint8_t, 256 * 8>& PcFont();
-
-// The Unicode character a PC code stands for (code page 437), for the F12
-// text dump.
-char32_t PcCodeToUnicode(uint8_t code);
 
 }  // namespace gambitry
