@@ -9,6 +9,7 @@
 
 #include "files/game_files.h"
 #include "pgn/game_folder.h"
+#include "pgn/pgn_analyse.h"
 #include "pgn/pgn_reader.h"
 #include "pgn/pgn_writer.h"
 #include "pgn/record_export.h"
@@ -33,6 +34,7 @@ int Usage(std::ostream& err, const std::string& problem) {
   err << "gambitry-pgn: " << problem << "\n"
       << "Usage: gambitry-pgn export NAME [-o FILE] [--force]\n"
       << "       gambitry-pgn import FILE.pgn NAME [--force]\n"
+      << "       gambitry-pgn analyse NAME [--depth N | --movetime MS] [-o FILE]\n"
       << "Try 'gambitry-pgn --help' for more.\n";
   return kWrongUsage;
 }
@@ -161,6 +163,7 @@ int Import(const Options& options, const fs::path& dir, std::istream& in, std::o
 std::string UsageText() {
   return R"(Usage: gambitry-pgn export NAME [-o FILE] [--force]
        gambitry-pgn import FILE.pgn NAME [--force]
+       gambitry-pgn analyse NAME [--depth N | --movetime MS] [-o FILE]
        gambitry-pgn --help
 
 Converts between saved games and PGN. The saved game NAME is the pair of
@@ -183,7 +186,7 @@ without its extension.
                      position (FEN tag), with an illegal or ambiguous move,
                      or beyond the record's 1000 moves and lines 0 to 99, is
                      refused with the place named, and nothing is written.
-
+)" + AnalyseUsageText() + R"(
 Options:
   -o FILE, --output FILE   export to FILE instead of standard output
   --force                  replace files that exist: the game's files and
@@ -196,6 +199,9 @@ Exit status: 0 when done, 1 when refused or failed, 2 on wrong usage.
 
 int RunPgnTool(const std::vector<std::string>& args, const fs::path& dir, std::istream& in, std::ostream& out,
                std::ostream& err) {
+  if (!args.empty() && (args.front() == "analyse" || args.front() == "analyze")) {
+    return RunAnalyse(args, dir, out, err);
+  }
   Options options;
   std::string problem;
   if (!ParseOptions(args, options, problem)) return Usage(err, problem);
