@@ -20,9 +20,10 @@ std::string OnPath(const std::string& name, const std::string& path) {
   while (start <= path.size()) {
     size_t end = path.find(':', start);
     if (end == std::string::npos) end = path.size();
-    std::string dir = path.substr(start, end - start);
-    if (dir.empty()) dir = ".";  // an empty entry is the current directory
-    const std::string candidate = dir + "/" + name;
+    // An empty entry is the current directory.
+    std::string candidate = end > start ? path.substr(start, end - start) : std::string(".");
+    candidate += '/';
+    candidate += name;
     if (IsProgram(candidate)) return candidate;
     start = end + 1;
   }

@@ -115,7 +115,7 @@ bool ParseInfo(std::string_view line, Info& out, std::string& why) {
       out.HasPv = true;
       for (++i; i < words.size(); ++i) {
         if (!IsUciMove(words[i])) {
-          why = "\"" + std::string(words[i]) + "\" in a line is no move";
+          why = std::string(1, '"').append(words[i]).append("\" in a line is no move");
           return false;
         }
         out.Pv.emplace_back(words[i]);
@@ -140,7 +140,8 @@ std::string EvalText(const Score& score, bool white_to_move) {
   const int white = white_to_move ? score.Value : -score.Value;
   if (!score.Mate) return Pawns(white);
   if (score.Value == 0) return {};  // mated already: the game is over, nothing to judge
-  return "#" + std::to_string(white);
+  std::string text(1, '#');
+  return text.append(std::to_string(white));
 }
 
 bool LineInListing(const FenFields& position, const std::vector<std::string>& moves,

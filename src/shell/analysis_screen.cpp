@@ -93,11 +93,13 @@ class AnalysisScreen {
       case Phase::Readying:
       case Phase::Ready: status = "Starting the engine"; break;
       default: {
-        status = "Depth " + std::to_string(session.Depth());
-        if (session.SelDepth() > 0) status += "/" + std::to_string(session.SelDepth());
-        status += "   Nodes " + std::to_string(session.Nodes());
+        status = "Depth ";
+        status += std::to_string(session.Depth());
+        if (session.SelDepth() > 0) status.append(1, '/').append(std::to_string(session.SelDepth()));
+        status.append("   Nodes ").append(std::to_string(session.Nodes()));
         const long long tenths = session.TimeMs() / 100;
-        status += "   Time " + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s";
+        status.append("   Time ").append(std::to_string(tenths / 10)).append(1, '.');
+        status.append(std::to_string(tenths % 10)).append(" s");
         if (session.phase() == Phase::Finished) status += "   (search ended)";
       }
     }
