@@ -24,7 +24,8 @@ using Clock = std::chrono::steady_clock;
 class WatchingBackend : public HeadlessBackend {
  public:
   void Pump(Screen& screen, PointerQueue& pointer, KeyBuffer& keys, int wait_ms) override {
-    if (!seen && screen.Mode() == ScreenMode::Text && screen.CharAt(7, 1) == '1' && screen.CharAt(7, 4) != ' ') {
+    if (!seen && screen.Mode() == ScreenMode::Text && screen.CharAt(7, 1) == '1' &&
+        screen.CharAt(7, 4) != ' ') {
       seen = Clock::now();
       keys.Push("q");
     }

@@ -32,7 +32,8 @@ bool HasControl(const std::string& line) {
 
 std::string Seconds(double s) {
   const long whole = std::lround(s);
-  if (std::fabs(s - static_cast<double>(whole)) < 1e-9) return std::to_string(whole) + (whole == 1 ? " second" : " seconds");
+  if (std::fabs(s - static_cast<double>(whole)) < 1e-9)
+    return std::to_string(whole) + (whole == 1 ? " second" : " seconds");
   std::string text = std::to_string(s);
   text.erase(text.find_last_not_of('0') + 1);
   return text + " seconds";
@@ -206,6 +207,7 @@ void EngineSession::HandleInfo(const std::string& line) {
   }
   if (info.MultiPv > multipv_) return;
   EngineLine& target = lines_[static_cast<size_t>(info.MultiPv - 1)];
+  target.Reported = true;
   target.Depth = std::max(info.Depth, 0);
   target.Value = info.Value;
   target.Moves = info.Pv;
@@ -233,8 +235,8 @@ bool EngineSession::Poll(int timeout_ms) {
     const std::string how = process_.EndText();
     Fail("The chess engine stopped unexpectedly" + (how.empty() ? std::string() : " (" + how + ")"));
   } else if ((phase_ == Phase::Greeting || phase_ == Phase::Readying) && Clock::now() >= deadline_) {
-    Fail(std::string("The chess engine did not answer: no ") + (phase_ == Phase::Greeting ? "uciok" : "readyok") +
-         " within " + Seconds(settings_.AnswerSeconds));
+    Fail(std::string("The chess engine did not answer: no ") +
+         (phase_ == Phase::Greeting ? "uciok" : "readyok") + " within " + Seconds(settings_.AnswerSeconds));
   }
   return changed_;
 }

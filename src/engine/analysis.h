@@ -15,13 +15,14 @@
 namespace gambitry::engine {
 
 struct EngineSettings {
-  int MultiPv = 3;              // best lines asked for, where the engine offers it
-  double AnswerSeconds = 5.0;   // for uciok and readyok
-  double GraceSeconds = 0.5;    // between "quit" and the kill
+  int MultiPv = 3;             // best lines asked for, where the engine offers it
+  double AnswerSeconds = 5.0;  // for uciok and readyok
+  double GraceSeconds = 0.5;   // between "quit" and the kill
 };
 
 // One of the engine's best lines as last reported.
 struct EngineLine {
+  bool Reported = false;  // the engine has given this line
   int Depth = 0;
   Score Value;
   std::vector<std::string> Moves;  // UCI form

@@ -93,7 +93,8 @@ std::string MakeFen(const FenFields& f) {
   }
   fen += ' ';
   fen += ep ? SquareText(f.EnPassant) : "-";
-  fen += ' ' + std::to_string(std::max(0, f.HalfMoveClock)) + ' ' + std::to_string(std::max(1, f.FullMoveNumber));
+  fen += ' ' + std::to_string(std::max(0, f.HalfMoveClock)) + ' ' +
+         std::to_string(std::max(1, f.FullMoveNumber));
   return fen;
 }
 

@@ -178,7 +178,8 @@ bool EngineProcess::Ended() {
 std::string EngineProcess::EndText() {
   if (!reaped_) return {};
   if (WIFSIGNALED(status_)) return "killed by signal " + std::to_string(WTERMSIG(status_));
-  if (WIFEXITED(status_) && WEXITSTATUS(status_) != 0) return "exit status " + std::to_string(WEXITSTATUS(status_));
+  if (WIFEXITED(status_) && WEXITSTATUS(status_) != 0)
+    return "exit status " + std::to_string(WEXITSTATUS(status_));
   return {};
 }
 

@@ -64,7 +64,8 @@ bool ParseInfo(std::string_view line, Info& out, std::string& why) {
     return false;
   }
   std::vector<std::string_view> words;
-  for (std::string_view w = FirstWord(rest, &rest); !w.empty(); w = FirstWord(rest, &rest)) words.push_back(w);
+  for (std::string_view w = FirstWord(rest, &rest); !w.empty(); w = FirstWord(rest, &rest))
+    words.push_back(w);
   auto number = [&](size_t& i, long long& value, const char* name) {
     if (i + 1 >= words.size() || !Number(words[i + 1], value)) {
       why = std::string("\"") + name + "\" without a number";

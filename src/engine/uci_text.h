@@ -14,8 +14,8 @@ namespace gambitry::engine {
 
 // A score as the engine gives it: from the side to move's point of view.
 struct Score {
-  bool Mate = false;  // Value is moves to mate (negative: mated)
-  int Value = 0;      // centipawns, or moves
+  bool Mate = false;   // Value is moves to mate (negative: mated)
+  int Value = 0;       // centipawns, or moves
   bool Bound = false;  // lowerbound / upperbound: not the line's value
 };
 

@@ -53,7 +53,8 @@ int Fail(std::ostream& err, const std::string& message) {
 }
 
 bool PositiveNumber(const std::string& text, int& out) {
-  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+    return false;
   out = std::stoi(text);
   return out > 0;
 }
@@ -170,10 +171,7 @@ class Analyser {
       }
     }
     const auto& lines = session_.Lines();
-    if (lines.empty() || (lines.front().Depth == 0 && lines.front().Moves.empty() && !lines.front().Value.Mate &&
-                          lines.front().Value.Value == 0 && session_.Depth() < 0)) {
-      return true;
-    }
+    if (lines.empty() || !lines.front().Reported) return true;
     const std::string eval = engine::EvalText(lines.front().Value, f.WhiteToMove);
     if (!eval.empty()) node.CommentsAfter.push_back("[%eval " + eval + "]");
     return true;
@@ -181,7 +179,8 @@ class Analyser {
 
   void Progress() {
     if (terminal_) {
-      err_ << "\rgambitry-pgn: analysing " << name_ << ": position " << done_ << " of " << total_ << std::flush;
+      err_ << "\rgambitry-pgn: analysing " << name_ << ": position " << done_ << " of " << total_
+           << std::flush;
     } else if (total_ >= kLongGame && (done_ == 1 || done_ * 10 / total_ != (done_ - 1) * 10 / total_)) {
       err_ << "gambitry-pgn: analysing " << name_ << ": position " << done_ << " of " << total_ << "\n";
     }
@@ -210,7 +209,8 @@ std::string AnalyseUsageText() {
 )";
 }
 
-int RunAnalyse(const std::vector<std::string>& args, const fs::path& dir, std::ostream& out, std::ostream& err) {
+int RunAnalyse(const std::vector<std::string>& args, const fs::path& dir, std::ostream& out,
+               std::ostream& err) {
   AnalyseOptions o;
   std::string problem;
   if (!Parse(args, o, problem)) return Usage(err, problem);

@@ -186,7 +186,8 @@ without its extension.
                      position (FEN tag), with an illegal or ambiguous move,
                      or beyond the record's 1000 moves and lines 0 to 99, is
                      refused with the place named, and nothing is written.
-)" + AnalyseUsageText() + R"(
+)" + AnalyseUsageText() +
+         R"(
 Options:
   -o FILE, --output FILE   export to FILE instead of standard output
   --force                  replace files that exist: the game's files and

@@ -108,9 +108,7 @@ class AnalysisScreen {
     for (int k = 0; k < 3; ++k) {
       const int top = kFirstLineRow + k * (kRowsPerLine + 1);
       std::vector<std::string> rows(kRowsPerLine);
-      if (k < static_cast<int>(lines.size()) && lines[static_cast<size_t>(k)].Depth >= 0 &&
-          (lines[static_cast<size_t>(k)].Depth > 0 || !lines[static_cast<size_t>(k)].Moves.empty() ||
-           lines[static_cast<size_t>(k)].Value.Mate)) {
+      if (k < static_cast<int>(lines.size()) && lines[static_cast<size_t>(k)].Reported) {
         rows = LineRows(k, lines[static_cast<size_t>(k)]);
       }
       for (int r = 0; r < kRowsPerLine; ++r) Row(p_, top + r, rows[static_cast<size_t>(r)]);
@@ -120,11 +118,12 @@ class AnalysisScreen {
  private:
   std::vector<std::string> LineRows(int k, const engine::EngineLine& line) const {
     std::vector<std::string> rows(kRowsPerLine);
-    std::string head = std::to_string(k + 1) + "  " + engine::ScoreText(line.Value, position_.Fields.WhiteToMove);
+    std::string head = std::to_string(k + 1);
+    head.append("  ").append(engine::ScoreText(line.Value, position_.Fields.WhiteToMove));
     if (line.Moves.empty()) {
-      // A search without moves: the side to move is mated or stalemated.
-      if (!line.Value.Mate && line.Value.Value == 0) head = std::to_string(k + 1) + "  stalemate";
-      rows[0] = head + "  (no moves)";
+      // No move to play: the side to move is mated, or stalemated.
+      if (!line.Value.Mate) head.append("  (no legal move: stalemate)");
+      rows[0] = head;
       return rows;
     }
     head.resize(kMovesColumn - 1, ' ');
@@ -156,7 +155,7 @@ class AnalysisScreen {
 
 bool HasLine(const EngineSession& session) {
   return std::any_of(session.Lines().begin(), session.Lines().end(),
-                     [](const engine::EngineLine& line) { return !line.Moves.empty(); });
+                     [](const engine::EngineLine& line) { return line.Reported; });
 }
 
 bool IsCloseKey(const std::string& key) {
@@ -203,7 +202,8 @@ void ShowAnalysisScreen(State& s, const AnalysisOptions& options) {
         int wait = kSliceMs;
         if (pending) {
           const auto left =
-              std::chrono::duration_cast<std::chrono::milliseconds>(last_draw + interval - Clock::now()).count();
+              std::chrono::duration_cast<std::chrono::milliseconds>(last_draw + interval - Clock::now())
+                  .count();
           wait = static_cast<int>(std::clamp<long long>(left, 0, kSliceMs));
         }
         const bool changed = session.Poll(wait);

@@ -41,7 +41,8 @@ BoardCells Placement(const std::vector<std::string>& ranks) {
         continue;
       }
       const bool white = c >= 'A' && c <= 'Z';
-      b[static_cast<size_t>(SquareAt(r, file++))] = Code(white ? 'W' : 'B', static_cast<char>(white ? c : c - 'a' + 'A'));
+      b[static_cast<size_t>(SquareAt(r, file++))] =
+          Code(white ? 'W' : 'B', static_cast<char>(white ? c : c - 'a' + 'A'));
     }
   }
   return b;
@@ -67,25 +68,25 @@ TEST_P(FenFromPath, IsStandardChess) {
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, FenFromPath,
-    ::testing::Values(
-        FenCase{"Opening", "", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"},
-        // The en passant square right after every two-square advance.
-        FenCase{"DoubleStep", "e2e4", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1"},
-        FenCase{"EnPassantOffered", "e2e4 g8f6 e4e5 d7d5",
-                "rnbqkb1r/ppp1pppp/5n2/3pP3/8/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 3"},
-        FenCase{"EnPassantTaken", "e2e4 g8f6 e4e5 d7d5 e5d6",
-                "rnbqkb1r/ppp1pppp/3P1n2/8/8/8/PPPP1PPP/RNBQKBNR b KQkq - 0 3"},
-        FenCase{"HalfMoveClock", "e2e4 c7c5 g1f3",
-                "rnbqkbnr/pp1ppppp/8/2p5/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2"},
-        // A king back on its square has lost castling all the same.
-        FenCase{"KingsWentAndCameBack", "e2e4 e7e5 e1e2 e8e7 e2e1 e7e8",
-                "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w - - 4 4"},
-        FenCase{"RooksWentAndCameBack", "g1f3 g8f6 h1g1 h8g8 g1h1 g8h8",
-                "rnbqkb1r/pppppppp/5n2/8/8/5N2/PPPPPPPP/RNBQKB1R w Qq - 6 4"},
-        FenCase{"RookTakenInItsCorner", "b2b3 g7g5 c1b2 b8c6 b2h8",
-                "r1bqkbnB/pppppp1p/2n5/6p1/8/1P6/P1PPPPPP/RN1QKBNR b KQq - 0 3"},
-        FenCase{"Castled", "e2e4 e7e5 g1f3 b8c6 f1c4 f8c5 e1g1",
-                "r1bqk1nr/pppp1ppp/2n5/2b1p3/2B1P3/5N2/PPPP1PPP/RNBQ1RK1 b kq - 5 4"}),
+    ::testing::Values(FenCase{"Opening", "", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"},
+                      // The en passant square right after every two-square advance.
+                      FenCase{"DoubleStep", "e2e4",
+                              "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1"},
+                      FenCase{"EnPassantOffered", "e2e4 g8f6 e4e5 d7d5",
+                              "rnbqkb1r/ppp1pppp/5n2/3pP3/8/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 3"},
+                      FenCase{"EnPassantTaken", "e2e4 g8f6 e4e5 d7d5 e5d6",
+                              "rnbqkb1r/ppp1pppp/3P1n2/8/8/8/PPPP1PPP/RNBQKBNR b KQkq - 0 3"},
+                      FenCase{"HalfMoveClock", "e2e4 c7c5 g1f3",
+                              "rnbqkbnr/pp1ppppp/8/2p5/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2"},
+                      // A king back on its square has lost castling all the same.
+                      FenCase{"KingsWentAndCameBack", "e2e4 e7e5 e1e2 e8e7 e2e1 e7e8",
+                              "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w - - 4 4"},
+                      FenCase{"RooksWentAndCameBack", "g1f3 g8f6 h1g1 h8g8 g1h1 g8h8",
+                              "rnbqkb1r/pppppppp/5n2/8/8/5N2/PPPPPPPP/RNBQKB1R w Qq - 6 4"},
+                      FenCase{"RookTakenInItsCorner", "b2b3 g7g5 c1b2 b8c6 b2h8",
+                              "r1bqkbnB/pppppp1p/2n5/6p1/8/1P6/P1PPPPPP/RN1QKBNR b KQq - 0 3"},
+                      FenCase{"Castled", "e2e4 e7e5 g1f3 b8c6 f1c4 f8c5 e1g1",
+                              "r1bqk1nr/pppp1ppp/2n5/2b1p3/2B1P3/5N2/PPPP1PPP/RNBQ1RK1 b kq - 5 4"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // After a line switch the board shows the line's start: the path runs
@@ -136,15 +137,25 @@ INSTANTIATE_TEST_SUITE_P(
         ImpossibleCase{"Possible", {"4k3", "8", "8", "8", "8", "8", "4P3", "4K3"}, true, ""},
         ImpossibleCase{"NoWhiteKing", {"4k3", "8", "8", "8", "8", "8", "8", "8"}, true, "White has no king"},
         ImpossibleCase{"NoBlackKing", {"8", "8", "8", "8", "8", "8", "8", "4K3"}, false, "Black has no king"},
-        ImpossibleCase{"TwoBlackKings", {"k3k3", "8", "8", "8", "8", "8", "8", "4K3"}, true,
+        ImpossibleCase{"TwoBlackKings",
+                       {"k3k3", "8", "8", "8", "8", "8", "8", "4K3"},
+                       true,
                        "Black has more than one king"},
-        ImpossibleCase{"PawnOnLastRank", {"P3k3", "8", "8", "8", "8", "8", "8", "4K3"}, true,
+        ImpossibleCase{"PawnOnLastRank",
+                       {"P3k3", "8", "8", "8", "8", "8", "8", "4K3"},
+                       true,
                        "a White pawn stands on A8, on the last rank"},
-        ImpossibleCase{"PawnOnFirstRank", {"4k3", "8", "8", "8", "8", "8", "8", "p3K3"}, true,
+        ImpossibleCase{"PawnOnFirstRank",
+                       {"4k3", "8", "8", "8", "8", "8", "8", "p3K3"},
+                       true,
                        "a Black pawn stands on A1, on the first rank"},
-        ImpossibleCase{"WaitingSideInCheck", {"4k3", "8", "8", "8", "8", "8", "8", "4R1K1"}, true,
+        ImpossibleCase{"WaitingSideInCheck",
+                       {"4k3", "8", "8", "8", "8", "8", "8", "4R1K1"},
+                       true,
                        "Black is in check with White to move"},
-        ImpossibleCase{"KnightCheck", {"4k3", "8", "8", "8", "8", "5n2", "8", "4K3"}, false,
+        ImpossibleCase{"KnightCheck",
+                       {"4k3", "8", "8", "8", "8", "5n2", "8", "4K3"},
+                       false,
                        "White is in check with Black to move"},
         ImpossibleCase{"SideToMoveInCheckIsFine", {"4k3", "8", "8", "8", "8", "8", "8", "4R1K1"}, false, ""},
         ImpossibleCase{"CheckBlocked", {"4k3", "4p3", "8", "8", "8", "8", "8", "4R1K1"}, true, ""}),

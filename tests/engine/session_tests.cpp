@@ -64,8 +64,9 @@ TEST(EngineSession, GreetsSearchesAndReadsTheLines) {
   EngineSession session(Quick());
   ASSERT_TRUE(session.Start(GAMBITRY_FAKE_UCI)) << session.Failure();
   session.Search(Opening(), "go infinite");
-  ASSERT_TRUE(PollUntil(session, [&] { return session.Lines().size() == 3 && session.Lines()[2].Depth == 7; }))
-      << session.Failure();
+  ASSERT_TRUE(PollUntil(session, [&] {
+    return session.Lines().size() == 3 && session.Lines()[2].Depth == 7;
+  })) << session.Failure();
   EXPECT_EQ(session.EngineName(), "Fake Engine 1.0");
   EXPECT_EQ(session.phase(), Phase::Searching);
   EXPECT_EQ(session.Depth(), 7);
@@ -130,7 +131,8 @@ TEST_P(EngineFails, WithAClearMessage) {
   EngineSession session(Quick());
   ASSERT_TRUE(session.Start(GAMBITRY_FAKE_UCI));
   session.Search(Opening(), "go infinite");
-  ASSERT_TRUE(PollUntil(session, [&] { return session.phase() == Phase::Failed; }, 10));
+  ASSERT_TRUE(PollUntil(
+      session, [&] { return session.phase() == Phase::Failed; }, 10));
   EXPECT_EQ(session.Failure(), GetParam().failure);
   session.Stop();
   EXPECT_TRUE(NoChildLeft());
@@ -141,7 +143,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FailureCase{"CrashesAtGo", "on go\nsay info depth 1 score cp 3 pv e2e4\ncrash\n", true,
                     "The chess engine stopped unexpectedly (killed by signal 11)"},
-        FailureCase{"ExitsAtStart", "exit 3\n", false, "The chess engine stopped unexpectedly (exit status 3)"},
+        FailureCase{"ExitsAtStart", "exit 3\n", false,
+                    "The chess engine stopped unexpectedly (exit status 3)"},
         FailureCase{"NoUciOk", "on uci\nsay id name Mute\n", false,
                     "The chess engine did not answer: no uciok within 0.5 seconds"},
         FailureCase{"NoReadyOk", "on uci\nsay uciok\n", false,
@@ -154,9 +157,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "The chess engine's output makes no sense: a score without its value"},
         FailureCase{"LineOfNoMoves", "on go\nsay info depth 2 score cp 1 pv hello\n", true,
                     "The chess engine's output makes no sense: \"hello\" in a line is no move"},
-        FailureCase{"MoveOfTheWrongSide", "on go\nsay info depth 2 score cp 1 pv e7e5\n", true,
-                    "The chess engine's output makes no sense: the move e7e5 has no piece of the side to move "
-                    "on its square"},
+        FailureCase{
+            "MoveOfTheWrongSide", "on go\nsay info depth 2 score cp 1 pv e7e5\n", true,
+            "The chess engine's output makes no sense: the move e7e5 has no piece of the side to move "
+            "on its square"},
         FailureCase{"BestMoveNonsense", "on go\nsay bestmove nonsense\n", true,
                     "The chess engine's output makes no sense: \"bestmove nonsense\""}),
     [](const auto& p) { return std::string(p.param.name); });

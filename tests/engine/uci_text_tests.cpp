@@ -105,9 +105,10 @@ TEST(LineInListing, CastlingEnPassantAndPromotionOnTheWay) {
   std::vector<std::string> out;
   std::string why;
   // The rook goes along with the king: h1 is empty afterwards and f1 holds it.
-  ASSERT_TRUE(engine::LineInListing(
-      f, {"e2e4", "d7d5", "e4e5", "f7f5", "e5f6", "g8h6", "g1f3", "b8c6", "f1c4", "c6b4", "e1g1", "a7a6", "f1e1"},
-      out, why))
+  ASSERT_TRUE(engine::LineInListing(f,
+                                    {"e2e4", "d7d5", "e4e5", "f7f5", "e5f6", "g8h6", "g1f3", "b8c6", "f1c4",
+                                     "c6b4", "e1g1", "a7a6", "f1e1"},
+                                    out, why))
       << why;
   EXPECT_EQ(out[4], "3. E5-F6");
   EXPECT_EQ(out.back(), "7. F1-E1");

@@ -3,7 +3,9 @@
 // the position on the board, the rows shown, the board screen given back
 // exactly on Q or Esc, and every failure of the engine ending in a message
 // and the board as it was, with the record untouched.
+#include <errno.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <string>
 #include <vector>
@@ -26,7 +28,8 @@ void ExpectSameScreen(const Screen& after, const Screen& before) {
   EXPECT_TRUE(after.Bits() == before.Bits()) << "pixel for pixel";
   for (int r = 1; r <= kTextRows; ++r) {
     EXPECT_EQ(after.RowText(r), before.RowText(r)) << "row " << r;
-    for (int c = 1; c <= kTextColumns; ++c) ASSERT_EQ(after.AttributeAt(r, c), before.AttributeAt(r, c)) << r << "," << c;
+    for (int c = 1; c <= kTextColumns; ++c)
+      ASSERT_EQ(after.AttributeAt(r, c), before.AttributeAt(r, c)) << r << "," << c;
   }
   EXPECT_EQ(after.CursorRow(), before.CursorRow());
   EXPECT_EQ(after.CursorColumn(), before.CursorColumn());
@@ -80,8 +83,10 @@ struct Rig : testing::RecordingMachine {
 const char* kThreeLines =
     "on go\n"
     "say info depth 11 seldepth 15 multipv 1 score cp 20 nodes 1000 time 100 pv e2e4\n"
-    "say info depth 12 seldepth 18 multipv 1 score cp 35 nodes 123456 time 1500 pv e2e4 e7e5 g1f3 b8c6 f1b5 a7a6 "
-    "b5a4 g8f6 e1g1 f8e7 f1e1 b7b5 a4b3 d7d6 c2c3 e8g8 h2h3 c6a5 b3c2 c7c5 d2d4 d8c7 b1d2 c5d4 c3d4 a5c6 d2b3 "
+    "say info depth 12 seldepth 18 multipv 1 score cp 35 nodes 123456 time 1500 pv e2e4 e7e5 g1f3 b8c6 f1b5 "
+    "a7a6 "
+    "b5a4 g8f6 e1g1 f8e7 f1e1 b7b5 a4b3 d7d6 c2c3 e8g8 h2h3 c6a5 b3c2 c7c5 d2d4 d8c7 b1d2 c5d4 c3d4 a5c6 "
+    "d2b3 "
     "a6a5 c1e3 a5a4 b3d2 c8d7 a1c1 c7b7\n"
     "say info depth 12 seldepth 18 multipv 2 score cp -120 nodes 125000 time 1550 pv d2d4\n"
     "say info depth 12 seldepth 19 multipv 3 score mate -2 nodes 130000 time 1600 pv f2f3 e7e5 g2g4 d8h4\n";
@@ -112,7 +117,8 @@ TEST(AnalysisScreen, ShowsTheEnginesLinesThenGivesTheBoardBack) {
     EXPECT_EQ(shown[11], "2  -1.20       1. D2-D4");
     EXPECT_EQ(shown[16], "3  Mated in 2  1. F2-F3 E7-E5 2. G2-G4 D8-H4");
     EXPECT_EQ(shown[22], "Scores in pawns from White's side; lines in the listing's notation.");
-    for (int r : {4, 6, 11, 13, 14, 15, 18, 19, 20, 21, 22, 24}) EXPECT_EQ(shown[static_cast<size_t>(r - 1)], "") << r;
+    for (int r : {4, 6, 11, 13, 14, 15, 18, 19, 20, 21, 22, 24})
+      EXPECT_EQ(shown[static_cast<size_t>(r - 1)], "") << r;
 
     ExpectSameScreen(rig.platform.screen(), before);
     EXPECT_EQ(testing::MovesDiffer(rig.state.Rec, record), "");
@@ -142,6 +148,46 @@ TEST(AnalysisScreen, ScoresWithBlackToMoveAndAMateForWhite) {
   EXPECT_EQ(shown[6], "1  Mate in 3   1... E7-E5");
   EXPECT_EQ(shown[11], "2  -0.50       1... G8-F6 2. G1-F3");
   EXPECT_EQ(shown[16], "");
+}
+
+TEST(AnalysisScreen, NoMoveLeft) {
+  struct Case {
+    const char* info;
+    bool white_to_move;
+    const char* row;
+  };
+  for (const Case& c :
+       std::vector<Case>{{"info depth 0 score mate 0", true, "1  White is mated"},
+                         {"info depth 0 score mate 0", false, "1  Black is mated"},
+                         {"info depth 0 score cp 0", true, "1  0.00  (no legal move: stalemate)"}}) {
+    Rig rig;
+    FakeEngine fake(std::string("on go\nsay ") + c.info + "\n");
+    rig.state.Pos.WhiteToMove = Flag(c.white_to_move);
+    if (!c.white_to_move) {  // a position Black may be to move in
+      rig.state.Pos.Board[static_cast<size_t>(SquareAt(2, 5))] = kEmpty;
+      rig.state.Pos.Board[static_cast<size_t>(SquareAt(4, 5))] = Code("WP");
+    }
+    std::vector<std::string> shown;
+    rig.backend.Call([&] { ASSERT_TRUE(fake.WaitFor("done go")); });
+    rig.backend.Call([&] { shown = rig.Rows(); });
+    rig.backend.Key("q");
+    rig.Analyse();
+    ASSERT_EQ(shown.size(), 24u);
+    EXPECT_EQ(shown[6], c.row);
+    EXPECT_EQ(shown[11], "");
+  }
+}
+
+// Closing the window while the engine thinks ends the program at once and
+// takes the engine along.
+TEST(AnalysisScreen, ClosingTheWindowEndsTheEngineToo) {
+  Rig rig;
+  FakeEngine fake(kThreeLines);
+  rig.backend.Call([&] { ASSERT_TRUE(fake.WaitFor("done go")); });
+  rig.backend.Call([] { throw ProgramEnd(0); });
+  EXPECT_THROW(rig.Analyse(), ProgramEnd);
+  EXPECT_NE(fake.Log().find("stop\ndone stop\nquit\n"), std::string::npos) << fake.Log();
+  EXPECT_TRUE(waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD) << "the engine is reaped";
 }
 
 struct FailureCase {
@@ -183,7 +229,8 @@ TEST(AnalysisScreen, NoEngineIsAMessageOnly) {
   rig.own_search = true;
   const Screen before = rig.platform.screen();
   rig.Analyse();
-  EXPECT_EQ(rig.messages, std::vector<std::string>{"No chess engine: install stockfish or set GAMBITRY_ENGINE"});
+  EXPECT_EQ(rig.messages,
+            std::vector<std::string>{"No chess engine: install stockfish or set GAMBITRY_ENGINE"});
   ExpectSameScreen(rig.platform.screen(), before);
 }
 
@@ -255,15 +302,17 @@ TEST_P(PositionSent, IsTheBoardsPosition) {
 INSTANTIATE_TEST_SUITE_P(
     Paths, PositionSent,
     ::testing::Values(
-        PositionCase{"Opening", {}, {}, "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"},
+        PositionCase{
+            "Opening", {}, {}, "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"},
         PositionCase{"EnPassantSquare",
                      {M("e2", "e4"), M("g8", "f6"), M("e4", "e5"), M("d7", "d5")},
                      {},
                      "position fen rnbqkb1r/ppp1pppp/5n2/3pP3/8/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 3"},
-        PositionCase{"CastlingLost",
-                     {M("e2", "e4"), M("e7", "e5"), M("e1", "e2"), M("e8", "e7"), M("e2", "e1"), M("e7", "e8")},
-                     {},
-                     "position fen rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w - - 4 4"},
+        PositionCase{
+            "CastlingLost",
+            {M("e2", "e4"), M("e7", "e5"), M("e1", "e2"), M("e8", "e7"), M("e2", "e1"), M("e7", "e8")},
+            {},
+            "position fen rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w - - 4 4"},
         // Up opens line 1 after 2. Nf3; Down goes back to line 0's start,
         // Up again to line 1's: the position after 2. Nf3.
         PositionCase{"AfterALineSwitch",

@@ -58,18 +58,18 @@ TEST(Analyse, AnEvalOnEveryPositionOfEveryLine) {
   std::string flat = r.out;
   std::replace(flat.begin(), flat.end(), '\n', ' ');
   EXPECT_NE(flat.find("{[%eval +0.35]} 1. e4 {[%eval -0.35]} 1... e5 {a comment} {[%eval +0.35]} (1... c5 "
-                       "{[%line 1]} {[%eval +0.35]}) 2. Nf3 {[%eval -0.35]} *"),
+                      "{[%line 1]} {[%eval +0.35]}) 2. Nf3 {[%eval -0.35]} *"),
             std::string::npos)
       << r.out;
   // Five positions, each sent as FEN and searched as asked.
   const std::string log = fake.Log();
-  for (const char* fen :
-       {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
-        "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1",
-        "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2",
-        "rnbqkbnr/pp1ppppp/8/2p5/4P3/8/PPPP1PPP/RNBQKBNR w KQkq c6 0 2",
-        "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2"}) {
-    EXPECT_NE(log.find(std::string("position fen ") + fen + "\ndone position\ngo depth 7\n"), std::string::npos)
+  for (const char* fen : {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+                          "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1",
+                          "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2",
+                          "rnbqkbnr/pp1ppppp/8/2p5/4P3/8/PPPP1PPP/RNBQKBNR w KQkq c6 0 2",
+                          "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2"}) {
+    EXPECT_NE(log.find(std::string("position fen ") + fen + "\ndone position\ngo depth 7\n"),
+              std::string::npos)
         << fen;
   }
   EXPECT_NE(log.find("quit"), std::string::npos);
@@ -112,15 +112,24 @@ TEST(Analyse, RefusalsAndFailures) {
     const char* message;
   };
   for (const Case& c : std::vector<Case>{
-           {{"analyse", "SMALL", "--depth", "5", "--movetime", "9"}, kAnswers, 2,
+           {{"analyse", "SMALL", "--depth", "5", "--movetime", "9"},
+            kAnswers,
+            2,
             "gambitry-pgn: --depth and --movetime exclude each other\n"},
-           {{"analyse", "SMALL", "--depth", "deep"}, kAnswers, 2,
+           {{"analyse", "SMALL", "--depth", "deep"},
+            kAnswers,
+            2,
             "gambitry-pgn: --depth needs a whole number above 0, not deep\n"},
            {{"analyse"}, kAnswers, 2, "gambitry-pgn: analyse takes one game name\n"},
            {{"analyse", "NONE"}, kAnswers, 1, nullptr},
-           {{"analyse", "SMALL"}, "on go\ncrash\n", 1,
+           {{"analyse", "SMALL"},
+            "on go\ncrash\n",
+            1,
             "gambitry-pgn: The chess engine stopped unexpectedly (killed by signal 11); nothing written\n"},
-           {{"analyse", "SMALL"}, nullptr, 1, "gambitry-pgn: No chess engine at GAMBITRY_ENGINE=/nowhere/engine\n"},
+           {{"analyse", "SMALL"},
+            nullptr,
+            1,
+            "gambitry-pgn: No chess engine at GAMBITRY_ENGINE=/nowhere/engine\n"},
        }) {
     std::optional<FakeEngine> fake;
     if (c.script != nullptr) {
