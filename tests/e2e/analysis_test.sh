@@ -42,8 +42,9 @@ grep -q "Stockfish" "$shown" || gamb_fail "the engine's name is not shown: $(sed
 # It goes on searching deeper.
 sleep 1
 later=$(f12_dump)
-depth1=$(dump_text "$shown" 5 7 3 | tr -dc 0-9)
-depth2=$(dump_text "$later" 5 7 3 | tr -dc 0-9)
+depth_of() { sed -n 5p "$1" | sed -nE 's/^Depth ([0-9]+).*/\1/p'; }
+depth1=$(depth_of "$shown")
+depth2=$(depth_of "$later")
 [ "${depth2:-0}" -gt "${depth1:-0}" ] || gamb_fail "the depth did not grow: $depth1 then $depth2"
 
 key q
