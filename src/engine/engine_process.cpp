@@ -22,6 +22,9 @@ namespace {
 // No UCI command or reply comes near this; a longer line means the program
 // is not speaking UCI (or is writing binary).
 constexpr size_t kLongestLine = 64 * 1024;
+// The most one read takes, so an engine that writes without pause cannot
+// keep the caller from its window.
+constexpr size_t kMostPerRead = 256 * 1024;
 
 // Writes all of text with SIGPIPE held back, so an engine that has ended
 // makes the write fail with EPIPE instead of ending this program.
@@ -132,9 +135,10 @@ ReadResult EngineProcess::Read(int timeout_ms, std::vector<std::string>& lines) 
   const size_t before = lines.size();
   bool closed = false;
   char buffer[8192];
-  for (;;) {
+  for (size_t taken = 0; taken < kMostPerRead;) {
     const ssize_t n = read(from_engine_, buffer, sizeof buffer);
     if (n > 0) {
+      taken += static_cast<size_t>(n);
       for (ssize_t i = 0; i < n; ++i) {
         const char c = buffer[i];
         if (c == '\n') {

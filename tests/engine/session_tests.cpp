@@ -190,6 +190,25 @@ TEST(EngineSession, AProgramThatCannotRun) {
   EXPECT_TRUE(NoChildLeft());
 }
 
+// Programs that are no engine: one answers "uci" with "uci", one writes
+// without end.
+TEST(EngineSession, ProgramsThatAreNoEngine) {
+  struct Case {
+    const char* program;
+    const char* failure;
+  };
+  for (const Case& c : std::vector<Case>{{"/bin/cat", "The chess engine did not answer: no uciok within 0.5 seconds"},
+                                         {"/usr/bin/yes", "The chess engine does not speak UCI: \"y\""}}) {
+    EngineSession session(Quick());
+    ASSERT_TRUE(session.Start(c.program)) << session.Failure();
+    session.Search(Opening(), "go infinite");
+    ASSERT_TRUE(PollUntil(session, [&] { return session.phase() == Phase::Failed; }, 10)) << c.program;
+    EXPECT_EQ(session.Failure(), c.failure);
+    session.Stop();
+    EXPECT_TRUE(NoChildLeft());
+  }
+}
+
 TEST(FindEngine, NamedOnPathOrFallback) {
   testing::TempDir dir;
   const std::string bin = (dir.path() / "bin").string();
