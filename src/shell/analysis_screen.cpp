@@ -220,9 +220,8 @@ void ShowAnalysisScreen(State& s, const AnalysisOptions& options) {
         // The window's events; a wait only when the screen shows all the
         // engine has said, so a scripted user acts on what is shown.
         p.Pump(!pending && !changed ? 1 : 0);
-        for (std::string key = p.keys().Pop(); !key.empty() && !done; key = p.keys().Pop()) {
-          done = IsCloseKey(key);
-        }
+        // Other keys mean nothing here; what follows Q stays for the panel.
+        while (!done && p.keys().Pending()) done = IsCloseKey(p.keys().Pop());
       }
     }
     session.Stop();

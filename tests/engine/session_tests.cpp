@@ -197,12 +197,15 @@ TEST(EngineSession, ProgramsThatAreNoEngine) {
     const char* program;
     const char* failure;
   };
-  for (const Case& c : std::vector<Case>{{"/bin/cat", "The chess engine did not answer: no uciok within 0.5 seconds"},
-                                         {"/usr/bin/yes", "The chess engine does not speak UCI: \"y\""}}) {
+  for (const Case& c :
+       std::vector<Case>{{"/bin/cat", "The chess engine did not answer: no uciok within 0.5 seconds"},
+                         {"/usr/bin/yes", "The chess engine does not speak UCI: \"y\""}}) {
     EngineSession session(Quick());
     ASSERT_TRUE(session.Start(c.program)) << session.Failure();
     session.Search(Opening(), "go infinite");
-    ASSERT_TRUE(PollUntil(session, [&] { return session.phase() == Phase::Failed; }, 10)) << c.program;
+    ASSERT_TRUE(PollUntil(
+        session, [&] { return session.phase() == Phase::Failed; }, 10))
+        << c.program;
     EXPECT_EQ(session.Failure(), c.failure);
     session.Stop();
     EXPECT_TRUE(NoChildLeft());

@@ -100,7 +100,8 @@ TEST(AnalysisScreen, ShowsTheEnginesLinesThenGivesTheBoardBack) {
     std::vector<std::string> shown;
     rig.backend.Call([&] { ASSERT_TRUE(fake.WaitFor("done go")); });
     rig.backend.Call([&] { shown = rig.Rows(); });
-    rig.backend.Key(close);
+    rig.backend.AddStep({ScriptEvent{ScriptEvent::Kind::Key, 0, 0, 0, close, {}},
+                         ScriptEvent{ScriptEvent::Kind::Key, 0, 0, 0, "f", {}}});
 
     rig.Analyse();
 
@@ -124,6 +125,7 @@ TEST(AnalysisScreen, ShowsTheEnginesLinesThenGivesTheBoardBack) {
     EXPECT_EQ(testing::MovesDiffer(rig.state.Rec, record), "");
     EXPECT_TRUE(rig.messages.empty());
     EXPECT_EQ(rig.backend.StepsLeft(), 0u);
+    EXPECT_EQ(rig.platform.keys().Pop(), "f") << "a key after Q stays for the panel";
     // Closed: the engine was told to stop and quit, and is gone.
     EXPECT_NE(fake.Log().find("stop\ndone stop\nquit\n"), std::string::npos) << fake.Log();
   }
