@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -20,6 +22,42 @@ constexpr size_t kHeaderBytes = 7;
 
 void Put(State& s, int x, int y, const PictureBuffer& buffer) {
   s.P.PutImage(x, y, buffer.bytes);
+}
+
+// The board view the mark must stay in, corners inclusive.
+constexpr int kViewRight = 480;
+constexpr int kViewBottom = 199;
+
+// The part of an ImageBlock put at (x, y) that lies inside the board view,
+// as a block of its own, with (x, y) moved to its top-left pixel; empty
+// when nothing of it is inside (or the block is damaged).
+std::vector<uint8_t> ClipToView(std::span<const uint8_t> block, int& x, int& y) {
+  if (block.size() < 4) return {};
+  const int width = block[0] | (block[1] << 8);
+  const int height = block[2] | (block[3] << 8);
+  const size_t row_bytes = static_cast<size_t>((width + 7) / 8);
+  if (width == 0 || height == 0 || block.size() < 4 + row_bytes * static_cast<size_t>(height)) return {};
+  const int left = std::max(x, 0), top = std::max(y, 0);
+  const int right = std::min(x + width - 1, kViewRight), bottom = std::min(y + height - 1, kViewBottom);
+  if (left > right || top > bottom) return {};
+  const int w = right - left + 1, h = bottom - top + 1;
+  const size_t out_row = static_cast<size_t>((w + 7) / 8);
+  std::vector<uint8_t> out(4 + out_row * static_cast<size_t>(h), 0);
+  out[0] = static_cast<uint8_t>(w & 0xFF);
+  out[1] = static_cast<uint8_t>(w >> 8);
+  out[2] = static_cast<uint8_t>(h & 0xFF);
+  out[3] = static_cast<uint8_t>(h >> 8);
+  for (int r = 0; r < h; ++r) {
+    const uint8_t* src = &block[4 + row_bytes * static_cast<size_t>(top - y + r)];
+    uint8_t* dst = &out[4 + out_row * static_cast<size_t>(r)];
+    for (int c = 0; c < w; ++c) {
+      const int sc = left - x + c;
+      if (src[sc / 8] & (0x80 >> (sc % 8))) dst[c / 8] = static_cast<uint8_t>(dst[c / 8] | (0x80 >> (c % 8)));
+    }
+  }
+  x = left;
+  y = top;
+  return out;
 }
 
 // Puts one piece at each square in turn, writing its code into Board right
@@ -132,8 +170,19 @@ void ToggleMark(State& s, int16_t square) {
     LoadPictureFile(s, kMarkEntry.file, s.Pics.MarkPicture);
     return;
   }
+  // Put above rank 8 the mark's top rows would leave the view and the whole
+  // put would be refused: only its part inside the view is put, so the
+  // mark shows there too and a second toggle still removes it exactly.
   const Pixel origin = SquareOrigin(square);
-  Put(s, origin.x + kMarkEntry.x_offset, origin.y + kMarkEntry.y_offset, s.Pics.MarkPicture);
+  int x = origin.x + kMarkEntry.x_offset;
+  int y = origin.y + kMarkEntry.y_offset;
+  const std::vector<uint8_t> clipped = ClipToView(s.Pics.MarkPicture.bytes, x, y);
+  if (clipped.empty()) {
+    // Nothing inside the view, or no picture loaded: refused as any put.
+    Put(s, x, y, s.Pics.MarkPicture);
+    return;
+  }
+  s.P.PutImage(x, y, clipped);
 }
 
 void RunSetUpSequence(State& s, bool load_mark) {

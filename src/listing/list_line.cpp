@@ -3,8 +3,10 @@
 // record only and pauses for a key after every move of Black.
 #include "listing/list_line.h"
 
+#include <charconv>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/text.h"
@@ -17,6 +19,10 @@ constexpr int kPanelColumn = 62;
 constexpr int kWhiteMoveColumn = 66;
 constexpr int kBlackMoveColumn = 74;
 constexpr int kPaperBlackColumn = 20;
+// The panel's columns 62..80: typed answers may reach column 80, so a clear
+// covers it too, and line ends keep the listing inside these columns.
+constexpr int kLastColumn = 80;
+constexpr int kPanelWidth = kLastColumn - kPanelColumn + 1;
 
 // "B5" for square 52: the file as a letter (A for file 1), the rank's digits.
 std::string SquareName(int16_t square) {
@@ -32,8 +38,14 @@ std::string MoveText(const NodeRecord& node, std::string_view separator) {
 void ClearPanel(Platform& p) {
   for (int row = 1; row <= 24; ++row) {
     p.Locate(row, kPanelColumn);
-    p.Print(Blanks(18));
+    p.Print(Blanks(kPanelWidth));
   }
+}
+
+// A line end that, past the bottom row, scrolls only the panel: the board
+// beside it stays where it is.
+void PanelLineEnd(Platform& p, std::string_view text = {}) {
+  p.PrintLineWithin(kPanelColumn, kLastColumn, text);
 }
 
 // The line the typed text names, or -1 when it names none that can exist.
@@ -49,7 +61,47 @@ int16_t TypedLine(std::string_view text) {
   return static_cast<int16_t>(line);
 }
 
+// The glyphs of the game named s.GameName, read without a word when there
+// are none (the file is gambitry-pgn's, and most games have none).
+std::map<std::pair<int, int>, std::string> GlyphsOf(State& s) {
+  const std::string name = Trim(s.GameName);
+  const std::string dir = name.substr(0, name.find('.'));
+  if (dir.empty()) return {};
+  const std::string file = dir + "\\TAGS.PGN";
+  std::string bytes;
+  if (!s.P.files().Exists(file) || s.P.files().ReadAll(file, bytes) != 0) return {};
+  return MoveGlyphs(bytes);
+}
+
 }  // namespace
+
+std::map<std::pair<int, int>, std::string> MoveGlyphs(std::string_view text) {
+  static const char* const kGlyphs[] = {"!", "?", "!!", "??", "!?", "?!"};
+  std::map<std::pair<int, int>, std::string> glyphs;
+  for (size_t at = text.find("[%nag"); at != std::string_view::npos; at = text.find("[%nag", at + 1)) {
+    const size_t close = text.find(']', at);
+    if (close == std::string_view::npos) break;
+    std::string_view body = text.substr(at + 5, close - at - 5);
+    std::vector<int> numbers;
+    while (!body.empty()) {
+      const size_t skip = body.find_first_not_of(" \t\r\n$");
+      if (skip == std::string_view::npos) break;
+      body.remove_prefix(skip);
+      int n = 0;
+      const auto [end, ec] = std::from_chars(body.data(), body.data() + body.size(), n);
+      if (ec != std::errc{}) break;
+      numbers.push_back(n);
+      body.remove_prefix(static_cast<size_t>(end - body.data()));
+    }
+    for (size_t i = 2; i < numbers.size(); ++i) {
+      if (numbers[i] >= 1 && numbers[i] <= 6) {
+        glyphs[{numbers[0], numbers[1]}] = kGlyphs[numbers[i] - 1];
+        break;
+      }
+    }
+  }
+  return glyphs;
+}
 
 void ListLine(State& s) {
   Platform& p = s.P;
@@ -57,9 +109,10 @@ void ListLine(State& s) {
 
   // Asking.
   p.Locate(1, kPanelColumn);
-  p.Print(Blanks(18));
+  p.Print(Blanks(kPanelWidth));
   p.Locate(1, kPanelColumn);
-  const std::string line_text = p.ReadTypedLine("Line number: ");
+  // The answers take only what fits in the panel's row.
+  const std::string line_text = p.ReadTypedLine("Line number: ", kLastColumn);
   const int16_t line = TypedLine(line_text);
   int16_t node = line < 0 ? static_cast<int16_t>(kNodeCount) : FindNode(rec, -1, line);
 
@@ -70,12 +123,17 @@ void ListLine(State& s) {
     p.Locate(2, kPanelColumn);
     p.Print("Screen or Printer");
     p.Locate(3, kPanelColumn);
-    p.Print(Blanks(18));
+    p.Print(Blanks(kPanelWidth));
     p.Locate(3, kPanelColumn);
-    answer = p.ReadTypedLine("(S/P): ");
+    answer = p.ReadTypedLine("(S/P): ", kLastColumn);
   }
   const bool on_paper = UpperCase(answer) == "P";
   ClearPanel(p);
+  const auto glyphs = on_paper ? GlyphsOf(s) : std::map<std::pair<int, int>, std::string>{};
+  auto glyph = [&](const NodeRecord& move) {
+    const auto it = glyphs.find({move.LineNum, move.NodeNum});
+    return it == glyphs.end() ? std::string() : it->second;
+  };
 
   // A printer that is not there (or not answering, or paper on a full
   // disk) is given up after the error handler's message: the listing then
@@ -90,17 +148,16 @@ void ListLine(State& s) {
   // Heading.
   if (on_paper) {
     if (!printed([&] { p.PrinterPrint("Printing line number " + line_text, true); })) return;
-    // The cleared panel left the cursor on the bottom row, where the
-    // closing's line ends would scroll the whole screen, board and all, up
-    // by two rows; the closing goes to the top of the panel instead.
+    // The cleared panel left the cursor on the bottom row; the closing goes
+    // to the top of the panel instead of scrolling it.
     p.Locate(1, kPanelColumn);
   } else {
     p.Locate(1, kPanelColumn);
-    p.PrintLine("line number " + line_text);
+    PanelLineEnd(p, "line number " + line_text);
     p.Locate(2, kPanelColumn);
     p.Print("Press 'Q' to quit");
     p.Locate(3, kPanelColumn);
-    p.PrintLine("other keys scroll");
+    PanelLineEnd(p, "other keys scroll");
   }
 
   // The walk. Record 0 before the first move of the game holds no move. A
@@ -114,7 +171,7 @@ void ListLine(State& s) {
     const NodeRecord& move = rec.NodeTable[node];
     if (move.NodeNum % 2 != 0) {
       if (on_paper) {
-        if (!printed([&] { p.PrinterPrint(MoveText(move, "-"), false); })) return;
+        if (!printed([&] { p.PrinterPrint(MoveText(move, "-") + glyph(move), false); })) return;
       } else {
         const int row = p.CursorRow();
         p.Locate(row, kPanelColumn);
@@ -127,16 +184,18 @@ void ListLine(State& s) {
         if (!printed([&] {
               p.PrinterTab(kPaperBlackColumn);
               if (s.Errors.DeviceUnavailable == kFalse && s.Errors.DiskFull == kFalse)
-                p.PrinterPrint(MoveText(move, " - "), true);
+                p.PrinterPrint(MoveText(move, " - ") + glyph(move), true);
             })) {
           return;
         }
       } else {
         p.Locate(p.CursorRow(), kBlackMoveColumn);
-        p.PrintLine(MoveText(move, "-"));
+        PanelLineEnd(p, MoveText(move, "-"));
       }
       if (UpperCase(p.WaitKey()) == "Q") {
         if (on_paper) p.PrinterEndJob();
+        // Nothing of the listing stays between the panel's labels.
+        ClearPanel(p);
         return;
       }
     }
@@ -145,9 +204,9 @@ void ListLine(State& s) {
 
   // Closing. The paper comes out as soon as the last move is printed.
   if (on_paper) p.PrinterEndJob();
-  p.PrintLine();
+  PanelLineEnd(p);
   p.Locate(p.CursorRow(), kPanelColumn);
-  p.PrintLine("Any key continues");
+  PanelLineEnd(p, "Any key continues");
   p.WaitKey();
   ClearPanel(p);
 }

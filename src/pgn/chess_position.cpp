@@ -244,7 +244,15 @@ std::string CheckRecordedMove(const ChessPosition& pos, const NodeRecord& node, 
   for (int k = 1; k <= kMaxDestinations && row[static_cast<size_t>(k)] != 0; ++k) {
     listed = listed || row[static_cast<size_t>(k)] == to;
   }
-  if (!listed) return "is not a move of that piece";
+  if (!listed) {
+    // A pawn's diagonal step onto an empty square: an en passant the board
+    // once allowed after any two-rank move beside the pawn, which older
+    // records may hold.
+    const int ahead = from + (piece.Colour() == 'W' ? 10 : -10);
+    if (piece.Kind() == 'P' && (to == ahead - 1 || to == ahead + 1) && pos.Board[to] == kEmpty)
+      return "is a pawn capture onto an empty square";
+    return "is not a move of that piece";
+  }
   ChessMove move;
   std::string fault;
   if (!Classify(pos, from, to, move, fault)) return fault;

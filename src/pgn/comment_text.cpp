@@ -1,5 +1,7 @@
 #include "pgn/comment_text.h"
 
+#include "charset/pc_charset.h"
+
 namespace gambitry::pgn {
 namespace {
 
@@ -9,28 +11,25 @@ bool IsFiller(char c) {
 
 }  // namespace
 
-std::string NormalComment(std::string_view text) {
+std::string NormalComment(std::string_view text, int* replaced) {
   std::string out;
   bool blank = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const auto u = static_cast<unsigned char>(text[i]);
-    char c = static_cast<char>(u);
-    if (u == '\t' || u == '\n' || u == '\r' || u == '\f' || u == '\v') {
-      c = ' ';
-    } else if (u >= 0x80) {
-      // One "?" per UTF-8 character: skip its continuation bytes.
-      while (i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80) ++i;
-      c = '?';
-    } else if (u < 32 || u == 127) {
-      c = ' ';
-    }
-    if (c == ' ') {
+  for (size_t i = 0; i < text.size();) {
+    const char32_t c = NextUtf8(text, i);
+    // Controls are layout in a PGN comment, never the PC's low glyphs
+    // (those come as their own Unicode characters).
+    if (c <= 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) {
       blank = !out.empty();
       continue;
     }
     if (blank) out += ' ';
     blank = false;
-    out += c;
+    if (UnicodeToPcCode(c) > 0) {
+      AppendUtf8(out, c);
+    } else {
+      out += '?';
+      if (replaced) ++*replaced;
+    }
   }
   return out;
 }
@@ -39,32 +38,29 @@ std::string CommentRowsToText(std::string_view file_bytes) {
   std::string text;
   bool run_on = true;  // the previous row was full
   for (size_t start = 0; start + kCommentRow <= file_bytes.size(); start += kCommentRow) {
-    std::string row(file_bytes.substr(start, kCommentRow));
-    for (char& c : row) {
-      const auto u = static_cast<unsigned char>(c);
-      if (u != 0 && (u < 32 || u == 127)) c = ' ';
-      if (u >= 0x80) c = '?';
-    }
+    std::string_view row = file_bytes.substr(start, kCommentRow);
     size_t end = row.size();
     while (end > 0 && IsFiller(row[end - 1])) --end;
     const bool full = end == row.size();
-    row.resize(end);
-    if (row.find_first_not_of(' ') == std::string::npos) {
+    row = row.substr(0, end);
+    if (row.find_first_not_of(std::string_view(" \0", 2)) == std::string_view::npos) {
       run_on = false;
       continue;
     }
-    for (char& c : row) {
-      if (c == '\0') c = ' ';
-    }
     if (!run_on) text += ' ';
-    text += row;
+    for (const char c : row) AppendUtf8(text, c == '\0' ? U' ' : PcCodeToUnicode(static_cast<uint8_t>(c)));
     run_on = full;
   }
   return NormalComment(text);
 }
 
 std::string CommentTextToRows(std::string_view text) {
-  std::string rows = NormalComment(text);
+  const std::string normal = NormalComment(text);
+  std::string rows;
+  for (size_t i = 0; i < normal.size();) {
+    const int code = UnicodeToPcCode(NextUtf8(normal, i));
+    rows += static_cast<char>(code > 0 ? code : '?');
+  }
   if (rows.empty()) return rows;
   const size_t rest = rows.size() % kCommentRow;
   if (rest != 0) rows.append(kCommentRow - rest, '*');

@@ -1,5 +1,6 @@
-// A position's comment between its file form (16-byte rows, as the editor
-// writes them) and the one-paragraph text of a PGN comment.
+// A position's comment between its file form (16-byte rows of PC character
+// codes, as the editor writes them) and the one-paragraph UTF-8 text of a
+// PGN comment.
 #pragma once
 
 #include <string>
@@ -9,21 +10,25 @@ namespace gambitry::pgn {
 
 inline constexpr size_t kCommentRow = 16;
 
-// The text of a comment file. A row ends where its filler starts: the
-// asterisks of cells never typed into (and the zero bytes of rows never
-// written); a full row runs on into the next one as typed, a shorter one
-// ends a phrase, so a blank joins it to the next. Rows of filler or blanks
-// only are absent. A final part row is not a row (the editor never reads
-// it). The result is in NormalComment form; "" when nothing was written.
+// The text of a comment file, in UTF-8: every code as the character the
+// screen shows for it. A row ends where its filler starts: the asterisks
+// of cells never typed into (and the zero bytes of rows never written); a
+// full row runs on into the next one as typed, a shorter one ends a
+// phrase, so a blank joins it to the next. Rows of filler or blanks only
+// are absent. A final part row is not a row (the editor never reads it).
+// The result is in NormalComment form; "" when nothing was written.
 std::string CommentRowsToText(std::string_view file_bytes);
 
-// The rows of a comment file for a text: its NormalComment form cut into
-// 16-character rows as if typed in one go, the last row filled up with
-// asterisks like the cells the editor shows untyped. "" for an empty text.
+// The rows of a comment file for a UTF-8 text: its NormalComment form in
+// PC codes, cut into 16-character rows as if typed in one go, the last row
+// filled up with asterisks like the cells the editor shows untyped. "" for
+// an empty text.
 std::string CommentTextToRows(std::string_view text);
 
-// Printable ASCII only (other characters become "?", line ends and tabs
-// blanks), runs of blanks as one, no blanks at either end.
-std::string NormalComment(std::string_view text);
+// UTF-8 text in one paragraph of characters the PC character set holds:
+// line ends, tabs and other control characters become blanks, runs of
+// blanks one, no blanks at either end; any other character (or a damaged
+// UTF-8 byte) becomes "?", counted in replaced when given.
+std::string NormalComment(std::string_view text, int* replaced = nullptr);
 
 }  // namespace gambitry::pgn

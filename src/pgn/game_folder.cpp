@@ -15,6 +15,7 @@
 #include "files/comments.h"
 #include "files/game_files.h"
 #include "pgn/comment_text.h"
+#include "pgn/pgn_reader.h"
 
 namespace gambitry::pgn {
 namespace fs = std::filesystem;
@@ -130,7 +131,7 @@ std::string CommentLeaf(const std::string& base, int line, int node_num) {
 }  // namespace
 
 std::string GameBaseName(std::string_view name, std::string& why) {
-  const std::string shown(name);
+  const std::string shown = Shortened(name);
   if (!CheckGameName(name)) {
     why = "\"" + shown +
           "\" is no game name: a name is 1 to 8 characters, optionally \".\" and an extension of up to 3, "
@@ -214,8 +215,75 @@ bool ReadSavedGame(const fs::path& dir, const std::string& base, RecordState& re
   return true;
 }
 
+bool ReadGameTags(const fs::path& dir, const std::string& base, GameTags& tags, std::string& why) {
+  why.clear();
+  const fs::path comment_dir = FindEntry(dir, base);
+  std::error_code ec;
+  if (!fs::is_directory(comment_dir, ec)) return false;
+  const fs::path file = FindEntry(comment_dir, kTagsFileName);
+  if (!fs::exists(file, ec)) return false;
+  std::string text;
+  const std::string shown = base + "/" + file.filename().string();
+  // Tags and symbols of one game; far more than that is no file of ours.
+  constexpr size_t kMostTagsBytes = size_t{16} << 20;
+  bool longer = false;
+  if (!ReadBytes(file, text, kMostTagsBytes, &longer) || longer) {
+    why = shown + " cannot be read";
+    return false;
+  }
+  if (!ReadTagsFile(text, tags, why)) {
+    why = shown + " is damaged (" + why + ")";
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+// The renames that put the new game in place, in order, each with what
+// undoes it.
+class Swap {
+ public:
+  ~Swap() {
+    if (committed_) return;
+    std::error_code ec;
+    for (size_t i = done_.size(); i-- > 0;) fs::rename(done_[i].second, done_[i].first, ec);
+  }
+  bool Move(const fs::path& from, const fs::path& to, std::string& why) {
+    std::error_code ec;
+    fs::rename(from, to, ec);
+    if (ec) {
+      why = "cannot put " + to.filename().string() + " in place: " + ec.message();
+      return false;
+    }
+    done_.emplace_back(from, to);
+    return true;
+  }
+  void Commit() { committed_ = true; }
+
+ private:
+  std::vector<std::pair<fs::path, fs::path>> done_;
+  bool committed_ = false;
+};
+
+// Removes what it was given when it goes, unless released.
+class Scratch {
+ public:
+  ~Scratch() {
+    std::error_code ec;
+    for (const fs::path& p : paths_) fs::remove_all(p, ec);
+  }
+  void Add(const fs::path& p) { paths_.push_back(p); }
+
+ private:
+  std::vector<fs::path> paths_;
+};
+
+}  // namespace
+
 bool WriteSavedGame(const fs::path& dir, const std::string& base, const ImportedGame& game, bool force,
-                    std::string& why) {
+                    std::string& why, const FileWriter& write) {
+  const FileWriter writer = write ? write : FileWriter(WriteBytes);
   const fs::path gam_path = FindEntry(dir, base + ".GAM");
   const fs::path hbd_path = FindEntry(dir, base + ".HBD");
   const fs::path comment_dir = FindEntry(dir, base);
@@ -237,57 +305,101 @@ bool WriteSavedGame(const fs::path& dir, const std::string& base, const Imported
     why = comment_dir.filename().string() + " exists and is no directory, so the comments have no place";
     return false;
   }
+  const bool had_dir = fs::exists(fs::symlink_status(comment_dir, ec));
   const std::vector<fs::path> old_comments = CommentFilesIn(comment_dir);
+  const fs::path old_tags = had_dir ? FindEntry(comment_dir, kTagsFileName) : fs::path();
+  const bool had_tags = had_dir && fs::exists(fs::symlink_status(old_tags, ec));
   if (!force) {
     for (const fs::path& p : {gam_path, hbd_path}) {
-      if (fs::exists(p, ec)) {
+      if (fs::exists(fs::symlink_status(p, ec))) {
         why = p.filename().string() + " exists already (--force replaces it)";
         return false;
       }
     }
-    if (!old_comments.empty()) {
+    if (!old_comments.empty() || had_tags) {
       why = "the comment directory " + comment_dir.filename().string() +
             " holds comments already (--force replaces them)";
       return false;
     }
   }
 
+  // Aside: names no game name can take (they start with a dot).
   const fs::path gam_new = dir / ("." + base + ".GAM.new");
   const fs::path hbd_new = dir / ("." + base + ".HBD.new");
-  std::vector<fs::path> created;
-  bool made_dir = false;
-  const auto give_up = [&](const std::string& reason) {
-    for (const fs::path& p : created) fs::remove(p, ec);
-    if (made_dir) fs::remove(comment_dir, ec);
-    why = reason;
-    return false;
-  };
+  const fs::path dir_new = dir / ("." + base + ".new");
+  const fs::path gam_old = dir / ("." + base + ".GAM.old");
+  const fs::path hbd_old = dir / ("." + base + ".HBD.old");
+  const fs::path dir_old = dir / ("." + base + ".old");
+  // Old files set aside by an import that was cut short are the only copy
+  // of that game: never removed here.
+  for (const fs::path& p : {gam_old, hbd_old, dir_old}) {
+    if (fs::exists(fs::symlink_status(p, ec))) {
+      why = "an earlier import of " + base + " was cut short: " + p.filename().string() +
+            " holds the old game's files; put them back or remove them first";
+      return false;
+    }
+  }
+  for (const fs::path& p : {gam_new, hbd_new, dir_new}) fs::remove_all(p, ec);
+  Scratch scratch;
+  for (const fs::path& p : {gam_new, hbd_new, dir_new}) scratch.Add(p);
   for (const auto& [path, bytes] :
        {std::pair{gam_new, EncodeGam(game.Rec)}, std::pair{hbd_new, EncodeHbd(game.Rec)}}) {
-    created.push_back(path);
-    if (!WriteBytes(path, bytes)) return give_up("cannot write " + path.string());
+    if (!writer(path, bytes)) {
+      why = "cannot write " + path.string();
+      return false;
+    }
   }
-  if (!game.Comments.empty() && !fs::is_directory(comment_dir, ec)) {
-    if (!fs::create_directory(comment_dir, ec))
-      return give_up("cannot make the directory " + comment_dir.string());
-    made_dir = true;
+  GameTags tags{game.Tags, game.Result, game.Nags};
+  const bool new_dir = !game.Comments.empty() || HasAnything(tags) || had_dir;
+  if (new_dir) {
+    if (!fs::create_directory(dir_new, ec)) {
+      why = "cannot make the directory " + dir_new.string();
+      return false;
+    }
+    // What the old directory holds beside the old game's files stays.
+    if (had_dir) {
+      for (const auto& entry : fs::directory_iterator(comment_dir, ec)) {
+        const fs::path& p = entry.path();
+        if (std::find(old_comments.begin(), old_comments.end(), p) != old_comments.end()) continue;
+        if (had_tags && p == old_tags) continue;
+        fs::copy(p, dir_new / p.filename(), fs::copy_options::recursive | fs::copy_options::copy_symlinks,
+                 ec);
+        if (ec) {
+          why = "cannot keep " + p.string() + " in the new comment directory: " + ec.message();
+          return false;
+        }
+      }
+      if (ec) {
+        why = "cannot read the directory " + comment_dir.string() + ": " + ec.message();
+        return false;
+      }
+    }
+    for (const auto& [key, text] : game.Comments) {
+      const fs::path file = dir_new / CommentLeaf(base, key.first, key.second);
+      if (fs::exists(fs::symlink_status(file, ec)) || !writer(file, CommentTextToRows(text))) {
+        why = "cannot write " + file.string();
+        return false;
+      }
+    }
+    if (HasAnything(tags)) {
+      const fs::path file = dir_new / std::string(kTagsFileName);
+      if (fs::exists(fs::symlink_status(file, ec)) || !writer(file, TagsFileText(tags))) {
+        why = "cannot write " + file.string();
+        return false;
+      }
+    }
   }
-  if (force) {
-    for (const fs::path& p : old_comments) fs::remove(p, ec);
-  }
-  for (const auto& [key, text] : game.Comments) {
-    const fs::path file = comment_dir / CommentLeaf(base, key.first, key.second);
-    created.push_back(file);
-    if (!WriteBytes(file, CommentTextToRows(text))) return give_up("cannot write " + file.string());
-  }
-  fs::rename(gam_new, gam_path, ec);
-  if (ec) return give_up("cannot write " + gam_path.string() + ": " + ec.message());
-  fs::rename(hbd_new, hbd_path, ec);
-  if (ec) {
-    // A GAM file without its HBD file is no game.
-    if (!force) created.push_back(gam_path);
-    return give_up("cannot write " + hbd_path.string() + ": " + ec.message());
-  }
+
+  // Swap: the old files aside, the new ones in; undone in reverse on a failure.
+  Swap swap;
+  if (fs::exists(fs::symlink_status(gam_path, ec)) && !swap.Move(gam_path, gam_old, why)) return false;
+  if (!swap.Move(gam_new, gam_path, why)) return false;
+  if (fs::exists(fs::symlink_status(hbd_path, ec)) && !swap.Move(hbd_path, hbd_old, why)) return false;
+  if (!swap.Move(hbd_new, hbd_path, why)) return false;
+  if (had_dir && !swap.Move(comment_dir, dir_old, why)) return false;
+  if (new_dir && !swap.Move(dir_new, comment_dir, why)) return false;
+  swap.Commit();
+  for (const fs::path& p : {gam_old, hbd_old, dir_old}) fs::remove_all(p, ec);
   return true;
 }
 

@@ -4,11 +4,13 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "pgn/game_tags.h"
 #include "pgn/record_import.h"
 #include "state/state.h"
 
@@ -29,11 +31,25 @@ using CommentMap = std::map<std::pair<int, int>, std::string>;
 bool ReadSavedGame(const std::filesystem::path& dir, const std::string& base, RecordState& rec,
                    CommentMap& comments, std::string& why);
 
-// Writes the game's files and comment files. Without force nothing is
-// written when a game file or a comment file of that name exists; with
-// force they are replaced and the comment files of the old game removed.
-// A failure midway removes what this call created.
+// The tags, result and annotation symbols kept beside the game base in
+// dir (its comment directory's TAGS.PGN). False with why "" when the game
+// has none; false with why when the file is there but cannot be read.
+bool ReadGameTags(const std::filesystem::path& dir, const std::string& base, GameTags& tags,
+                  std::string& why);
+
+// Writes one whole file; false when it cannot.
+using FileWriter = std::function<bool(const std::filesystem::path&, std::string_view)>;
+
+// Writes the game's files, its comment files and its TAGS.PGN. Without
+// force nothing is written when a game file or a comment file of that name
+// exists; with force they are replaced, and the comment directory holds
+// the new game's comments only (other files in it stay). Everything new is
+// written aside first (".BASE.GAM.new", ".BASE.HBD.new", the directory
+// ".BASE.new"), then swapped in by renames, each undone should a later one
+// fail: a failure anywhere leaves the old game and every old comment file
+// as they were, and nothing of the new game behind. write (for tests)
+// replaces the writing of the new files.
 bool WriteSavedGame(const std::filesystem::path& dir, const std::string& base, const ImportedGame& game,
-                    bool force, std::string& why);
+                    bool force, std::string& why, const FileWriter& write = {});
 
 }  // namespace gambitry::pgn

@@ -1,4 +1,7 @@
 // gambitry-pgn: PGN export and import of saved games.
+#include <fcntl.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -24,6 +27,8 @@ int main(int argc, char** argv) {
       return std::cout ? 0 : 1;
     }
   }
+  // A closed standard input is no empty PGN: the tool says which it is.
+  if (fcntl(0, F_GETFD) == -1 && errno == EBADF) std::cin.setstate(std::ios::badbit);
   std::error_code ec;
   const std::filesystem::path dir = std::filesystem::current_path(ec);
   if (ec) {

@@ -1,7 +1,10 @@
 #include "pgn/pgn_reader.h"
 
+#include <algorithm>
 #include <cctype>
 #include <vector>
+
+#include "charset/pc_charset.h"
 
 namespace gambitry::pgn {
 namespace {
@@ -18,25 +21,32 @@ struct Draft {
   SourcePlace Place;
   std::vector<std::string> CommentsBefore;
   std::vector<std::string> CommentsAfter;
+  std::vector<int> Nags;
   std::vector<int> Children;
 };
 
-PgnNode Build(const std::vector<Draft>& drafts, int index) {
-  const Draft& d = drafts[static_cast<size_t>(index)];
-  PgnNode node{d.San, d.Place, d.CommentsBefore, d.CommentsAfter, {}};
+PgnNode Build(std::vector<Draft>& drafts, int index) {
+  Draft& d = drafts[static_cast<size_t>(index)];
+  PgnNode node{std::move(d.San),           d.Place,           std::move(d.CommentsBefore),
+               std::move(d.CommentsAfter), std::move(d.Nags), {}};
   node.Children.reserve(d.Children.size());
   for (const int child : d.Children) node.Children.push_back(Build(drafts, child));
   return node;
 }
 
+// ASCII letters and digits, as the C locale's isalnum, without the call.
+bool IsAlnum(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
 bool IsSymbolChar(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '+' || c == '#' || c == '=' ||
-         c == ':' || c == '-' || c == '/';
+  return IsAlnum(c) || c == '_' || c == '+' || c == '#' || c == '=' || c == ':' || c == '-' || c == '/';
 }
 
 class Reader {
  public:
-  explicit Reader(std::string_view text) : text_(text) {}
+  Reader(std::string_view text, SourcePlace start)
+      : text_(text), line_(std::max(start.Line, 1)), column_(std::max(start.Column, 1)) {}
 
   bool Read(PgnGame& game, PgnReadError& error) {
     if (text_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;  // a byte order mark, as some editors write
@@ -85,7 +95,7 @@ class Reader {
         SkipRestOfLine();
       } else if (c == ';' && skip_line_comments) {
         SkipRestOfLine();
-      } else if (std::isspace(static_cast<unsigned char>(c)) || c == '\0') {
+      } else if (c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\v' || c == '\0') {
         Advance();
       } else {
         return;
@@ -186,9 +196,27 @@ class Reader {
       } else if (c == '$') {
         Advance();
         if (!std::isdigit(static_cast<unsigned char>(Peek()))) return Fail(place, "a $ without a number");
-        while (std::isdigit(static_cast<unsigned char>(Peek()))) Advance();
+        std::string digits;
+        while (std::isdigit(static_cast<unsigned char>(Peek()))) {
+          digits += Peek();
+          Advance();
+        }
+        const std::string number = digits.substr(std::min(digits.find_first_not_of('0'), digits.size()));
+        if (number.size() > 3 || (!number.empty() && std::stoi(number) > 255)) {
+          return Fail(place, "$" + Shortened(digits) + " is no annotation symbol (they run from $0 to $255)");
+        }
+        AddNag(drafts, frame, number.empty() ? 0 : std::stoi(number));
       } else if (c == '!' || c == '?') {
-        while (Peek() == '!' || Peek() == '?') Advance();
+        std::string glyph;
+        while (Peek() == '!' || Peek() == '?') {
+          glyph += Peek();
+          Advance();
+        }
+        // The six glyphs the standard gives a number; others say nothing more.
+        static const char* const kGlyphs[] = {"!", "?", "!!", "??", "!?", "?!"};
+        for (int n = 1; n <= 6; ++n) {
+          if (glyph == kGlyphs[n - 1]) AddNag(drafts, frame, n);
+        }
       } else if (c == '*') {
         Advance();
         if (frames.size() > 1) return Fail(place, "the game ends inside a variation");
@@ -222,20 +250,29 @@ class Reader {
         }
         if (drafts.size() > kMostMoves) return Fail(place, "the game holds too many moves");
         const int index = static_cast<int>(drafts.size());
-        drafts.push_back(Draft{token, place, std::move(frame.pending), {}, {}});
+        drafts.push_back(Draft{token, place, std::move(frame.pending), {}, {}, {}});
         frame.pending.clear();
         drafts[static_cast<size_t>(frame.parent)].Children.push_back(index);
         frame.before_last = frame.parent;
         frame.parent = index;
         frame.last = index;
       } else {
-        return Fail(place, std::string("unexpected character '") + c + "'");
+        std::string shown;
+        size_t at = pos_;
+        AppendUtf8(shown, NextUtf8(text_, at));
+        return Fail(place, "unexpected character '" + shown + "'");
       }
     }
     if (frames.size() > 1) return Fail(frames.back().opened, "a variation is not closed");
     if (!any_movetext && game.Tags.empty()) return Fail(Here(), "there is no game in the file");
     game.Root = Build(drafts, 0);
     return true;
+  }
+
+  // An annotation belongs to the move before it; one before any move of
+  // its variation has nothing to annotate and says nothing.
+  static void AddNag(std::vector<Draft>& drafts, const Frame& frame, int nag) {
+    if (frame.last >= 0) drafts[static_cast<size_t>(frame.last)].Nags.push_back(nag);
   }
 
   std::string_view text_;
@@ -248,9 +285,20 @@ class Reader {
 }  // namespace
 
 bool ReadFirstGame(std::string_view text, PgnGame& game, PgnReadError& error) {
+  return ReadGame(text, SourcePlace{1, 1}, game, error);
+}
+
+bool ReadGame(std::string_view text, SourcePlace start, PgnGame& game, PgnReadError& error) {
   game = PgnGame{};
-  Reader reader(text);
+  Reader reader(text, start);
   return reader.Read(game, error);
+}
+
+std::string Shortened(std::string_view text) {
+  size_t at = 0;
+  for (size_t n = 0; at < text.size() && n < kMostQuoted; ++n) NextUtf8(text, at);
+  if (at >= text.size()) return std::string(text);
+  return std::string(text.substr(0, at)) + "...";
 }
 
 }  // namespace gambitry::pgn

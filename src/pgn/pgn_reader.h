@@ -1,6 +1,6 @@
 // Reads PGN in import format (as lenient as the standard asks: any
-// spacing, move numbers optional, NAGs and "!?" glyphs skipped, ";" and
-// "%" comments) into a tree. Only the first game of a file is read.
+// spacing, move numbers optional, "!?" glyphs as the NAGs they stand for,
+// ";" and "%" comments) into a tree, one game at a time.
 #pragma once
 
 #include <string>
@@ -18,5 +18,15 @@ struct PgnReadError {
 // True and the game, or false and where and why the text is no PGN game.
 // A file without any game is an error too.
 bool ReadFirstGame(std::string_view text, PgnGame& game, PgnReadError& error);
+
+// The same for the text of one game that starts at the place start of its
+// file (so that places name the file's lines).
+bool ReadGame(std::string_view text, SourcePlace start, PgnGame& game, PgnReadError& error);
+
+// At most this many characters of the input are quoted in a message.
+inline constexpr size_t kMostQuoted = 40;
+// text as a message quotes it: cut after kMostQuoted characters (UTF-8
+// characters, not bytes) with "..." added.
+std::string Shortened(std::string_view text);
 
 }  // namespace gambitry::pgn

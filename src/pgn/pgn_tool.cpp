@@ -9,7 +9,10 @@
 
 #include "files/game_files.h"
 #include "pgn/game_folder.h"
+#include "pgn/game_list.h"
+#include "pgn/pgn_analyse.h"
 #include "pgn/pgn_reader.h"
+#include "pgn/pgn_stream.h"
 #include "pgn/pgn_writer.h"
 #include "pgn/record_export.h"
 #include "pgn/record_import.h"
@@ -25,14 +28,18 @@ constexpr int kWrongUsage = 2;
 struct Options {
   std::vector<std::string> words;
   std::optional<std::string> output;
+  std::optional<std::string> game;  // --game K of import
   bool force = false;
   bool help = false;
+  bool no_line_marks = false;
 };
 
 int Usage(std::ostream& err, const std::string& problem) {
   err << "gambitry-pgn: " << problem << "\n"
-      << "Usage: gambitry-pgn export NAME [-o FILE] [--force]\n"
-      << "       gambitry-pgn import FILE.pgn NAME [--force]\n"
+      << "Usage: gambitry-pgn export NAME [-o FILE] [--no-line-marks] [--force]\n"
+      << "       gambitry-pgn import FILE.pgn NAME [--game K] [--force]\n"
+      << "       gambitry-pgn list FILE.pgn\n"
+      << "       gambitry-pgn analyse NAME [--depth N | --movetime MS] [-o FILE]\n"
       << "Try 'gambitry-pgn --help' for more.\n";
   return kWrongUsage;
 }
@@ -57,10 +64,20 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
       options.output = args[++i];
     } else if (a.rfind("--output=", 0) == 0) {
       options.output = a.substr(9);
+    } else if (a == "--game" || a == "-g") {
+      if (i + 1 >= args.size()) {
+        problem = a + " needs the number of a game";
+        return false;
+      }
+      options.game = args[++i];
+    } else if (a.rfind("--game=", 0) == 0) {
+      options.game = a.substr(7);
+    } else if (a == "--no-line-marks") {
+      options.no_line_marks = true;
     } else if (a == "--") {
       for (++i; i < args.size(); ++i) options.words.push_back(args[i]);
     } else if (a.size() > 1 && a.front() == '-') {
-      problem = "unknown option " + a;
+      problem = "unknown option " + Shortened(a);
       return false;
     } else {
       options.words.push_back(a);
@@ -76,16 +93,35 @@ std::string PlaceText(const std::string& file, SourcePlace place) {
 
 int Export(const Options& options, const fs::path& dir, std::ostream& out, std::ostream& err) {
   if (options.words.size() != 2) return Usage(err, "export takes one game name");
+  if (options.game) return Usage(err, "--game belongs to import");
   std::string why;
   const std::string base = GameBaseName(options.words[1], why);
   if (base.empty()) return Fail(err, why);
   auto rec = std::make_unique<RecordState>();
   CommentMap comments;
   if (!ReadSavedGame(dir, base, *rec, comments, why)) return Fail(err, why);
-  const PgnGame game = RecordToPgn(*rec, [&](int line, int node_num) {
-    const auto it = comments.find({line, node_num});
-    return it == comments.end() ? std::string() : it->second;
-  });
+  GameTags tags;
+  const bool has_tags = ReadGameTags(dir, base, tags, why);
+  if (!has_tags && !why.empty()) {
+    err << "gambitry-pgn: warning: " << why << "; the tags, result and annotation symbols are left out\n";
+  }
+  ExportChoices choices;
+  choices.LineMarks = !options.no_line_marks;
+  choices.Nags = [&](int line, int node_num) {
+    const auto it = tags.Nags.find({line, node_num});
+    return it == tags.Nags.end() ? std::vector<int>() : it->second;
+  };
+  PgnGame game = RecordToPgn(
+      *rec,
+      [&](int line, int node_num) {
+        const auto it = comments.find({line, node_num});
+        return it == comments.end() ? std::string() : it->second;
+      },
+      choices);
+  if (has_tags) {
+    game.Result = tags.Result;
+    game.Tags = ExportTags(tags.Tags, tags.Result);
+  }
   const std::string text = WritePgn(game);
   if (!options.output || *options.output == "-") {
     out << text;
@@ -110,25 +146,38 @@ int Import(const Options& options, const fs::path& dir, std::istream& in, std::o
            std::ostream& err) {
   if (options.words.size() != 3) return Usage(err, "import takes a PGN file and a game name");
   if (options.output) return Usage(err, "-o belongs to export");
+  if (options.no_line_marks) return Usage(err, "--no-line-marks belongs to export");
   const std::string& pgn_name = options.words[1];
   std::string why;
   const std::string base = GameBaseName(options.words[2], why);
   if (base.empty()) return Fail(err, why);
 
-  std::string text;
-  if (pgn_name == "-") {
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  } else {
-    std::ifstream file(dir / pgn_name, std::ios::binary);
-    if (!file) return Fail(err, "cannot read " + pgn_name);
-    text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    if (file.bad()) return Fail(err, "cannot read " + pgn_name);
+  long wanted = 1;
+  if (options.game && !GameNumber(*options.game, wanted)) {
+    return Usage(err, "--game needs the number of a game, from 1 (not \"" + Shortened(*options.game) + "\")");
   }
   const std::string shown = pgn_name == "-" ? "standard input" : pgn_name;
+  std::ifstream file;
+  std::istream* input = nullptr;
+  if (!OpenPgn(pgn_name, dir, in, file, input, why)) return Fail(err, why);
+
+  // Game by game, no further than the one wanted.
+  PgnGameSplitter games(*input);
+  std::string text;
+  SourcePlace start;
+  long count = 0;
+  while (count < wanted && games.Next(text, start)) ++count;
+  if (games.Failed()) return Fail(err, "cannot read " + shown);
+  if (count == 0) return Fail(err, shown + ": there is no game in the file; nothing written");
+  if (count < wanted) {
+    return Fail(err, shown + " holds " + std::to_string(count) + (count == 1 ? " game" : " games") +
+                         "; there is no game " + std::to_string(wanted) + "; nothing written");
+  }
+  const bool more = games.MoreFollows();
 
   PgnGame game;
   PgnReadError read_error;
-  if (!ReadFirstGame(text, game, read_error)) {
+  if (!ReadGame(text, start, game, read_error)) {
     return Fail(err, PlaceText(shown, read_error.Place) + read_error.Message + "; nothing written");
   }
   auto imported = std::make_unique<ImportedGame>();
@@ -150,17 +199,44 @@ int Import(const Options& options, const fs::path& dir, std::istream& in, std::o
   for (int line = 0; line <= imported->Rec.HighLine; ++line) {
     lines += imported->Rec.LineTable[static_cast<size_t>(line)].InUse != 0 ? 1 : 0;
   }
+  int nags = 0;
+  for (const auto& [key, symbols] : imported->Nags) nags += static_cast<int>(symbols.size());
+  const size_t tag_count = game.Tags.size();
+  out << "game " << wanted << " of "
+      << (more ? std::to_string(wanted + 1) + " or more" : std::to_string(count));
+  if (const std::string label = GameLabel(game); !label.empty()) out << ": " << label;
+  out << "\n";
   out << base << ": " << moves << (moves == 1 ? " move" : " moves") << " in " << lines
       << (lines == 1 ? " line" : " lines") << ", " << imported->Comments.size()
-      << (imported->Comments.size() == 1 ? " comment" : " comments") << "\n";
+      << (imported->Comments.size() == 1 ? " comment" : " comments") << ", " << nags
+      << (nags == 1 ? " annotation symbol" : " annotation symbols") << ", " << tag_count
+      << (tag_count == 1 ? " tag" : " tags") << "\n";
+  if (imported->Replaced > 0) {
+    out << imported->Replaced << (imported->Replaced == 1 ? " character" : " characters")
+        << " of the comments not in the PC character set became \"?\"\n";
+  }
   return kDone;
+}
+
+int List(const Options& options, const fs::path& dir, std::istream& in, std::ostream& out,
+         std::ostream& err) {
+  if (options.words.size() != 2) return Usage(err, "list takes a PGN file");
+  if (options.output || options.game) return Usage(err, "list takes no -o or --game");
+  std::ifstream file;
+  std::istream* input = nullptr;
+  std::string why;
+  if (!OpenPgn(options.words[1], dir, in, file, input, why)) return Fail(err, why);
+  const std::string shown = options.words[1] == "-" ? "standard input" : Shortened(options.words[1]);
+  return ListGames(*input, shown, out, err) ? kDone : kFailed;
 }
 
 }  // namespace
 
 std::string UsageText() {
-  return R"(Usage: gambitry-pgn export NAME [-o FILE] [--force]
-       gambitry-pgn import FILE.pgn NAME [--force]
+  return R"(Usage: gambitry-pgn export NAME [-o FILE] [--no-line-marks] [--force]
+       gambitry-pgn import FILE.pgn NAME [--game K] [--force]
+       gambitry-pgn list FILE.pgn
+       gambitry-pgn analyse NAME [--depth N | --movetime MS] [-o FILE]
        gambitry-pgn --help | --version
 
 Converts between saved games and PGN. The saved game NAME is the pair of
@@ -177,15 +253,29 @@ without its extension.
                      A move standard chess does not allow (the board accepts
                      moves without testing for check) ends its line there,
                      with a comment that says so.
-  import FILE NAME   Makes the saved game NAME from the first game in FILE
-                     ("-" reads standard input): its variations become lines,
-                     its comments comment files. A game from a set-up
-                     position (FEN tag), with an illegal or ambiguous move,
-                     or beyond the record's 1000 moves and lines 0 to 99, is
-                     refused with the place named, and nothing is written.
-
+  import FILE NAME   Makes the saved game NAME from game K of FILE (the
+                     first without --game; "-" reads standard input): its
+                     variations become lines, its comments comment files.
+                     Its tags, result and annotation symbols ($1, !, ?! ...)
+                     are kept in NAME/TAGS.PGN, which the program leaves
+                     alone, and come back on export. Comment characters
+                     outside the PC character set become "?" (the summary
+                     says how many). A game from a set-up position (FEN
+                     tag), with an illegal, ambiguous or null move, or
+                     beyond the record's 1000 moves and lines 0 to 99, is
+                     refused with the place named, and nothing is written;
+                     an import that fails leaves the old game as it was.
+  list FILE          One row per game of FILE: number, White, Black, Event,
+                     Date, Result, moves of the main line, and "set-up
+                     position" where the game has one.
+)" + AnalyseUsageText() +
+         R"(
 Options:
   -o FILE, --output FILE   export to FILE instead of standard output
+  --no-line-marks          export without [%line N] (for readers that show
+                           unknown commands as text); an import then numbers
+                           the lines in the order of the variations
+  -g K, --game K           import game K of the file (from 1)
   --force                  replace files that exist: the game's files and
                            comments on import, FILE on export
   -h, --help               show this text
@@ -197,6 +287,9 @@ Exit status: 0 when done, 1 when refused or failed, 2 on wrong usage.
 
 int RunPgnTool(const std::vector<std::string>& args, const fs::path& dir, std::istream& in, std::ostream& out,
                std::ostream& err) {
+  if (!args.empty() && (args.front() == "analyse" || args.front() == "analyze")) {
+    return RunAnalyse(args, dir, out, err);
+  }
   Options options;
   std::string problem;
   if (!ParseOptions(args, options, problem)) return Usage(err, problem);
@@ -208,7 +301,8 @@ int RunPgnTool(const std::vector<std::string>& args, const fs::path& dir, std::i
   const std::string& command = options.words.front();
   if (command == "export") return Export(options, dir, out, err);
   if (command == "import") return Import(options, dir, in, out, err);
-  return Usage(err, "unknown command " + command);
+  if (command == "list") return List(options, dir, in, out, err);
+  return Usage(err, "unknown command " + Shortened(command));
 }
 
 }  // namespace gambitry::pgn

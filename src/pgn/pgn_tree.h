@@ -21,6 +21,8 @@ struct PgnNode {
   // Comments on the position the move leads to (at the root: before the
   // first move).
   std::vector<std::string> CommentsAfter;
+  // Annotation symbols on the move ($1 for "!", ...), in the order read.
+  std::vector<int> Nags;
   // [0] continues this line; the others are variations, alternatives to [0].
   std::vector<PgnNode> Children;
 };

@@ -56,11 +56,18 @@ class Movetext {
     return any;
   }
 
+  // Columns count characters: a UTF-8 character is one column, whatever its bytes.
+  static size_t Width(const std::string& unit) {
+    size_t width = 0;
+    for (const char c : unit) width += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    return width;
+  }
+
   std::string Wrapped() const {
     std::string text;
     size_t column = 0;
     for (const std::string& unit : units_) {
-      if (column > 0 && column + 1 + unit.size() > kLineWidth) {
+      if (column > 0 && column + 1 + Width(unit) > kLineWidth) {
         text += '\n';
         column = 0;
       }
@@ -73,7 +80,7 @@ class Movetext {
         ++column;
       }
       text += unit;
-      column += unit.size();
+      column += Width(unit);
     }
     if (column > 0) text += '\n';
     return text;
@@ -92,6 +99,7 @@ void Move(const PgnNode& node, int ply, bool number_black, Movetext& out) {
     out.Add(std::to_string(number) + "...");
   }
   out.Add(node.San);
+  for (const int nag : node.Nags) out.Add("$" + std::to_string(nag));
 }
 
 // The line that continues from node, whose position is at ply.

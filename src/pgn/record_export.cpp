@@ -15,7 +15,8 @@ namespace {
 
 class Exporter {
  public:
-  Exporter(const RecordState& rec, const CommentLookup& comments) : rec_(rec), comments_(comments) {
+  Exporter(const RecordState& rec, const CommentLookup& comments, const ExportChoices& choices)
+      : rec_(rec), comments_(comments), choices_(choices) {
     first_.fill(NoNode);
     const NodeRecord& zero = rec.NodeTable[0];
     if (zero.LineNum == 0 && zero.NodeNum >= 1) first_[0] = 0;
@@ -126,7 +127,7 @@ class Exporter {
     const std::string start = Comment(line, 0);
     if (!start.empty()) {
       if (node.Children.empty()) {
-        node.CommentsAfter.push_back(LineStartMark(line) + " " + start);
+        node.CommentsAfter.push_back(choices_.LineMarks ? LineStartMark(line) + " " + start : start);
       } else {
         built.node.CommentsBefore.push_back(start);
       }
@@ -161,8 +162,10 @@ class Exporter {
       PgnNode node;
       node.San = MoveToSan(pos, move);
       std::string text = Comment(line, record.NodeNum);
-      if (chain.empty() && line != 0) text = text.empty() ? LineMark(line) : LineMark(line) + " " + text;
+      if (chain.empty() && line != 0 && choices_.LineMarks)
+        text = text.empty() ? LineMark(line) : LineMark(line) + " " + text;
       if (!text.empty()) node.CommentsAfter.push_back(text);
+      if (choices_.Nags) node.Nags = choices_.Nags(line, record.NodeNum);
       pos = AfterMove(pos, move);
       std::vector<std::pair<int, Built>> branches;
       for (const int branch : branches_[static_cast<size_t>(x)])
@@ -192,6 +195,7 @@ class Exporter {
 
   const RecordState& rec_;
   const CommentLookup& comments_;
+  const ExportChoices& choices_;
   std::array<int16_t, kLineCount> first_{};
   std::array<std::vector<int>, kNodeCount> branches_{};
   std::vector<int> root_branches_;
@@ -199,8 +203,8 @@ class Exporter {
 
 }  // namespace
 
-PgnGame RecordToPgn(const RecordState& rec, const CommentLookup& comments) {
-  Exporter exporter(rec, comments);
+PgnGame RecordToPgn(const RecordState& rec, const CommentLookup& comments, const ExportChoices& choices) {
+  Exporter exporter(rec, comments, choices);
   return exporter.Run();
 }
 

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "pgn/pgn_tree.h"
 #include "state/state.h"
@@ -15,11 +16,21 @@ namespace gambitry::pgn {
 // The comment text on a position: line and node number (0 for the line's
 // start position); "" when it has none.
 using CommentLookup = std::function<std::string(int line, int node_num)>;
+// The annotation symbols of a move: line and node number; none when empty.
+using NagLookup = std::function<std::vector<int>(int line, int node_num)>;
+
+struct ExportChoices {
+  NagLookup Nags;
+  // [%line N] and [%linestart N] keep the line numbers; without them a
+  // reader that shows unknown commands as text shows none, and an import
+  // numbers the lines in the order of the variations.
+  bool LineMarks = true;
+};
 
 // The record (as read from its files, line table rebuilt) with the comments
 // of its positions. A move that standard chess refuses ends its line there,
 // with a comment saying so; lines branching off the part left out are left
 // out too.
-PgnGame RecordToPgn(const RecordState& rec, const CommentLookup& comments);
+PgnGame RecordToPgn(const RecordState& rec, const CommentLookup& comments, const ExportChoices& choices = {});
 
 }  // namespace gambitry::pgn

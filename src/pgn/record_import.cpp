@@ -7,7 +7,9 @@
 
 #include "pgn/chess_position.h"
 #include "pgn/comment_text.h"
+#include "pgn/game_tags.h"
 #include "pgn/line_marks.h"
+#include "pgn/pgn_reader.h"
 #include "pgn/san.h"
 #include "record/game_record.h"
 #include "rules/board.h"
@@ -28,13 +30,17 @@ CommentCommands Commands(const std::vector<std::string>& comments) {
   return all;
 }
 
+bool IsResult(const std::string& text) {
+  return text == "1-0" || text == "0-1" || text == "1/2-1/2" || text == "*";
+}
+
 std::string Lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
 }
 
 std::string MoveLabel(const ChessPosition& pos, const std::string& san) {
-  return std::to_string(pos.Ply / 2 + 1) + (pos.WhiteToMove ? ". " : "... ") + san;
+  return std::to_string(pos.Ply / 2 + 1) + (pos.WhiteToMove ? ". " : "... ") + Shortened(san);
 }
 
 class Importer {
@@ -49,6 +55,14 @@ class Importer {
     RecordState& rec = out_.Rec;
     rec = RecordState{};
     ResetGameRecord(rec, OpeningPosition());
+    out_.Comments.clear();
+    out_.Nags.clear();
+    out_.Replaced = 0;
+    out_.Result = game_.Result;
+    // The movetext's result holds; without one, the tag's.
+    if (out_.Result == "*" && IsResult(game_.Tag("Result"))) out_.Result = game_.Tag("Result");
+    // The roster is always there, so an export imported again keeps the same tags.
+    out_.Tags = ExportTags(game_.Tags, out_.Result);
     marks_ = EveryVariationMarked();
     const CommentCommands root = Commands(game_.Root.CommentsAfter);
     AddComment(0, 0, root, {0, 0});
@@ -68,7 +82,7 @@ class Importer {
       out_.Comments[known ? std::pair{line, 0} : fallback] += " " + text;
     }
     for (auto it = out_.Comments.begin(); it != out_.Comments.end();) {
-      it->second = NormalComment(it->second);
+      it->second = NormalComment(it->second, &out_.Replaced);
       it = it->second.empty() ? out_.Comments.erase(it) : std::next(it);
     }
     const std::string broken = CheckRecordInvariants(rec);
@@ -94,20 +108,25 @@ class Importer {
   }
 
   bool CheckTags() {
+    // Another variant first: its FEN would be refused for the wrong reason.
+    for (const PgnTag& tag : game_.Tags) {
+      if (tag.Name != "Variant") continue;
+      // "From Position" is standard chess from a set-up position: its FEN
+      // says whether the record can start there.
+      const std::string v = Lower(tag.Value);
+      if (v != "standard" && v != "chess" && v != "normal" && v != "from position" && !v.empty()) {
+        return Fail(tag.Place,
+                    "the game is of the variant \"" + Shortened(tag.Value) + "\", not standard chess");
+      }
+    }
     for (const PgnTag& tag : game_.Tags) {
       // A FEN tag naming the opening position itself sets nothing up.
-      if (tag.Name == "FEN") {
-        const std::string start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
-        if (tag.Value.compare(0, start.size(), start) != 0) {
-          return Fail(
-              tag.Place,
-              "the game starts from a set-up position (FEN tag); games start from the opening position");
-        }
-      } else if (tag.Name == "Variant") {
-        const std::string v = Lower(tag.Value);
-        if (v != "standard" && v != "chess" && v != "normal" && !v.empty()) {
-          return Fail(tag.Place, "the game is of the variant \"" + tag.Value + "\", not standard chess");
-        }
+      if (tag.Name != "FEN") continue;
+      const std::string start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
+      if (tag.Value.compare(0, start.size(), start) != 0) {
+        return Fail(tag.Place,
+                    "the game starts from a set-up position (FEN tag); the record starts every game "
+                    "from the opening position");
       }
     }
     return true;
@@ -216,6 +235,7 @@ class Importer {
                                    " has no comment file: positions after ply 999 cannot carry one");
     }
     AddComment(line, node.NodeNum, cmds, {line, node.NodeNum});
+    if (!child.Nags.empty()) out_.Nags[{line, node.NodeNum}] = child.Nags;
     const CommentCommands before = Commands(child.CommentsBefore);
     if (new_line) {
       AddComment(line, 0, before, {line, 0});

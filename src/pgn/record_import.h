@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "pgn/pgn_tree.h"
 #include "state/state.h"
@@ -15,8 +16,16 @@ namespace gambitry::pgn {
 
 struct ImportedGame {
   RecordState Rec;
-  // (line, node number) -> comment text; node number 0 is a line's start.
+  // (line, node number) -> comment text in UTF-8, of characters the PC
+  // character set holds; node number 0 is a line's start.
   std::map<std::pair<int, int>, std::string> Comments;
+  // (line, node number of the move) -> its annotation symbols.
+  std::map<std::pair<int, int>, std::vector<int>> Nags;
+  // As read, Result set to the game's result, and the roster's missing
+  // tags put in at their places.
+  std::vector<PgnTag> Tags;
+  std::string Result = "*";
+  int Replaced = 0;  // characters of the comments that became "?"
 };
 
 struct ImportError {
@@ -26,7 +35,7 @@ struct ImportError {
 
 // Fills out, or returns false with where and why the game does not fit the
 // record: a set-up position (FEN), another variant, an illegal or ambiguous
-// move, more than 1000 moves or more lines than 1..99, marks that do not
+// move, a null move, more than 1000 moves or more lines than 1..99, marks that do not
 // number the lines as the record does (twice, out of range, not above the
 // parent's number). A variation of the game's first move becomes a line
 // opened at the opening position.

@@ -79,6 +79,8 @@ std::string MoveToSan(const ChessPosition& pos, const ChessMove& move) {
 
 std::string ParseSan(const ChessPosition& pos, std::string_view text, ChessMove& out) {
   std::string_view s = StripSuffixes(text);
+  // "--" (and "Z0" of some programs) passes the move to the other side.
+  if (s == "--" || s == "Z0") return "is a null move, which the record cannot hold";
   if (s == "O-O" || s == "0-0" || s == "O-O-O" || s == "0-0-0") {
     const Code wanted = s.size() == 3 ? Code{"CK"} : Code{"CQ"};
     for (const ChessMove& m : LegalMoves(pos)) {

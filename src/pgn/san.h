@@ -17,7 +17,8 @@ std::string MoveToSan(const ChessPosition& pos, const ChessMove& move);
 // without "=" or in lower case, long forms such as "Ng1f3" or "e2-e4",
 // trailing "+", "#", "!", "?" and "e.p.". Returns "" and the move, or why
 // it cannot be read: "is not a move", "is not a legal move here",
-// "is ambiguous here", "needs a promotion piece".
+// "is ambiguous here", "needs a promotion piece", "is a null move, which
+// the record cannot hold".
 std::string ParseSan(const ChessPosition& pos, std::string_view text, ChessMove& out);
 
 }  // namespace gambitry::pgn

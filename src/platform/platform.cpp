@@ -131,6 +131,10 @@ void Platform::PrintLine(std::string_view text) {
   screen_.Print(text);
   screen_.NewLine();
 }
+void Platform::PrintLineWithin(int left, int right, std::string_view text) {
+  screen_.Print(text);
+  screen_.NewLineWithin(left, right);
+}
 void Platform::PrintNumber(long value) {
   screen_.Print(NumberFormat(value));
 }
@@ -224,9 +228,14 @@ std::string Platform::WaitKey() {
   }
 }
 
-std::string Platform::ReadTypedLine(std::string_view prompt) {
+std::string Platform::ReadTypedLine(std::string_view prompt, int last_column) {
   screen_.Print(prompt);
   screen_.Print("? ");
+  size_t room = kMaxTypedLine;
+  if (last_column > 0) {
+    const int first = screen_.WrapPending() ? kTextColumns + 1 : screen_.CursorColumn();
+    room = std::min(room, static_cast<size_t>(std::max(0, std::min(last_column, kTextColumns) - first + 1)));
+  }
   std::string text;
   // Where each echoed character went, so Backspace can blank it.
   std::vector<std::pair<int, int>> cells;
@@ -245,7 +254,7 @@ std::string Platform::ReadTypedLine(std::string_view prompt) {
     }
     if (key.size() != 1) continue;  // extended keys
     const auto code = static_cast<unsigned char>(key[0]);
-    if (code < 32 || code == 127 || text.size() >= kMaxTypedLine) continue;
+    if (code < 32 || code == 127 || text.size() >= room) continue;
     text += key;
     screen_.Print(key);
     const int row = screen_.CursorRow();

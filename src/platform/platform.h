@@ -70,7 +70,11 @@ class Platform {
   void Locate(int row, int column, int visible = -1);
   void Print(std::string_view text);           // no line end
   void PrintLine(std::string_view text = {});  // with line end
-  void PrintNumber(long value);                // " 5 " / "-3 "
+  // The same with the line end kept inside columns left..right: the next
+  // row's column left; from the bottom row only that rectangle of rows
+  // 1..24 scrolls, so text there never moves what lies beside it.
+  void PrintLineWithin(int left, int right, std::string_view text = {});
+  void PrintNumber(long value);  // " 5 " / "-3 "
   void TabTo(int column);
   int CursorRow() const;
   int CursorColumn() const;
@@ -101,8 +105,9 @@ class Platform {
   // A typed line after a prompt: writes prompt, "? ", echoes printable keys
   // (Backspace removes the last one) until Enter, then ends the line. Other
   // control and extended keys are ignored; a line holds at most 255
-  // characters.
-  std::string ReadTypedLine(std::string_view prompt);
+  // characters. With last_column, the line holds only what fits on the row
+  // up to that column (further keys are ignored), so it never wraps.
+  std::string ReadTypedLine(std::string_view prompt, int last_column = 0);
 
   // --- printer -------------------------------------------------------------
   void PrinterPrint(std::string_view text, bool end_line);  // through Checked

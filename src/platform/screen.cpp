@@ -154,6 +154,20 @@ void Screen::NewLine() {
   if (cursor_visible_) Touch();
 }
 
+void Screen::NewLineWithin(int left, int right) {
+  pending_wrap_ = false;
+  left = std::clamp(left, 1, kTextColumns);
+  if (row_ >= kTextRows - 1) {
+    ScrollText(1, left, kTextRows - 1, right, 1, true,
+               mode_ == ScreenMode::Text ? FillAttribute() : uint8_t{7});
+    row_ = kTextRows - 1;
+  } else {
+    ++row_;
+  }
+  col_ = left;
+  if (cursor_visible_) Touch();
+}
+
 void Screen::ScrollTextArea() {
   ScrollText(1, 1, kTextRows - 1, kTextColumns, 1, true,
              mode_ == ScreenMode::Text ? FillAttribute() : uint8_t{7});

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "charset/pc_charset.h"
+
 namespace gambitry {
 
 inline constexpr int kScreenWidth = 640;
@@ -72,6 +74,10 @@ class Screen {
   // Line end: column 1 of the next row; from row 24 or 25 the text area
   // (rows 1..24) scrolls up one row, whole width, pixels included.
   void NewLine();
+  // Line end inside the text rectangle of columns left..right: column left
+  // of the next row; from row 24 or 25 only rows 1..24 of those columns
+  // scroll up one row (pixels included), the rest of the screen stays.
+  void NewLineWithin(int left, int right);
   // Moves to column n with blanks (nothing when already at or past it).
   void TabTo(int column);
 
@@ -134,9 +140,5 @@ class Screen {
 // The 8 x 8 PC font (256 glyphs, 8 bytes each, top row first, MSB left),
 // converted at build time from the console font package.
 const std::array<uint8_t, 256 * 8>& PcFont();
-
-// The Unicode character a PC code stands for (code page 437), for the F12
-// text dump.
-char32_t PcCodeToUnicode(uint8_t code);
 
 }  // namespace gambitry

@@ -1,10 +1,29 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "rules/move_table.h"
 
+#include "rules/board.h"
+
 namespace gambitry {
 namespace {
 
 constexpr Square kScratchRow = 89;
+
+// The move that produced the position on the board: the current move, or
+// right after a line switch (no current move) the line's branch move, the
+// move in its parent line numbered BranchNodeNum. Null when there is none
+// (the opening position, a line that starts there, a damaged record).
+const NodeRecord* MoveShown(const RecordState& rec) {
+  const int16_t current = rec.CurrentNode;
+  if (current >= 0 && current < NoNode) return &rec.NodeTable[static_cast<size_t>(current)];
+  if (current != NoNode || rec.CurrentLine <= 0 || rec.CurrentLine >= kLineCount) return nullptr;
+  const LineRecord& line = rec.LineTable[static_cast<size_t>(rec.CurrentLine)];
+  if (line.BranchNodeNum <= 0) return nullptr;
+  for (int i = 0; i < NoNode; ++i) {
+    const NodeRecord& node = rec.NodeTable[static_cast<size_t>(i)];
+    if (node.LineNum == line.ParentLine && node.NodeNum == line.BranchNodeNum) return &node;
+  }
+  return nullptr;
+}
 
 // Appends to row s after the entries already there; a full row keeps its
 // 28 (no list is that long).
@@ -123,15 +142,11 @@ void AddPawnMovesWhite(const BoardCells& board, int16_t s, int16_t last_from, in
   }
   if (!IsEmpty(board, s + 9) && !IsBorder(board, s + 9)) append(s + 9);
   if (!IsEmpty(board, s + 11) && !IsBorder(board, s + 11)) append(s + 11);
-  const bool double_step = RankOf(last_from) == 7 && RankOf(last_to) == 5 && RankOf(s) == 5;
-  if (double_step && board[static_cast<size_t>(s - 1)] == Code("BP") && FileOf(last_to) + 1 == FileOf(s))
-    append(s + 9);
-  if (double_step && board[static_cast<size_t>(s + 1)] == Code("BP") && FileOf(last_to) - 1 == FileOf(s))
-    append(s + 11);
+  const int16_t victim = EnPassantVictim(board, 'W', s, last_from, last_to);
+  if (victim != 0 && victim == s - 1) append(s + 9);
+  if (victim != 0 && victim == s + 1) append(s + 11);
 }
 
-// Black's file test reads the last move's from-square, White's its
-// to-square; for a real two-square advance they share the file.
 void AddPawnMovesBlack(const BoardCells& board, int16_t s, int16_t last_from, int16_t last_to,
                        MoveRows& table) {
   Appender append(table, s);
@@ -141,11 +156,23 @@ void AddPawnMovesBlack(const BoardCells& board, int16_t s, int16_t last_from, in
   }
   if (!IsEmpty(board, s - 9) && !IsBorder(board, s - 9)) append(s - 9);
   if (!IsEmpty(board, s - 11) && !IsBorder(board, s - 11)) append(s - 11);
-  const bool double_step = RankOf(last_from) == 2 && RankOf(last_to) == 4 && RankOf(s) == 4;
-  if (double_step && board[static_cast<size_t>(s - 1)] == Code("WP") && FileOf(last_from) + 1 == FileOf(s))
-    append(s - 11);
-  if (double_step && board[static_cast<size_t>(s + 1)] == Code("WP") && FileOf(last_from) - 1 == FileOf(s))
-    append(s - 9);
+  const int16_t victim = EnPassantVictim(board, 'B', s, last_from, last_to);
+  if (victim != 0 && victim == s - 1) append(s - 11);
+  if (victim != 0 && victim == s + 1) append(s - 9);
+}
+
+// Not "any move from rank 7 to rank 5 beside the pawn": the last move must
+// be the other side's pawn stepping two squares straight onto the
+// neighbouring square, or a bishop or a capture could open an en passant.
+int16_t EnPassantVictim(const BoardCells& board, char mover, int16_t s, int16_t last_from, int16_t last_to) {
+  if (!IsPlayingSquare(s) || !IsPlayingSquare(last_from) || !IsPlayingSquare(last_to)) return 0;
+  if (RankOf(last_to) != RankOf(s) || (last_to != s - 1 && last_to != s + 1)) return 0;
+  const bool white = mover == 'W';
+  if (!white && mover != 'B') return 0;
+  const Code victim = board[static_cast<size_t>(last_to)];
+  if (victim != Code(white ? "BP" : "WP")) return 0;
+  if (last_from != (white ? last_to + 20 : last_to - 20)) return 0;
+  return last_to;
 }
 
 void GenerateMoveTable(const BoardCells& board, int16_t white_to_move, int16_t last_from, int16_t last_to,
@@ -185,10 +212,9 @@ void RebuildMoveTable(State& s) {
   auto& moves = s.Moves;
   int16_t last_from = 0;
   int16_t last_to = 0;
-  const int16_t current = s.Rec.CurrentNode;
-  if (current >= 0 && current <= NoNode) {
-    last_from = s.Rec.NodeTable[static_cast<size_t>(current)].FromSquare;
-    last_to = s.Rec.NodeTable[static_cast<size_t>(current)].ToSquare;
+  if (const NodeRecord* last = MoveShown(s.Rec)) {
+    last_from = last->FromSquare;
+    last_to = last->ToSquare;
   }
   GenerateMoveTable(s.Pos.Board, s.Pos.WhiteToMove, last_from, last_to, moves.MoveTable);
   moves.MoveTableSide = s.Pos.WhiteToMove;

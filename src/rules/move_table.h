@@ -10,7 +10,8 @@ namespace gambitry {
 using MoveRows = std::array<std::array<int16_t, kMaxDestinations + 1>, 90>;
 
 // Pure: clears rows 11..89 and fills the lists of the side to move from
-// board; last_from / last_to are the current node's squares (en passant).
+// board; last_from / last_to are the squares of the move that produced the
+// position (en passant).
 // Row 89 is left holding the last queen's straight moves (scratch).
 void GenerateMoveTable(const BoardCells& board, int16_t white_to_move, int16_t last_from, int16_t last_to,
                        MoveRows& table);
@@ -28,6 +29,13 @@ void AddQueenMoves(const BoardCells& board, int16_t s, MoveRows& table);
 void AddKingSteps(const BoardCells& board, int16_t s, MoveRows& table);
 void AddKingMovesWhite(const BoardCells& board, int16_t s, MoveRows& table);
 void AddKingMovesBlack(const BoardCells& board, int16_t s, MoveRows& table);
+
+// En passant, the one test the move table and the capture share: the
+// square of the pawn that a pawn of colour mover ('W' or 'B') on square s
+// may take en passant after the last move last_from -> last_to, else 0.
+// Only a pawn of the other colour that has just advanced two squares on its
+// file onto the square beside s can be taken.
+int16_t EnPassantVictim(const BoardCells& board, char mover, int16_t s, int16_t last_from, int16_t last_to);
 
 // Whether the table must be rebuilt: the side to move changed or it is
 // stale. Two flag comparisons.

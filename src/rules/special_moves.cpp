@@ -15,21 +15,16 @@ const NodeRecord* PreviousNode(const State& s, int16_t prev_index) {
   return &s.Rec.NodeTable[static_cast<size_t>(prev_index)];
 }
 
-// The en passant test: the mover's ranks, the destination's file and the
-// previous move's two-rank advance of a pawn of the other colour.
-std::optional<Square> EnPassantVictim(const State& s, int16_t from, int16_t to, int16_t prev_index) {
+// The pawn a pawn's move from -> to takes en passant after the previous
+// move: the move table's own test (the pawn beside from that has just
+// stepped two squares), and the move goes to the square behind it.
+std::optional<Square> EnPassantCapture(const State& s, int16_t from, int16_t to, int16_t prev_index) {
   const NodeRecord* p = PreviousNode(s, prev_index);
-  if (p == nullptr) return std::nullopt;
-  const int16_t victim = p->ToSquare;
-  if (victim < 0 || victim > 99 || FileOf(victim) != FileOf(to)) return std::nullopt;
-  const Code there = s.Pos.Board[static_cast<size_t>(victim)];
-  const int advance = RankOf(p->FromSquare) - RankOf(victim);
-  if (RankOf(from) == 5 && RankOf(to) == 6) {
-    if (there == Code("BP") && advance == 2) return victim;
-  } else if (RankOf(from) == 4 && RankOf(to) == 3) {
-    if (there == Code("WP") && advance == -2) return victim;
-  }
-  return std::nullopt;
+  if (p == nullptr || to < 0 || to > 99) return std::nullopt;
+  const char mover = s.Pos.Board[static_cast<size_t>(to)].Colour();
+  const int16_t victim = EnPassantVictim(s.Pos.Board, mover, from, p->FromSquare, p->ToSquare);
+  if (victim == 0 || to != (mover == 'W' ? victim + 10 : victim - 10)) return std::nullopt;
+  return victim;
 }
 
 // A king dropped from e1/e8 on g1/c1/g8/c8 castles only when the table
@@ -47,7 +42,7 @@ Code PredictSpecial(const State& s, int16_t from, int16_t to, int16_t prev_index
   const Code piece = s.Pos.Board[static_cast<size_t>(to)];
   const char kind = piece.Kind();
   if (kind == 'P') {
-    if (EnPassantVictim(s, from, to, prev_index)) return Code("EP");
+    if (EnPassantCapture(s, from, to, prev_index)) return Code("EP");
     if ((piece == Code("BP") && RankOf(to) == 1) || (piece == Code("WP") && RankOf(to) == 8))
       return Code("P?");
     return Code("RM");
@@ -77,7 +72,7 @@ void ApplySpecialMoveTo(State& s, NodeRecord& node) {
   };
 
   if (kind == 'P') {
-    if (const auto victim = EnPassantVictim(s, from, to, node.PrevIndex)) {
+    if (const auto victim = EnPassantCapture(s, from, to, node.PrevIndex)) {
       const Code taken = board[static_cast<size_t>(*victim)];
       board[static_cast<size_t>(*victim)] = kEmpty;
       Place(s, taken, (FileOf(*victim) - 1) * 60, taken == Code("BP") ? 75 : 100);

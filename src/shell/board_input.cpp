@@ -54,6 +54,16 @@ DropOutcome DropPiece(State& s, Pixel at, Code dragged, char target_colour, int1
     ShowDestinations(s, from);
     return {};
   }
+  // A move onto a piece of the mover's colour, or not in the table, is
+  // refused before anything is recorded: so a pawn dropped on the last rank
+  // asks for its new piece only when the move stands, and castling, en
+  // passant and promotion are never half made.
+  if (dragged.Colour() == target_colour || IsOffList(s.Moves, from, to) != 0) {
+    ResyncDisplay(s);
+    s.Rec.LastAppend = AppendUndo{};  // as a recorded and withdrawn move leaves it
+    ShowDestinations(s, from);
+    return {};
+  }
   const Code old_from = board[from];
   const Code old_to = board[to];
   board[from] = shown[from];
@@ -70,11 +80,6 @@ DropOutcome DropPiece(State& s, Pixel at, Code dragged, char target_colour, int1
     return {outcome, false};
   }
   s.Pos.WhiteToMove = static_cast<int16_t>(~s.Pos.WhiteToMove);
-  if (dragged.Colour() == target_colour || IsOffList(s.Moves, from, to) != 0) {
-    TakeBack(s);
-    ShowDestinations(s, from);
-    return {outcome, false};
-  }
   return {outcome, true};
 }
 

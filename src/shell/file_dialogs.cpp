@@ -9,6 +9,9 @@ namespace gambitry {
 
 std::string ReadPanelName(State& s, int row, int column) {
   std::string text;
+  // The field ends at column 80: further keys are ignored, so nothing typed
+  // runs onto the next row, the board's.
+  const size_t room = column <= kPanelLastColumn ? static_cast<size_t>(kPanelLastColumn - column + 1) : 0;
   s.P.Locate(row, column);
   for (;;) {
     const std::string key = s.P.WaitKey();
@@ -28,6 +31,8 @@ std::string ReadPanelName(State& s, int row, int column) {
     const size_t first = key.find_first_not_of(' ');
     if (first == std::string::npos) continue;
     const std::string_view kept = std::string_view(key).substr(first);
+    // Extended keys (arrows, function keys) are no text.
+    if (key[0] == '\0' || text.size() + kept.size() > room) continue;
     text += kept;
     s.P.Print(kept);
   }
@@ -43,8 +48,10 @@ void ShowFileMessage(State& s, std::string_view message) {
   }
 }
 
+// Up to column 80, where typed text may have reached; no prompt waits any
+// more, so no cursor shows.
 void RestorePanel(State& s) {
-  ClearPanel(s, 1, 24);
+  ClearPanel(s, 1, 24, true, 0);
   if (s.Up.DrawPanel) s.Up.DrawPanel();
 }
 

@@ -9,10 +9,16 @@
 #include "shell/panel.h"
 
 namespace gambitry {
+namespace {
+
+// The closing's two rows at the foot of the panel.
+constexpr int kClosingRow = 23;
+
+}  // namespace
 
 void ShowLineInfo(State& s) {
   Platform& p = s.P;
-  ClearPanel(s, 1, 24);
+  ClearPanel(s, 1, 24, true);  // up to column 80, so nothing another text left stays
   p.Locate(1, kPanelColumn);
   p.Print("Any key scrolls");
   p.Locate(2, kPanelColumn);
@@ -32,8 +38,15 @@ void ShowLineInfo(State& s) {
     p.PrintNumber(record.ParentLine);
     p.Print("  ");
     p.PrintNumber(record.BranchNodeNum);
-    p.PrintLine();
+    // Past the bottom row only the panel scrolls: the board stays put.
+    p.PrintLineWithin(kPanelColumn, kPanelLastColumn);
     if (UpperCase(p.WaitKey()) == "Q") break;
+  }
+  // The closing must not cover the last lines listed: they move up clear
+  // of its rows first.
+  const int last_listed = p.CursorRow() - 1;
+  if (last_listed >= kClosingRow) {
+    p.ScrollText(1, kPanelColumn, 24, kPanelLastColumn, last_listed - kClosingRow + 1, true, 7);
   }
 
   p.Locate(23, kPanelColumn);
@@ -42,7 +55,7 @@ void ShowLineInfo(State& s) {
   p.Print("Exit This Screen");
   p.WaitKey();
 
-  ClearPanel(s, 1, 24);
+  ClearPanel(s, 1, 24, true);  // up to column 80, so nothing another text left stays
   DrawPanel(s);
 }
 

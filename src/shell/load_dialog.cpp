@@ -14,9 +14,11 @@
 namespace gambitry {
 namespace {
 
+// The whole row up to column 80, where a long name may have reached; the
+// prompt is over, so its cursor goes too.
 void ClearNameRow(State& s) {
-  s.P.Locate(16, kPanelColumn);
-  s.P.Print(Blanks(17));
+  s.P.Locate(16, kPanelColumn, 0);
+  s.P.Print(Blanks(kPanelLastColumn - kPanelColumn + 1));
 }
 
 // A whole game file of the current directory (never the installed data),

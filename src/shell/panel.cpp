@@ -16,6 +16,7 @@
 #include "platform/text.h"
 #include "record/lines.h"
 #include "record/stepping.h"
+#include "shell/analysis_screen.h"
 #include "shell/comment_editor.h"
 #include "shell/errors.h"
 #include "shell/file_dialogs.h"
@@ -187,7 +188,18 @@ void LineNumberPrompt(State& s) {
     ClearPanelRow(s, 6, 17);
     return;
   }
-  static_cast<void>(GoToLine(s, n));
+  if (!GoToLine(s, n)) {
+    // A number below HighLine whose line was freed by taking moves back:
+    // said in the same place and for as long as the high line. The text
+    // runs to column 80, so the row is cleared that far.
+    ClearPanelRow(s, 6, 18);
+    Label(s, 6, "Line");
+    s.P.PrintNumber(n);
+    s.P.Print("has no moves");
+    s.P.WaitSeconds(5);
+    ClearPanelRow(s, 6, kPanelLastColumn - kPanelColumn + 1);
+    return;
+  }
   ClearPanelRow(s, 6, 17);
 }
 
@@ -201,7 +213,7 @@ struct Command {
 };
 
 // In the order of comparison.
-constexpr std::array<Command, 15> kCommands = {{
+constexpr std::array<Command, 16> kCommands = {{
     {kUpArrow, OpenOrNextLine},
     {kDownArrow, PreviousLineCommand},
     {"S", SaveGame},
@@ -217,6 +229,7 @@ constexpr std::array<Command, 15> kCommands = {{
     {"T", TakeBack},
     {"M", NestedPoll},
     {"L", GoToLineEnd},
+    {"E", ShowAnalysisScreen},
 }};
 
 }  // namespace

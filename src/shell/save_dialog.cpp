@@ -114,9 +114,11 @@ class PairReplacement {
   bool committed_ = false;
 };
 
+// The whole row up to column 80, where a long name may have reached; the
+// prompt is over, so its cursor goes too.
 void ClearNameRow(State& s, int row) {
-  s.P.Locate(row, kPanelColumn);
-  s.P.Print(Blanks(17));
+  s.P.Locate(row, kPanelColumn, 0);
+  s.P.Print(Blanks(kPanelLastColumn - kPanelColumn + 1));
 }
 
 void ClearFileFlags(State& s) {

@@ -183,21 +183,42 @@ TEST_F(OnTheCorners, EveryPieceShowsOnH1AndA8AndPuttingItTwiceRestoresTheScreen)
   }
 }
 
-TEST_F(OnTheCorners, TheMarkShowsOnRankOneAndTheHFileButNotOnRankEight) {
+// On rank 8 the mark's top rows lie above the view: the rest of it shows.
+TEST_F(OnTheCorners, TheMarkShowsOnEveryEdgeOfTheBoardAndASecondToggleRemovesIt) {
   s().Pics.LoadPictures = kTrue;
   ToggleMark(s(), 0);
   s().Pics.LoadPictures = kFalse;
   const auto empty = screen().Bits();
-  for (const int16_t square : {int16_t{11}, int16_t{18}, int16_t{45}}) {
+  for (const int16_t square :
+       {int16_t{11}, int16_t{18}, int16_t{45}, int16_t{81}, int16_t{84}, int16_t{88}}) {
     ToggleMark(s(), square);
     EXPECT_TRUE(errors.empty()) << square;
     EXPECT_NE(screen().Bits(), empty) << square;
     ToggleMark(s(), square);
     EXPECT_EQ(screen().Bits(), empty) << square;
   }
-  ToggleMark(s(), 84);
+  EXPECT_EQ(Count(5), 0);
+}
+
+// A mark put partly above the view: exactly its rows inside the view are
+// toggled, at their own places.
+TEST_F(OnTheCorners, TheMarkOnRankEightLosesOnlyItsRowsAboveTheView) {
+  const std::vector<uint8_t> block = SolidBlock(3, 8);
+  WriteRootFile("xfig.grh", PictureFileOf(block, block.size()));
+  s().Pics.LoadPictures = kTrue;
+  ToggleMark(s(), 0);
+  s().Pics.LoadPictures = kFalse;
+  const auto empty = screen().Bits();
+  ToggleMark(s(), 82);  // b8: origin (60, 0), the mark from (70, -5)
+  for (int y = 0; y < 12; ++y) {
+    for (int x = 60; x < 80; ++x) {
+      const bool inside = x >= 70 && x < 73 && y < 3;
+      EXPECT_EQ(screen().Pixel(x, y), inside) << x << "," << y;
+    }
+  }
+  ToggleMark(s(), 82);
   EXPECT_EQ(screen().Bits(), empty);
-  EXPECT_EQ(Count(5), 1);
+  EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(OnTheCorners, TheMarkIsPutTenRightAndFiveAboveTheSquaresOrigin) {

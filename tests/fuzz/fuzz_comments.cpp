@@ -20,12 +20,13 @@
 #include "pgn/pgn_reader.h"
 #include "pgn/pgn_writer.h"
 #include "pgn/record_export.h"
-#include "record/game_record.h"
-#include "rules/board.h"
-#include "shell/errors.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"
+#include "record/game_record.h"
+#include "rules/board.h"
+#include "shell/comment_editor.h"
+#include "shell/errors.h"
 
 namespace {
 

@@ -128,5 +128,43 @@ TEST(FilesRoundTrip, SaveQuitStartAgainLoad) {
   EXPECT_EQ(b.Run(), 0);
 }
 
+// What gambitry-pgn keeps in the game's directory beside the comment files
+// (TAGS.PGN) is the program's to leave alone: saving over the game and
+// commenting keep it byte for byte; a comment in the PC character set shows
+// as such in the editor.
+TEST(FilesRoundTrip, SavingAndCommentingKeepTheTagsFile) {
+  Session u;
+  u.Play({2545});
+  RightPress(u);  // the editor names the game GAME and makes its directory
+  u.backend.Type("GAME");
+  u.backend.Key("\r");
+  u.backend.Type("x");
+  LeaveEditor(u);
+  u.Key("S");
+  u.Answer("\r");
+  EXPECT_EQ(u.Run(), 0);
+  const std::filesystem::path folder = u.dir.path() / "GAME";
+  const std::string tags = "[White \"Gamma, Greta\"]\n\n{[%nag 0 1 1]} 1-0\n";
+  std::ofstream(folder / "TAGS.PGN", std::ios::binary) << tags;
+  std::ofstream(folder / "TXT00001.DAT", std::ios::binary) << "L\x84ufer**********";
+
+  Session v;
+  std::filesystem::copy(u.dir.path(), v.dir.path(), std::filesystem::copy_options::recursive);
+  v.Key("G");
+  v.backend.Type("GAME");
+  v.Answer("\r");
+  RightPress(v);
+  v.Then([&] { EXPECT_EQ(v.Row(1, 62, 77), "L\x84ufer**********"); });
+  LeaveEditor(v);
+  v.Play({7555});
+  Comment(v, "reply");
+  v.Key("S");
+  v.Answer("\r");
+  EXPECT_EQ(v.Run(), 0);
+  std::ifstream in(v.dir.path() / "GAME" / "TAGS.PGN", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), tags);
+  EXPECT_TRUE(std::filesystem::exists(v.dir.path() / "GAME" / "TXT00002.DAT"));
+}
+
 }  // namespace
 }  // namespace gambitry

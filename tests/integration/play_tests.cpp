@@ -79,6 +79,27 @@ TEST(Play, RefusedDropsAreTakenBackAndTheDestinationsMarked) {
       {"a king two squares without castling", {M("e2", "e4"), M("e7", "e5")}, Sq("e1"), Sq("g1"), {Sq("e2")}},
       {"a pawn capturing straight ahead", {M("e2", "e4"), M("e7", "e5")}, Sq("e4"), Sq("e5"), {}},
       {"dragged from an empty square onto a piece", {}, Sq("e4"), Sq("e7"), {}},
+      // The marks on rank 8 show as on every other rank.
+      {"a knight whose destinations reach rank 8",
+       {M("e2", "e4"), M("g8", "f6"), M("d2", "d4")},
+       Sq("f6"),
+       Sq("f5"),
+       {Sq("e4"), Sq("g4"), Sq("d5"), Sq("h5"), Sq("g8")}},
+      // En passant only right after the neighbour's two-square advance: not
+      // after a bishop's move from rank 2 to rank 4.
+      {"a pawn diagonally onto an empty square",
+       {M("e2", "e4"), M("e7", "e5"), M("f2", "f4"), M("e5", "f4"), M("f1", "e2"), M("b8", "c6"),
+        M("e2", "c4")},
+       Sq("f4"),
+       Sq("e3"),
+       {Sq("f3")}},
+      // Refused without asking for a piece.
+      {"a pawn straight onto an occupied last rank",
+       {M("a2", "a4"), M("b7", "b5"), M("a4", "b5"), M("a7", "a6"), M("b5", "a6"), M("c8", "b7"),
+        M("a6", "a7"), M("e7", "e6")},
+       Sq("a7"),
+       Sq("a8"),
+       {Sq("b8")}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -349,6 +370,55 @@ TEST(Play, AFullRecordRefusesTheNextMoveWithAMessage) {
     EXPECT_EQ(DifferingSquares(before, s.platform.screen().Bits()), std::vector<int>{});
     EXPECT_EQ(s.WaitsShowing(12, 20, "Game record full - move not recorded"), 1);
   });
+  EXPECT_EQ(s.Run(), 0);
+}
+
+// En passant as the first move of a line: the table takes the last move
+// from the line's branch move, and the capture is recorded and stepped
+// like any other.
+TEST(Play, EnPassantAsTheFirstMoveOfANewLine) {
+  Session s;
+  s.Play({M("e2", "e4"), M("a7", "a6"), M("e4", "e5"), M("d7", "d5")});
+  s.Key(std::string(kKeyUp));
+  s.Then([&s] { EXPECT_EQ(s.state.Rec.CurrentNode, NoNode); });
+  s.Drag(Sq("e5"), Sq("d6"));
+  s.Then([&s] {
+    const RecordState& rec = s.state.Rec;
+    EXPECT_EQ(rec.CurrentLine, 1);
+    ASSERT_TRUE(rec.CurrentNode >= 0 && rec.CurrentNode < NoNode);
+    const NodeRecord& n = rec.NodeTable[static_cast<size_t>(rec.CurrentNode)];
+    EXPECT_EQ(n.LineNum, 1);
+    EXPECT_EQ(n.Special, Code("EP"));
+    EXPECT_EQ(n.Material, Code("BP"));
+    EXPECT_EQ(s.state.Pos.Board[Sq("d5")], kEmpty);
+    EXPECT_EQ(s.state.Pos.Board[Sq("d6")], Code("WP"));
+  });
+  s.ExpectScreenShowsBoard();
+  s.Key("B");
+  s.Then([&s] {
+    EXPECT_EQ(s.state.Pos.Board[Sq("d5")], Code("BP"));
+    EXPECT_EQ(s.state.Pos.Board[Sq("e5")], Code("WP"));
+  });
+  s.ExpectScreenShowsBoard();
+  EXPECT_EQ(s.Run(), 0);
+}
+
+// After a switch to an existing line the same holds: its start position
+// comes from its branch move.
+TEST(Play, EnPassantAtTheStartOfAnExistingLine) {
+  Session s;
+  s.Play({M("e2", "e4"), M("a7", "a6"), M("e4", "e5"), M("d7", "d5")});
+  s.Key(std::string(kKeyUp));
+  s.Play({M("g1", "f3")});
+  s.Key(std::string(kKeyDown));
+  s.Key(std::string(kKeyUp));  // line 1 again, at its start
+  s.Drag(Sq("e5"), Sq("d6"));
+  s.Then([&s] {
+    EXPECT_EQ(s.state.Rec.CurrentLine, 2);  // another first move than g1-f3: a new line
+    EXPECT_EQ(s.state.Rec.NodeTable[static_cast<size_t>(s.state.Rec.CurrentNode)].Special, Code("EP"));
+    EXPECT_EQ(s.state.Pos.Board[Sq("d5")], kEmpty);
+  });
+  s.ExpectScreenShowsBoard();
   EXPECT_EQ(s.Run(), 0);
 }
 

@@ -2,6 +2,8 @@
 // closing, lines that cannot be found, and a printer that is not there.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -239,19 +241,25 @@ TEST(ListLineOnScreen, PausesOnlyAfterBlackAndAnyKeyButQContinues) {
   }
 }
 
-TEST(ListLineOnScreen, QEndsTheListingAndLeavesItsText) {
+// Q ends the listing at once, and nothing of it stays between the labels
+// the command panel draws next.
+TEST(ListLineOnScreen, QEndsTheListingAndClearsThePanel) {
   for (const std::string q : {"q", "Q"}) {
     Rig rig;
     StudyGame(rig.m.state.Rec);
     rig.Answer("0", "s");
     rig.m.backend.Key(" ");
+    rig.NotePanel();  // waiting after 2... b8-c6
     rig.m.backend.Key(q);
     rig.m.backend.Key("z");  // never read: nothing waits after the Q
 
     ListLine(rig.m.state);
 
-    EXPECT_EQ(Panel(rig.m.platform), Rows({"line number 0", "Press 'Q' to quit", "other keys scroll",
-                                           "1.  E2-E4   E7-E5", "2.  G1-F3   B8-C6"}));
+    ASSERT_EQ(rig.noted.size(), 1u);
+    EXPECT_EQ(rig.noted[0], Rows({"line number 0", "Press 'Q' to quit", "other keys scroll",
+                                  "1.  E2-E4   E7-E5", "2.  G1-F3   B8-C6"}));
+    EXPECT_EQ(Panel(rig.m.platform), kBlankPanel);
+    EXPECT_EQ(RowText(rig.m.platform, 7, 62, 80), std::string(19, ' '));  // no "Any key continues"
     EXPECT_EQ(rig.m.backend.StepsLeft(), 1u);
   }
 }
@@ -367,6 +375,33 @@ TEST(ListLineOnPaper, VariationStartingWithBlackIsIndentedOnPaper) {
   const std::vector<std::string> expected = {"Printing line number 3", "                   C7 - C5", "G1-F3"};
   EXPECT_EQ(rig.m.backend.printer.lines, expected);
   EXPECT_EQ(rig.m.backend.printer.jobs, 1);
+}
+
+// The glyphs gambitry-pgn keeps for an imported game go beside their moves
+// on paper; symbols without a glyph ($14) are not printed.
+TEST(ListLineOnPaper, PrintsTheGlyphsOfAnImportedGame) {
+  Rig rig;
+  StudyGame(rig.m.state.Rec);
+  rig.m.state.GameName = "GAME.HBD";
+  std::filesystem::create_directory(rig.m.dir.path() / "GAME");
+  std::ofstream(rig.m.dir.path() / "GAME" / "TAGS.PGN")
+      << "[White \"x\"]\n\n{[%nag 0 1 14 1]} {[%nag 0 2 6]} {[%nag 1 3 5]} {[%nag 0 3 14]} *\n";
+  rig.Answer("0", "p");
+  rig.m.backend.Key(" ");
+  rig.m.backend.Key(" ");
+  rig.m.backend.Key(" ");
+
+  ListLine(rig.m.state);
+
+  const std::vector<std::string> expected = {
+      "Printing line number 0",
+      "E2-E4!             E7 - E5?!",
+      "G1-F3              B8 - C6",
+      "F1-C4",
+  };
+  EXPECT_EQ(rig.m.backend.printer.lines, expected);
+  EXPECT_EQ(MoveGlyphs("{[%nag 2 7 $2]} {[%nag 3 9 19 3]} {[%nag 1 1 14]} {[%nag 4"),
+            (std::map<std::pair<int, int>, std::string>{{{2, 7}, "?"}, {{3, 9}, "!!"}}));
 }
 
 TEST(ListLineOnPaper, QEndsThePrintingAndTheJob) {

@@ -160,7 +160,7 @@ TEST(CheckRecordedMove, NamesWhyStandardChessRefusesAMove) {
        "does not match what the record says it did"},
       {"promotion missing", "WK e1 WP a7 BK e8", nullptr, Rec(71, 81),
        "reaches the last rank without promoting"},
-      // The board takes en passant after any move from rank 2 to rank 4
+      // Older boards took en passant after any move from rank 2 to rank 4
       // beside the pawn, a knight's too.
       {"pawn onto empty square", nullptr, "d2d4 e7e5 b1d2 e5e4 d2c4", Rec(45, 34),
        "is a pawn capture onto an empty square"},

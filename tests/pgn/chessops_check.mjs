@@ -1,8 +1,10 @@
 // Cross-check of gambitry-pgn's PGN with an independent PGN library.
 //
-//   node chessops_check.mjs pair SAMPLE.pgn EXPORTED.pgn
-//     EXPORTED (a sample imported and exported again) parses to the same
-//     tree of moves as SAMPLE, with the same comments and line numbers.
+//   node chessops_check.mjs pair SAMPLE.pgn EXPORTED.pgn [K [plain]]
+//     EXPORTED (game K of a sample, default 1, imported and exported again)
+//     parses to the same headers and the same tree of moves as that game,
+//     with the same annotation symbols, comments and line numbers (with
+//     plain: exported without line marks, and none there).
 //   node chessops_check.mjs tree EXPORTED.pgn EXPECTED.tree
 //     EXPORTED parses to the tree of EXPECTED: one node a line, "depth uci"
 //     in text order (a move, its variations, then what follows it).
@@ -18,10 +20,10 @@ import { makeSquare } from 'chessops/util';
 const failures = [];
 const fail = (what) => failures.push(what);
 
-function firstGame(file) {
+function firstGame(file, number = 1) {
   const games = parsePgn(readFileSync(file, 'utf8'));
-  if (games.length === 0) throw new Error(`${file}: no game`);
-  return games[0];
+  if (games.length < number) throw new Error(`${file}: no game ${number}`);
+  return games[number - 1];
 }
 
 // Castling as the king's own two-square move (the library writes the king
@@ -56,7 +58,7 @@ function flatten(file, game, strict) {
     fail(`${file}: no starting position`);
     return nodes;
   }
-  nodes.push({ depth: 0, uci: '', comments: joined(game.comments), before: '', mark: undefined });
+  nodes.push({ depth: 0, uci: '', comments: joined(game.comments), before: '', nags: '', mark: undefined });
   const visit = (parent, pos, depth, path) => {
     // Text order: the main move, the variations in full, then the main line on.
     const children = parent.children;
@@ -97,6 +99,7 @@ function nodeOf(child, depth, uci) {
     uci,
     comments: joined(child.data.comments),
     before: joined(child.data.startingComments),
+    nags: (child.data.nags || []).join(' '),
     mark: lineMark(child.data.comments),
   };
 }
@@ -138,15 +141,29 @@ function compareNodes(what, got, want, withComments) {
     if (withComments && (g.comments !== w.comments || g.before !== w.before)) {
       fail(`${what}: node ${i} (${g.uci || 'start'}) comments "${g.before}|${g.comments}", expected "${w.before}|${w.comments}"`);
     }
+    if (withComments && g.nags !== w.nags) {
+      fail(`${what}: node ${i} (${g.uci}) annotation symbols "${g.nags}", expected "${w.nags}"`);
+    }
   }
 }
 
-const [mode, first, second] = process.argv.slice(2);
+const [mode, first, second, number, plain] = process.argv.slice(2);
 if (mode === 'pair') {
-  const sample = flatten(first, firstGame(first), false);
-  const exported = flatten(second, firstGame(second), true);
+  const k = Number(number || 1);
+  const sampleGame = firstGame(first, k);
+  const exportedGame = firstGame(second);
+  const sample = flatten(first, sampleGame, false);
+  const exported = flatten(second, exportedGame, true);
   checkLayout(second);
-  compareNodes(`${second} against ${first}`, exported, sample, true);
+  compareNodes(`${second} against game ${k} of ${first}`, exported, sample, true);
+  // Every header, with its value, in the order the library keeps them.
+  const headers = (game) => [...game.headers.entries()].map(([name, value]) => `${name}=${value}`).join(' | ');
+  if (headers(exportedGame) !== headers(sampleGame)) {
+    fail(`${second}: headers\n  ${headers(exportedGame)}\nexpected\n  ${headers(sampleGame)}`);
+  }
+  if (plain === 'plain') {
+    if (readFileSync(second, 'utf8').includes('[%')) fail(`${second}: a command in an export without line marks`);
+  } else {
   // Lines keep their marks; a sample without marks numbers them in order.
   const sampleMarks = sample.map((s) => s.mark);
   const anyMark = sampleMarks.some((m) => m !== undefined);
@@ -159,6 +176,7 @@ if (mode === 'pair') {
       next++;
     }
   });
+  }
 } else if (mode === 'tree') {
   const exported = flatten(first, firstGame(first), true);
   checkLayout(first);

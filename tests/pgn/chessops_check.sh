@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Cross-checks gambitry-pgn with the PGN library chessops (npm):
-#   1. every sample game in GAMES_DIR is imported and exported again; the
-#      export must parse there to the sample's tree of legal moves, with
-#      its comments and line numbers, and importing the export must give
-#      the same files again;
+#   1. every game of every sample file in GAMES_DIR is imported (--game K)
+#      and exported again; the export must parse there to the same headers
+#      and the sample game's tree of legal moves, with its annotation
+#      symbols, comments and line numbers (also exported without line
+#      marks), and importing the export must give the same files again;
 #   2. the record-made games that pgn_tests exports (moves the board
 #      accepts but standard chess refuses among them) must parse there to
 #      the trees pgn_tests expects.
@@ -35,23 +36,31 @@ status=0
 count=0
 for sample in "$games"/*.pgn; do
   name=$(basename "$sample" .pgn)
-  count=$((count + 1))
-  dir="$work/$name"
-  mkdir -p "$dir/again"
-  cp "$sample" "$dir/sample.pgn"
-  if ! (cd "$dir" && "$tool" import sample.pgn game >/dev/null && "$tool" export game -o out.pgn); then
-    echo "FAIL $name: import or export failed"
-    status=1
-    continue
-  fi
-  check pair "$dir/sample.pgn" "$dir/out.pgn" || status=1
-  (cd "$dir/again" && "$tool" import ../out.pgn game >/dev/null) || status=1
-  for f in game.GAM game.HBD; do
-    cmp -s "$dir/$f" "$dir/again/$f" || { echo "FAIL $name: $f differs after a second round"; status=1; }
+  # One row per game after the heading.
+  games_in=$(("$tool" list "$sample" || true) | tail -n +2 | wc -l)
+  [ "$games_in" -gt 0 ] || { echo "FAIL $name: list finds no game"; status=1; continue; }
+  for k in $(seq 1 "$games_in"); do
+    count=$((count + 1))
+    dir="$work/$name-$k"
+    mkdir -p "$dir/again"
+    cp "$sample" "$dir/sample.pgn"
+    if ! (cd "$dir" && "$tool" import sample.pgn game --game "$k" >/dev/null && "$tool" export game -o out.pgn &&
+      "$tool" export game --no-line-marks -o plain.pgn); then
+      echo "FAIL $name game $k: import or export failed"
+      status=1
+      continue
+    fi
+    check pair "$dir/sample.pgn" "$dir/out.pgn" "$k" || status=1
+    check pair "$dir/sample.pgn" "$dir/plain.pgn" "$k" plain || status=1
+    (cd "$dir/again" && "$tool" import ../out.pgn game >/dev/null) || status=1
+    for f in game.GAM game.HBD; do
+      cmp -s "$dir/$f" "$dir/again/$f" || { echo "FAIL $name game $k: $f differs after a second round"; status=1; }
+    done
+    if [ -d "$dir/game" ] || [ -d "$dir/again/game" ]; then
+      diff -r "$dir/game" "$dir/again/game" >/dev/null ||
+        { echo "FAIL $name game $k: comment files or tags differ after a second round"; status=1; }
+    fi
   done
-  if [ -d "$dir/game" ] || [ -d "$dir/again/game" ]; then
-    diff -r "$dir/game" "$dir/again/game" >/dev/null || { echo "FAIL $name: comment files differ after a second round"; status=1; }
-  fi
 done
 [ "$count" -gt 0 ] || { echo "FAIL: no sample games in $games"; status=1; }
 

@@ -92,13 +92,17 @@ TEST(Import, AcceptsTheOpeningPositionAsFen) {
           "[SetUp \"1\"]\n[FEN \"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\"]\n\n1. e4 *"),
       "line 0: 1.e2e4\n");
   EXPECT_EQ(Describe("[Variant \"Standard\"]\n\n1. e4 *"), "line 0: 1.e2e4\n");
+  EXPECT_EQ(
+      Describe("[Variant \"From Position\"]\n[FEN \"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 "
+               "1\"]\n\n1. e4 *"),
+      "line 0: 1.e2e4\n");
   EXPECT_EQ(Describe("[Event \"empty\"]\n\n*"), "");
 }
 
 struct Refusal {
   const char* name;
   std::string text;
-  const char* message;
+  std::string message;
   int line;    // 0: not checked
   int column;  // 0: not checked
 };
@@ -113,7 +117,13 @@ std::vector<Refusal> Refusals() {
   }
   return {
       {"set-up position", "[Event \"x\"]\n[FEN \"8/8/8/8/8/8/8/K6k w - - 0 1\"]\n\n1. Kb1 *",
-       "the game starts from a set-up position (FEN tag); games start from the opening position", 2, 1},
+       "the game starts from a set-up position (FEN tag); the record starts every game from the opening "
+       "position",
+       2, 1},
+      // A study chapter from a position is standard chess: refused for its position, not its variant.
+      {"set-up position from a study",
+       "[Variant \"From Position\"]\n[FEN \"8/8/8/8/8/8/8/K6k w - - 0 1\"]\n\n1. Kb1 *",
+       "the game starts from a set-up position (FEN tag)", 2, 1},
       {"variant", "[Variant \"Chess960\"]\n\n1. e4 *",
        "the game is of the variant \"Chess960\", not standard chess", 1, 1},
       {"illegal move", "1. e4 e5 2. Ke3 *", "2. Ke3 is not a legal move here", 1, 13},
@@ -121,7 +131,12 @@ std::vector<Refusal> Refusals() {
        26},
       {"ambiguous move", "1. d4 d5 2. Nf3 Nf6\n3. Nd2 *", "3. Nd2 is ambiguous here", 2, 4},
       {"not a move", "1. e4 e5 2. Zz9 *", "2. Zz9 is not a move", 1, 13},
-      {"null move", "1. e4 -- *", "1... -- is not a move", 1, 7},
+      {"null move", "1. e4 -- *", "1... -- is a null move, which the record cannot hold", 1, 7},
+      // A message quotes a few dozen characters of the input, however long it is.
+      {"a long token", "1. e4 " + std::string(100000, 'a') + " *",
+       "1... " + std::string(40, 'a') + "... is not a move", 1, 7},
+      {"a long variant", "[Variant \"" + std::string(5000, 'x') + "\"]\n\n1. e4 *",
+       "the game is of the variant \"" + std::string(40, 'x') + "...\", not standard chess", 1, 1},
       {"a variation too many", with_variations + "*",
        "the variation 50... a6 would be line 100; the record holds lines 0 to 99", 0, 0},
       {"a move too many", Shuffle(1001) + "*",
@@ -146,7 +161,8 @@ TEST(Import, RefusesWhatTheRecordCannotHoldAndNamesThePlace) {
     auto out = std::make_unique<ImportedGame>();
     ImportError error;
     ASSERT_FALSE(Import(r.text, *out, error)) << r.name;
-    EXPECT_EQ(error.Message.substr(0, std::string(r.message).size()), r.message) << r.name;
+    EXPECT_EQ(error.Message.substr(0, r.message.size()), r.message) << r.name;
+    EXPECT_LT(error.Message.size(), 200u) << r.name;
     if (r.line != 0) {
       EXPECT_EQ(error.Place.Line, r.line) << r.name;
       EXPECT_EQ(error.Place.Column, r.column) << r.name;

@@ -326,7 +326,7 @@ std::vector<RecordSample> RecordSamples() {
     s.refused = {g.Node(0, 11)};
   }
   {
-    // The board's en passant after a knight's move from rank 2 to rank 4;
+    // An older board's en passant after a knight's move from rank 2 to rank 4;
     // and a branch line whose very first move is refused.
     RecordSample& s =
         samples.emplace_back(RecordSample{"board-en-passant", std::make_shared<GameBuilder>(), {}});

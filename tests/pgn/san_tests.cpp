@@ -125,7 +125,8 @@ TEST(ParseSan, SaysWhyAMoveCannotBeRead) {
       {"WK a1 WP e7 BK h7", "e8=K", "is not a move"},
       {"WK a1 WP e7 BK h7", "Qh9", "is not a move"},
       {"WK a1 WP e7 BK h7", "xyz", "is not a move"},
-      {"WK a1 WP e7 BK h7", "--", "is not a move"},
+      {"WK a1 WP e7 BK h7", "--", "is a null move, which the record cannot hold"},
+      {"WK a1 WP e7 BK h7", "Z0", "is a null move, which the record cannot hold"},
       {"WK a1 WP e7 BK h7", "e6=Q", "is not a legal move here"},
   };
   for (const Case& c : cases) {

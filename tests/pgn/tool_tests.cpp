@@ -51,15 +51,17 @@ TEST(Tool, HelpExplainsTheCommands) {
     EXPECT_EQ(r.out, UsageText());
     EXPECT_TRUE(r.err.empty());
   }
-  EXPECT_NE(UsageText().find("gambitry-pgn export NAME [-o FILE] [--force]"), std::string::npos);
-  EXPECT_NE(UsageText().find("gambitry-pgn import FILE.pgn NAME [--force]"), std::string::npos);
+  EXPECT_NE(UsageText().find("gambitry-pgn export NAME [-o FILE] [--no-line-marks] [--force]"),
+            std::string::npos);
+  EXPECT_NE(UsageText().find("gambitry-pgn import FILE.pgn NAME [--game K] [--force]"), std::string::npos);
+  EXPECT_NE(UsageText().find("gambitry-pgn list FILE.pgn"), std::string::npos);
   EXPECT_EQ(Tool(dir.path(), {"export", "x", "--help"}).status, 0);
 }
 
 TEST(Tool, WrongUsageExitsWithTwoAndSaysWhy) {
   struct Case {
     std::vector<std::string> args;
-    const char* message;
+    std::string message;
   };
   const Case cases[] = {
       {{}, "no command given"},
@@ -70,12 +72,22 @@ TEST(Tool, WrongUsageExitsWithTwoAndSaysWhy) {
       {{"export", "g", "-o"}, "-o needs a file name"},
       {{"export", "g", "--bogus"}, "unknown option --bogus"},
       {{"import", "a.pgn", "g", "-o", "x"}, "-o belongs to export"},
+      {{"import", "a.pgn", "g", "--no-line-marks"}, "--no-line-marks belongs to export"},
+      {{"import", "a.pgn", "g", "--game", "0"}, "--game needs the number of a game, from 1 (not \"0\")"},
+      {{"import", "a.pgn", "g", "--game", "2x"}, "--game needs the number of a game, from 1 (not \"2x\")"},
+      {{"import", "a.pgn", "g", "--game"}, "--game needs the number of a game"},
+      {{"export", "g", "--game", "2"}, "--game belongs to import"},
+      {{"list"}, "list takes a PGN file"},
+      {{"list", "a.pgn", "--game", "2"}, "list takes no -o or --game"},
+      {{"export", "g", std::string(5000, 'x')}, "export takes one game name"},
+      {{"export", "g", "--" + std::string(5000, 'x')}, "unknown option --" + std::string(38, 'x') + "..."},
+      {{std::string(5000, 'y')}, "unknown command " + std::string(40, 'y') + "..."},
   };
   TempDir dir;
   for (const Case& c : cases) {
     const Result r = Tool(dir.path(), c.args);
     EXPECT_EQ(r.status, 2) << c.message;
-    EXPECT_NE(r.err.find(std::string("gambitry-pgn: ") + c.message + "\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("gambitry-pgn: " + c.message + "\n"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("Usage:"), std::string::npos);
     EXPECT_TRUE(r.out.empty());
   }
@@ -147,7 +159,7 @@ TEST(Tool, ImportWritesTheGameFilesAndComments) {
   std::ofstream(dir.path() / "in.pgn") << "[Event \"x\"]\n\n{start} 1. e4 e5 (1... c5 {Sicilian}) 2. Nf3 *\n";
   const Result r = Tool(dir.path(), {"import", "in.pgn", "new.HBD"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "new: 4 moves in 2 lines, 2 comments\n");
+  EXPECT_EQ(r.out, "game 1 of 1: x\nnew: 4 moves in 2 lines, 2 comments, 0 annotation symbols, 1 tag\n");
   EXPECT_EQ(std::filesystem::file_size(dir.path() / "new.GAM"), 16016u);
   EXPECT_EQ(std::filesystem::file_size(dir.path() / "new.HBD"), 2u * 156u);
   EXPECT_EQ(ReadFile(dir.path() / "new" / "TXT00000.DAT"), "start***********");
@@ -155,7 +167,7 @@ TEST(Tool, ImportWritesTheGameFilesAndComments) {
   // Standard input as the PGN file.
   const Result piped = Tool(dir.path(), {"import", "-", "piped"}, "1. d4 d5 *");
   EXPECT_EQ(piped.status, 0) << piped.err;
-  EXPECT_EQ(piped.out, "piped: 2 moves in 1 line, 0 comments\n");
+  EXPECT_EQ(piped.out, "game 1 of 1\npiped: 2 moves in 1 line, 0 comments, 0 annotation symbols, 0 tags\n");
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "piped"));
   const Result missing = Tool(dir.path(), {"import", "nowhere.pgn", "x"});
   EXPECT_EQ(missing.status, 1);

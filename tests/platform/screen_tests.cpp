@@ -192,6 +192,48 @@ TEST_P(ScreenTest, ScrollTextMovesOnlyTheRectangle) {
   }
 }
 
+// A line end kept inside the panel columns: from the bottom row only
+// those columns of rows 1..24 move up; the cells and pixels beside them and
+// row 25 stay.
+TEST_P(ScreenTest, NewLineWithinScrollsOnlyItsColumns) {
+  for (int r = 1; r <= 25; ++r) {
+    s.Locate(r, 1);
+    s.Print(std::string(80, static_cast<char>('A' + r - 1)));
+  }
+  const auto left_of_panel = [&] {
+    std::vector<uint8_t> bits;
+    for (int y = 0; y < kScreenHeight; ++y) {
+      for (int x = 0; x < 61 * 8; ++x) bits.push_back(s.Pixel(x, y) ? 1 : 0);
+    }
+    return bits;
+  };
+  const std::vector<uint8_t> before = left_of_panel();
+  s.Locate(5, 62);
+  s.NewLineWithin(62, 80);
+  EXPECT_EQ(s.CursorRow(), 6);
+  EXPECT_EQ(s.CursorColumn(), 62);
+  EXPECT_EQ(s.CharAt(6, 62), 'F');  // nothing moved above the bottom
+  for (int start_row : {24, 25}) {
+    s.Locate(start_row, 70);
+    s.NewLineWithin(62, 80);
+    EXPECT_EQ(s.CursorRow(), 24);
+    EXPECT_EQ(s.CursorColumn(), 62);
+  }
+  EXPECT_EQ(s.CharAt(1, 62), 'C');
+  EXPECT_EQ(s.CharAt(22, 80), 'X');
+  EXPECT_EQ(s.CharAt(23, 62), ' ');
+  EXPECT_EQ(s.CharAt(24, 62), ' ');
+  EXPECT_EQ(s.CharAt(25, 62), 'Y');
+  for (int r = 1; r <= 25; ++r)
+    EXPECT_EQ(s.RowText(r).substr(0, 61), std::string(61, static_cast<char>('A' + r - 1))) << r;
+  if (GetParam() == ScreenMode::Graphics) {
+    EXPECT_TRUE(left_of_panel() == before);
+    EXPECT_TRUE(CellShows(s, 1, 62, 'C'));
+    EXPECT_EQ(CountPixels(s, 61 * 8, 22 * 8, 639, 24 * 8 - 1), 0);
+    EXPECT_TRUE(CellShows(s, 25, 62, 'Y'));
+  }
+}
+
 TEST(ScreenText, ScrollFillsWithTheAttributeInTextMode) {
   Screen s;
   s.SetMode(ScreenMode::Text);

@@ -323,6 +323,31 @@ TEST(PanelPoll, TheLineNumberPromptRefusesWhatItCannotTake) {
   }
 }
 
+// A number below the high line whose line was freed says why nothing
+// happens, where and as long as "High line is" would.
+TEST(PanelPoll, TheLineNumberPromptSaysAFreedLineHasNoMoves) {
+  Rig rig;
+  RecordState& rec = rig.state.Rec;
+  rec.HighLine = 3;
+  rec.CurrentLine = 2;
+  rec.CurrentNode = 5;
+  rec.LineTable[1] = LineRecord{kFalse, 2, 0};  // its moves were taken back
+  rec.LineTable[2] = LineRecord{kTrue, 2, 0};
+  rec.LineTable[3] = LineRecord{kTrue, 4, 2};
+  const double slept_before = rig.backend.slept;
+  rig.PollWithKeys({"n", "1"});
+  int shown = 0;
+  for (const auto& snap : rig.backend.snapshots) {
+    if (TextAt(snap, 6, 62, 19) == "Line 1 has no moves") ++shown;
+  }
+  EXPECT_GT(shown, 0);
+  EXPECT_GE(rig.backend.slept - slept_before, 4.0);
+  EXPECT_EQ(rig.Row(6), std::string(19, ' '));
+  EXPECT_EQ(rec.CurrentLine, 2);
+  EXPECT_EQ(rec.CurrentNode, 5);
+  EXPECT_FALSE(rig.platform.screen().CursorVisible());
+}
+
 TEST(PanelPoll, MPollsAgainAtOnceAndTakesTheNextKeyThere) {
   Rig rig;
   rig.backend.Key("M");

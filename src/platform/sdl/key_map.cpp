@@ -1,5 +1,6 @@
 #include "platform/sdl/key_map.h"
 
+#include "charset/pc_charset.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 
@@ -21,32 +22,6 @@ constexpr Extended kExtended[] = {
     {SDLK_PAGEUP, SDL_SCANCODE_KP_9, 73}, {SDLK_PAGEDOWN, SDL_SCANCODE_KP_3, 81},
     {SDLK_INSERT, SDL_SCANCODE_KP_0, 82}, {SDLK_DELETE, SDL_SCANCODE_KP_PERIOD, 83},
 };
-
-// Decodes one UTF-8 character at text[i], advancing i; U+FFFD when damaged.
-char32_t NextCharacter(std::string_view text, size_t& i) {
-  const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char lead = byte(i++);
-  if (lead < 0x80) return lead;
-  int extra = 0;
-  char32_t c = 0;
-  if ((lead & 0xE0) == 0xC0) {
-    extra = 1;
-    c = lead & 0x1F;
-  } else if ((lead & 0xF0) == 0xE0) {
-    extra = 2;
-    c = lead & 0x0F;
-  } else if ((lead & 0xF8) == 0xF0) {
-    extra = 3;
-    c = lead & 0x07;
-  } else {
-    return 0xFFFD;
-  }
-  for (int k = 0; k < extra; ++k) {
-    if (i >= text.size() || (byte(i) & 0xC0) != 0x80) return 0xFFFD;
-    c = (c << 6) | (byte(i++) & 0x3F);
-  }
-  return c;
-}
 
 }  // namespace
 
@@ -76,17 +51,13 @@ std::string KeyFromKeyDown(SDL_Keycode sym, SDL_Scancode scancode, Uint16 mod) {
 std::string KeysFromText(std::string_view utf8) {
   std::string keys;
   for (size_t i = 0; i < utf8.size();) {
-    const char32_t c = NextCharacter(utf8, i);
+    const char32_t c = NextUtf8(utf8, i);
     if (c >= 0x20 && c < 0x7F) {
       keys += static_cast<char>(c);
       continue;
     }
-    for (int code = 0x80; code <= 0xFF; ++code) {
-      if (PcCodeToUnicode(static_cast<uint8_t>(code)) == c) {
-        keys += static_cast<char>(code);
-        break;
-      }
-    }
+    // The PC's low glyphs are control codes to the keyboard: not typed.
+    if (const int code = UnicodeToPcCode(c); code >= 0x80) keys += static_cast<char>(code);
   }
   return keys;
 }

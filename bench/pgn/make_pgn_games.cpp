@@ -1,0 +1,101 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Writes a PGN file of many games for the speed measurement of
+// gambitry-pgn: random legal games (a fixed seed, so every run writes the
+// same file) with the seven-tag roster and more, variations, comments with
+// accented letters and annotation symbols.
+//   make_pgn_games COUNT FILE.pgn
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "pgn/chess_position.h"
+#include "pgn/pgn_writer.h"
+#include "pgn/san.h"
+
+namespace {
+
+using namespace gambitry::pgn;
+
+struct Random {
+  uint64_t state = 0x9E3779B97F4A7C15ull;
+  uint32_t Next(uint32_t below) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return static_cast<uint32_t>(state % below);
+  }
+};
+
+// A line of up to plies random legal moves from pos, as a chain of nodes
+// hanging from parent; some moves carry a comment, a symbol or a variation.
+void RandomLine(Random& random, ChessPosition pos, int plies, int depth, PgnNode& parent) {
+  PgnNode* at = &parent;
+  for (int i = 0; i < plies; ++i) {
+    const std::vector<ChessMove> moves = LegalMoves(pos);
+    if (moves.empty()) return;
+    const ChessMove& move = moves[random.Next(static_cast<uint32_t>(moves.size()))];
+    PgnNode node;
+    node.San = MoveToSan(pos, move);
+    if (random.Next(12) == 0) node.Nags.push_back(static_cast<int>(1 + random.Next(6)));
+    if (random.Next(20) == 0)
+      node.CommentsAfter.push_back("Der L\u00e4ufer f\u00fcr den Springer, \u00bd Punkt");
+    // A variation: another move here, a few plies long.
+    if (depth < 2 && moves.size() > 1 && random.Next(15) == 0) {
+      const ChessMove& other = moves[(random.Next(static_cast<uint32_t>(moves.size() - 1)) + 1 +
+                                      static_cast<size_t>(&move - moves.data())) %
+                                     moves.size()];
+      PgnNode alternative;
+      alternative.San = MoveToSan(pos, other);
+      RandomLine(random, AfterMove(pos, other), static_cast<int>(2 + random.Next(6)), depth + 1, alternative);
+      at->Children.push_back(std::move(node));
+      at->Children.push_back(std::move(alternative));
+    } else {
+      at->Children.push_back(std::move(node));
+    }
+    at = &at->Children.front();
+    pos = AfterMove(pos, move);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: make_pgn_games COUNT FILE.pgn\n");
+    return 2;
+  }
+  const long count = std::atol(argv[1]);
+  std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
+  // A thousand distinct games, written again and again under other tags:
+  // the file reads like one of that many different games.
+  Random random;
+  std::vector<PgnGame> bases(1000);
+  const char* results[] = {"1-0", "0-1", "1/2-1/2", "*"};
+  for (PgnGame& base : bases) {
+    RandomLine(random, StartPosition(), static_cast<int>(40 + random.Next(80)), 0, base.Root);
+    base.Result = results[random.Next(4)];
+  }
+  for (long i = 0; i < count; ++i) {
+    PgnGame game = bases[static_cast<size_t>(i % 1000)];
+    const std::string n = std::to_string(i + 1);
+    game.Tags = {
+        {"Event", "Bench open " + std::to_string(i / 1000 + 1), {}},
+        {"Site", "Z\u00fcrich", {}},
+        {"Date",
+         std::to_string(1900 + i % 120) + ".0" + std::to_string(1 + i % 9) + ".1" + std::to_string(i % 10),
+         {}},
+        {"Round", n, {}},
+        {"White", "Player " + std::to_string(i % 977) + ", A.", {}},
+        {"Black", "Player " + std::to_string(i % 983) + ", B.", {}},
+        {"Result", game.Result, {}},
+        {"ECO", "C" + std::to_string(10 + i % 90), {}},
+        {"WhiteElo", std::to_string(2000 + i % 700), {}},
+        {"BlackElo", std::to_string(2000 + i % 650), {}}};
+    out << WritePgn(game);
+  }
+  out.close();
+  return out ? 0 : 1;
+}

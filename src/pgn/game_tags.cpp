@@ -1,0 +1,106 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "pgn/game_tags.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+
+#include "pgn/pgn_reader.h"
+#include "pgn/pgn_writer.h"
+
+namespace gambitry::pgn {
+namespace {
+
+constexpr std::array<const char*, 7> kRoster = {"Event", "Site", "Date", "Round", "White", "Black", "Result"};
+
+int RosterIndex(const std::string& name) {
+  for (size_t i = 0; i < kRoster.size(); ++i) {
+    if (name == kRoster[i]) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// The numbers of "[%nag L N a b ...]"; false when the comment is not one.
+bool ParseNagComment(std::string_view comment, std::vector<int>& numbers) {
+  const size_t open = comment.find("[%nag");
+  const size_t close = comment.find(']', open);
+  if (open == std::string_view::npos || close == std::string_view::npos) return false;
+  std::string_view body = comment.substr(open + 5, close - open - 5);
+  numbers.clear();
+  while (!body.empty()) {
+    const size_t skip = body.find_first_not_of(" \t\r\n$");
+    if (skip == std::string_view::npos) break;
+    body.remove_prefix(skip);
+    int n = 0;
+    const auto [end, ec] = std::from_chars(body.data(), body.data() + body.size(), n);
+    if (ec != std::errc{} || n < 0) return false;
+    numbers.push_back(n);
+    body.remove_prefix(static_cast<size_t>(end - body.data()));
+  }
+  return numbers.size() >= 3;
+}
+
+}  // namespace
+
+bool HasAnything(const GameTags& tags) {
+  for (const PgnTag& tag : tags.Tags) {
+    const int index = RosterIndex(tag.Name);
+    const std::string unknown = tag.Name == "Date" ? "????.??.??" : tag.Name == "Result" ? "*" : "?";
+    if (index < 0 || tag.Value != unknown) return true;
+  }
+  return !tags.Nags.empty() || tags.Result != "*";
+}
+
+std::string TagsFileText(const GameTags& tags) {
+  PgnGame game;
+  game.Tags = tags.Tags;
+  game.Result = tags.Result;
+  for (const auto& [key, nags] : tags.Nags) {
+    std::string comment = "[%nag";
+    for (const int n : {key.first, key.second}) comment.append(" ").append(std::to_string(n));
+    for (const int n : nags) comment.append(" ").append(std::to_string(n));
+    comment.append("]");
+    game.Root.CommentsAfter.push_back(std::move(comment));
+  }
+  return "; The tags, result and annotation symbols of this game, kept by gambitry-pgn.\n" + WritePgn(game);
+}
+
+bool ReadTagsFile(std::string_view text, GameTags& tags, std::string& why) {
+  PgnGame game;
+  PgnReadError error;
+  if (!ReadFirstGame(text, game, error)) {
+    why = "line " + std::to_string(error.Place.Line) + ": " + error.Message;
+    return false;
+  }
+  tags = GameTags{};
+  tags.Tags = game.Tags;
+  tags.Result = game.Result;
+  for (const std::string& comment : game.Root.CommentsAfter) {
+    std::vector<int> numbers;
+    if (!ParseNagComment(comment, numbers)) continue;
+    tags.Nags[{numbers[0], numbers[1]}] = std::vector<int>(numbers.begin() + 2, numbers.end());
+  }
+  return true;
+}
+
+std::vector<PgnTag> ExportTags(const std::vector<PgnTag>& stored, const std::string& result) {
+  std::vector<PgnTag> tags = stored;
+  for (PgnTag& tag : tags) {
+    if (tag.Name == "Result") tag.Value = result;
+  }
+  for (size_t r = 0; r < kRoster.size(); ++r) {
+    const std::string name = kRoster[r];
+    if (std::any_of(tags.begin(), tags.end(), [&](const PgnTag& t) { return t.Name == name; })) continue;
+    // After the last roster tag that comes before it in the roster.
+    size_t at = 0;
+    for (size_t i = 0; i < tags.size(); ++i) {
+      const int index = RosterIndex(tags[i].Name);
+      if (index >= 0 && index < static_cast<int>(r)) at = i + 1;
+    }
+    const std::string value = name == "Date" ? "????.??.??" : name == "Result" ? result : "?";
+    tags.insert(tags.begin() + static_cast<std::ptrdiff_t>(at), PgnTag{name, value, {}});
+  }
+  return tags;
+}
+
+}  // namespace gambitry::pgn
