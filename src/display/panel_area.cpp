@@ -7,7 +7,7 @@
 namespace gambitry {
 
 void ClearPanel(State& s, int first, int last, bool to_edge, int cursor) {
-  const int width = to_edge ? kPanelLastColumn - kPanelColumn + 1 : kPanelWidth;
+  const int width = to_edge ? kPanelFullWidth : kPanelWidth;
   for (int r = first; r <= last; ++r) {
     s.P.Locate(r, kPanelColumn, cursor);
     s.P.Print(Blanks(width));

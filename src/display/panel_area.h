@@ -9,9 +9,10 @@
 
 namespace gambitry {
 
-inline constexpr int kPanelColumn = 62;      // first column
-inline constexpr int kPanelWidth = 18;       // the labels' columns 62..79
-inline constexpr int kPanelLastColumn = 80;  // the last column of the screen
+inline constexpr int kPanelColumn = 62;                                      // first column
+inline constexpr int kPanelWidth = 18;                                       // the labels' columns 62..79
+inline constexpr int kPanelLastColumn = 80;                                  // the last column of the screen
+inline constexpr int kPanelFullWidth = kPanelLastColumn - kPanelColumn + 1;  // 62..80
 inline constexpr int kPanelRows = 25;
 
 // Blanks the panel on rows first..last: the labels' columns, or with

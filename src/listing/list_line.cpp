@@ -5,9 +5,13 @@
 
 #include <charconv>
 #include <cmath>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "display/panel_area.h"
+#include "files/comments.h"
 #include "platform/platform.h"
 #include "platform/text.h"
 #include "record/game_record.h"
@@ -15,14 +19,9 @@
 namespace gambitry {
 namespace {
 
-constexpr int kPanelColumn = 62;
 constexpr int kWhiteMoveColumn = 66;
 constexpr int kBlackMoveColumn = 74;
 constexpr int kPaperBlackColumn = 20;
-// The panel's columns 62..80: typed answers may reach column 80, so a clear
-// covers it too, and line ends keep the listing inside these columns.
-constexpr int kLastColumn = 80;
-constexpr int kPanelWidth = kLastColumn - kPanelColumn + 1;
 
 // "B5" for square 52: the file as a letter (A for file 1), the rank's digits.
 std::string SquareName(int16_t square) {
@@ -35,17 +34,16 @@ std::string MoveText(const NodeRecord& node, std::string_view separator) {
   return SquareName(node.FromSquare) + std::string(separator) + SquareName(node.ToSquare);
 }
 
-void ClearPanel(Platform& p) {
-  for (int row = 1; row <= 24; ++row) {
-    p.Locate(row, kPanelColumn);
-    p.Print(Blanks(kPanelWidth));
-  }
+// The panel's columns 62..80: typed answers may reach column 80, so a clear
+// covers it too, and line ends keep the listing inside these columns.
+void ClearListing(State& s) {
+  ClearPanel(s, 1, 24, true);
 }
 
 // A line end that, past the bottom row, scrolls only the panel: the board
 // beside it stays where it is.
 void PanelLineEnd(Platform& p, std::string_view text = {}) {
-  p.PrintLineWithin(kPanelColumn, kLastColumn, text);
+  p.PrintLineWithin(kPanelColumn, kPanelLastColumn, text);
 }
 
 // The line the typed text names, or -1 when it names none that can exist.
@@ -64,14 +62,132 @@ int16_t TypedLine(std::string_view text) {
 // The glyphs of the game named s.GameName, read without a word when there
 // are none (the file is gambitry-pgn's, and most games have none).
 std::map<std::pair<int, int>, std::string> GlyphsOf(State& s) {
-  const std::string name = Trim(s.GameName);
-  const std::string dir = name.substr(0, name.find('.'));
+  const std::string dir = CommentDirectory(s.GameName);
   if (dir.empty()) return {};
   const std::string file = dir + "\\TAGS.PGN";
   std::string bytes;
   if (!s.P.files().Exists(file) || s.P.files().ReadAll(file, bytes) != 0) return {};
   return MoveGlyphs(bytes);
 }
+
+// Asking: the line's number, typed on row 1. The answers take only what
+// fits in the panel's row.
+std::string AskLineNumber(Platform& p) {
+  p.Locate(1, kPanelColumn);
+  p.Print(Blanks(kPanelFullWidth));
+  p.Locate(1, kPanelColumn);
+  return p.ReadTypedLine("Line number: ", kPanelLastColumn);
+}
+
+// Asking: the screen or the printer, until S or P; true for the printer.
+bool AskForPaper(Platform& p) {
+  std::string answer;
+  while (UpperCase(answer) != "S" && UpperCase(answer) != "P") {
+    p.Locate(2, kPanelColumn);
+    p.PrintLine(Blanks(kPanelWidth));
+    p.Locate(2, kPanelColumn);
+    p.Print("Screen or Printer");
+    p.Locate(3, kPanelColumn);
+    p.Print(Blanks(kPanelFullWidth));
+    p.Locate(3, kPanelColumn);
+    answer = p.ReadTypedLine("(S/P): ", kPanelLastColumn);
+  }
+  return UpperCase(answer) == "P";
+}
+
+// One listing on the panel or on paper: its heading, a move at a time, its
+// closing. On paper a move carries the glyph gambitry-pgn kept for it.
+class Listing {
+ public:
+  Listing(State& s, std::string line_text, bool on_paper)
+      : s_(s), p_(s.P), line_text_(std::move(line_text)), on_paper_(on_paper) {
+    if (on_paper_) glyphs_ = GlyphsOf(s_);
+  }
+
+  // False when the printer gave up.
+  bool Heading() {
+    if (on_paper_) {
+      if (!Printed([&] { p_.PrinterPrint("Printing line number " + line_text_, true); })) return false;
+      // The cleared panel left the cursor on the bottom row; the closing goes
+      // to the top of the panel instead of scrolling it.
+      p_.Locate(1, kPanelColumn);
+    } else {
+      p_.Locate(1, kPanelColumn);
+      PanelLineEnd(p_, "line number " + line_text_);
+      p_.Locate(2, kPanelColumn);
+      p_.Print("Press 'Q' to quit");
+      p_.Locate(3, kPanelColumn);
+      PanelLineEnd(p_, "other keys scroll");
+    }
+    return true;
+  }
+
+  // White's move opens a row, Black's ends it and waits for a key. False
+  // when the listing ends here: the printer gave up, or Q was pressed.
+  bool Move(const NodeRecord& move) {
+    if (move.NodeNum % 2 != 0) {
+      if (on_paper_) return Printed([&] { p_.PrinterPrint(MoveText(move, "-") + Glyph(move), false); });
+      const int row = p_.CursorRow();
+      p_.Locate(row, kPanelColumn);
+      p_.Print(std::to_string((move.NodeNum + 1) / 2) + ".");
+      p_.Locate(row, kWhiteMoveColumn);
+      p_.Print(MoveText(move, "-"));
+      return true;
+    }
+    if (on_paper_) {
+      if (!Printed([&] {
+            p_.PrinterTab(kPaperBlackColumn);
+            if (s_.Errors.DeviceUnavailable == kFalse && s_.Errors.DiskFull == kFalse)
+              p_.PrinterPrint(MoveText(move, " - ") + Glyph(move), true);
+          })) {
+        return false;
+      }
+    } else {
+      p_.Locate(p_.CursorRow(), kBlackMoveColumn);
+      PanelLineEnd(p_, MoveText(move, "-"));
+    }
+    if (UpperCase(p_.WaitKey()) == "Q") {
+      if (on_paper_) p_.PrinterEndJob();
+      // Nothing of the listing stays between the panel's labels.
+      ClearListing(s_);
+      return false;
+    }
+    return true;
+  }
+
+  // The paper comes out as soon as the last move is printed.
+  void Closing() {
+    if (on_paper_) p_.PrinterEndJob();
+    PanelLineEnd(p_);
+    p_.Locate(p_.CursorRow(), kPanelColumn);
+    PanelLineEnd(p_, "Any key continues");
+    p_.WaitKey();
+    ClearListing(s_);
+  }
+
+ private:
+  std::string Glyph(const NodeRecord& move) const {
+    const auto it = glyphs_.find({move.LineNum, move.NodeNum});
+    return it == glyphs_.end() ? std::string() : it->second;
+  }
+
+  // A printer that is not there (or not answering, or paper on a full
+  // disk) is given up after the error handler's message: the listing then
+  // ends at once.
+  template <typename Print>
+  bool Printed(Print&& print) {
+    s_.Errors.DeviceUnavailable = kFalse;
+    s_.Errors.DiskFull = kFalse;  // paper that is a file on a full disk
+    print();
+    return s_.Errors.DeviceUnavailable == kFalse && s_.Errors.DiskFull == kFalse;
+  }
+
+  State& s_;
+  Platform& p_;
+  std::string line_text_;
+  bool on_paper_;
+  std::map<std::pair<int, int>, std::string> glyphs_;
+};
 
 }  // namespace
 
@@ -104,62 +220,15 @@ std::map<std::pair<int, int>, std::string> MoveGlyphs(std::string_view text) {
 }
 
 void ListLine(State& s) {
-  Platform& p = s.P;
   const RecordState& rec = s.Rec;
-
-  // Asking.
-  p.Locate(1, kPanelColumn);
-  p.Print(Blanks(kPanelWidth));
-  p.Locate(1, kPanelColumn);
-  // The answers take only what fits in the panel's row.
-  const std::string line_text = p.ReadTypedLine("Line number: ", kLastColumn);
+  const std::string line_text = AskLineNumber(s.P);
   const int16_t line = TypedLine(line_text);
-  int16_t node = line < 0 ? static_cast<int16_t>(kNodeCount) : FindNode(rec, -1, line);
+  int16_t node = line < 0 ? kNodeNotFound : FindNode(rec, -1, line);
+  const bool on_paper = AskForPaper(s.P);
+  ClearListing(s);
 
-  std::string answer;
-  while (UpperCase(answer) != "S" && UpperCase(answer) != "P") {
-    p.Locate(2, kPanelColumn);
-    p.PrintLine(Blanks(18));
-    p.Locate(2, kPanelColumn);
-    p.Print("Screen or Printer");
-    p.Locate(3, kPanelColumn);
-    p.Print(Blanks(kPanelWidth));
-    p.Locate(3, kPanelColumn);
-    answer = p.ReadTypedLine("(S/P): ", kLastColumn);
-  }
-  const bool on_paper = UpperCase(answer) == "P";
-  ClearPanel(p);
-  const auto glyphs = on_paper ? GlyphsOf(s) : std::map<std::pair<int, int>, std::string>{};
-  auto glyph = [&](const NodeRecord& move) {
-    const auto it = glyphs.find({move.LineNum, move.NodeNum});
-    return it == glyphs.end() ? std::string() : it->second;
-  };
-
-  // A printer that is not there (or not answering, or paper on a full
-  // disk) is given up after the error handler's message: the listing then
-  // ends at once.
-  auto printed = [&](auto&& print) {
-    s.Errors.DeviceUnavailable = kFalse;
-    s.Errors.DiskFull = kFalse;  // paper that is a file on a full disk
-    print();
-    return s.Errors.DeviceUnavailable == kFalse && s.Errors.DiskFull == kFalse;
-  };
-
-  // Heading.
-  if (on_paper) {
-    if (!printed([&] { p.PrinterPrint("Printing line number " + line_text, true); })) return;
-    // The cleared panel left the cursor on the bottom row; the closing goes
-    // to the top of the panel instead of scrolling it.
-    p.Locate(1, kPanelColumn);
-  } else {
-    p.Locate(1, kPanelColumn);
-    PanelLineEnd(p, "line number " + line_text);
-    p.Locate(2, kPanelColumn);
-    p.Print("Press 'Q' to quit");
-    p.Locate(3, kPanelColumn);
-    PanelLineEnd(p, "other keys scroll");
-  }
-
+  Listing listing(s, line_text, on_paper);
+  if (!listing.Heading()) return;
   // The walk. Record 0 before the first move of the game holds no move. A
   // line without moves (FindNode finds none) shows the heading and the
   // closing only. Any index outside the table ends the walk, and no line is
@@ -169,46 +238,10 @@ void ListLine(State& s) {
   if (in_table(node) && rec.NodeTable[node].NodeNum == 0) node = rec.NodeTable[node].NextIndex;
   for (int steps = 0; in_table(node) && steps < NoNode; ++steps) {
     const NodeRecord& move = rec.NodeTable[node];
-    if (move.NodeNum % 2 != 0) {
-      if (on_paper) {
-        if (!printed([&] { p.PrinterPrint(MoveText(move, "-") + glyph(move), false); })) return;
-      } else {
-        const int row = p.CursorRow();
-        p.Locate(row, kPanelColumn);
-        p.Print(std::to_string((move.NodeNum + 1) / 2) + ".");
-        p.Locate(row, kWhiteMoveColumn);
-        p.Print(MoveText(move, "-"));
-      }
-    } else {
-      if (on_paper) {
-        if (!printed([&] {
-              p.PrinterTab(kPaperBlackColumn);
-              if (s.Errors.DeviceUnavailable == kFalse && s.Errors.DiskFull == kFalse)
-                p.PrinterPrint(MoveText(move, " - ") + glyph(move), true);
-            })) {
-          return;
-        }
-      } else {
-        p.Locate(p.CursorRow(), kBlackMoveColumn);
-        PanelLineEnd(p, MoveText(move, "-"));
-      }
-      if (UpperCase(p.WaitKey()) == "Q") {
-        if (on_paper) p.PrinterEndJob();
-        // Nothing of the listing stays between the panel's labels.
-        ClearPanel(p);
-        return;
-      }
-    }
+    if (!listing.Move(move)) return;
     node = move.NextIndex;
   }
-
-  // Closing. The paper comes out as soon as the last move is printed.
-  if (on_paper) p.PrinterEndJob();
-  PanelLineEnd(p);
-  p.Locate(p.CursorRow(), kPanelColumn);
-  PanelLineEnd(p, "Any key continues");
-  p.WaitKey();
-  ClearPanel(p);
+  listing.Closing();
 }
 
 }  // namespace gambitry

@@ -18,7 +18,7 @@ namespace {
 // prompt is over, so its cursor goes too.
 void ClearNameRow(State& s) {
   s.P.Locate(16, kPanelColumn, 0);
-  s.P.Print(Blanks(kPanelLastColumn - kPanelColumn + 1));
+  s.P.Print(Blanks(kPanelFullWidth));
 }
 
 // A whole game file of the current directory (never the installed data),

@@ -197,7 +197,7 @@ void LineNumberPrompt(State& s) {
     s.P.PrintNumber(n);
     s.P.Print("has no moves");
     s.P.WaitSeconds(5);
-    ClearPanelRow(s, 6, kPanelLastColumn - kPanelColumn + 1);
+    ClearPanelRow(s, 6, kPanelFullWidth);
     return;
   }
   ClearPanelRow(s, 6, 17);

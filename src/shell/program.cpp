@@ -9,12 +9,12 @@
 #include "files/comments.h"
 #include "platform/platform.h"
 #include "platform/text.h"
-#include "shell/file_dialogs.h"
 #include "record/game_record.h"
 #include "rules/move_table.h"
 #include "shell/board_input.h"
 #include "shell/comment_editor.h"
 #include "shell/errors.h"
+#include "shell/file_dialogs.h"
 #include "shell/panel.h"
 
 namespace gambitry {

@@ -118,7 +118,7 @@ class PairReplacement {
 // prompt is over, so its cursor goes too.
 void ClearNameRow(State& s, int row) {
   s.P.Locate(row, kPanelColumn, 0);
-  s.P.Print(Blanks(kPanelLastColumn - kPanelColumn + 1));
+  s.P.Print(Blanks(kPanelFullWidth));
 }
 
 void ClearFileFlags(State& s) {
