@@ -149,123 +149,173 @@ class Reader {
     return true;
   }
 
+  // The movetext's tree as it is read: the drafts (0 the root) and the open
+  // variations, innermost last.
+  struct Movetext {
+    std::vector<Draft> drafts = std::vector<Draft>(1);
+    std::vector<Frame> frames;
+    bool ended = false;  // the result was read
+  };
+
   bool ReadMovetext(PgnGame& game) {
-    std::vector<Draft> drafts(1);
-    std::vector<Frame> frames{Frame{0, -1, 0, Here(), {}}};
+    Movetext m;
+    m.frames.push_back(Frame{0, -1, 0, Here(), {}});
     bool any_movetext = false;
-    bool ended = false;
-    while (!ended) {
+    while (!m.ended) {
       SkipSpace(false);
       if (AtEnd()) break;
       const SourcePlace place = Here();
       const char c = Peek();
-      Frame& frame = frames.back();
       if (c == '[') {
-        if (frames.size() > 1) return Fail(frames.back().opened, "a variation is not closed");
+        if (m.frames.size() > 1) return Fail(m.frames.back().opened, "a variation is not closed");
         break;  // the next game's tags: this game had no result
       }
       any_movetext = true;
-      if (c == '{' || c == ';') {
-        std::string comment;
-        if (c == '{' && !ReadComment(comment)) return false;
-        if (c == ';') {
-          Advance();
-          while (!AtEnd() && Peek() != '\n') {
-            comment += Peek();
-            Advance();
-          }
-        }
-        if (frame.last >= 0) {
-          drafts[static_cast<size_t>(frame.last)].CommentsAfter.push_back(comment);
-        } else if (frames.size() == 1) {
-          drafts[0].CommentsAfter.push_back(comment);
-        } else {
-          frame.pending.push_back(comment);
-        }
-      } else if (c == '}') {
-        return Fail(place, "a } without {");
-      } else if (c == '(') {
-        if (frame.last < 0) return Fail(place, "a variation comes before any move it could stand for");
-        if (frames.size() > kDeepestVariation) return Fail(place, "variations are nested too deep");
+      if (!ReadMovetextItem(m, game, c, place)) return false;
+    }
+    if (m.frames.size() > 1) return Fail(m.frames.back().opened, "a variation is not closed");
+    if (!any_movetext && game.Tags.empty()) return Fail(Here(), "there is no game in the file");
+    game.Root = Build(m.drafts, 0);
+    return true;
+  }
+
+  // One item of the movetext, c its first character at place: a comment, a
+  // variation's start or end, an annotation, a result or a move number, or
+  // a move. False on a fault (error_ says which).
+  bool ReadMovetextItem(Movetext& m, PgnGame& game, char c, SourcePlace place) {
+    if (c == '{' || c == ';') return ReadMoveComment(m, c);
+    if (c == '}') return Fail(place, "a } without {");
+    if (c == '(' || c == ')') return ReadVariationMark(m, c, place);
+    if (c == '$') return ReadNumericNag(m, place);
+    if (c == '!' || c == '?') {
+      ReadGlyph(m);
+      return true;
+    }
+    if (c == '*') {
+      Advance();
+      if (m.frames.size() > 1) return Fail(place, "the game ends inside a variation");
+      game.Result.assign(1, '*');  // not = "*": a false -Wrestrict of GCC 12 at -O3
+      m.ended = true;
+      return true;
+    }
+    if (c == '<') {
+      while (!AtEnd() && Peek() != '>') Advance();
+      if (!AtEnd()) Advance();
+      return true;
+    }
+    if (IsSymbolChar(c)) return ReadSymbol(m, game, place);
+    std::string shown;
+    size_t at = pos_;
+    AppendUtf8(shown, NextUtf8(text_, at));
+    return Fail(place, "unexpected character '" + shown + "'");
+  }
+
+  // A brace or rest-of-line comment: after the last move of its variation,
+  // or (in a variation before its first move) kept for that move.
+  bool ReadMoveComment(Movetext& m, char c) {
+    Frame& frame = m.frames.back();
+    std::string comment;
+    if (c == '{' && !ReadComment(comment)) return false;
+    if (c == ';') {
+      Advance();
+      while (!AtEnd() && Peek() != '\n') {
+        comment += Peek();
         Advance();
-        frames.push_back(Frame{frame.before_last, -1, frame.before_last, place, {}});
-      } else if (c == ')') {
-        if (frames.size() == 1) return Fail(place, "a ) without (");
-        Advance();
-        frames.pop_back();  // an empty variation holds nothing to keep
-      } else if (c == '$') {
-        Advance();
-        if (!std::isdigit(static_cast<unsigned char>(Peek()))) return Fail(place, "a $ without a number");
-        std::string digits;
-        while (std::isdigit(static_cast<unsigned char>(Peek()))) {
-          digits += Peek();
-          Advance();
-        }
-        const std::string number = digits.substr(std::min(digits.find_first_not_of('0'), digits.size()));
-        if (number.size() > 3 || (!number.empty() && std::stoi(number) > 255)) {
-          return Fail(place, "$" + Shortened(digits) + " is no annotation symbol (they run from $0 to $255)");
-        }
-        AddNag(drafts, frame, number.empty() ? 0 : std::stoi(number));
-      } else if (c == '!' || c == '?') {
-        std::string glyph;
-        while (Peek() == '!' || Peek() == '?') {
-          glyph += Peek();
-          Advance();
-        }
-        // The six glyphs the standard gives a number; others say nothing more.
-        static const char* const kGlyphs[] = {"!", "?", "!!", "??", "!?", "?!"};
-        for (int n = 1; n <= 6; ++n) {
-          if (glyph == kGlyphs[n - 1]) AddNag(drafts, frame, n);
-        }
-      } else if (c == '*') {
-        Advance();
-        if (frames.size() > 1) return Fail(place, "the game ends inside a variation");
-        game.Result.assign(1, '*');  // not = "*": a false -Wrestrict of GCC 12 at -O3
-        ended = true;
-      } else if (c == '<') {
-        while (!AtEnd() && Peek() != '>') Advance();
-        if (!AtEnd()) Advance();
-      } else if (IsSymbolChar(c)) {
-        std::string token;
-        while (!AtEnd() && IsSymbolChar(Peek())) {
-          token += Peek();
-          Advance();
-        }
-        const bool digits = token.find_first_not_of("0123456789") == std::string::npos;
-        if (digits) {
-          while (Peek() == '.' || Peek() == ' ') Advance();  // "12." "12..." "12 ..."
-          continue;
-        }
-        if (token == "1-0" || token == "0-1" || token == "1/2-1/2") {
-          if (frames.size() > 1) return Fail(place, "the game ends inside a variation");
-          game.Result = token;
-          ended = true;
-          continue;
-        }
-        if (token.back() == 'e' && text_.substr(pos_, 3) == ".p.") {
-          // "e.p." after an en passant capture, with or without a blank.
-          for (int i = 0; i < 3; ++i) Advance();
-          token.pop_back();
-          if (token.empty()) continue;
-        }
-        if (drafts.size() > kMostMoves) return Fail(place, "the game holds too many moves");
-        const int index = static_cast<int>(drafts.size());
-        drafts.push_back(Draft{token, place, std::move(frame.pending), {}, {}, {}});
-        frame.pending.clear();
-        drafts[static_cast<size_t>(frame.parent)].Children.push_back(index);
-        frame.before_last = frame.parent;
-        frame.parent = index;
-        frame.last = index;
-      } else {
-        std::string shown;
-        size_t at = pos_;
-        AppendUtf8(shown, NextUtf8(text_, at));
-        return Fail(place, "unexpected character '" + shown + "'");
       }
     }
-    if (frames.size() > 1) return Fail(frames.back().opened, "a variation is not closed");
-    if (!any_movetext && game.Tags.empty()) return Fail(Here(), "there is no game in the file");
-    game.Root = Build(drafts, 0);
+    if (frame.last >= 0) {
+      m.drafts[static_cast<size_t>(frame.last)].CommentsAfter.push_back(comment);
+    } else if (m.frames.size() == 1) {
+      m.drafts[0].CommentsAfter.push_back(comment);
+    } else {
+      frame.pending.push_back(comment);
+    }
+    return true;
+  }
+
+  // "(" opens a variation of the last move read; ")" closes one (an empty
+  // variation holds nothing to keep).
+  bool ReadVariationMark(Movetext& m, char c, SourcePlace place) {
+    if (c == '(') {
+      const Frame& frame = m.frames.back();
+      if (frame.last < 0) return Fail(place, "a variation comes before any move it could stand for");
+      if (m.frames.size() > kDeepestVariation) return Fail(place, "variations are nested too deep");
+      Advance();
+      const int parent = frame.before_last;
+      m.frames.push_back(Frame{parent, -1, parent, place, {}});
+      return true;
+    }
+    if (m.frames.size() == 1) return Fail(place, "a ) without (");
+    Advance();
+    m.frames.pop_back();
+    return true;
+  }
+
+  // "$n", n from 0 to 255 (leading zeros allowed).
+  bool ReadNumericNag(Movetext& m, SourcePlace place) {
+    Advance();
+    if (!std::isdigit(static_cast<unsigned char>(Peek()))) return Fail(place, "a $ without a number");
+    std::string digits;
+    while (std::isdigit(static_cast<unsigned char>(Peek()))) {
+      digits += Peek();
+      Advance();
+    }
+    const std::string number = digits.substr(std::min(digits.find_first_not_of('0'), digits.size()));
+    if (number.size() > 3 || (!number.empty() && std::stoi(number) > 255)) {
+      return Fail(place, "$" + Shortened(digits) + " is no annotation symbol (they run from $0 to $255)");
+    }
+    AddNag(m.drafts, m.frames.back(), number.empty() ? 0 : std::stoi(number));
+    return true;
+  }
+
+  // "!", "?" and their pairs: the six glyphs the standard gives a number;
+  // others say nothing more.
+  void ReadGlyph(Movetext& m) {
+    std::string glyph;
+    while (Peek() == '!' || Peek() == '?') {
+      glyph += Peek();
+      Advance();
+    }
+    static const char* const kGlyphs[] = {"!", "?", "!!", "??", "!?", "?!"};
+    for (int n = 1; n <= 6; ++n) {
+      if (glyph == kGlyphs[n - 1]) AddNag(m.drafts, m.frames.back(), n);
+    }
+  }
+
+  // A move number ("12." "12..." "12 ..."), a result, or a move (an "e.p."
+  // after it dropped), which becomes the next child in its variation.
+  bool ReadSymbol(Movetext& m, PgnGame& game, SourcePlace place) {
+    std::string token;
+    while (!AtEnd() && IsSymbolChar(Peek())) {
+      token += Peek();
+      Advance();
+    }
+    const bool digits = token.find_first_not_of("0123456789") == std::string::npos;
+    if (digits) {
+      while (Peek() == '.' || Peek() == ' ') Advance();
+      return true;
+    }
+    if (token == "1-0" || token == "0-1" || token == "1/2-1/2") {
+      if (m.frames.size() > 1) return Fail(place, "the game ends inside a variation");
+      game.Result = token;
+      m.ended = true;
+      return true;
+    }
+    if (token.back() == 'e' && text_.substr(pos_, 3) == ".p.") {
+      // "e.p." after an en passant capture, with or without a blank.
+      for (int i = 0; i < 3; ++i) Advance();
+      token.pop_back();
+      if (token.empty()) return true;
+    }
+    if (m.drafts.size() > kMostMoves) return Fail(place, "the game holds too many moves");
+    Frame& frame = m.frames.back();
+    const int index = static_cast<int>(m.drafts.size());
+    m.drafts.push_back(Draft{token, place, std::move(frame.pending), {}, {}, {}});
+    frame.pending.clear();
+    m.drafts[static_cast<size_t>(frame.parent)].Children.push_back(index);
+    frame.before_last = frame.parent;
+    frame.parent = index;
+    frame.last = index;
     return true;
   }
 
