@@ -104,7 +104,10 @@ int main(int argc, char** argv) {
   }
   std::vector<std::string> rows;
   if (!ReadPicture(argv[1], rows)) return 1;
-  const int size = std::atoi(argv[2]);
+  // A size with anything after its digits is no size (atoi would take "64x").
+  char* end = nullptr;
+  const long parsed = std::strtol(argv[2], &end, 10);
+  const int size = end == argv[2] || *end != '\0' ? 0 : static_cast<int>(std::clamp(parsed, 0L, 100000L));
   if (size < 16 || size > 1024) {
     Fail("SIZE must be 16 to 1024");
     return 2;
