@@ -8,11 +8,11 @@
 #include <chrono>
 #include <optional>
 
+#include "platform/headless/headless_backend.h"
+#include "platform/platform.h"
 #include "record/game_record.h"
 #include "rules/board.h"
 #include "shell/analysis_screen.h"
-#include "platform/headless/headless_backend.h"
-#include "platform/platform.h"
 
 namespace gambitry {
 namespace {

@@ -11,11 +11,11 @@
 #include <fstream>
 #include <memory>
 
-#include "shell/errors.h"
-#include "shell/help_screen.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"
+#include "shell/errors.h"
+#include "shell/help_screen.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "files/game_files.h"
-#include "support/sample_games.h"
-#include "session.h"
 #include "platform/stop_signals.h"
+#include "session.h"
+#include "support/sample_games.h"
 
 namespace gambitry {
 namespace {
