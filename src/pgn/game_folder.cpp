@@ -224,7 +224,10 @@ bool ReadGameTags(const fs::path& dir, const std::string& base, GameTags& tags, 
   if (!fs::exists(file, ec)) return false;
   std::string text;
   const std::string shown = base + "/" + file.filename().string();
-  if (!fs::is_regular_file(file, ec) || !ReadBytes(file, text)) {
+  // Tags and symbols of one game; far more than that is no file of ours.
+  constexpr size_t kMostTagsBytes = size_t{16} << 20;
+  bool longer = false;
+  if (!ReadBytes(file, text, kMostTagsBytes, &longer) || longer) {
     why = shown + " cannot be read";
     return false;
   }
