@@ -29,6 +29,8 @@ std::string Upper(std::string_view text) {
 
 // A comment file holds at most this many rows the editor shows and keeps.
 constexpr size_t kMostCommentBytes = 30000 * 16;
+// The tags file: far more than any roster of tags and move marks.
+constexpr size_t kMostTagsBytes = size_t{1} << 20;
 
 bool IsLink(const fs::path& path) {
   std::error_code ec;
@@ -219,12 +221,18 @@ bool ReadGameTags(const fs::path& dir, const std::string& base, GameTags& tags, 
   why.clear();
   const fs::path comment_dir = FindEntry(dir, base);
   std::error_code ec;
-  if (!fs::is_directory(comment_dir, ec)) return false;
+  // A linked comment directory holds none of this game's files.
+  if (IsLink(comment_dir) || !fs::is_directory(comment_dir, ec)) return false;
   const fs::path file = FindEntry(comment_dir, kTagsFileName);
-  if (!fs::exists(file, ec)) return false;
+  if (!fs::exists(fs::symlink_status(file, ec))) return false;
+  if (IsLink(file)) {
+    why = LinkRefusal(file);
+    return false;
+  }
   std::string text;
   const std::string shown = base + "/" + file.filename().string();
-  if (!fs::is_regular_file(file, ec) || !ReadBytes(file, text)) {
+  bool longer = false;
+  if (!IsPlainFile(file) || !ReadBytes(file, text, kMostTagsBytes, &longer) || longer) {
     why = shown + " cannot be read";
     return false;
   }
