@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <functional>
 #include <span>
 #include <vector>
@@ -224,7 +225,11 @@ void EditComment(State& s) {
   // again is no error worth keeping for the next file dialog. A directory
   // that could not be made (a read-only working directory) is told here.
   s.Errors.FileAccessError = kFalse;
-  if (!files.Exists(directory)) {
+  // A link in the directory's place is refused by the comment file's open
+  // below, as a bad file name, in one message.
+  std::filesystem::path resolved;
+  const bool linked = files.Resolve(directory, resolved) == kErrBadFileName;
+  if (!linked && !files.Exists(directory)) {
     ShowFileMessage(s, kCommentNotWritten);
     RestorePanel(s);
     return;
@@ -250,9 +255,11 @@ void EditComment(State& s) {
     CommentEditor(s, handle, std::move(items), n).Run();
   } else {
     // The file cannot be opened for writing (a read-only directory): said
-    // so; a comment already there is still shown.
+    // so, unless the handler has just said why (a bad name); a comment
+    // already there is still shown.
+    if (s.Errors.BadFileName == kFalse) ShowFileMessage(s, kCommentNotWritten);
     s.Errors.FileAccessError = kFalse;
-    ShowFileMessage(s, kCommentNotWritten);
+    s.Errors.BadFileName = kFalse;
     std::string bytes;
     // Only the comment file itself (no link, never the installed data),
     // and no more of it than the editor shows.
