@@ -10,6 +10,7 @@
 #include "files/game_files.h"
 #include "pgn/game_folder.h"
 #include "pgn/game_list.h"
+#include "pgn/pgn_analyse.h"
 #include "pgn/pgn_reader.h"
 #include "pgn/pgn_stream.h"
 #include "pgn/pgn_writer.h"
@@ -38,6 +39,7 @@ int Usage(std::ostream& err, const std::string& problem) {
       << "Usage: gambitry-pgn export NAME [-o FILE] [--no-line-marks] [--force]\n"
       << "       gambitry-pgn import FILE.pgn NAME [--game K] [--force]\n"
       << "       gambitry-pgn list FILE.pgn\n"
+      << "       gambitry-pgn analyse NAME [--depth N | --movetime MS] [-o FILE]\n"
       << "Try 'gambitry-pgn --help' for more.\n";
   return kWrongUsage;
 }
@@ -234,6 +236,7 @@ std::string UsageText() {
   return R"(Usage: gambitry-pgn export NAME [-o FILE] [--no-line-marks] [--force]
        gambitry-pgn import FILE.pgn NAME [--game K] [--force]
        gambitry-pgn list FILE.pgn
+       gambitry-pgn analyse NAME [--depth N | --movetime MS] [-o FILE]
        gambitry-pgn --help | --version
 
 Converts between saved games and PGN. The saved game NAME is the pair of
@@ -265,7 +268,8 @@ without its extension.
   list FILE          One row per game of FILE: number, White, Black, Event,
                      Date, Result, moves of the main line, and "set-up
                      position" where the game has one.
-
+)" + AnalyseUsageText() +
+         R"(
 Options:
   -o FILE, --output FILE   export to FILE instead of standard output
   --no-line-marks          export without [%line N] (for readers that show
@@ -283,6 +287,9 @@ Exit status: 0 when done, 1 when refused or failed, 2 on wrong usage.
 
 int RunPgnTool(const std::vector<std::string>& args, const fs::path& dir, std::istream& in, std::ostream& out,
                std::ostream& err) {
+  if (!args.empty() && (args.front() == "analyse" || args.front() == "analyze")) {
+    return RunAnalyse(args, dir, out, err);
+  }
   Options options;
   std::string problem;
   if (!ParseOptions(args, options, problem)) return Usage(err, problem);

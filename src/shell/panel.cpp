@@ -14,6 +14,7 @@
 #include "listing/list_line.h"
 #include "record/lines.h"
 #include "record/stepping.h"
+#include "shell/analysis_screen.h"
 #include "shell/errors.h"
 #include "shell/help_screen.h"
 #include "shell/line_info.h"
@@ -211,7 +212,7 @@ struct Command {
 };
 
 // In the order of comparison.
-constexpr std::array<Command, 15> kCommands = {{
+constexpr std::array<Command, 16> kCommands = {{
     {kUpArrow, OpenOrNextLine},
     {kDownArrow, PreviousLineCommand},
     {"S", SaveGame},
@@ -227,6 +228,7 @@ constexpr std::array<Command, 15> kCommands = {{
     {"T", TakeBack},
     {"M", NestedPoll},
     {"L", GoToLineEnd},
+    {"E", ShowAnalysisScreen},
 }};
 
 }  // namespace

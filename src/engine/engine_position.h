@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The position on the board as an engine reads it: FEN, with castling
+// rights, en passant square and clocks taken from the moves of the path
+// from the opening position, as standard chess counts them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "state/state.h"
+
+namespace gambitry::engine {
+
+struct FenFields {
+  BoardCells Board{};
+  bool WhiteToMove = true;
+  bool WhiteKingSide = false;
+  bool WhiteQueenSide = false;
+  bool BlackKingSide = false;
+  bool BlackQueenSide = false;
+  Square EnPassant = 0;  // 0: none
+  int HalfMoveClock = 0;
+  int FullMoveNumber = 1;
+};
+
+// "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1". A castling
+// right whose king or rook is not on its square is left out, so is an en
+// passant square without the pawn that passed it.
+std::string MakeFen(const FenFields& fields);
+
+// Why standard chess cannot have the position ("White has no king"), or ""
+// when it can: one king of each colour, no pawn on the first or last rank,
+// the side not to move not in check, and piece codes only.
+std::string ImpossibleReason(const BoardCells& board, bool white_to_move);
+
+// Whether a piece of the given side attacks the square.
+bool Attacked(const BoardCells& board, Square square, bool by_white);
+
+// The moves from the opening position to the position on the board: the
+// current move and the ones before it back to the game's first; after a
+// line switch, the line's branch move and the ones before it. Indices of
+// NodeTable, first move first.
+std::vector<int16_t> RecordPath(const RecordState& rec);
+
+struct EnginePosition {
+  FenFields Fields;
+  std::string Fen;         // empty when impossible
+  std::string Impossible;  // why the engine is not asked, or ""
+  int Ply = 0;             // moves played to reach it
+  int16_t LastMove = -1;   // node index of the move that led here, -1 none
+};
+
+// The position on board with white_to_move, reached through the record's
+// path.
+EnginePosition PositionForEngine(const BoardCells& board, int16_t white_to_move, const RecordState& rec);
+
+// "E2" for square 25, as the line listing names squares.
+std::string ListingSquare(Square square);
+
+}  // namespace gambitry::engine

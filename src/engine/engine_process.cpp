@@ -1,0 +1,224 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "engine/engine_process.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+extern char** environ;
+
+namespace gambitry::engine {
+namespace {
+
+// No UCI command or reply comes near this; a longer line means the program
+// is not speaking UCI (or is writing binary).
+constexpr size_t kLongestLine = 64 * 1024;
+// The most one read takes, so an engine that writes without pause cannot
+// keep the caller from its window.
+constexpr size_t kMostPerRead = 256 * 1024;
+
+// Writes all of text with SIGPIPE held back, so an engine that has ended
+// makes the write fail with EPIPE instead of ending this program.
+bool WriteAll(int fd, std::string_view text) {
+  sigset_t pipe_set, old_set;
+  sigemptyset(&pipe_set);
+  sigaddset(&pipe_set, SIGPIPE);
+  sigset_t pending;
+  sigpending(&pending);
+  const bool was_pending = sigismember(&pending, SIGPIPE) == 1;
+  pthread_sigmask(SIG_BLOCK, &pipe_set, &old_set);
+  bool ok = true;
+  bool broke = false;
+  while (!text.empty()) {
+    const ssize_t n = write(fd, text.data(), text.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      broke = errno == EPIPE;
+      ok = false;
+      break;
+    }
+    text.remove_prefix(static_cast<size_t>(n));
+  }
+  if (broke && !was_pending) {
+    // Takes the SIGPIPE this write raised, so it never arrives later.
+    const timespec none{0, 0};
+    sigtimedwait(&pipe_set, nullptr, &none);
+  }
+  pthread_sigmask(SIG_SETMASK, &old_set, nullptr);
+  return ok;
+}
+
+}  // namespace
+
+EngineProcess::~EngineProcess() {
+  Stop(0.2);
+}
+
+bool EngineProcess::Start(const std::string& program, std::string& why) {
+  Stop(0);
+  int in_pipe[2];   // we write, the engine reads
+  int out_pipe[2];  // the engine writes, we read
+  if (pipe2(in_pipe, O_CLOEXEC) != 0) {
+    why = std::strerror(errno);
+    return false;
+  }
+  if (pipe2(out_pipe, O_CLOEXEC) != 0) {
+    why = std::strerror(errno);
+    close(in_pipe[0]);
+    close(in_pipe[1]);
+    return false;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in_pipe[0], STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, out_pipe[1], STDOUT_FILENO);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  // The engine starts with default signal handling and nothing blocked,
+  // whatever this program holds back.
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  sigaddset(&defaults, SIGINT);
+  sigaddset(&defaults, SIGTERM);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+  pid_t pid = -1;
+  const int err = posix_spawn(&pid, program.c_str(), &actions, &attr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  close(in_pipe[0]);
+  close(out_pipe[1]);
+  if (err != 0) {
+    why = std::strerror(err);
+    close(in_pipe[1]);
+    close(out_pipe[0]);
+    return false;
+  }
+  pid_ = pid;
+  to_engine_ = in_pipe[1];
+  from_engine_ = out_pipe[0];
+  fcntl(from_engine_, F_SETFL, fcntl(from_engine_, F_GETFL) | O_NONBLOCK);
+  partial_.clear();
+  status_ = 0;
+  reaped_ = false;
+  return true;
+}
+
+bool EngineProcess::Send(std::string_view line) {
+  if (to_engine_ < 0) return false;
+  std::string text(line);
+  text += '\n';
+  return WriteAll(to_engine_, text);
+}
+
+ReadResult EngineProcess::Read(int timeout_ms, std::vector<std::string>& lines) {
+  if (from_engine_ < 0) return ReadResult::Closed;
+  pollfd p{from_engine_, POLLIN, 0};
+  int ready = 0;
+  do {
+    ready = poll(&p, 1, timeout_ms);
+  } while (ready < 0 && errno == EINTR);
+  if (ready == 0) return ReadResult::Nothing;
+  const size_t before = lines.size();
+  bool closed = false;
+  char buffer[8192];
+  for (size_t taken = 0; taken < kMostPerRead;) {
+    const ssize_t n = read(from_engine_, buffer, sizeof buffer);
+    if (n > 0) {
+      taken += static_cast<size_t>(n);
+      for (ssize_t i = 0; i < n; ++i) {
+        const char c = buffer[i];
+        if (c == '\n') {
+          if (!partial_.empty() && partial_.back() == '\r') partial_.pop_back();
+          lines.push_back(std::move(partial_));
+          partial_.clear();
+        } else {
+          partial_ += c;
+        }
+      }
+      if (partial_.size() > kLongestLine) return ReadResult::TooLong;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0) closed = true;
+    break;  // EAGAIN: all there is for now
+  }
+  if (closed) {
+    close(from_engine_);
+    from_engine_ = -1;
+    if (!partial_.empty()) lines.push_back(std::move(partial_));
+    partial_.clear();
+    return lines.size() > before ? ReadResult::Lines : ReadResult::Closed;
+  }
+  return lines.size() > before ? ReadResult::Lines : ReadResult::Nothing;
+}
+
+bool EngineProcess::Ended() {
+  if (pid_ <= 0) return true;
+  if (reaped_) return true;
+  int status = 0;
+  const pid_t r = waitpid(pid_, &status, WNOHANG);
+  if (r == pid_ || (r < 0 && errno == ECHILD)) {
+    status_ = r == pid_ ? status : 0;
+    reaped_ = true;
+    return true;
+  }
+  return false;
+}
+
+std::string EngineProcess::EndText() {
+  if (!reaped_) return {};
+  if (WIFSIGNALED(status_)) return "killed by signal " + std::to_string(WTERMSIG(status_));
+  if (WIFEXITED(status_) && WEXITSTATUS(status_) != 0)
+    return "exit status " + std::to_string(WEXITSTATUS(status_));
+  return {};
+}
+
+void EngineProcess::Stop(double grace_seconds) {
+  if (pid_ <= 0) {
+    CloseFds();
+    return;
+  }
+  if (!Ended()) {
+    Send("quit");
+    // Closing its input also tells an engine that missed "quit" to end.
+    if (to_engine_ >= 0) close(to_engine_);
+    to_engine_ = -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(grace_seconds);
+    while (!Ended() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (!Ended()) {
+      kill(pid_, SIGKILL);
+      int status = 0;
+      while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+      }
+      status_ = status;
+      reaped_ = true;
+    }
+  }
+  CloseFds();
+  pid_ = -1;
+}
+
+void EngineProcess::CloseFds() {
+  if (to_engine_ >= 0) close(to_engine_);
+  if (from_engine_ >= 0) close(from_engine_);
+  to_engine_ = -1;
+  from_engine_ = -1;
+}
+
+}  // namespace gambitry::engine

@@ -1,0 +1,209 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "engine/uci_text.h"
+
+#include <charconv>
+#include <cstdlib>
+
+#include "rules/board.h"
+
+namespace gambitry::engine {
+namespace {
+
+bool Number(std::string_view word, long long& out) {
+  if (word.empty()) return false;
+  const char* end = word.data() + word.size();
+  const auto [ptr, ec] = std::from_chars(word.data(), end, out);
+  return ec == std::errc() && ptr == end;
+}
+
+Square UciSquare(char file, char rank) {
+  if (file < 'a' || file > 'h' || rank < '1' || rank > '8') return 0;
+  return SquareAt(rank - '0', file - 'a' + 1);
+}
+
+std::string Pawns(int centipawns) {
+  const int magnitude = std::abs(centipawns);
+  std::string text = std::to_string(magnitude / 100) + ".";
+  const int hundredths = magnitude % 100;
+  text += static_cast<char>('0' + hundredths / 10);
+  text += static_cast<char>('0' + hundredths % 10);
+  if (centipawns > 0) return "+" + text;
+  if (centipawns < 0) return "-" + text;
+  return text;
+}
+
+}  // namespace
+
+std::string_view FirstWord(std::string_view line, std::string_view* rest) {
+  size_t start = line.find_first_not_of(" \t");
+  if (start == std::string_view::npos) {
+    if (rest) *rest = {};
+    return {};
+  }
+  size_t end = line.find_first_of(" \t", start);
+  if (end == std::string_view::npos) end = line.size();
+  if (rest) *rest = line.substr(end);
+  return line.substr(start, end - start);
+}
+
+bool IsUciMove(std::string_view move) {
+  if (move.size() != 4 && move.size() != 5) return false;
+  if (UciSquare(move[0], move[1]) == 0 || UciSquare(move[2], move[3]) == 0) return false;
+  if (move.size() == 5) {
+    const char p = move[4];
+    return p == 'q' || p == 'r' || p == 'b' || p == 'n';
+  }
+  return true;
+}
+
+bool ParseInfo(std::string_view line, Info& out, std::string& why) {
+  out = Info{};
+  std::string_view rest;
+  if (FirstWord(line, &rest) != "info") {
+    why = "not an info line";
+    return false;
+  }
+  std::vector<std::string_view> words;
+  for (std::string_view w = FirstWord(rest, &rest); !w.empty(); w = FirstWord(rest, &rest))
+    words.push_back(w);
+  auto number = [&](size_t& i, long long& value, const char* name) {
+    if (i + 1 >= words.size() || !Number(words[i + 1], value)) {
+      why = std::string("\"") + name + "\" without a number";
+      return false;
+    }
+    ++i;
+    return true;
+  };
+  for (size_t i = 0; i < words.size(); ++i) {
+    const std::string_view w = words[i];
+    long long v = 0;
+    if (w == "string") {
+      out.IsString = true;
+      return true;  // the rest is free text
+    } else if (w == "depth") {
+      if (!number(i, v, "depth")) return false;
+      out.Depth = static_cast<int>(v);
+    } else if (w == "seldepth") {
+      if (!number(i, v, "seldepth")) return false;
+      out.SelDepth = static_cast<int>(v);
+    } else if (w == "multipv") {
+      if (!number(i, v, "multipv") || v < 1) {
+        why = "\"multipv\" without a line number";
+        return false;
+      }
+      out.MultiPv = static_cast<int>(v);
+    } else if (w == "nodes") {
+      if (!number(i, v, "nodes")) return false;
+      out.Nodes = v;
+    } else if (w == "time") {
+      if (!number(i, v, "time")) return false;
+      out.TimeMs = v;
+    } else if (w == "score") {
+      if (i + 2 >= words.size() || (words[i + 1] != "cp" && words[i + 1] != "mate") ||
+          !Number(words[i + 2], v)) {
+        why = "a score without its value";
+        return false;
+      }
+      out.HasScore = true;
+      out.Value.Mate = words[i + 1] == "mate";
+      out.Value.Value = static_cast<int>(v);
+      i += 2;
+      while (i + 1 < words.size() && (words[i + 1] == "lowerbound" || words[i + 1] == "upperbound")) {
+        out.Value.Bound = true;
+        ++i;
+      }
+    } else if (w == "pv") {
+      out.HasPv = true;
+      for (++i; i < words.size(); ++i) {
+        if (!IsUciMove(words[i])) {
+          why = std::string(1, '"').append(words[i]).append("\" in a line is no move");
+          return false;
+        }
+        out.Pv.emplace_back(words[i]);
+      }
+    }
+    // Anything else (nps, hashfull, currmove, wdl, ...) is passed over with
+    // whatever follows it until a field this program reads.
+  }
+  return true;
+}
+
+std::string ScoreText(const Score& score, bool white_to_move) {
+  const int white = white_to_move ? score.Value : -score.Value;
+  if (!score.Mate) return Pawns(white);
+  if (white > 0) return "Mate in " + std::to_string(white);
+  if (white < 0) return "Mated in " + std::to_string(-white);
+  // Mate 0: the side to move is mated already.
+  return white_to_move ? "White is mated" : "Black is mated";
+}
+
+std::string EvalText(const Score& score, bool white_to_move) {
+  const int white = white_to_move ? score.Value : -score.Value;
+  if (!score.Mate) return Pawns(white);
+  if (score.Value == 0) return {};  // mated already: the game is over, nothing to judge
+  std::string text(1, '#');
+  return text.append(std::to_string(white));
+}
+
+bool LineInListing(const FenFields& position, const std::vector<std::string>& moves,
+                   std::vector<std::string>& out, std::string& why) {
+  out.clear();
+  BoardCells board = position.Board;
+  bool white = position.WhiteToMove;
+  int number = position.FullMoveNumber;
+  bool first = true;
+  for (const std::string& move : moves) {
+    if (!IsUciMove(move)) {
+      why = "\"" + move + "\" is no move";
+      return false;
+    }
+    const Square from = UciSquare(move[0], move[1]);
+    const Square to = UciSquare(move[2], move[3]);
+    const Code piece = board[static_cast<size_t>(from)];
+    const char side = white ? 'W' : 'B';
+    if (piece.c[0] != side || !IsPieceCode(piece)) {
+      why = "the move " + move + " has no piece of the side to move on its square";
+      return false;
+    }
+    const Code target = board[static_cast<size_t>(to)];
+    if (target.c[0] == side) {
+      why = "the move " + move + " takes a piece of its own side";
+      return false;
+    }
+    if (move.size() == 5 && (piece.c[1] != 'P' || (RankOf(to) != 8 && RankOf(to) != 1))) {
+      why = "the move " + move + " promotes what cannot promote";
+      return false;
+    }
+    std::string text;
+    if (white) {
+      text = std::to_string(number) + ". ";
+    } else if (first) {
+      text = std::to_string(number) + "... ";
+    }
+    text += ListingSquare(from) + "-" + ListingSquare(to);
+    if (move.size() == 5) text += static_cast<char>(move[4] - 'a' + 'A');
+    out.push_back(text);
+    // Play it on the copy: the castling rook, the pawn taken en passant,
+    // the promoted piece.
+    board[static_cast<size_t>(to)] = piece;
+    board[static_cast<size_t>(from)] = kEmpty;
+    if (piece.c[1] == 'K' && (to - from == 2 || from - to == 2)) {
+      const int base = from - FileOf(from);
+      const bool king_side = to > from;
+      const size_t rook_from = static_cast<size_t>(base + (king_side ? 8 : 1));
+      const size_t rook_to = static_cast<size_t>(base + (king_side ? 6 : 4));
+      board[rook_to] = board[rook_from];
+      board[rook_from] = kEmpty;
+    } else if (piece.c[1] == 'P' && FileOf(from) != FileOf(to) && target == kEmpty) {
+      board[static_cast<size_t>(to + (white ? -10 : 10))] = kEmpty;
+    } else if (move.size() == 5) {
+      board[static_cast<size_t>(to)] = Code(side, static_cast<char>(move[4] - 'a' + 'A'));
+    }
+    if (!white) ++number;
+    white = !white;
+    first = false;
+  }
+  return true;
+}
+
+}  // namespace gambitry::engine

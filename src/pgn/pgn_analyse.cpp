@@ -1,0 +1,263 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "pgn/pgn_analyse.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <optional>
+
+#include "engine/analysis.h"
+#include "engine/engine_lookup.h"
+#include "engine/engine_position.h"
+#include "pgn/chess_position.h"
+#include "pgn/game_folder.h"
+#include "pgn/pgn_writer.h"
+#include "pgn/record_export.h"
+#include "pgn/san.h"
+
+namespace gambitry::pgn {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr int kDone = 0;
+constexpr int kFailed = 1;
+constexpr int kWrongUsage = 2;
+constexpr int kDefaultDepth = 18;
+// A search that has said nothing for this long has hung.
+constexpr double kSilentSeconds = 300;
+// Games with fewer positions get no progress line when it cannot be
+// rewritten in place.
+constexpr int kLongGame = 20;
+
+struct AnalyseOptions {
+  std::string name;
+  std::optional<int> depth;
+  std::optional<int> movetime;
+  std::optional<std::string> output;
+  bool force = false;
+};
+
+int Usage(std::ostream& err, const std::string& problem) {
+  err << "gambitry-pgn: " << problem << "\n"
+      << "Usage: gambitry-pgn analyse NAME [--depth N | --movetime MS] [-o FILE] [--force]\n"
+      << "Try 'gambitry-pgn --help' for more.\n";
+  return kWrongUsage;
+}
+
+int Fail(std::ostream& err, const std::string& message) {
+  err << "gambitry-pgn: " << message << "\n";
+  return kFailed;
+}
+
+bool PositiveNumber(const std::string& text, int& out) {
+  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  out = std::stoi(text);
+  return out > 0;
+}
+
+bool Parse(const std::vector<std::string>& args, AnalyseOptions& o, std::string& problem) {
+  std::vector<std::string> words;
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](const char* what) -> std::optional<std::string> {
+      if (i + 1 >= args.size()) {
+        problem = a + " needs " + what;
+        return std::nullopt;
+      }
+      return args[++i];
+    };
+    if (a == "--depth" || a == "--movetime") {
+      const auto v = value(a == "--depth" ? "a depth" : "milliseconds");
+      int n = 0;
+      if (!v) return false;
+      if (!PositiveNumber(*v, n)) {
+        problem = a + " needs a whole number above 0, not " + *v;
+        return false;
+      }
+      (a == "--depth" ? o.depth : o.movetime) = n;
+    } else if (a == "-o" || a == "--output") {
+      const auto v = value("a file name");
+      if (!v) return false;
+      o.output = *v;
+    } else if (a == "--force" || a == "-f") {
+      o.force = true;
+    } else if (a.size() > 1 && a.front() == '-') {
+      problem = "unknown option " + a;
+      return false;
+    } else {
+      words.push_back(a);
+    }
+  }
+  if (words.size() != 1) {
+    problem = "analyse takes one game name";
+    return false;
+  }
+  if (o.depth && o.movetime) {
+    problem = "--depth and --movetime exclude each other";
+    return false;
+  }
+  o.name = words.front();
+  return true;
+}
+
+class Analyser {
+ public:
+  Analyser(engine::EngineSession& session, std::string go, std::ostream& err, std::string name, bool terminal)
+      : session_(session), go_(std::move(go)), err_(err), name_(std::move(name)), terminal_(terminal) {}
+
+  // Every position: the start and the one after each move.
+  int Count(const PgnNode& node) const {
+    int n = 1;
+    for (const PgnNode& child : node.Children) n += Count(child);
+    return n;
+  }
+
+  bool Run(PgnGame& game, std::string& why) {
+    total_ = Count(game.Root);
+    ChessPosition start = StartPosition();
+    if (!Evaluate(start, 0, game.Root, why)) return false;
+    if (!Walk(game.Root, start, 0, why)) return false;
+    if (terminal_ && total_ > 0) err_ << "\n";
+    return true;
+  }
+
+ private:
+  bool Walk(PgnNode& node, const ChessPosition& pos, int halfmove, std::string& why) {
+    for (PgnNode& child : node.Children) {
+      ChessMove move;
+      if (const std::string bad = ParseSan(pos, child.San, move); !bad.empty()) {
+        why = child.San + " " + bad;  // the export writes only legal moves
+        return false;
+      }
+      const Code piece = pos.Board[static_cast<size_t>(move.From)];
+      const int clock = piece.Kind() == 'P' || move.Captured != kEmpty ? 0 : halfmove + 1;
+      const ChessPosition next = AfterMove(pos, move);
+      if (!Evaluate(next, clock, child, why)) return false;
+      if (!Walk(child, next, clock, why)) return false;
+    }
+    return true;
+  }
+
+  bool Evaluate(const ChessPosition& pos, int halfmove, PgnNode& node, std::string& why) {
+    ++done_;
+    Progress();
+    engine::FenFields f;
+    f.Board = pos.Board;
+    f.WhiteToMove = pos.WhiteToMove;
+    f.WhiteKingSide = pos.WhiteKingSide;
+    f.WhiteQueenSide = pos.WhiteQueenSide;
+    f.BlackKingSide = pos.BlackKingSide;
+    f.BlackQueenSide = pos.BlackQueenSide;
+    f.EnPassant = pos.EnPassant;
+    f.HalfMoveClock = halfmove;
+    f.FullMoveNumber = pos.Ply / 2 + 1;
+    if (!engine::ImpossibleReason(f.Board, f.WhiteToMove).empty()) return true;
+    session_.Search(f, go_);
+    auto heard = std::chrono::steady_clock::now();
+    using Phase = engine::EngineSession::Phase;
+    while (session_.phase() != Phase::Finished) {
+      if (session_.Poll(1000)) heard = std::chrono::steady_clock::now();
+      if (session_.phase() == Phase::Failed) {
+        why = session_.Failure();
+        return false;
+      }
+      if (std::chrono::steady_clock::now() - heard > std::chrono::duration<double>(kSilentSeconds)) {
+        why = "The chess engine did not answer for five minutes";
+        return false;
+      }
+    }
+    const auto& lines = session_.Lines();
+    if (lines.empty() || !lines.front().Reported) return true;
+    const std::string eval = engine::EvalText(lines.front().Value, f.WhiteToMove);
+    if (!eval.empty()) node.CommentsAfter.push_back("[%eval " + eval + "]");
+    return true;
+  }
+
+  void Progress() {
+    if (terminal_) {
+      err_ << "\rgambitry-pgn: analysing " << name_ << ": position " << done_ << " of " << total_
+           << std::flush;
+    } else if (total_ >= kLongGame && (done_ == 1 || done_ * 10 / total_ != (done_ - 1) * 10 / total_)) {
+      err_ << "gambitry-pgn: analysing " << name_ << ": position " << done_ << " of " << total_ << "\n";
+    }
+  }
+
+  engine::EngineSession& session_;
+  std::string go_;
+  std::ostream& err_;
+  std::string name_;
+  bool terminal_;
+  int total_ = 0;
+  int done_ = 0;
+};
+
+}  // namespace
+
+std::string AnalyseUsageText() {
+  return R"(  analyse NAME       Writes the game as export does, with a chess engine's
+                     evaluation of every position of every line in a
+                     comment: [%eval +0.35] in pawns, [%eval #3] for a mate,
+                     from White's side. The engine is the program named by
+                     GAMBITRY_ENGINE, else stockfish on the PATH or in
+                     /usr/games. --depth N searches each position N plies
+                     deep (18 unless told), --movetime MS for MS
+                     milliseconds. Progress goes to standard error.
+)";
+}
+
+int RunAnalyse(const std::vector<std::string>& args, const fs::path& dir, std::ostream& out,
+               std::ostream& err) {
+  AnalyseOptions o;
+  std::string problem;
+  if (!Parse(args, o, problem)) return Usage(err, problem);
+  std::string why;
+  const std::string base = GameBaseName(o.name, why);
+  if (base.empty()) return Fail(err, why);
+  auto rec = std::make_unique<RecordState>();
+  CommentMap comments;
+  if (!ReadSavedGame(dir, base, *rec, comments, why)) return Fail(err, why);
+  const fs::path target = dir / o.output.value_or("-");
+  std::error_code ec;
+  if (o.output && *o.output != "-" && !o.force && fs::exists(target, ec)) {
+    return Fail(err, *o.output + " exists already (--force replaces it)");
+  }
+  PgnGame game = RecordToPgn(*rec, [&](int line, int node_num) {
+    const auto it = comments.find({line, node_num});
+    return it == comments.end() ? std::string() : it->second;
+  });
+
+  const engine::FoundEngine found = engine::FindEngine(engine::EngineSearch::FromEnvironment());
+  if (found.Program.empty()) return Fail(err, found.Message);
+  engine::EngineSettings settings;
+  settings.MultiPv = 1;
+  engine::EngineSession session(settings);
+  if (!session.Start(found.Program)) return Fail(err, session.Failure());
+  const std::string go = o.movetime ? "go movetime " + std::to_string(*o.movetime)
+                                    : "go depth " + std::to_string(o.depth.value_or(kDefaultDepth));
+  const bool terminal = &err == &std::cerr && isatty(STDERR_FILENO) == 1;
+  Analyser analyser(session, go, err, base, terminal);
+  if (!analyser.Run(game, why)) {
+    if (terminal) err << "\n";
+    return Fail(err, why + "; nothing written");
+  }
+  session.Stop();
+
+  const std::string text = WritePgn(game);
+  if (!o.output || *o.output == "-") {
+    out << text;
+    out.flush();
+    if (!out) return Fail(err, "cannot write the PGN to standard output");
+    return kDone;
+  }
+  std::ofstream file(target, std::ios::binary | std::ios::trunc);
+  file << text;
+  file.close();
+  if (!file) return Fail(err, "cannot write " + *o.output);
+  return kDone;
+}
+
+}  // namespace gambitry::pgn

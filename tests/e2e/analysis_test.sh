@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The analysis screen with the real stockfish in the real window: E over the
+# panel shows the engine's lines for the position on the board, F12 works
+# while it thinks, Q gives back the board screen exactly (the screenshot
+# before and after are the same file), and the engine is gone afterwards.
+# Skipped (77) when stockfish is not installed.
+source "$(dirname "$0")/lib.sh" "$1"
+
+if ! command -v stockfish > /dev/null 2>&1 && [ ! -x /usr/games/stockfish ]; then
+  echo "e2e: skipped: stockfish is not installed (apt-get install stockfish)" >&2
+  exit 77
+fi
+unset GAMBITRY_ENGINE
+
+engine_children() { ps -o pid= --ppid "$GAMB_PID" 2> /dev/null | wc -l; }
+
+gamb_start
+gamb_wait_board > /dev/null
+drag_squares 25 45 fast  # 1. e4
+move_to 560 4
+sleep 0.3
+before=$(f12_dump)
+expect_text "$before" 3 62 "Curr NodeNum:   1 "
+
+key e
+shown=""
+for i in $(seq 50); do
+  d=$(f12_dump)
+  # Black to move: the first line starts with "1... ".
+  if [ "$(dump_text "$d" 1 1 15)" = "Engine analysis" ] && [ "$(dump_text "$d" 7 16 5)" = "1... " ]; then
+    shown=$d
+    break
+  fi
+  sleep 0.1
+done
+[ -n "$shown" ] || gamb_fail "no engine line shown within 5 s of E (last screen: $(cat "$d"))"
+expect_text "$shown" 2 1 "Line 0, after 1. E2-E4, Black to move"
+expect_text "$shown" 3 1 "FEN rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1"
+grep -q "Stockfish" "$shown" || gamb_fail "the engine's name is not shown: $(sed -n 5p "$shown")"
+[ "$(engine_children)" -ge 1 ] || gamb_fail "no engine process while the screen is open"
+# It goes on searching deeper.
+sleep 1
+later=$(f12_dump)
+depth_of() { sed -n 5p "$1" | sed -nE 's/^Depth ([0-9]+).*/\1/p'; }
+depth1=$(depth_of "$shown")
+depth2=$(depth_of "$later")
+[ "${depth2:-0}" -gt "${depth1:-0}" ] || gamb_fail "the depth did not grow: $depth1 then $depth2"
+
+key q
+sleep 0.5
+after=$(f12_dump)
+cmp -s "$before" "$after" || gamb_fail "the board's text differs after Q: $(diff "$before" "$after")"
+cmp -s "${before%.txt}.png" "${after%.txt}.png" || gamb_fail "the board's pixels differ after Q"
+for i in $(seq 20); do
+  [ "$(engine_children)" -eq 0 ] && break
+  sleep 0.1
+done
+[ "$(engine_children)" -eq 0 ] || gamb_fail "the engine is still running after Q"
+
+# Play goes on: 1... e5 is recorded.
+drag_squares 75 55 fast
+move_to 560 4
+sleep 0.3
+d=$(f12_dump)
+expect_text "$d" 3 62 "Curr NodeNum:   2 "
+
+move_to 560 100
+sleep 0.2
+type x
+sleep 0.3
+type n
+gamb_wait_exit 10 || gamb_fail "the program did not end after X, N"
+[ "$GAMB_STATUS" -eq 0 ] || gamb_fail "the program ended with status $GAMB_STATUS"
+gamb_log "analysis test passed"

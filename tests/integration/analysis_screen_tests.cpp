@@ -1,0 +1,331 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The analysis screen with the scripted fake engine: the position sent for
+// the position on the board, the rows shown, the board screen given back
+// exactly on Q or Esc, and every failure of the engine ending in a message
+// and the board as it was, with the record untouched.
+#include <errno.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <string>
+#include <vector>
+
+#include "integration/session.h"
+#include "rules/board.h"
+#include "shell/analysis_screen.h"
+#include "support/fake_engine.h"
+
+namespace gambitry {
+namespace {
+
+using testing::FakeEngine;
+using testing::M;
+using testing::RowText;
+
+// What "the screen as it was" means: every part of it.
+void ExpectSameScreen(const Screen& after, const Screen& before) {
+  EXPECT_EQ(after.Mode(), before.Mode());
+  EXPECT_TRUE(after.Bits() == before.Bits()) << "pixel for pixel";
+  for (int r = 1; r <= kTextRows; ++r) {
+    EXPECT_EQ(after.RowText(r), before.RowText(r)) << "row " << r;
+    for (int c = 1; c <= kTextColumns; ++c)
+      ASSERT_EQ(after.AttributeAt(r, c), before.AttributeAt(r, c)) << r << "," << c;
+  }
+  EXPECT_EQ(after.CursorRow(), before.CursorRow());
+  EXPECT_EQ(after.CursorColumn(), before.CursorColumn());
+  EXPECT_EQ(after.CursorVisible(), before.CursorVisible());
+  EXPECT_EQ(after.Foreground(), before.Foreground());
+  EXPECT_EQ(after.Background(), before.Background());
+  EXPECT_EQ(after.Border(), before.Border());
+  // The board view is set again: puts right of it are refused.
+  Screen probe = after;
+  EXPECT_EQ(probe.PutXor(481, 0, std::vector<uint8_t>{8, 0, 1, 0, 0xFF}), 5);
+}
+
+// A board screen to come back to, a record with moves, and the messages
+// the screen gives.
+struct Rig : testing::RecordingMachine {
+  Rig() {
+    platform.GraphicsScreen();
+    platform.SetView(0, 0, 480, 199);
+    for (int y = 0; y < 200; ++y) {
+      for (int x = (y * 7) % 11; x < 640; x += 11) platform.screen().SetPixel(x, y, true);
+    }
+    platform.Locate(7, 62);
+    platform.Print("Help:");
+    platform.Locate(3, 70, 0);
+    state.Pos.Board = OpeningPosition();
+    ResetGameRecord(state.Rec, state.Pos.Board);
+    state.Up.ShowMessageBox = [this](std::string_view m) { messages.emplace_back(m); };
+    options.Settings.AnswerSeconds = 0.5;
+    options.Settings.GraceSeconds = 0.3;
+  }
+  std::vector<std::string> Rows() const {
+    std::vector<std::string> rows;
+    for (int r = 1; r <= 24; ++r) {
+      std::string text = RowText(platform, r);
+      while (!text.empty() && text.back() == ' ') text.pop_back();
+      rows.push_back(text);
+    }
+    return rows;
+  }
+  // The engine the environment names at this moment (a FakeEngine made
+  // after the rig), unless a test set options.Search itself.
+  void Analyse() {
+    if (!own_search) options.Search = engine::EngineSearch::FromEnvironment();
+    ShowAnalysisScreen(state, options);
+  }
+  AnalysisOptions options;
+  bool own_search = false;
+  std::vector<std::string> messages;
+};
+
+const char* kThreeLines =
+    "on go\n"
+    "say info depth 11 seldepth 15 multipv 1 score cp 20 nodes 1000 time 100 pv e2e4\n"
+    "say info depth 12 seldepth 18 multipv 1 score cp 35 nodes 123456 time 1500 pv e2e4 e7e5 g1f3 b8c6 f1b5 "
+    "a7a6 "
+    "b5a4 g8f6 e1g1 f8e7 f1e1 b7b5 a4b3 d7d6 c2c3 e8g8 h2h3 c6a5 b3c2 c7c5 d2d4 d8c7 b1d2 c5d4 c3d4 a5c6 "
+    "d2b3 "
+    "a6a5 c1e3 a5a4 b3d2 c8d7 a1c1 c7b7\n"
+    "say info depth 12 seldepth 18 multipv 2 score cp -120 nodes 125000 time 1550 pv d2d4\n"
+    "say info depth 12 seldepth 19 multipv 3 score mate -2 nodes 130000 time 1600 pv f2f3 e7e5 g2g4 d8h4\n";
+
+TEST(AnalysisScreen, ShowsTheEnginesLinesThenGivesTheBoardBack) {
+  for (const std::string close : {"q", "Q", "\x1b"}) {
+    Rig rig;
+    FakeEngine fake(kThreeLines);
+    const Screen before = rig.platform.screen();
+    const RecordState record = rig.state.Rec;
+    std::vector<std::string> shown;
+    rig.backend.Call([&] { ASSERT_TRUE(fake.WaitFor("done go")); });
+    rig.backend.Call([&] { shown = rig.Rows(); });
+    rig.backend.AddStep({ScriptEvent{ScriptEvent::Kind::Key, 0, 0, 0, close, {}},
+                         ScriptEvent{ScriptEvent::Kind::Key, 0, 0, 0, "f", {}}});
+
+    rig.Analyse();
+
+    ASSERT_EQ(shown.size(), 24u);
+    const std::string indent(15, ' ');
+    EXPECT_EQ(shown[0], "Engine analysis" + std::string(38, ' ') + "Q or Esc: back to the board");
+    EXPECT_EQ(shown[1], "Line 0, the opening position, White to move");
+    EXPECT_EQ(shown[2], "FEN rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    EXPECT_EQ(shown[4], "Depth 12/19   Nodes 130000   Time 1.6 s" + std::string(26, ' ') + "Fake Engine 1.0");
+    EXPECT_EQ(shown[6], "1  +0.35       1. E2-E4 E7-E5 2. G1-F3 B8-C6 3. F1-B5 A7-A6 4. B5-A4 G8-F6");
+    EXPECT_EQ(shown[7], indent + "5. E1-G1 F8-E7 6. F1-E1 B7-B5 7. A4-B3 D7-D6 8. C2-C3 E8-G8");
+    EXPECT_EQ(shown[8], indent + "9. H2-H3 C6-A5 10. B3-C2 C7-C5 11. D2-D4 D8-C7 12. B1-D2 C5-D4");
+    EXPECT_EQ(shown[9], indent + "13. C3-D4 A5-C6 14. D2-B3 A6-A5 15. C1-E3 A5-A4 16. B3-D2 C8-D7");
+    EXPECT_EQ(shown[11], "2  -1.20       1. D2-D4");
+    EXPECT_EQ(shown[16], "3  Mated in 2  1. F2-F3 E7-E5 2. G2-G4 D8-H4");
+    EXPECT_EQ(shown[22], "Scores in pawns from White's side; lines in the listing's notation.");
+    for (int r : {4, 6, 11, 13, 14, 15, 18, 19, 20, 21, 22, 24})
+      EXPECT_EQ(shown[static_cast<size_t>(r - 1)], "") << r;
+
+    ExpectSameScreen(rig.platform.screen(), before);
+    EXPECT_EQ(testing::MovesDiffer(rig.state.Rec, record), "");
+    EXPECT_TRUE(rig.messages.empty());
+    EXPECT_EQ(rig.backend.StepsLeft(), 0u);
+    EXPECT_EQ(rig.platform.keys().Pop(), "f") << "a key after Q stays for the panel";
+    // Closed: the engine was told to stop and quit, and is gone.
+    EXPECT_NE(fake.Log().find("stop\ndone stop\nquit\n"), std::string::npos) << fake.Log();
+  }
+}
+
+TEST(AnalysisScreen, ScoresWithBlackToMoveAndAMateForWhite) {
+  Rig rig;
+  FakeEngine fake(
+      "on go\n"
+      "say info depth 30 multipv 1 score mate -3 nodes 5 time 10 pv e7e5\n"
+      "say info depth 30 multipv 2 score cp 50 nodes 5 time 10 pv g8f6 g1f3\n");
+  rig.state.Pos.WhiteToMove = kFalse;
+  rig.state.Pos.Board[static_cast<size_t>(SquareAt(2, 5))] = kEmpty;
+  rig.state.Pos.Board[static_cast<size_t>(SquareAt(4, 5))] = Code("WP");
+  std::vector<std::string> shown;
+  rig.backend.Call([&] { ASSERT_TRUE(fake.WaitFor("done go")); });
+  rig.backend.Call([&] { shown = rig.Rows(); });
+  rig.backend.Key("q");
+  rig.Analyse();
+  ASSERT_EQ(shown.size(), 24u);
+  EXPECT_EQ(shown[1], "Line 0, the opening position, Black to move");
+  EXPECT_EQ(shown[6], "1  Mate in 3   1... E7-E5");
+  EXPECT_EQ(shown[11], "2  -0.50       1... G8-F6 2. G1-F3");
+  EXPECT_EQ(shown[16], "");
+}
+
+TEST(AnalysisScreen, NoMoveLeft) {
+  struct Case {
+    const char* info;
+    bool white_to_move;
+    const char* row;
+  };
+  for (const Case& c :
+       std::vector<Case>{{"info depth 0 score mate 0", true, "1  White is mated"},
+                         {"info depth 0 score mate 0", false, "1  Black is mated"},
+                         {"info depth 0 score cp 0", true, "1  0.00  (no legal move: stalemate)"}}) {
+    Rig rig;
+    FakeEngine fake(std::string("on go\nsay ") + c.info + "\n");
+    rig.state.Pos.WhiteToMove = Flag(c.white_to_move);
+    if (!c.white_to_move) {  // a position Black may be to move in
+      rig.state.Pos.Board[static_cast<size_t>(SquareAt(2, 5))] = kEmpty;
+      rig.state.Pos.Board[static_cast<size_t>(SquareAt(4, 5))] = Code("WP");
+    }
+    std::vector<std::string> shown;
+    rig.backend.Call([&] { ASSERT_TRUE(fake.WaitFor("done go")); });
+    rig.backend.Call([&] { shown = rig.Rows(); });
+    rig.backend.Key("q");
+    rig.Analyse();
+    ASSERT_EQ(shown.size(), 24u);
+    EXPECT_EQ(shown[6], c.row);
+    EXPECT_EQ(shown[11], "");
+  }
+}
+
+// Closing the window while the engine thinks ends the program at once and
+// takes the engine along.
+TEST(AnalysisScreen, ClosingTheWindowEndsTheEngineToo) {
+  Rig rig;
+  FakeEngine fake(kThreeLines);
+  rig.backend.Call([&] { ASSERT_TRUE(fake.WaitFor("done go")); });
+  rig.backend.Call([] { throw ProgramEnd(0); });
+  EXPECT_THROW(rig.Analyse(), ProgramEnd);
+  EXPECT_NE(fake.Log().find("stop\ndone stop\nquit\n"), std::string::npos) << fake.Log();
+  EXPECT_TRUE(waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD) << "the engine is reaped";
+}
+
+struct FailureCase {
+  const char* name;
+  const char* script;
+  bool greet;
+  const char* message;
+};
+
+class AnalysisFails : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(AnalysisFails, WithAMessageAndTheBoardBack) {
+  Rig rig;
+  FakeEngine fake(GetParam().script, GetParam().greet);
+  const Screen before = rig.platform.screen();
+  const RecordState record = rig.state.Rec;
+  const PositionState position = rig.state.Pos;
+  rig.Analyse();
+  EXPECT_EQ(rig.messages, std::vector<std::string>{GetParam().message});
+  ExpectSameScreen(rig.platform.screen(), before);
+  EXPECT_EQ(testing::MovesDiffer(rig.state.Rec, record), "");
+  EXPECT_TRUE(rig.state.Pos.Board == position.Board);
+  EXPECT_EQ(rig.state.Pos.WhiteToMove, position.WhiteToMove);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engines, AnalysisFails,
+    ::testing::Values(FailureCase{"Crash", "on go\ncrash\n", true,
+                                  "The chess engine stopped unexpectedly (killed by signal 11)"},
+                      FailureCase{"HangAtStart", "on uci\nsay id name Mute\n", false,
+                                  "The chess engine did not answer: no uciok within 0.5 seconds"},
+                      FailureCase{"Nonsense", "on go\nsay info depth 1 score cp 1 pv e9e4\n", true,
+                                  "The chess engine's output makes no sense: \"e9e4\" in a line is no move"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(AnalysisScreen, NoEngineIsAMessageOnly) {
+  Rig rig;
+  rig.options.Search = engine::EngineSearch{"", "/nowhere", {}};
+  rig.own_search = true;
+  const Screen before = rig.platform.screen();
+  rig.Analyse();
+  EXPECT_EQ(rig.messages,
+            std::vector<std::string>{"No chess engine: install stockfish or set GAMBITRY_ENGINE"});
+  ExpectSameScreen(rig.platform.screen(), before);
+}
+
+// Through the message box itself: five seconds, then the board.
+TEST(AnalysisScreen, NoEngineMessageStaysFiveSeconds) {
+  Rig rig;
+  rig.state.Up.ShowMessageBox = nullptr;
+  rig.options.Search = engine::EngineSearch{"", "/nowhere", {}};
+  rig.own_search = true;
+  const Screen before = rig.platform.screen();
+  const double start = rig.backend.monotonic;
+  rig.Analyse();
+  ASSERT_FALSE(rig.backend.snapshots.empty());
+  EXPECT_EQ(testing::TextAt(rig.backend.snapshots.front(), 12, 20, 57),
+            "No chess engine: install stockfish or set GAMBITRY_ENGINE");
+  EXPECT_NEAR(rig.backend.monotonic - start, 5.0, 0.6);
+  ExpectSameScreen(rig.platform.screen(), before);
+}
+
+TEST(AnalysisScreen, AnImpossiblePositionIsNotSent) {
+  Rig rig;
+  FakeEngine fake(kThreeLines);
+  rig.state.Pos.Board[static_cast<size_t>(SquareAt(8, 5))] = kEmpty;  // the Black king taken
+  const Screen before = rig.platform.screen();
+  std::vector<std::string> shown;
+  rig.backend.Call([&] { shown = rig.Rows(); });
+  rig.backend.Key("x");  // not a key of this screen
+  rig.backend.Key("q");
+  rig.Analyse();
+  ASSERT_EQ(shown.size(), 24u);
+  EXPECT_EQ(shown[2], "");
+  EXPECT_EQ(shown[6], "This position cannot be analysed: Black has no king.");
+  EXPECT_EQ(fake.Log(), "") << "no engine started";
+  EXPECT_TRUE(rig.messages.empty());
+  ExpectSameScreen(rig.platform.screen(), before);
+}
+
+// Through the panel: E over the panel sends the position on the board.
+struct PositionCase {
+  const char* name;
+  std::vector<int> moves;
+  std::vector<std::string> keys;  // panel keys after the moves
+  const char* position;
+};
+
+class PositionSent : public ::testing::TestWithParam<PositionCase> {};
+
+TEST_P(PositionSent, IsTheBoardsPosition) {
+  testing::Session t;
+  FakeEngine fake("on go\nsay info depth 1 score cp 1 nodes 1 time 1 pv " +
+                  std::string(GetParam().moves.size() % 2 == 0 ? "a2a3" : "a7a6") + "\n");
+  t.Play(GetParam().moves);
+  for (const std::string& key : GetParam().keys) t.Key(key);
+  const RecordState* rec = &t.state.Rec;
+  RecordState before;
+  t.Then([&] { before = *rec; });
+  t.Key("e");
+  t.Then([&] { ASSERT_TRUE(fake.WaitFor("done go")); });
+  t.Answer("q");
+  t.Then([&] {
+    EXPECT_EQ(testing::MovesDiffer(*rec, before), "");
+    EXPECT_EQ(testing::LinesDiffer(*rec, before), "");
+    EXPECT_EQ(rec->CurrentNode, before.CurrentNode);
+  });
+  t.Run();
+  EXPECT_EQ(fake.PositionSent(), GetParam().position);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, PositionSent,
+    ::testing::Values(
+        PositionCase{
+            "Opening", {}, {}, "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"},
+        PositionCase{"EnPassantSquare",
+                     {M("e2", "e4"), M("g8", "f6"), M("e4", "e5"), M("d7", "d5")},
+                     {},
+                     "position fen rnbqkb1r/ppp1pppp/5n2/3pP3/8/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 3"},
+        PositionCase{
+            "CastlingLost",
+            {M("e2", "e4"), M("e7", "e5"), M("e1", "e2"), M("e8", "e7"), M("e2", "e1"), M("e7", "e8")},
+            {},
+            "position fen rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w - - 4 4"},
+        // Up opens line 1 after 2. Nf3; Down goes back to line 0's start,
+        // Up again to line 1's: the position after 2. Nf3.
+        PositionCase{"AfterALineSwitch",
+                     {M("e2", "e4"), M("e7", "e5"), M("g1", "f3")},
+                     {std::string(kKeyUp), std::string(kKeyDown), std::string(kKeyUp)},
+                     "position fen rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2"},
+        PositionCase{"SteppedBack",
+                     {M("e2", "e4"), M("e7", "e5"), M("g1", "f3")},
+                     {"B"},
+                     "position fen rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+}  // namespace
+}  // namespace gambitry

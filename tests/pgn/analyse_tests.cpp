@@ -1,0 +1,151 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// gambitry-pgn analyse with the scripted fake engine: an [%eval] comment on
+// every position of every line, from White's side; the search asked for;
+// refusals and an engine that fails.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "pgn/pgn_tool.h"
+#include "pgn_test_support.h"
+#include "support/fake_engine.h"
+#include "support/machine.h"
+
+namespace gambitry::pgn {
+namespace {
+
+using gambitry::testing::FakeEngine;
+using gambitry::testing::TempDir;
+
+struct Result {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+Result Tool(const std::filesystem::path& dir, const std::vector<std::string>& args) {
+  std::istringstream in;
+  std::ostringstream out;
+  std::ostringstream err;
+  const int status = RunPgnTool(args, dir, in, out, err);
+  return Result{status, out.str(), err.str()};
+}
+
+// 1. e4 e5 2. Nf3, and 1... c5 as line 1.
+void SaveSmallGame(const std::filesystem::path& dir) {
+  testing::GameBuilder g;
+  g.Line(0, -1, "e2e4 e7e5 g1f3");
+  g.Line(1, g.Node(0, 1), "c7c5");
+  g.Comment(0, 2, "a comment");
+  g.Save(dir, "SMALL");
+}
+
+// Every search: a score of +0.35 for the side to move.
+constexpr const char* kAnswers =
+    "on go\n"
+    "say info depth 3 score cp 35 nodes 10 time 1\n"
+    "say bestmove 0000\n";
+
+TEST(Analyse, AnEvalOnEveryPositionOfEveryLine) {
+  TempDir dir;
+  SaveSmallGame(dir.path());
+  FakeEngine fake(kAnswers);
+  const Result r = Tool(dir.path(), {"analyse", "SMALL", "--depth", "7"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string flat = r.out;
+  std::replace(flat.begin(), flat.end(), '\n', ' ');
+  EXPECT_NE(flat.find("{[%eval +0.35]} 1. e4 {[%eval -0.35]} 1... e5 {a comment} {[%eval +0.35]} (1... c5 "
+                      "{[%line 1]} {[%eval +0.35]}) 2. Nf3 {[%eval -0.35]} *"),
+            std::string::npos)
+      << r.out;
+  // Five positions, each sent as FEN and searched as asked.
+  const std::string log = fake.Log();
+  for (const char* fen : {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+                          "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1",
+                          "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2",
+                          "rnbqkbnr/pp1ppppp/8/2p5/4P3/8/PPPP1PPP/RNBQKBNR w KQkq c6 0 2",
+                          "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2"}) {
+    EXPECT_NE(log.find(std::string("position fen ") + fen + "\ndone position\ngo depth 7\n"),
+              std::string::npos)
+        << fen;
+  }
+  EXPECT_NE(log.find("quit"), std::string::npos);
+}
+
+TEST(Analyse, MovetimeAndTheOutputFile) {
+  TempDir dir;
+  SaveSmallGame(dir.path());
+  FakeEngine fake(kAnswers);
+  const Result r = Tool(dir.path(), {"analyse", "small.gam", "--movetime", "250", "-o", "out.pgn"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  std::ifstream in(dir.path() / "out.pgn");
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("2. Nf3 {[%eval -0.35]} *"), std::string::npos) << text.str();
+  EXPECT_NE(fake.Log().find("go movetime 250\n"), std::string::npos);
+  // Kept unless forced.
+  EXPECT_EQ(Tool(dir.path(), {"analyse", "SMALL", "-o", "out.pgn"}).status, 1);
+  EXPECT_EQ(Tool(dir.path(), {"analyse", "SMALL", "-o", "out.pgn", "--force"}).status, 0);
+}
+
+TEST(Analyse, MatesFromWhitesSide) {
+  TempDir dir;
+  SaveSmallGame(dir.path());
+  FakeEngine fake("on go\nsay info depth 9 score mate 2\nsay bestmove 0000\n");
+  const Result r = Tool(dir.path(), {"analyse", "SMALL"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("{[%eval #2]} 1. e4 {[%eval #-2]}"), std::string::npos) << r.out;
+  EXPECT_NE(fake.Log().find("go depth 18\n"), std::string::npos) << "the default depth";
+}
+
+TEST(Analyse, RefusalsAndFailures) {
+  TempDir dir;
+  SaveSmallGame(dir.path());
+  struct Case {
+    std::vector<std::string> args;
+    const char* script;  // nullptr: no engine at all
+    int status;
+    const char* message;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"analyse", "SMALL", "--depth", "5", "--movetime", "9"},
+            kAnswers,
+            2,
+            "gambitry-pgn: --depth and --movetime exclude each other\n"},
+           {{"analyse", "SMALL", "--depth", "deep"},
+            kAnswers,
+            2,
+            "gambitry-pgn: --depth needs a whole number above 0, not deep\n"},
+           {{"analyse"}, kAnswers, 2, "gambitry-pgn: analyse takes one game name\n"},
+           {{"analyse", "NONE"}, kAnswers, 1, nullptr},
+           {{"analyse", "SMALL"},
+            "on go\ncrash\n",
+            1,
+            "gambitry-pgn: The chess engine stopped unexpectedly (killed by signal 11); nothing written\n"},
+           {{"analyse", "SMALL"},
+            nullptr,
+            1,
+            "gambitry-pgn: No chess engine at GAMBITRY_ENGINE=/nowhere/engine\n"},
+       }) {
+    std::optional<FakeEngine> fake;
+    if (c.script != nullptr) {
+      fake.emplace(c.script);
+    } else {
+      setenv("GAMBITRY_ENGINE", "/nowhere/engine", 1);
+    }
+    const Result r = Tool(dir.path(), c.args);
+    unsetenv("GAMBITRY_ENGINE");
+    EXPECT_EQ(r.status, c.status) << c.args.back();
+    EXPECT_EQ(r.out, "") << c.args.back();
+    if (c.message != nullptr) {
+      EXPECT_EQ(r.err.substr(0, r.err.find("Usage")), c.message);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace gambitry::pgn
