@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "engine/analysis.h"
 #include "engine/engine_lookup.h"
@@ -46,9 +47,12 @@ bool NoChildLeft() {
   return waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD;
 }
 
-engine::EngineSettings Quick() {
+// An engine that answers may be slow to start on a loaded machine (the
+// suite runs in parallel, under the sanitizers too): its wait is long. Only
+// the tests of an engine that never answers wait the short time.
+engine::EngineSettings Quick(double answer_seconds = 10) {
   engine::EngineSettings settings;
-  settings.AnswerSeconds = 0.5;
+  settings.AnswerSeconds = answer_seconds;
   settings.GraceSeconds = 0.3;
   return settings;
 }
@@ -128,7 +132,8 @@ class EngineFails : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(EngineFails, WithAClearMessage) {
   FakeEngine fake(GetParam().script, GetParam().greet);
-  EngineSession session(Quick());
+  const bool silent = std::string_view(GetParam().failure).find("did not answer") != std::string_view::npos;
+  EngineSession session(silent ? Quick(0.5) : Quick());
   ASSERT_TRUE(session.Start(GAMBITRY_FAKE_UCI));
   session.Search(Opening(), "go infinite");
   ASSERT_TRUE(PollUntil(
@@ -200,7 +205,8 @@ TEST(EngineSession, ProgramsThatAreNoEngine) {
   for (const Case& c :
        std::vector<Case>{{"/bin/cat", "The chess engine did not answer: no uciok within 0.5 seconds"},
                          {"/usr/bin/yes", "The chess engine does not speak UCI: \"y\""}}) {
-    EngineSession session(Quick());
+    const bool silent = std::string_view(c.failure).find("did not answer") != std::string_view::npos;
+    EngineSession session(silent ? Quick(0.5) : Quick());
     ASSERT_TRUE(session.Start(c.program)) << session.Failure();
     session.Search(Opening(), "go infinite");
     ASSERT_TRUE(PollUntil(
