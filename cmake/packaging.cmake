@@ -86,11 +86,12 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "lines: the main line and up to 99 variations branching off it. Step\n"
   "forward and back through any line, take moves back, write a comment on\n"
   "any position, list a line on the screen or the printer, and save the\n"
-  "whole study to load it again later.\n"
+  "whole study to load it again later. With a UCI chess engine such as\n"
+  "stockfish it shows the engine's best lines for the position on the board.\n"
   "\n"
   "The companion command gambitry-pgn exports saved games, with their\n"
-  "variations and comments, as PGN for other chess programs, and imports\n"
-  "PGN games.")
+  "variations and comments, as PGN for other chess programs, imports PGN\n"
+  "games, and writes an engine's evaluation of every position.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -29,6 +29,8 @@ std::string Upper(std::string_view text) {
 
 // A comment file holds at most this many rows the editor shows and keeps.
 constexpr size_t kMostCommentBytes = 30000 * 16;
+// Tags and symbols of one game; far more than that is no file of ours.
+constexpr size_t kMostTagsBytes = size_t{16} << 20;
 
 bool IsLink(const fs::path& path) {
   std::error_code ec;
@@ -219,15 +221,18 @@ bool ReadGameTags(const fs::path& dir, const std::string& base, GameTags& tags, 
   why.clear();
   const fs::path comment_dir = FindEntry(dir, base);
   std::error_code ec;
-  if (!fs::is_directory(comment_dir, ec)) return false;
+  // A linked comment directory holds none of this game's files.
+  if (IsLink(comment_dir) || !fs::is_directory(comment_dir, ec)) return false;
   const fs::path file = FindEntry(comment_dir, kTagsFileName);
-  if (!fs::exists(file, ec)) return false;
+  if (!fs::exists(fs::symlink_status(file, ec))) return false;
+  if (IsLink(file)) {
+    why = LinkRefusal(file);
+    return false;
+  }
   std::string text;
   const std::string shown = base + "/" + file.filename().string();
-  // Tags and symbols of one game; far more than that is no file of ours.
-  constexpr size_t kMostTagsBytes = size_t{16} << 20;
   bool longer = false;
-  if (!ReadBytes(file, text, kMostTagsBytes, &longer) || longer) {
+  if (!IsPlainFile(file) || !ReadBytes(file, text, kMostTagsBytes, &longer) || longer) {
     why = shown + " cannot be read";
     return false;
   }

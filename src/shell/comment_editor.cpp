@@ -260,7 +260,10 @@ void EditComment(State& s) {
     s.Errors.FileAccessError = kFalse;
     s.Errors.BadFileName = kFalse;
     std::string bytes;
-    if (files.Exists(name) && s.P.Checked([&] { return files.ReadAll(name, bytes); })) {
+    // Only the comment file itself (no link, never the installed data),
+    // and no more of it than the editor shows.
+    constexpr size_t kMostBytes = static_cast<size_t>(kMostRows) * kRowWidth;
+    if (files.Exists(name) && s.P.Checked([&] { return files.ReadLocal(name, bytes, kMostBytes); })) {
       int n = 0;
       std::vector<std::string> items =
           ReadItems(static_cast<long>(bytes.size()), n, [&](int k, std::span<uint8_t> row, bool& past_end) {

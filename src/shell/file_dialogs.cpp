@@ -21,7 +21,8 @@ std::string ReadPanelName(State& s, int row, int column) {
         // Erased on screen as in the name: what shows is what is used.
         text.pop_back();
         const int at_row = s.P.CursorRow();
-        const int at_column = s.P.CursorColumn() - 1;
+        // A full field leaves the cursor on its last character, column 80.
+        const int at_column = s.P.screen().WrapPending() ? kPanelLastColumn : s.P.CursorColumn() - 1;
         s.P.Locate(at_row, at_column);
         s.P.Print(" ");
         s.P.Locate(at_row, at_column);

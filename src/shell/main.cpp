@@ -33,12 +33,14 @@ comment on, save, load and list.
 Keys work while the pointer is over the panel: F forward, B back, T take
 back, L to the end of the line, Up and Down the next and previous line, N and
 a digit a line by its number, S save, G load, D list a line, I line
-information, ? help, R redraw, X exit. The right button comments on the
-position. F12 saves a screenshot. Games are kept in the current directory.
+information, ? help, E engine analysis, R redraw, X exit. The right button
+comments on the position. F12 saves a screenshot. Games are kept in the
+current directory.
 
 Environment: GAMBITRY_DATA_DIR (a directory with the pictures and the help
 text), GAMBITRY_PRINTER (a file that receives printed listings instead of
-lp). More in the manual page gambitry(6).
+lp), GAMBITRY_ENGINE (the chess engine for E; else stockfish). More in the
+manual page gambitry(6).
 )";
 
 constexpr const char* kLicence =

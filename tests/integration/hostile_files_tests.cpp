@@ -13,6 +13,7 @@
 #include <iterator>
 #include <memory>
 
+#include "files/comments.h"
 #include "files/game_files.h"
 #include "session.h"
 
@@ -118,13 +119,13 @@ TEST(HostileFiles, ALinkedCommentFolderIsNotFollowed) {
   fs::create_directory_symlink(elsewhere, u.dir.path() / "OUTDIR");
   u.Play({2545});
   SaveAs(u, "OUTDIR");
-  // The editor cannot open the comment file: it says why, once.
+  // The editor cannot use the comment directory: it says so, once.
   RightClick(u);
   u.ExpectScreenShowsBoard();
   EXPECT_EQ(u.Run(), 0);
   EXPECT_TRUE(fs::is_empty(elsewhere));
-  // Said once (by the open of the comment file), not once per file step.
-  EXPECT_EQ(Boxes(u, "Bad File Name"), 1);
+  // Said once, not once per file step.
+  EXPECT_EQ(Boxes(u, std::string(kCommentNotWritten)) + Boxes(u, "Bad File Name"), 1);
   EXPECT_TRUE(fs::exists(u.dir.path() / "OUTDIR.GAM"));  // the game itself is saved
 }
 

@@ -182,6 +182,23 @@ TEST(PanelViews, EveryPromptTakesOnlyWhatFitsItsField) {
   }
 }
 
+// Backspace on a full field erases its last character, at column 80, on
+// the screen as in the name.
+TEST(PanelViews, BackspaceOnAFullNameFieldErasesColumn80) {
+  Session s;
+  s.Play({M("e2", "e4")});
+  s.Key("S");
+  s.backend.Type("ABCDEFGHIJKLMNOPQ");  // columns 64..80
+  s.Answer("\b");
+  s.Then([&s] { EXPECT_EQ(s.Row(14, 62, 80), "? ABCDEFGHIJKLMNOP "); });
+  s.Answer("\b");
+  s.backend.Type("XY");
+  s.Then([&s] { EXPECT_EQ(s.Row(14, 62, 80), "? ABCDEFGHIJKLMNOXY"); });
+  s.Answer("\r");  // too long: refused, asked again
+  s.Answer("\r");
+  EXPECT_EQ(s.Run(), 0);
+}
+
 TEST(PanelViews, TheCommentEditorsNameFieldEndsAtColumn80) {
   Session s;
   s.Play({M("e2", "e4")});
