@@ -46,11 +46,18 @@ bool NoChildLeft() {
   return waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD;
 }
 
-engine::EngineSettings Quick() {
+// Time-outs for tests: a short answer time only where the test waits for
+// the time-out itself; a grace long enough for a loaded machine (an engine
+// that quits ends the wait at once).
+engine::EngineSettings Quick(double answer_seconds = 5, double grace_seconds = 2) {
   engine::EngineSettings settings;
-  settings.AnswerSeconds = 0.5;
-  settings.GraceSeconds = 0.3;
+  settings.AnswerSeconds = answer_seconds;
+  settings.GraceSeconds = grace_seconds;
   return settings;
+}
+
+bool WaitsForTimeOut(const std::string& failure) {
+  return failure.find("did not answer") != std::string::npos;
 }
 
 TEST(EngineSession, GreetsSearchesAndReadsTheLines) {
@@ -128,7 +135,7 @@ class EngineFails : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(EngineFails, WithAClearMessage) {
   FakeEngine fake(GetParam().script, GetParam().greet);
-  EngineSession session(Quick());
+  EngineSession session(Quick(WaitsForTimeOut(GetParam().failure) ? 0.5 : 5));
   ASSERT_TRUE(session.Start(GAMBITRY_FAKE_UCI));
   session.Search(Opening(), "go infinite");
   ASSERT_TRUE(PollUntil(
@@ -167,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(EngineSession, AnEngineThatIgnoresQuitIsKilledAfterTheGrace) {
   FakeEngine fake("hold\n");
-  EngineSession session(Quick());
+  EngineSession session(Quick(5, 0.3));
   ASSERT_TRUE(session.Start(GAMBITRY_FAKE_UCI));
   session.Search(Opening(), "go infinite");
   ASSERT_TRUE(PollUntil(session, [&] { return session.phase() == Phase::Searching; }));
@@ -200,7 +207,7 @@ TEST(EngineSession, ProgramsThatAreNoEngine) {
   for (const Case& c :
        std::vector<Case>{{"/bin/cat", "The chess engine did not answer: no uciok within 0.5 seconds"},
                          {"/usr/bin/yes", "The chess engine does not speak UCI: \"y\""}}) {
-    EngineSession session(Quick());
+    EngineSession session(Quick(WaitsForTimeOut(c.failure) ? 0.5 : 5));
     ASSERT_TRUE(session.Start(c.program)) << session.Failure();
     session.Search(Opening(), "go infinite");
     ASSERT_TRUE(PollUntil(

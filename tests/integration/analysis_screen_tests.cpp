@@ -57,8 +57,9 @@ struct Rig : testing::RecordingMachine {
     state.Pos.Board = OpeningPosition();
     ResetGameRecord(state.Rec, state.Pos.Board);
     state.Up.ShowMessageBox = [this](std::string_view m) { messages.emplace_back(m); };
-    options.Settings.AnswerSeconds = 0.5;
-    options.Settings.GraceSeconds = 0.3;
+    // Long enough for a loaded machine; the time-out tests shorten it.
+    options.Settings.AnswerSeconds = 5;
+    options.Settings.GraceSeconds = 2;
   }
   std::vector<std::string> Rows() const {
     std::vector<std::string> rows;
@@ -204,6 +205,9 @@ class AnalysisFails : public ::testing::TestWithParam<FailureCase> {};
 TEST_P(AnalysisFails, WithAMessageAndTheBoardBack) {
   Rig rig;
   FakeEngine fake(GetParam().script, GetParam().greet);
+  if (std::string(GetParam().message).find("did not answer") != std::string::npos) {
+    rig.options.Settings.AnswerSeconds = 0.5;
+  }
   const Screen before = rig.platform.screen();
   const RecordState record = rig.state.Rec;
   const PositionState position = rig.state.Pos;
