@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "engine/analysis.h"
 #include "engine/engine_lookup.h"
@@ -46,18 +47,16 @@ bool NoChildLeft() {
   return waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD;
 }
 
-// Time-outs for tests: a short answer time only where the test waits for
-// the time-out itself; a grace long enough for a loaded machine (an engine
-// that quits ends the wait at once).
-engine::EngineSettings Quick(double answer_seconds = 5, double grace_seconds = 2) {
+// An engine that answers may be slow to start on a loaded machine (the
+// suite runs in parallel, under the sanitizers too): its wait is long. Only
+// the tests of an engine that never answers wait the short time.
+// The grace is long for the same reason (an engine that quits ends it at
+// once); the test of an engine that ignores quit sets its own.
+engine::EngineSettings Quick(double answer_seconds = 10, double grace_seconds = 2) {
   engine::EngineSettings settings;
   settings.AnswerSeconds = answer_seconds;
   settings.GraceSeconds = grace_seconds;
   return settings;
-}
-
-bool WaitsForTimeOut(const std::string& failure) {
-  return failure.find("did not answer") != std::string::npos;
 }
 
 TEST(EngineSession, GreetsSearchesAndReadsTheLines) {
@@ -135,7 +134,8 @@ class EngineFails : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(EngineFails, WithAClearMessage) {
   FakeEngine fake(GetParam().script, GetParam().greet);
-  EngineSession session(Quick(WaitsForTimeOut(GetParam().failure) ? 0.5 : 5));
+  const bool silent = std::string_view(GetParam().failure).find("did not answer") != std::string_view::npos;
+  EngineSession session(silent ? Quick(0.5) : Quick());
   ASSERT_TRUE(session.Start(GAMBITRY_FAKE_UCI));
   session.Search(Opening(), "go infinite");
   ASSERT_TRUE(PollUntil(
@@ -174,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(EngineSession, AnEngineThatIgnoresQuitIsKilledAfterTheGrace) {
   FakeEngine fake("hold\n");
-  EngineSession session(Quick(5, 0.3));
+  EngineSession session(Quick(10, 0.3));
   ASSERT_TRUE(session.Start(GAMBITRY_FAKE_UCI));
   session.Search(Opening(), "go infinite");
   ASSERT_TRUE(PollUntil(session, [&] { return session.phase() == Phase::Searching; }));
@@ -207,7 +207,8 @@ TEST(EngineSession, ProgramsThatAreNoEngine) {
   for (const Case& c :
        std::vector<Case>{{"/bin/cat", "The chess engine did not answer: no uciok within 0.5 seconds"},
                          {"/usr/bin/yes", "The chess engine does not speak UCI: \"y\""}}) {
-    EngineSession session(Quick(WaitsForTimeOut(c.failure) ? 0.5 : 5));
+    const bool silent = std::string_view(c.failure).find("did not answer") != std::string_view::npos;
+    EngineSession session(silent ? Quick(0.5) : Quick());
     ASSERT_TRUE(session.Start(c.program)) << session.Failure();
     session.Search(Opening(), "go infinite");
     ASSERT_TRUE(PollUntil(

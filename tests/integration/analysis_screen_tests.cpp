@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "integration/session.h"
@@ -57,9 +58,10 @@ struct Rig : testing::RecordingMachine {
     state.Pos.Board = OpeningPosition();
     ResetGameRecord(state.Rec, state.Pos.Board);
     state.Up.ShowMessageBox = [this](std::string_view m) { messages.emplace_back(m); };
-    // Long enough for a loaded machine; the time-out tests shorten it.
-    options.Settings.AnswerSeconds = 5;
-    options.Settings.GraceSeconds = 2;
+    // Long enough for a fake engine started on a loaded machine; the test
+    // of an engine that never answers sets the short wait itself.
+    options.Settings.AnswerSeconds = 10;
+    options.Settings.GraceSeconds = 2;  // an engine that quits ends it at once
   }
   std::vector<std::string> Rows() const {
     std::vector<std::string> rows;
@@ -99,7 +101,7 @@ TEST(AnalysisScreen, ShowsTheEnginesLinesThenGivesTheBoardBack) {
     const Screen before = rig.platform.screen();
     const RecordState record = rig.state.Rec;
     std::vector<std::string> shown;
-    rig.backend.Call([&] { ASSERT_TRUE(fake.WaitFor("done go")); });
+    rig.backend.CallWhen([&] { return fake.Saw("done go"); }, [&] { ASSERT_TRUE(fake.Saw("done go")); });
     rig.backend.Call([&] { shown = rig.Rows(); });
     rig.backend.AddStep({ScriptEvent{ScriptEvent::Kind::Key, 0, 0, 0, close, {}},
                          ScriptEvent{ScriptEvent::Kind::Key, 0, 0, 0, "f", {}}});
@@ -142,7 +144,7 @@ TEST(AnalysisScreen, ScoresWithBlackToMoveAndAMateForWhite) {
   rig.state.Pos.Board[static_cast<size_t>(SquareAt(2, 5))] = kEmpty;
   rig.state.Pos.Board[static_cast<size_t>(SquareAt(4, 5))] = Code("WP");
   std::vector<std::string> shown;
-  rig.backend.Call([&] { ASSERT_TRUE(fake.WaitFor("done go")); });
+  rig.backend.CallWhen([&] { return fake.Saw("done go"); }, [&] { ASSERT_TRUE(fake.Saw("done go")); });
   rig.backend.Call([&] { shown = rig.Rows(); });
   rig.backend.Key("q");
   rig.Analyse();
@@ -171,7 +173,7 @@ TEST(AnalysisScreen, NoMoveLeft) {
       rig.state.Pos.Board[static_cast<size_t>(SquareAt(4, 5))] = Code("WP");
     }
     std::vector<std::string> shown;
-    rig.backend.Call([&] { ASSERT_TRUE(fake.WaitFor("done go")); });
+    rig.backend.CallWhen([&] { return fake.Saw("done go"); }, [&] { ASSERT_TRUE(fake.Saw("done go")); });
     rig.backend.Call([&] { shown = rig.Rows(); });
     rig.backend.Key("q");
     rig.Analyse();
@@ -186,7 +188,7 @@ TEST(AnalysisScreen, NoMoveLeft) {
 TEST(AnalysisScreen, ClosingTheWindowEndsTheEngineToo) {
   Rig rig;
   FakeEngine fake(kThreeLines);
-  rig.backend.Call([&] { ASSERT_TRUE(fake.WaitFor("done go")); });
+  rig.backend.CallWhen([&] { return fake.Saw("done go"); }, [&] { ASSERT_TRUE(fake.Saw("done go")); });
   rig.backend.Call([] { throw ProgramEnd(0); });
   EXPECT_THROW(rig.Analyse(), ProgramEnd);
   EXPECT_NE(fake.Log().find("stop\ndone stop\nquit\n"), std::string::npos) << fake.Log();
@@ -205,9 +207,8 @@ class AnalysisFails : public ::testing::TestWithParam<FailureCase> {};
 TEST_P(AnalysisFails, WithAMessageAndTheBoardBack) {
   Rig rig;
   FakeEngine fake(GetParam().script, GetParam().greet);
-  if (std::string(GetParam().message).find("did not answer") != std::string::npos) {
+  if (std::string_view(GetParam().message).find("did not answer") != std::string_view::npos)
     rig.options.Settings.AnswerSeconds = 0.5;
-  }
   const Screen before = rig.platform.screen();
   const RecordState record = rig.state.Rec;
   const PositionState position = rig.state.Pos;
@@ -294,7 +295,7 @@ TEST_P(PositionSent, IsTheBoardsPosition) {
   RecordState before;
   t.Then([&] { before = *rec; });
   t.Key("e");
-  t.Then([&] { ASSERT_TRUE(fake.WaitFor("done go")); });
+  t.backend.CallWhen([&] { return fake.Saw("done go"); }, [&] { ASSERT_TRUE(fake.Saw("done go")); });
   t.Answer("q");
   t.Then([&] {
     EXPECT_EQ(testing::MovesDiffer(*rec, before), "");

@@ -52,6 +52,7 @@ class FakeEngine {
     text << in.rdbuf();
     return text.str();
   }
+  bool Saw(const std::string& text) const { return Log().find(text) != std::string::npos; }
   // Waits (really: the engine is a process of its own) until the log holds
   // text; false after seconds.
   bool WaitFor(const std::string& text, double seconds = 20) const {

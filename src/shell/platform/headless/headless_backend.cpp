@@ -1,6 +1,8 @@
 #include "shell/platform/headless/headless_backend.h"
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "shell/platform/keyboard.h"
 #include "shell/platform/pointer.h"
@@ -8,7 +10,7 @@
 namespace gambitry {
 
 void HeadlessBackend::AddStep(std::vector<ScriptEvent> events) {
-  steps_.push_back(std::move(events));
+  steps_.push_back(Step{std::move(events), {}, {}});
 }
 
 void HeadlessBackend::Move(int x, int y) {
@@ -50,6 +52,15 @@ void HeadlessBackend::Call(std::function<void()> fn) {
   AddStep({e});
 }
 
+void HeadlessBackend::CallWhen(std::function<bool()> ready, std::function<void()> fn, double real_seconds) {
+  ScriptEvent e;
+  e.kind = ScriptEvent::Kind::Call;
+  e.call = std::move(fn);
+  const auto wait = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::duration<double>(real_seconds));
+  steps_.push_back(Step{{e}, std::move(ready), std::chrono::steady_clock::now() + wait});
+}
+
 void HeadlessBackend::Pump(Screen&, PointerQueue& pointer, KeyBuffer& keys, int wait_ms) {
   // The scripted user acts whenever the program waits. A program only waits
   // for the kind of input it has used up, so what is left in the other
@@ -62,7 +73,12 @@ void HeadlessBackend::Pump(Screen&, PointerQueue& pointer, KeyBuffer& keys, int 
     return;
   }
   idle_pumps_ = 0;
-  const std::vector<ScriptEvent> step = std::move(steps_.front());
+  if (const Step& head = steps_.front();
+      head.ready && !head.ready() && std::chrono::steady_clock::now() < head.until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return;
+  }
+  const std::vector<ScriptEvent> step = std::move(steps_.front().events);
   steps_.pop_front();
   for (const ScriptEvent& e : step) {
     switch (e.kind) {

@@ -9,6 +9,7 @@
 // ScriptExhausted instead of hanging.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -44,12 +45,15 @@ class HeadlessBackend : public Backend {
   // Appends a step holding the given events.
   void AddStep(std::vector<ScriptEvent> events);
   // Convenience steps.
-  void Move(int x, int y);                      // motion, buttons as they are
-  void Press(int x, int y, int buttons = 1);    // buttons down at (x, y)
-  void Release(int x, int y);                   // all buttons up at (x, y)
-  void Key(std::string key);                    // one key
-  void Type(std::string_view text);             // one step per character
+  void Move(int x, int y);                    // motion, buttons as they are
+  void Press(int x, int y, int buttons = 1);  // buttons down at (x, y)
+  void Release(int x, int y);                 // all buttons up at (x, y)
+  void Key(std::string key);                  // one key
+  void Type(std::string_view text);           // one step per character
   void Call(std::function<void()> fn);
+  // A call that waits for something outside the program (another process)
+  // without holding the program up: the program keeps pumping meanwhile.
+  void CallWhen(std::function<bool()> ready, std::function<void()> fn, double real_seconds = 20);
   size_t StepsLeft() const { return steps_.size(); }
   // How many waiting pumps may pass with an empty script before
   // ScriptExhausted (a polling loop pumps many times).
@@ -60,9 +64,9 @@ class HeadlessBackend : public Backend {
   std::vector<std::pair<int, int>> warps;
   bool pointer_visible = false;
   MemoryPrinter printer;
-  double now = 36000.0;        // seconds since midnight, virtual
-  double monotonic = 1000.0;   // virtual monotonic clock
-  double slept = 0.0;          // total virtual sleep
+  double now = 36000.0;       // seconds since midnight, virtual
+  double monotonic = 1000.0;  // virtual monotonic clock
+  double slept = 0.0;         // total virtual sleep
 
   // --- Backend -----------------------------------------------------------------
   void Pump(Screen& screen, PointerQueue& pointer, KeyBuffer& keys, int wait_ms) override;
@@ -75,7 +79,14 @@ class HeadlessBackend : public Backend {
   Printer& LinePrinter() override { return printer; }
 
  private:
-  std::deque<std::vector<ScriptEvent>> steps_;
+  struct Step {
+    std::vector<ScriptEvent> events;
+    // A step made by CallWhen waits, pump after pump, until ready holds or
+    // the real time until has passed.
+    std::function<bool()> ready;
+    std::chrono::steady_clock::time_point until{};
+  };
+  std::deque<Step> steps_;
   int idle_pumps_ = 0;
   int buttons_ = 0;
   int x_ = 0;
