@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Draws the fourteen picture files from our readable sources.
 //   make_pictures SOURCE_DIR OUTPUT_DIR
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "display/show_move.h"
 
 #include "display/pictures.h"

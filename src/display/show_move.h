@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ShowMove: the one operation that places, moves or lifts a piece picture
 // after the set-up, keeping DisplayBoard in step and, on a drop, recording
 // what Board held on the target in CapturedCode.

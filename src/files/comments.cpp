@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The comment editor: the panel columns 62 to 80 become a scrolling window
 // over the rows of the position's comment file; every row typed into is
 // written at once.

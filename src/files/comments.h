@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Comments on positions: one file of 16-byte rows per position, in a
 // directory named after the game, and the panel editor.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game-file formats, the name rule and the panel name input.
 //
 // GAM: 1001 records of 16 bytes, record r holding NodeTable(r - 1):

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two files of a saved game (GAM: the node table, HBD: the start
 // boards), the name rule, and the save command.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The board poll: dragging, dropping, testing moves.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A headless game for rules and record tests: the board set up on the
 // screen, an empty record, and a drop helper that does what the board
 // input does with a dropped piece (draw, commit, record, flip, test, take
