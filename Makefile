@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The README's commands. `make run` builds and starts the program;
 # `make test` builds and runs every test, also under ASan+UBSan;
 # `make package` builds the Debian package.

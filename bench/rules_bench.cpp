@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Move table rebuilds and record scans: the costs of one turn of the main
 // loop after a move, and of the linear scans over a full node table.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Converts the console font Uni2-VGA8 (PSF1, 8 x 8, with a Unicode table)
 // into the 256 glyphs of the PC character set, as C++ source. Which
 // character each code shows comes from the program's one table.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Picture files, their buffers, the exclusive-or put of pieces and the
 // mark, and the set-up of the opening position on the screen and in Board.
 #pragma once

@@ -86,7 +86,9 @@ bool EngineSession::Start(const std::string& program) {
   phase_ = Phase::Greeting;
   deadline_ = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                  std::chrono::duration<double>(settings_.AnswerSeconds));
-  if (!Send("uci")) return false;
+  // An engine that has ended already cannot take "uci": Poll then reports
+  // how it ended, as for an engine that ends later.
+  Send("uci");
   return true;
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The line listing: the moves of one line as pairs of square names, one full
 // move per row, in the panel (columns 62 on) or on the printer. It reads the
 // record only and pauses for a key after every move of Black.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Standard chess on top of the program's move table: the table lists
 // pseudo-legal moves by the placement of the pieces only, so PGN needs the
 // rest here: castling rights from the moves played, en passant only right

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "pgn/comment_text.h"
 
 #include "charset/pc_charset.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A position's comment between its file form (16-byte rows of PC character
 // codes, as the editor writes them) and the one-paragraph UTF-8 text of a
 // PGN comment.

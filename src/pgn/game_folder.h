@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A saved game's files on the host, in one directory: NAME.GAM, NAME.HBD
 // and the comment directory NAME, found the way the program finds them
 // (names match case-insensitively) and never outside that directory.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The comment commands that carry line numbers through PGN:
 //   [%line N]       on the first move of line N (other than line 0);
 //   [%linestart N]  opens a comment whose text is the comment on the start

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // gambitry-pgn: PGN export and import of saved games.
 #include <fcntl.h>
 

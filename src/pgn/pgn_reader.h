@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads PGN in import format (as lenient as the standard asks: any
 // spacing, move numbers optional, "!?" glyphs as the NAGs they stand for,
 // ";" and "%" comments) into a tree, one game at a time.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The gambitry-pgn command line: export a saved game as PGN, import a PGN
 // game as a saved game.
 #pragma once

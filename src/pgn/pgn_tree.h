@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A PGN game as a tree of moves, between the reader, the writer and the
 // record conversions.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "pgn/pgn_writer.h"
 
 #include <cctype>
@@ -99,7 +100,13 @@ void Move(const PgnNode& node, int ply, bool number_black, Movetext& out) {
     out.Add(std::to_string(number) + "...");
   }
   out.Add(node.San);
-  for (const int nag : node.Nags) out.Add("$" + std::to_string(nag));
+  for (const int nag : node.Nags) {
+    // Built by appending: "$" + to_string(n) makes GCC 12 -O3 see an
+    // overlapping copy inside the string's insert that cannot happen.
+    std::string mark(1, '$');
+    mark += std::to_string(nag);
+    out.Add(mark);
+  }
 }
 
 // The line that continues from node, whose position is at ply.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PGN in export format: tag pairs, then movetext wrapped at 79 columns with
 // move numbers where the format asks for them.
 #pragma once

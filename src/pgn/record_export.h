@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game record as a PGN tree: line 0 as the main line, every other line
 // as a variation at its branch move (nested inside its parent's variation),
 // or as the continuation of its parent when it branches after the parent's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A PGN game as a game record: the main line as line 0, its variations as
 // lines numbered by their [%line N] marks when every variation has one,
 // otherwise in the order they appear; the comments as comment texts per

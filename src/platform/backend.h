@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The device side of the emulated PC: a real window (sdl/) or an in-memory
 // machine for tests (headless/). The platform facade owns the pure parts
 // (screen, pointer queue, key buffer) and asks the backend for the rest.

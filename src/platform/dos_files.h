@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DOS-style files on the current directory: "\" separates path parts,
 // existing names match case-insensitively, and no name ever leaves the
 // root directory: a symbolic link in the root is never followed, so a name

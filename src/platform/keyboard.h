@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keyboard buffer: keys wait here until the program polls them.
 #pragma once
 

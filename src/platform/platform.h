@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The facade the program calls: exactly the services of the old PC. Every
 // failing operation yields an error number that goes to the one installed
 // error handler through Checked().

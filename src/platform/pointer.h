@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mouse driver: a queue of pointer states in the order they happened,
 // so no button transition, and no position reached while a button is held,
 // is lost however fast it came.

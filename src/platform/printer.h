@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The line printer. Text goes to the print service's lp command (through
 // its standard input, never a shell) or to the file named by the variable
 // GAMBITRY_PRINTER; a headless printer keeps the paper in memory.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The emulated PC display, pure data: a 640 x 200 one-bit framebuffer with
 // an 80 x 25 text grid over it (kept in graphics mode too, so the character
 // at a cell can be read back), and the 80 x 25 colour text mode. In text

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text helpers of the old PC's language: numeric value, decimal text,
 // upper-case, trim, and the number format of printed integers.
 #pragma once

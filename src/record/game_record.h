@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The node table, the line table, the start boards and their low-level
 // operations.
 #pragma once

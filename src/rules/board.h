@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The board model: square numbering, the opening position.
 #pragma once
 

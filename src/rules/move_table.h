@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The move table: pseudo-legal destination lists of the side to move.
 #pragma once
 

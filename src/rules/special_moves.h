@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rest of a chess move after the plain part: en passant, castling's
 // rook, promotion; writes Special and Material into NodeBuffer and the node.
 #pragma once

@@ -218,9 +218,12 @@ void ShowAnalysisScreen(State& s, const AnalysisOptions& options) {
           pending = false;
           line_shown = line_shown || first_line;
         }
-        // The window's events; a wait only when the screen shows all the
-        // engine has said, so a scripted user acts on what is shown.
-        p.Pump(!pending && !changed ? 1 : 0);
+        // The window's events. A wait for input only once the engine
+        // searches and the screen shows all it has said: a scripted user
+        // (the tests) then acts on what is shown, never in the middle of
+        // the greeting.
+        const bool searching = session.phase() == Phase::Searching || session.phase() == Phase::Finished;
+        p.Pump(searching && !pending && !changed ? 1 : 0);
         // Other keys mean nothing here; what follows Q stays for the panel.
         while (!done && p.keys().Pending()) done = IsCloseKey(p.keys().Pop());
       }

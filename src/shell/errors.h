@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The central error handler (its message box, ShowMessageBox, is in
 // state/state.h, shared with the file dialogs).
 #pragma once

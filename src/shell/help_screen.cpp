@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The help screen: the help file paged on the text screen, one item per row,
 // then the board screen put back exactly as it was.
 #include "shell/help_screen.h"

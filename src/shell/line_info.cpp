@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The line information screen: in the panel columns, each line in use with
 // the line it branches from and the node number of its branch move, one row
 // per key.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The load command: asks for a name in the panel, reads and checks both
 // files, and only then replaces the game on the board.
 #include <memory>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // gambitry: the chess study tool in its window.
 #include <cstdio>
 #include <cstring>

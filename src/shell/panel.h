@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command panel: drawing, polling, the command table.
 #pragma once
 

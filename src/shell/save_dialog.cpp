@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The save command: asks for a name in the panel and writes both files;
 // and the keeping of a game that would otherwise be lost at the end.
 #include <cstdio>

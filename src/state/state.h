@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one object that owns every table and flag of a run, grouped by owner.
 // Created once in main (tests make a fresh one per case); a restart or a
 // load reuses it. Operations take it by reference.

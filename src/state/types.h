@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The plain data of the domain: cell codes, square numbers, node and line
 // records. Shared by every library; no behaviour beyond tiny accessors.
 #pragma once

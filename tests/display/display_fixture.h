@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared by the display tests: a headless machine on the graphics screen
 // with the board view, an error handler that records instead of showing,
 // and an independent drawing of positions straight from the picture files.

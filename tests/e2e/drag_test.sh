@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A drag sent within a few milliseconds makes the same move as one at a
 # hand's pace; and the program ends cleanly when asked to by the system.
 source "$(dirname "$0")/lib.sh" "$1"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # An idle program sleeps: input left waiting in the queue that nobody reads
 # at the moment (a key typed over the board, a pointer move during a prompt)
 # must not turn the polling into a busy loop.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # End-to-end harness: the real program in a real X window on a private
 # Xvfb, driven with xdotool and read back through its F12 screenshots.
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Playing in the real window: moves dragged fast and slow, a refused move
 # taken back, a variation opened, switched away from and back to with keys
 # and a click on the panel, read back through the panel text of F12 dumps.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The title screen, the board after it, and leaving through the exit
 # prompt; and the program's refusal to run without a display.
 source "$(dirname "$0")/lib.sh" "$1"

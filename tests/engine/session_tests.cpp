@@ -50,10 +50,12 @@ bool NoChildLeft() {
 // An engine that answers may be slow to start on a loaded machine (the
 // suite runs in parallel, under the sanitizers too): its wait is long. Only
 // the tests of an engine that never answers wait the short time.
-engine::EngineSettings Quick(double answer_seconds = 10) {
+// The grace is long for the same reason (an engine that quits ends it at
+// once); the test of an engine that ignores quit sets its own.
+engine::EngineSettings Quick(double answer_seconds = 10, double grace_seconds = 2) {
   engine::EngineSettings settings;
   settings.AnswerSeconds = answer_seconds;
-  settings.GraceSeconds = 0.3;
+  settings.GraceSeconds = grace_seconds;
   return settings;
 }
 
@@ -172,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(EngineSession, AnEngineThatIgnoresQuitIsKilledAfterTheGrace) {
   FakeEngine fake("hold\n");
-  EngineSession session(Quick());
+  EngineSession session(Quick(10, 0.3));
   ASSERT_TRUE(session.Start(GAMBITRY_FAKE_UCI));
   session.Search(Opening(), "go infinite");
   ASSERT_TRUE(PollUntil(session, [&] { return session.phase() == Phase::Searching; }));

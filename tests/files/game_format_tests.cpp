@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The GAM and HBD formats byte for byte, and the checking reader.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game-file reader over arbitrary bytes. The input is split into the
 // two files: its first two bytes give the length of the GAM part (so both
 // the exact 16016-byte length and every other length are reachable), the

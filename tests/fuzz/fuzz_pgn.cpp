@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PGN reader and the import over arbitrary text. Whatever the bytes,
 // reading and importing must return without a crash; a game the import
 // accepts must make game files that read back, and must come out of an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PGN export over any pair of game files the reader accepts. The input
 // is split as for fuzz_game_files: two bytes give the GAM part's length,
 // the rest after it is the HBD file. Whatever record the files hold, its

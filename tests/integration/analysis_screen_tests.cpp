@@ -61,7 +61,7 @@ struct Rig : testing::RecordingMachine {
     // Long enough for a fake engine started on a loaded machine; the test
     // of an engine that never answers sets the short wait itself.
     options.Settings.AnswerSeconds = 10;
-    options.Settings.GraceSeconds = 0.3;
+    options.Settings.GraceSeconds = 2;  // an engine that quits ends it at once
   }
   std::vector<std::string> Rows() const {
     std::vector<std::string> rows;

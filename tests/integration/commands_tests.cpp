@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command table as the running program sees it: every key, in upper
 // and lower case, reaches its own command.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The central error handler: every row of its table, the message box and
 // its exact restore of the screen.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file dialogs with the real error handler: what the user is shown
 // when a game file is missing, damaged or cannot be written.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A game saved in one run and loaded in the next: the record, the lines
 // and the comments on positions of several lines come back.
 #include <gtest/gtest.h>

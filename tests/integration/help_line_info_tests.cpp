@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The line information screen: each line in use with its parent line and
 // branch node, one per key, Q, the closing and the panel drawn again.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The help screen: the help file one item per row, paging down and up,
 // the end of the text and of the table, a missing file, and the board
 // screen put back exactly when it closes. Also checks our own help text.

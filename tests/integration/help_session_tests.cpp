@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The help screen, the line information screen and the listing as a user
 // reaches them from the panel of the running program.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Variations through the panel: opening lines with the arrows, switching
 // with the arrows and the line-number prompt, extending lines with drops.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The line listing on paper with the program's own error handler: a
 // printer that is not there, and one that runs out of paper.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Playing with the mouse through the whole program: drags, drops, refused
 // moves and their destination marks, the special moves, the panel rows.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A scripted user at the headless machine: drags on the board, clicks and
 // keys on the panel, with the record's invariants checked after every step.
 #pragma once

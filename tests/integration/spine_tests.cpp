@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up, the title screen, the main loop, the exit prompt and restarts,
 // driven as a user would on the headless machine.
 #include <gtest/gtest.h>

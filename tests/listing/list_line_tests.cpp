@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The line listing in the panel and on paper: layout, pauses, Q, the
 // closing, lines that cannot be found, and a printer that is not there.
 #include <gtest/gtest.h>

@@ -2,7 +2,9 @@
 // gambitry-pgn analyse with the scripted fake engine: an [%eval] comment on
 // every position of every line, from White's side; the search asked for;
 // refusals and an engine that fails.
+#include <errno.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <fstream>
@@ -72,7 +74,8 @@ TEST(Analyse, AnEvalOnEveryPositionOfEveryLine) {
               std::string::npos)
         << fen;
   }
-  EXPECT_NE(log.find("quit"), std::string::npos);
+  // The engine is gone: ended and reaped.
+  EXPECT_TRUE(waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD);
 }
 
 TEST(Analyse, MovetimeAndTheOutputFile) {

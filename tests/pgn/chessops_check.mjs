@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cross-check of gambitry-pgn's PGN with an independent PGN library.
 //
 //   node chessops_check.mjs pair SAMPLE.pgn EXPORTED.pgn [K [plain]]

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-checks gambitry-pgn with the PGN library chessops (npm):
 #   1. every game of every sample file in GAMES_DIR is imported (--game K)
 #      and exported again; the export must parse there to the same headers

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every record-made game exports to PGN whose tree of moves, read back move
 // by move, is the record's own tree without the refused moves. With
 // GAMBITRY_PGN_DUMP_DIR set, the PGN and the expected tree are written

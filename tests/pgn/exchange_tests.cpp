@@ -135,18 +135,28 @@ class CountingBuffer : public std::streambuf {
 TEST(Tool, ImportReadsNoFurtherThanTheGameItTakes) {
   std::string file;
   for (int i = 1; i <= 2000; ++i) {
-    file += "[Event \"Game " + std::to_string(i) + "\"]\n[White \"A\"]\n[Black \"B\"]\n\n1. e4 e5 2. Nf3 {" +
-            std::string(400, 'x') + "} Nc6 *\n\n";
+    // Appended piece by piece ("text" + to_string(i) makes GCC 12 -O3 warn
+    // of an overlap inside the string's insert that cannot happen).
+    file += "[Event \"Game ";
+    file += std::to_string(i);
+    file += "\"]\n[White \"A\"]\n[Black \"B\"]\n\n1. e4 e5 2. Nf3 {";
+    file += std::string(400, 'x');
+    file += "} Nc6 *\n\n";
   }
   TempDir dir;
   for (const int k : {1, 100}) {
     CountingBuffer buffer(file);
     std::istream in(&buffer);
-    const Outcome r =
-        Tool(dir.path(), {"import", "-", "g" + std::to_string(k), "--game", std::to_string(k)}, in);
+    std::string name = "g";
+    name += std::to_string(k);
+    const Outcome r = Tool(dir.path(), {"import", "-", name, "--game", std::to_string(k)}, in);
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out.substr(0, r.out.find('\n')),
-              "game " + std::to_string(k) + " of " + std::to_string(k + 1) + " or more: A - B");
+    std::string summary = "game ";
+    summary += std::to_string(k);
+    summary += " of ";
+    summary += std::to_string(k + 1);
+    summary += " or more: A - B";
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n')), summary);
     // Game k ends near k * 500 bytes; what is read beyond is one buffer at most.
     EXPECT_LT(buffer.taken, static_cast<size_t>(k) * 500 + 70000) << k;
   }

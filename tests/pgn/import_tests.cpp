@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What import makes of a PGN game, and what it refuses.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers for the PGN tests: game records made move by move the way the
 // board records them (no test for check), positions from a list of pieces,
 // and a description of a record to compare two records by.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program itself loads what the import writes and replays it to the
 // positions of the PGN game.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Export then import gives back the same moves, lines and comments.
 #include <gtest/gtest.h>
 

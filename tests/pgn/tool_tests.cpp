@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The gambitry-pgn command line: usage, names, files kept or replaced.
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A headless game for rules and record tests: the board set up on the
 // screen, an empty record, and a drop helper that carries a piece and
 // drops it through the board input's own drop (draw, commit, record, flip,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Random games on the headless machine: listed moves (own-colour captures
 // skipped, promotions answered with a random piece), branches, refused
 // drops and take-backs; then every line is walked back and forth and each

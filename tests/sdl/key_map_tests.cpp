@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SDL key events to the PC's keys.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // F12 screenshots and the screen as the monitor shows it.
 #include <gtest/gtest.h>
 #include <png.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Window geometry: the default scale, the fitted screen rectangle after a
 // resize, and the mapping of window positions to screen pixels.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The comment editor on a headless machine.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A headless machine for the file dialogs: the error handler's flag rules
 // stood in by a small table (the real handler lives in the shell), and
 // every message box noted.

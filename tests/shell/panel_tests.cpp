@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command panel on its own: both layouts cell by cell, the pointer
 // bands, and the commands that live in the panel (the prompts, the nested
 // poll, keys without a command).

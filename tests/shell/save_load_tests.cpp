@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The save and load dialogs on a headless machine.
 #include <gtest/gtest.h>
 

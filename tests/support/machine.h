@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A whole headless PC with a fresh State, for tests; and helpers that script
 // a user on it (square-level drags, panel clicks, keys).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A headless backend that also notes what the screen showed whenever the
 // program slept (title screen, message boxes, error screens), since nothing
 // can look at the screen from outside during a wait.

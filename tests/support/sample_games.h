@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small game records built move by move, the way the record keeps them, for
 // the file tests (golden files, fuzz seeds, damaged copies).
 #pragma once

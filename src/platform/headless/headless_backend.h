@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The in-memory PC for tests: no window, a virtual clock, scripted pointer
 // and keys, paper in memory.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SDL keyboard events to the keys of the PC keyboard buffer.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The screen as the monitor shows it: 640 x 200 pixels of 0xRRGGBB. Pure,
 // shared by the window and the F12 picture.
 #pragma once

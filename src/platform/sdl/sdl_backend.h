@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real window: the emulated PC shown through SDL2, with the mouse, the
 // keyboard, the bell and the system printer.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // F12: the screen as shown, saved as gambNNNN.png (640 x 200) and
 // gambNNNN.txt (the 80 x 25 text grid in UTF-8) in the current directory.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the 640 x 200 screen sits in the window, and how window pixels map
 // back to screen pixels. Pure arithmetic, no SDL.
 #pragma once
