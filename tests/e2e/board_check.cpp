@@ -5,8 +5,13 @@
 // text and the pointer over it do not count. Prints the number of pixels
 // that differ; exit status 0 when none, 1 when some, 2 when a file cannot
 // be read.
+//   board_check --sum SHOT.png
+// Prints one checksum of the board's pixels (x 0..479, every row), so a
+// script can tell whether the board changed between two screenshots
+// without an image tool.
 #include <png.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -19,31 +24,54 @@ constexpr int kWidth = 640;
 constexpr int kHeight = 200;
 constexpr int kBoardRight = 480;
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: board_check SHOT.png GOLDEN.pbm\n");
-    return 2;
-  }
+// The screenshot's pixels as grey levels, row by row; false when it cannot
+// be read or is not 640 x 200.
+bool ReadShot(const char* path, std::vector<png_byte>& gray) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, argv[1])) {
-    std::fprintf(stderr, "board_check: cannot read %s: %s\n", argv[1], image.message);
-    return 2;
+  if (!png_image_begin_read_from_file(&image, path)) {
+    std::fprintf(stderr, "board_check: cannot read %s: %s\n", path, image.message);
+    return false;
   }
   image.format = PNG_FORMAT_GRAY;
   if (image.width != kWidth || image.height != kHeight) {
-    std::fprintf(stderr, "board_check: %s is %ux%u, not %dx%d\n", argv[1], image.width, image.height, kWidth,
+    std::fprintf(stderr, "board_check: %s is %ux%u, not %dx%d\n", path, image.width, image.height, kWidth,
                  kHeight);
     png_image_free(&image);
-    return 2;
+    return false;
   }
-  std::vector<png_byte> gray(static_cast<size_t>(kWidth) * kHeight);
+  gray.assign(static_cast<size_t>(kWidth) * kHeight, 0);
   if (!png_image_finish_read(&image, nullptr, gray.data(), kWidth, nullptr)) {
-    std::fprintf(stderr, "board_check: cannot read %s: %s\n", argv[1], image.message);
+    std::fprintf(stderr, "board_check: cannot read %s: %s\n", path, image.message);
+    return false;
+  }
+  return true;
+}
+
+// 64-bit FNV-1a over the board's grey levels.
+int PrintBoardSum(const char* path) {
+  std::vector<png_byte> gray;
+  if (!ReadShot(path, gray)) return 2;
+  std::uint64_t hash = 14695981039346656037ULL;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kBoardRight; ++x) {
+      hash = (hash ^ gray[static_cast<size_t>(y * kWidth + x)]) * 1099511628211ULL;
+    }
+  }
+  std::printf("%016llx\n", static_cast<unsigned long long>(hash));
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--sum") return PrintBoardSum(argv[2]);
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: board_check SHOT.png GOLDEN.pbm | board_check --sum SHOT.png\n");
     return 2;
   }
+  std::vector<png_byte> gray;
+  if (!ReadShot(argv[1], gray)) return 2;
   std::ifstream in(argv[2], std::ios::binary);
   const std::string pbm((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const std::string header = "P4\n640 200\n";

@@ -23,7 +23,7 @@ panel_key() {
 
 # The board's pixels in a dump's picture, as one checksum.
 board_sum() {
-  convert "${1%.txt}.png" -crop 480x200+0+0 +repage -depth 8 rgb:- | md5sum | cut -d' ' -f1
+  "$GAMB_BOARD_CHECK" --sum "${1%.txt}.png"
 }
 
 expect_board() {
