@@ -114,6 +114,24 @@ TEST(WriteSnapshot, GraphicsScreenGivesTheFramebufferAndTheTextGrid) {
   EXPECT_EQ(WriteSnapshot(screen, dir.path(), error), dir.path() / "gamb0001.txt");
 }
 
+// Links planted under the screenshot's names are never followed: a
+// dangling link takes its number, a link as the temporary is replaced.
+TEST(WriteSnapshot, NeverWritesThroughASymbolicLink) {
+  testing::TempDir dir;
+  testing::TempDir outside;
+  fs::create_symlink(outside.path() / "png", dir.path() / "gamb0000.png");
+  Touch(outside.path() / "part");
+  fs::create_symlink(outside.path() / "part", dir.path() / ".gamb0001.txt.part");
+  Screen screen;
+  std::string error;
+  EXPECT_EQ(WriteSnapshot(screen, dir.path(), error), dir.path() / "gamb0001.txt") << error;
+  EXPECT_FALSE(fs::exists(fs::symlink_status(outside.path() / "png")));
+  EXPECT_EQ(ReadFile(outside.path() / "part"), "x");
+  EXPECT_FALSE(fs::is_symlink(dir.path() / "gamb0001.png"));
+  EXPECT_FALSE(fs::is_symlink(dir.path() / "gamb0001.txt"));
+  EXPECT_EQ(ReadFile(dir.path() / "gamb0001.txt"), SnapshotText(screen));
+}
+
 TEST(WriteSnapshot, UnwritableDirectoryGivesAnError) {
   testing::TempDir dir;
   Screen screen;

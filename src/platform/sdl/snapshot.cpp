@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/sdl/snapshot.h"
 
+#include <fcntl.h>
 #include <png.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 #include <system_error>
 #include <vector>
 
@@ -20,6 +23,17 @@ std::string SnapshotName(int number, const char* extension, bool temporary = fal
   std::snprintf(name, sizeof name, "%sgamb%04d.%s%s", temporary ? "." : "", number, extension,
                 temporary ? ".part" : "");
   return name;
+}
+
+// A new file for writing, never through a symbolic link and never over
+// anything already there (a link planted under the name could otherwise
+// send the screenshot outside the directory); null with errno set.
+std::FILE* CreateNew(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  std::FILE* file = ::fdopen(fd, "wb");
+  if (file == nullptr) ::close(fd);
+  return file;
 }
 
 bool WritePng(const Screen& screen, const std::filesystem::path& path, std::string& error) {
@@ -38,9 +52,19 @@ bool WritePng(const Screen& screen, const std::filesystem::path& path, std::stri
   image.width = kScreenWidth;
   image.height = kScreenHeight;
   image.format = PNG_FORMAT_RGB;
-  if (!png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), kScreenWidth * 3, nullptr)) {
-    error = "cannot write " + path.filename().string() + ": " + image.message;
+  std::FILE* file = CreateNew(path);
+  if (file == nullptr) {
+    error = "cannot write " + path.filename().string() + ": " + std::strerror(errno);
+    return false;
+  }
+  const bool written = png_image_write_to_stdio(&image, file, 0, rgb.data(), kScreenWidth * 3, nullptr) != 0;
+  const bool closed = std::fclose(file) == 0;
+  if (!written || !closed) {
+    error =
+        "cannot write " + path.filename().string() + ": " + (written ? std::strerror(errno) : image.message);
     png_image_free(&image);
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
     return false;
   }
   return true;
@@ -63,9 +87,10 @@ std::string SnapshotText(const Screen& screen) {
 
 int NextSnapshotNumber(const std::filesystem::path& dir) {
   std::error_code ec;
+  // A name held by anything, a dangling link included, is taken.
   for (int n = 0; n <= 9999; ++n) {
-    if (!std::filesystem::exists(dir / SnapshotName(n, "png"), ec) &&
-        !std::filesystem::exists(dir / SnapshotName(n, "txt"), ec)) {
+    if (!std::filesystem::exists(std::filesystem::symlink_status(dir / SnapshotName(n, "png"), ec)) &&
+        !std::filesystem::exists(std::filesystem::symlink_status(dir / SnapshotName(n, "txt"), ec))) {
       return n;
     }
   }
@@ -83,13 +108,16 @@ std::filesystem::path WriteSnapshot(const Screen& screen, const std::filesystem:
   const std::filesystem::path text_path = dir / SnapshotName(n, "txt");
   const std::filesystem::path temp_path = dir / SnapshotName(n, "txt", true);
   {
-    std::ofstream out(temp_path, std::ios::binary | std::ios::trunc);
-    out << SnapshotText(screen);
-    out.close();
-    if (!out) {
+    // A temporary left by an earlier end is removed, a link as itself.
+    std::error_code ec;
+    std::filesystem::remove(temp_path, ec);
+    std::FILE* out = CreateNew(temp_path);
+    const std::string text = SnapshotText(screen);
+    bool written = out != nullptr && std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    if (out != nullptr && std::fclose(out) != 0) written = false;
+    if (!written) {
       error = "cannot write " + text_path.filename().string();
-      std::error_code ec;
-      std::filesystem::remove(temp_path, ec);
+      if (out != nullptr) std::filesystem::remove(temp_path, ec);
       return {};
     }
   }
