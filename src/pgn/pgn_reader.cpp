@@ -263,7 +263,11 @@ class Reader {
     }
     const std::string number = digits.substr(std::min(digits.find_first_not_of('0'), digits.size()));
     if (number.size() > 3 || (!number.empty() && std::stoi(number) > 255)) {
-      return Fail(place, "$" + Shortened(digits) + " is no annotation symbol (they run from $0 to $255)");
+      // Appended, not "$" + ...: GCC 12 at -O3 sees a false overlap there.
+      std::string message(1, '$');
+      message += Shortened(digits);
+      message += " is no annotation symbol (they run from $0 to $255)";
+      return Fail(place, message);
     }
     AddNag(m.drafts, m.frames.back(), number.empty() ? 0 : std::stoi(number));
     return true;

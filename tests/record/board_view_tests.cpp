@@ -29,7 +29,11 @@ class NotingView final : public BoardView {
     std::string line = "draw";
     for (int i = 0; i < toggles.count; ++i) {
       const auto& t = toggles.items[static_cast<size_t>(i)];
-      line += " " + t.code.Str() + "@" + std::to_string(t.square);
+      // Appended piece by piece: GCC 12 at -O3 sees a false overlap in " " + ....
+      line += ' ';
+      line += t.code.Str();
+      line += '@';
+      line += std::to_string(t.square);
     }
     calls_.push_back(line);
   }
