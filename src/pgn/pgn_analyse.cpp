@@ -62,8 +62,15 @@ bool PositiveNumber(const std::string& text, int& out) {
 bool Parse(const std::vector<std::string>& args, AnalyseOptions& o, std::string& problem) {
   std::vector<std::string> words;
   for (size_t i = 1; i < args.size(); ++i) {
-    const std::string& a = args[i];
+    // "--depth=N", "--movetime=MS" and "--output=FILE" as export takes them.
+    std::string a = args[i];
+    std::optional<std::string> joined;
+    if (const size_t eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string::npos) {
+      joined = a.substr(eq + 1);
+      a.resize(eq);
+    }
     auto value = [&](const char* what) -> std::optional<std::string> {
+      if (joined) return joined;
       if (i + 1 >= args.size()) {
         problem = a + " needs " + what;
         return std::nullopt;
@@ -83,10 +90,10 @@ bool Parse(const std::vector<std::string>& args, AnalyseOptions& o, std::string&
       const auto v = value("a file name");
       if (!v) return false;
       o.output = *v;
-    } else if (a == "--force" || a == "-f") {
+    } else if (!joined && (a == "--force" || a == "-f")) {
       o.force = true;
     } else if (a.size() > 1 && a.front() == '-') {
-      problem = "unknown option " + a;
+      problem = "unknown option " + args[i];
       return false;
     } else {
       words.push_back(a);

@@ -40,7 +40,7 @@ int Usage(std::ostream& err, const std::string& problem) {
       << "Usage: gambitry-pgn export NAME [-o FILE] [--no-line-marks] [--force]\n"
       << "       gambitry-pgn import FILE.pgn NAME [--game K] [--force]\n"
       << "       gambitry-pgn list FILE.pgn\n"
-      << "       gambitry-pgn analyse NAME [--depth N | --movetime MS] [-o FILE]\n"
+      << "       gambitry-pgn analyse NAME [--depth N | --movetime MS] [-o FILE] [--force]\n"
       << "Try 'gambitry-pgn --help' for more.\n";
   return kWrongUsage;
 }
@@ -237,7 +237,7 @@ std::string UsageText() {
   return R"(Usage: gambitry-pgn export NAME [-o FILE] [--no-line-marks] [--force]
        gambitry-pgn import FILE.pgn NAME [--game K] [--force]
        gambitry-pgn list FILE.pgn
-       gambitry-pgn analyse NAME [--depth N | --movetime MS] [-o FILE]
+       gambitry-pgn analyse NAME [--depth N | --movetime MS] [-o FILE] [--force]
        gambitry-pgn --help | --version
 
 Converts between saved games and PGN. The saved game NAME is the pair of

@@ -93,6 +93,11 @@ TEST(Analyse, MovetimeAndTheOutputFile) {
   // Kept unless forced.
   EXPECT_EQ(Tool(dir.path(), {"analyse", "SMALL", "-o", "out.pgn"}).status, 1);
   EXPECT_EQ(Tool(dir.path(), {"analyse", "SMALL", "-o", "out.pgn", "--force"}).status, 0);
+  // The joined forms, as export takes them.
+  const Result joined = Tool(dir.path(), {"analyse", "SMALL", "--movetime=120", "--output=joined.pgn"});
+  ASSERT_EQ(joined.status, 0) << joined.err;
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "joined.pgn"));
+  EXPECT_NE(fake.Log().find("go movetime 120\n"), std::string::npos);
 }
 
 TEST(Analyse, MatesFromWhitesSide) {
@@ -124,6 +129,7 @@ TEST(Analyse, RefusalsAndFailures) {
             2,
             "gambitry-pgn: --depth needs a whole number above 0, not deep\n"},
            {{"analyse"}, kAnswers, 2, "gambitry-pgn: analyse takes one game name\n"},
+           {{"analyse", "SMALL", "--force=yes"}, kAnswers, 2, "gambitry-pgn: unknown option --force=yes\n"},
            {{"analyse", "NONE"}, kAnswers, 1, nullptr},
            {{"analyse", "SMALL"},
             "on go\ncrash\n",
