@@ -13,7 +13,6 @@
 #include "record/game_record.h"
 #include "rules/move_table.h"
 #include "shell/board_input.h"
-#include "shell/comment_editor.h"
 #include "shell/errors.h"
 #include "shell/file_dialogs.h"
 #include "shell/panel.h"
@@ -62,7 +61,6 @@ int RunProgram(State& s, const std::string& command_line) {
   InstallErrorHandler(s);
   UseScreenView(s);
   s.Up.DrawPanel = [&s] { DrawPanel(s); };
-  s.Up.EditComment = [&s] { EditComment(s); };
 
   // Nothing played yet: an end during the first title screen keeps nothing.
   MarkRecordSaved(s);

@@ -122,10 +122,6 @@ void ClearNameRow(State& s, int row) {
   s.P.Print(Blanks(kPanelFullWidth));
 }
 
-void ClearFileFlags(State& s) {
-  s.Errors = FileErrorFlags{};
-}
-
 // After a failed open: the first flag set, in the order the dialogs test
 // them, is cleared. True when it asks for the name again (anything but a
 // path or file access error, which the save cannot get past).
@@ -139,7 +135,7 @@ enum class Outcome { Saved, AskAgain, Failed };
 Outcome WriteGame(State& s, const std::string& base) {
   RecoverCutShortSave(s, base);
   // Flags left over from an earlier command must not be taken for this one.
-  ClearFileFlags(s);
+  s.Errors.ClearAll();
   // A game file's name that is a link leads out of the directory: the
   // platform refuses it as a bad file name, and the name is asked again.
   for (const std::string& name : {base + "GAM", base + "HBD"}) {
@@ -229,7 +225,7 @@ void SaveGame(State& s) {
     if (outcome == Outcome::AskAgain) continue;
     if (outcome == Outcome::Failed) {
       // The handler has given its own reaction; this says what it means.
-      ClearFileFlags(s);
+      s.Errors.ClearAll();
       ShowFileMessage(s, kGameNotSaved);
       RestorePanel(s);
       return;

@@ -153,12 +153,13 @@ struct FileErrorFlags {
     FileAccessError = kFalse;
     PathNotFound = kFalse;
   }
+  // Every flag, the printer's and the full disk's too: a save starts afresh.
+  void ClearAll() { *this = FileErrorFlags{}; }
 };
 
 // Calls from lower libraries up into the shell, wired once by the shell.
 struct UpCalls {
-  std::function<void()> DrawPanel;    // redraw the command panel
-  std::function<void()> EditComment;  // the comment editor of the position
+  std::function<void()> DrawPanel;  // redraw the command panel
   // Where the file dialogs' messages ("Bad game file") go instead of the
   // message box, when set: tests listen here.
   std::function<void(std::string_view)> ShowMessageBox;
