@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "files/comments.h"
 
+#include <charconv>
+
 #include "platform/text.h"
 
 namespace gambitry {
@@ -21,6 +23,26 @@ std::string CommentDirectory(std::string_view game_name) {
 
 std::string CommentFileName(std::string_view game_name, int line, int node_num) {
   return CommentDirectory(game_name) + "\\TXT" + Padded(line, 2) + Padded(node_num, 3) + ".DAT";
+}
+
+bool ParseNagCommand(std::string_view text, std::vector<int>& numbers) {
+  const size_t open = text.find("[%nag");
+  if (open == std::string_view::npos) return false;
+  const size_t close = text.find(']', open);
+  if (close == std::string_view::npos) return false;
+  std::string_view body = text.substr(open + 5, close - open - 5);
+  numbers.clear();
+  while (!body.empty()) {
+    const size_t skip = body.find_first_not_of(" \t\r\n$");
+    if (skip == std::string_view::npos) break;
+    body.remove_prefix(skip);
+    int n = 0;
+    const auto [end, ec] = std::from_chars(body.data(), body.data() + body.size(), n);
+    if (ec != std::errc{} || n < 0) return false;
+    numbers.push_back(n);
+    body.remove_prefix(static_cast<size_t>(end - body.data()));
+  }
+  return numbers.size() >= 3;
 }
 
 }  // namespace gambitry

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace gambitry {
 
@@ -22,5 +23,11 @@ inline constexpr std::string_view kCommentNotWritten = "Comment cannot be writte
 
 // "BASE\TXTllnnn.DAT" for a game name, line and node number.
 std::string CommentFileName(std::string_view game_name, int line, int node_num);
+
+// Beside the comment files an imported game keeps TAGS.PGN, whose
+// "[%nag LINE NODE N...]" commands give the annotation symbols of a move.
+// The numbers of the first such command in text (with "$" before a number
+// allowed); false when there is none or it holds fewer than three.
+bool ParseNagCommand(std::string_view text, std::vector<int>& numbers);
 
 }  // namespace gambitry

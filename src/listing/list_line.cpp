@@ -4,7 +4,6 @@
 // record only and pauses for a key after every move of Black.
 #include "listing/list_line.h"
 
-#include <charconv>
 #include <cmath>
 #include <map>
 #include <string>
@@ -195,21 +194,9 @@ class Listing {
 std::map<std::pair<int, int>, std::string> MoveGlyphs(std::string_view text) {
   static const char* const kGlyphs[] = {"!", "?", "!!", "??", "!?", "?!"};
   std::map<std::pair<int, int>, std::string> glyphs;
+  std::vector<int> numbers;
   for (size_t at = text.find("[%nag"); at != std::string_view::npos; at = text.find("[%nag", at + 1)) {
-    const size_t close = text.find(']', at);
-    if (close == std::string_view::npos) break;
-    std::string_view body = text.substr(at + 5, close - at - 5);
-    std::vector<int> numbers;
-    while (!body.empty()) {
-      const size_t skip = body.find_first_not_of(" \t\r\n$");
-      if (skip == std::string_view::npos) break;
-      body.remove_prefix(skip);
-      int n = 0;
-      const auto [end, ec] = std::from_chars(body.data(), body.data() + body.size(), n);
-      if (ec != std::errc{}) break;
-      numbers.push_back(n);
-      body.remove_prefix(static_cast<size_t>(end - body.data()));
-    }
+    if (!ParseNagCommand(text.substr(at), numbers)) continue;
     for (size_t i = 2; i < numbers.size(); ++i) {
       if (numbers[i] >= 1 && numbers[i] <= 6) {
         glyphs[{numbers[0], numbers[1]}] = kGlyphs[numbers[i] - 1];

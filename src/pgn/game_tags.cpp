@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 
+#include "files/comments.h"
 #include "pgn/pgn_reader.h"
 #include "pgn/pgn_writer.h"
 
@@ -18,26 +18,6 @@ int RosterIndex(const std::string& name) {
     if (name == kRoster[i]) return static_cast<int>(i);
   }
   return -1;
-}
-
-// The numbers of "[%nag L N a b ...]"; false when the comment is not one.
-bool ParseNagComment(std::string_view comment, std::vector<int>& numbers) {
-  const size_t open = comment.find("[%nag");
-  const size_t close = comment.find(']', open);
-  if (open == std::string_view::npos || close == std::string_view::npos) return false;
-  std::string_view body = comment.substr(open + 5, close - open - 5);
-  numbers.clear();
-  while (!body.empty()) {
-    const size_t skip = body.find_first_not_of(" \t\r\n$");
-    if (skip == std::string_view::npos) break;
-    body.remove_prefix(skip);
-    int n = 0;
-    const auto [end, ec] = std::from_chars(body.data(), body.data() + body.size(), n);
-    if (ec != std::errc{} || n < 0) return false;
-    numbers.push_back(n);
-    body.remove_prefix(static_cast<size_t>(end - body.data()));
-  }
-  return numbers.size() >= 3;
 }
 
 }  // namespace
@@ -77,7 +57,7 @@ bool ReadTagsFile(std::string_view text, GameTags& tags, std::string& why) {
   tags.Result = game.Result;
   for (const std::string& comment : game.Root.CommentsAfter) {
     std::vector<int> numbers;
-    if (!ParseNagComment(comment, numbers)) continue;
+    if (!ParseNagCommand(comment, numbers)) continue;
     tags.Nags[{numbers[0], numbers[1]}] = std::vector<int>(numbers.begin() + 2, numbers.end());
   }
   return true;
