@@ -100,6 +100,30 @@ TEST(Analyse, MovetimeAndTheOutputFile) {
   EXPECT_NE(fake.Log().find("go movetime 120\n"), std::string::npos);
 }
 
+// Progress on standard error (not a terminal here): nothing for a short
+// game; for a long one the first and the last position and a line about
+// every tenth, not one per position.
+TEST(Analyse, ProgressForALongGameOnly) {
+  TempDir dir;
+  SaveSmallGame(dir.path());
+  testing::GameBuilder g;
+  std::string knights;
+  for (int i = 0; i < 6; ++i) knights += "g1f3 g8f6 f3g1 f6g8 ";
+  g.Line(0, -1, knights);
+  g.Save(dir.path(), "LONG");
+  FakeEngine fake(kAnswers);
+  const Result small = Tool(dir.path(), {"analyse", "SMALL"});
+  ASSERT_EQ(small.status, 0) << small.err;
+  EXPECT_EQ(small.err.find("analysing"), std::string::npos) << small.err;
+  const Result long_game = Tool(dir.path(), {"analyse", "LONG"});
+  ASSERT_EQ(long_game.status, 0) << long_game.err;
+  EXPECT_EQ(long_game.err.find("gambitry-pgn: analysing LONG: position 1 of 25\n"), 0u) << long_game.err;
+  EXPECT_NE(long_game.err.find("position 25 of 25\n"), std::string::npos) << long_game.err;
+  const auto lines = std::count(long_game.err.begin(), long_game.err.end(), '\n');
+  EXPECT_GT(lines, 2);
+  EXPECT_LT(lines, 25) << long_game.err;
+}
+
 TEST(Analyse, MatesFromWhitesSide) {
   TempDir dir;
   SaveSmallGame(dir.path());
