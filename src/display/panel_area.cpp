@@ -2,7 +2,7 @@
 #include "display/panel_area.h"
 
 #include "platform/platform.h"
-#include "platform/text.h"
+#include "text/text.h"
 
 namespace gambitry {
 

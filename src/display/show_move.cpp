@@ -8,7 +8,7 @@
 #include "display/panel_area.h"
 #include "display/pictures.h"
 #include "platform/platform.h"
-#include "platform/text.h"
+#include "text/text.h"
 
 namespace gambitry {
 

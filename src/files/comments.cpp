@@ -3,7 +3,7 @@
 
 #include <charconv>
 
-#include "platform/text.h"
+#include "text/text.h"
 
 namespace gambitry {
 namespace {

@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/text.h"
 #include "record/game_record.h"
 #include "record/record_replay.h"
+#include "text/text.h"
 
 namespace gambitry {
 namespace {

@@ -13,8 +13,8 @@
 #include "display/panel_area.h"
 #include "files/comments.h"
 #include "platform/platform.h"
-#include "platform/text.h"
 #include "record/game_record.h"
+#include "text/text.h"
 
 namespace gambitry {
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/stop_signals.h"
-#include "platform/text.h"
+#include "text/text.h"
 
 namespace gambitry {
 

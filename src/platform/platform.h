@@ -18,7 +18,7 @@
 #include "platform/pointer.h"
 #include "platform/printer.h"
 #include "platform/screen.h"
-#include "platform/text.h"
+#include "text/text.h"
 
 namespace gambitry {
 

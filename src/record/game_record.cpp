@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <exception>
 
-#include "platform/text.h"
 #include "rules/board.h"
+#include "text/text.h"
 
 namespace gambitry {
 namespace {

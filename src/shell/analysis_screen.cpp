@@ -13,8 +13,8 @@
 #include "engine/engine_position.h"
 #include "engine/uci_text.h"
 #include "platform/platform.h"
-#include "platform/text.h"
 #include "shell/message_box.h"
+#include "text/text.h"
 
 namespace gambitry {
 namespace {

@@ -15,8 +15,8 @@
 #include "files/comments.h"
 #include "files/game_files.h"
 #include "platform/platform.h"
-#include "platform/text.h"
 #include "shell/file_dialogs.h"
+#include "text/text.h"
 
 namespace gambitry {
 namespace {

@@ -6,8 +6,8 @@
 
 #include "display/panel_area.h"
 #include "platform/platform.h"
-#include "platform/text.h"
 #include "shell/panel.h"
+#include "text/text.h"
 
 namespace gambitry {
 namespace {

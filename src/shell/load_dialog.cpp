@@ -7,10 +7,10 @@
 #include "display/pictures.h"
 #include "files/game_files.h"
 #include "platform/platform.h"
-#include "platform/text.h"
 #include "record/game_record.h"
 #include "record/stepping.h"
 #include "shell/file_dialogs.h"
+#include "text/text.h"
 
 namespace gambitry {
 namespace {

@@ -14,7 +14,6 @@
 #include "files/game_files.h"
 #include "listing/list_line.h"
 #include "platform/platform.h"
-#include "platform/text.h"
 #include "record/lines.h"
 #include "record/stepping.h"
 #include "shell/analysis_screen.h"
@@ -24,6 +23,7 @@
 #include "shell/help_screen.h"
 #include "shell/line_info.h"
 #include "shell/message_box.h"
+#include "text/text.h"
 
 namespace gambitry {
 namespace {

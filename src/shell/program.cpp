@@ -9,13 +9,13 @@
 #include "display/show_move.h"
 #include "files/comments.h"
 #include "platform/platform.h"
-#include "platform/text.h"
 #include "record/game_record.h"
 #include "rules/move_table.h"
 #include "shell/board_input.h"
 #include "shell/errors.h"
 #include "shell/file_dialogs.h"
 #include "shell/panel.h"
+#include "text/text.h"
 
 namespace gambitry {
 namespace {

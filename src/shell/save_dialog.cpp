@@ -9,8 +9,8 @@
 #include "display/panel_area.h"
 #include "files/game_files.h"
 #include "platform/platform.h"
-#include "platform/text.h"
 #include "shell/file_dialogs.h"
+#include "text/text.h"
 
 namespace gambitry {
 namespace {

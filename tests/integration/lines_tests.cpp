@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "integration/session.h"
-#include "platform/text.h"
+#include "text/text.h"
 
 namespace gambitry {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "platform/text.h"
+#include "text/text.h"
 
 namespace gambitry {
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/text.h"
+#include "text/text.h"
 
 #include <charconv>
 #include <cmath>
