@@ -17,14 +17,12 @@
 #include "pgn/pgn_writer.h"
 #include "pgn/record_export.h"
 #include "pgn/san.h"
+#include "pgn/tool_exit.h"
 
 namespace gambitry::pgn {
 namespace fs = std::filesystem;
 namespace {
 
-constexpr int kDone = 0;
-constexpr int kFailed = 1;
-constexpr int kWrongUsage = 2;
 constexpr int kDefaultDepth = 18;
 // A search that has said nothing for this long has hung.
 constexpr double kSilentSeconds = 300;
@@ -39,18 +37,6 @@ struct AnalyseOptions {
   std::optional<std::string> output;
   bool force = false;
 };
-
-int Usage(std::ostream& err, const std::string& problem) {
-  err << "gambitry-pgn: " << problem << "\n"
-      << "Usage: gambitry-pgn analyse NAME [--depth N | --movetime MS] [-o FILE] [--force]\n"
-      << "Try 'gambitry-pgn --help' for more.\n";
-  return kWrongUsage;
-}
-
-int Fail(std::ostream& err, const std::string& message) {
-  err << "gambitry-pgn: " << message << "\n";
-  return kFailed;
-}
 
 bool PositiveNumber(const std::string& text, int& out) {
   if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
@@ -220,7 +206,7 @@ int RunAnalyse(const std::vector<std::string>& args, const fs::path& dir, std::o
                std::ostream& err) {
   AnalyseOptions o;
   std::string problem;
-  if (!Parse(args, o, problem)) return Usage(err, problem);
+  if (!Parse(args, o, problem)) return Usage(err, problem, std::string(kAnalyseSynopsis) + "\n");
   std::string why;
   const std::string base = GameBaseName(o.name, why);
   if (base.empty()) return Fail(err, why);

@@ -17,14 +17,20 @@
 #include "pgn/pgn_writer.h"
 #include "pgn/record_export.h"
 #include "pgn/record_import.h"
+#include "pgn/tool_exit.h"
 
 namespace gambitry::pgn {
 namespace fs = std::filesystem;
 namespace {
 
-constexpr int kDone = 0;
-constexpr int kFailed = 1;
-constexpr int kWrongUsage = 2;
+// The synopsis of the commands, as both the usage message and --help give it.
+std::string Synopsis() {
+  return "gambitry-pgn export NAME [-o FILE] [--no-line-marks] [--force]\n"
+         "       gambitry-pgn import FILE.pgn NAME [--game K] [--force]\n"
+         "       gambitry-pgn list FILE.pgn\n"
+         "       " +
+         std::string(kAnalyseSynopsis) + "\n";
+}
 
 struct Options {
   std::vector<std::string> words;
@@ -36,18 +42,7 @@ struct Options {
 };
 
 int Usage(std::ostream& err, const std::string& problem) {
-  err << "gambitry-pgn: " << problem << "\n"
-      << "Usage: gambitry-pgn export NAME [-o FILE] [--no-line-marks] [--force]\n"
-      << "       gambitry-pgn import FILE.pgn NAME [--game K] [--force]\n"
-      << "       gambitry-pgn list FILE.pgn\n"
-      << "       gambitry-pgn analyse NAME [--depth N | --movetime MS] [-o FILE] [--force]\n"
-      << "Try 'gambitry-pgn --help' for more.\n";
-  return kWrongUsage;
-}
-
-int Fail(std::ostream& err, const std::string& message) {
-  err << "gambitry-pgn: " << message << "\n";
-  return kFailed;
+  return pgn::Usage(err, problem, Synopsis());
 }
 
 bool ParseOptions(const std::vector<std::string>& args, Options& options, std::string& problem) {
@@ -234,11 +229,7 @@ int List(const Options& options, const fs::path& dir, std::istream& in, std::ost
 }  // namespace
 
 std::string UsageText() {
-  return R"(Usage: gambitry-pgn export NAME [-o FILE] [--no-line-marks] [--force]
-       gambitry-pgn import FILE.pgn NAME [--game K] [--force]
-       gambitry-pgn list FILE.pgn
-       gambitry-pgn analyse NAME [--depth N | --movetime MS] [-o FILE] [--force]
-       gambitry-pgn --help | --version
+  return "Usage: " + Synopsis() + R"(       gambitry-pgn --help | --version
 
 Converts between saved games and PGN. The saved game NAME is the pair of
 files NAME.GAM and NAME.HBD in the current directory, with the comments on
