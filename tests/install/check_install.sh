@@ -14,19 +14,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/gambitry-install-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 unset GAMBITRY_DATA_DIR
 export GAMBITRY_SOURCE_DIR=$source_dir GAMB_BOARD_CHECK=$build/tests/board_check
-failed=0
-
-check() {
-  local name=$1
-  shift
-  if "$@" > "$work/check.log" 2>&1; then
-    echo "PASS: $name"
-  else
-    echo "FAIL: $name"
-    sed 's/^/  | /' "$work/check.log"
-    failed=1
-  fi
-}
+source "$source_dir/tests/install/check_lib.sh"
 
 # The files a user expects under the prefix.
 has_files() {

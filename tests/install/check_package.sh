@@ -18,19 +18,7 @@ trap 'rm -rf "$work"' EXIT
 unset GAMBITRY_DATA_DIR
 export GAMBITRY_SOURCE_DIR=$source_dir
 : "${GAMB_BOARD_CHECK:?set GAMB_BOARD_CHECK to the board_check program of a build}"
-failed=0
-
-check() {
-  local name=$1
-  shift
-  if "$@" > "$work/check.log" 2>&1; then
-    echo "PASS: $name"
-  else
-    echo "FAIL: $name"
-    sed 's/^/  | /' "$work/check.log"
-    failed=1
-  fi
-}
+source "$source_dir/tests/install/check_lib.sh"
 
 field_is() { [ "$(dpkg-deb --field "$deb" "$1")" = "$2" ] || { echo "$1: '$(dpkg-deb --field "$deb" "$1")'"; return 1; }; }
 
