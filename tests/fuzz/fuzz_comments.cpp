@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "files/comments.h"
+#include "fuzz_support.h"
 #include "pgn/comment_text.h"
 #include "pgn/pgn_reader.h"
 #include "pgn/pgn_writer.h"
@@ -30,28 +31,11 @@
 
 namespace {
 
-void Require(bool condition) {
-  if (!condition) std::abort();
-}
-
-const std::filesystem::path& WorkDir() {
-  static const std::filesystem::path dir = [] {
-    std::string templ = (std::filesystem::temp_directory_path() / "fuzz_comments.XXXXXX").string();
-    Require(::mkdtemp(templ.data()) != nullptr);
-    return std::filesystem::path(templ);
-  }();
-  static const struct Remover {
-    ~Remover() {
-      std::error_code ec;
-      std::filesystem::remove_all(dir, ec);
-    }
-  } remover;
-  return dir;
-}
+using gambitry::fuzz::Require;
 
 void Editor(std::string_view bytes) {
   using namespace gambitry;
-  const std::filesystem::path& dir = WorkDir();
+  const std::filesystem::path& dir = gambitry::fuzz::WorkDir("fuzz_comments");
   std::filesystem::create_directories(dir / "GAME");
   const std::filesystem::path file = dir / "GAME" / "TXT00000.DAT";
   {

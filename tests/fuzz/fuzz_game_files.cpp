@@ -14,15 +14,10 @@
 #include <string_view>
 
 #include "files/game_files.h"
+#include "fuzz_support.h"
 #include "record/game_record.h"
 
-namespace {
-
-void Require(bool condition) {
-  if (!condition) std::abort();
-}
-
-}  // namespace
+using gambitry::fuzz::Require;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace gambitry;

@@ -11,39 +11,18 @@
 #include <fstream>
 #include <memory>
 
+#include "fuzz_support.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"
 #include "shell/errors.h"
 #include "shell/help_screen.h"
 
-namespace {
-
-void Require(bool condition) {
-  if (!condition) std::abort();
-}
-
-// One working directory for the whole run, removed at exit.
-const std::filesystem::path& WorkDir() {
-  static const std::filesystem::path dir = [] {
-    std::string templ = (std::filesystem::temp_directory_path() / "fuzz_help.XXXXXX").string();
-    Require(::mkdtemp(templ.data()) != nullptr);
-    return std::filesystem::path(templ);
-  }();
-  static const struct Remover {
-    ~Remover() {
-      std::error_code ec;
-      std::filesystem::remove_all(dir, ec);
-    }
-  } remover;
-  return dir;
-}
-
-}  // namespace
+using gambitry::fuzz::Require;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace gambitry;
-  const std::filesystem::path& dir = WorkDir();
+  const std::filesystem::path& dir = gambitry::fuzz::WorkDir("fuzz_help");
   {
     std::ofstream out(dir / "GAMB.HLP", std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

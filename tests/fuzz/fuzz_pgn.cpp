@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "files/game_files.h"
+#include "fuzz_support.h"
 #include "pgn/pgn_reader.h"
 #include "pgn/pgn_writer.h"
 #include "pgn/record_export.h"
@@ -19,9 +20,7 @@
 
 namespace {
 
-void Require(bool condition) {
-  if (!condition) std::abort();
-}
+using gambitry::fuzz::Require;
 
 std::string Export(const gambitry::pgn::ImportedGame& game) {
   return gambitry::pgn::WritePgn(gambitry::pgn::RecordToPgn(game.Rec, [&](int line, int node_num) {

@@ -12,18 +12,13 @@
 #include <string_view>
 
 #include "files/game_files.h"
+#include "fuzz_support.h"
 #include "pgn/pgn_reader.h"
 #include "pgn/pgn_writer.h"
 #include "pgn/record_export.h"
 #include "pgn/record_import.h"
 
-namespace {
-
-void Require(bool condition) {
-  if (!condition) std::abort();
-}
-
-}  // namespace
+using gambitry::fuzz::Require;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace gambitry;

@@ -10,18 +10,13 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz_support.h"
 #include "pgn/game_list.h"
 #include "pgn/game_tags.h"
 #include "pgn/pgn_reader.h"
 #include "pgn/pgn_stream.h"
 
-namespace {
-
-void Require(bool condition) {
-  if (!condition) std::abort();
-}
-
-}  // namespace
+using gambitry::fuzz::Require;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace gambitry::pgn;

@@ -10,15 +10,10 @@
 #include <vector>
 
 #include "display/pictures.h"
+#include "fuzz_support.h"
 #include "platform/screen.h"
 
-namespace {
-
-void Require(bool condition) {
-  if (!condition) std::abort();
-}
-
-}  // namespace
+using gambitry::fuzz::Require;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace gambitry;
