@@ -30,14 +30,6 @@ disk_cleanup() {
 }
 trap disk_cleanup EXIT
 
-PANEL_X=560
-PANEL_Y=4
-panel_key() {
-  move_to "$PANEL_X" "$PANEL_Y"
-  sleep 0.2
-  key "$@"
-  sleep 0.3
-}
 # A screenshot's text moved off the small disk, its picture removed: the
 # disk keeps room for the next one. Prints the text's new path.
 small_dump() {

@@ -4,16 +4,6 @@
 # UNSAVED.HBD, named on standard error, and G loads it in the next run.
 source "$(dirname "$0")/lib.sh" "$1"
 
-PANEL_X=560
-PANEL_Y=4
-
-panel_key() {
-  move_to "$PANEL_X" "$PANEL_Y"
-  sleep 0.2
-  key "$@"
-  sleep 0.3
-}
-
 gamb_start
 gamb_wait_board > /dev/null
 drag_squares 25 45 slow # 1. e4

@@ -118,6 +118,22 @@ move_to() {
   gamb_xdotool mousemove --window "$GAMB_WIN" "$wx" "$wy"
 }
 
+# Over the panel, clear of every pointer band: keys are read only here.
+PANEL_X=560
+PANEL_Y=4
+
+at_panel() {
+  move_to "$PANEL_X" "$PANEL_Y"
+  sleep 0.2
+}
+
+# A key typed with the pointer over the panel.
+panel_key() {
+  at_panel
+  key "$@"
+  sleep 0.3
+}
+
 # Clicks at screen pixel (x, y); the third argument is the button (1 left,
 # 3 right).
 click_at() {

@@ -7,20 +7,6 @@
 # where it belongs.
 source "$(dirname "$0")/lib.sh" "$1"
 
-PANEL_X=560
-PANEL_Y=4
-
-at_panel() {
-  move_to "$PANEL_X" "$PANEL_Y"
-  sleep 0.2
-}
-
-panel_key() {
-  at_panel
-  key "$@"
-  sleep 0.3
-}
-
 # The board's pixels in a dump's picture, as one checksum.
 board_sum() {
   "$GAMB_BOARD_CHECK" --sum "${1%.txt}.png"

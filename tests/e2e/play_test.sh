@@ -5,22 +5,6 @@
 # and a click on the panel, read back through the panel text of F12 dumps.
 source "$(dirname "$0")/lib.sh" "$1"
 
-# Over the panel, clear of every pointer band: keys are read only here.
-PANEL_X=560
-PANEL_Y=4
-
-at_panel() {
-  move_to "$PANEL_X" "$PANEL_Y"
-  sleep 0.2
-}
-
-# A key typed with the pointer over the panel.
-panel_key() {
-  at_panel
-  key "$@"
-  sleep 0.3
-}
-
 # Expects the panel rows 1 and 3 to show line and ply in the number format.
 expect_line_and_ply() {
   local d
