@@ -69,30 +69,22 @@ void Type(Session& s, const std::string& text) {
   s.backend.Type(text);
 }
 
+// The game saved as GAME, so a later dialog finds a current name or a file.
+void SaveAsGame(Session& s) {
+  s.Key("S");
+  Type(s, "GAME");
+  s.Answer("\r");
+}
+
 const std::vector<Case>& Cases() {
   static const std::vector<Case> cases = {
-      {"SaveUnderANewName", nullptr,
-       [](Session& s) {
-         s.Key("S");
-         Type(s, "GAME");
-         s.Answer("\r");
-       }},
-      {"SaveUnderTheCurrentName",
-       [](Session& s) {
-         s.Key("S");
-         Type(s, "GAME");
-         s.Answer("\r");
-       },
+      {"SaveUnderANewName", nullptr, SaveAsGame},
+      {"SaveUnderTheCurrentName", SaveAsGame,
        [](Session& s) {
          s.Key("S");
          s.Answer("\r");
        }},
-      {"SaveWithALongNameThenTheCurrentOne",
-       [](Session& s) {
-         s.Key("S");
-         Type(s, "GAME");
-         s.Answer("\r");
-       },
+      {"SaveWithALongNameThenTheCurrentOne", SaveAsGame,
        [](Session& s) {
          s.Key("S");
          Type(s, "ABCDEFGHIJKLMNOPQRSTU");
@@ -104,12 +96,7 @@ const std::vector<Case>& Cases() {
          s.Key("S");
          s.Answer("\r");
        }},
-      {"Load",
-       [](Session& s) {
-         s.Key("S");
-         Type(s, "GAME");
-         s.Answer("\r");
-       },
+      {"Load", SaveAsGame,
        [](Session& s) {
          s.Key("G");
          Type(s, "GAME");
