@@ -55,6 +55,6 @@ struct EnginePosition {
 EnginePosition PositionForEngine(const BoardCells& board, int16_t white_to_move, const RecordState& rec);
 
 // "E2" for square 25, as the line listing names squares.
-std::string ListingSquare(Square square);
+using ::gambitry::ListingSquare;
 
 }  // namespace gambitry::engine

@@ -58,9 +58,4 @@ ChessPosition AfterMove(const ChessPosition& pos, const ChessMove& move);
 // (a phrase such as "castles through check").
 std::string CheckRecordedMove(const ChessPosition& pos, const NodeRecord& node, ChessMove& out);
 
-// "e4" for square 45.
-std::string SquareName(Square square);
-// 45 for "e4"; 0 when the text is no square name.
-Square ParseSquareName(char file, char rank);
-
 }  // namespace gambitry::pgn
