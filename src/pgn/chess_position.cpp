@@ -7,6 +7,7 @@
 #include "rules/board.h"
 #include "rules/cell_moves.h"
 #include "rules/move_table.h"
+#include "rules/position.h"
 
 namespace gambitry::pgn {
 namespace {
@@ -29,10 +30,23 @@ Square KingSquare(const BoardCells& board, bool white) {
   return 0;
 }
 
-bool OwnKingSafeAfter(const ChessPosition& pos, const ChessMove& move) {
-  const ChessPosition next = AfterMove(pos, move);
-  const Square king = KingSquare(next.Board, pos.WhiteToMove);
-  return king == 0 || !IsAttacked(next.Board, king, !pos.WhiteToMove);
+// The position in the one model of standard chess. En passant only right
+// after the two-square advance that passed the square, as the move table
+// reads the last move.
+chess::Position ModelOf(const ChessPosition& pos) {
+  chess::Position model = chess::Position::FromCells(pos.Board, pos.WhiteToMove);
+  uint8_t rights = 0;
+  if (pos.WhiteKingSide) rights |= chess::kWhiteKingSide;
+  if (pos.WhiteQueenSide) rights |= chess::kWhiteQueenSide;
+  if (pos.BlackKingSide) rights |= chess::kBlackKingSide;
+  if (pos.BlackQueenSide) rights |= chess::kBlackQueenSide;
+  model.SetCastlingRights(rights);
+  const bool passed =
+      IsPlayingSquare(pos.EnPassant) && IsPlayingSquare(pos.LastTo) &&
+      std::abs(pos.LastTo - pos.LastFrom) == 20 && pos.EnPassant * 2 == pos.LastFrom + pos.LastTo &&
+      pos.Board[static_cast<size_t>(pos.LastTo)] == (pos.WhiteToMove ? Code("BP") : Code("WP"));
+  if (passed) model.SetEnPassant(Index64(pos.EnPassant));
+  return model;
 }
 
 // The castling a king move from its home square to c or g stands for; ""
@@ -117,29 +131,23 @@ bool InCheck(const ChessPosition& pos) {
 }
 
 std::vector<ChessMove> LegalMoves(const ChessPosition& pos) {
-  MoveRows table{};
-  GenerateMoveTable(pos.Board, Flag(pos.WhiteToMove), pos.LastFrom, pos.LastTo, table);
-  const char colour = ColourOf(pos.WhiteToMove);
+  const chess::Position model = ModelOf(pos);
+  chess::MoveList legal;
+  model.LegalMoves(legal);
   std::vector<ChessMove> moves;
-  for (int from = 11; from <= 88; ++from) {
-    if (pos.Board[static_cast<size_t>(from)].Colour() != colour) continue;
-    if (!IsPieceCode(pos.Board[static_cast<size_t>(from)])) continue;
-    const auto& row = table[static_cast<size_t>(from)];
-    for (int k = 1; k <= kMaxDestinations && row[static_cast<size_t>(k)] != 0; ++k) {
-      const Square to = row[static_cast<size_t>(k)];
-      ChessMove move;
-      std::string fault;
-      if (!Classify(pos, static_cast<Square>(from), to, move, fault)) continue;
-      if (!OwnKingSafeAfter(pos, move)) continue;
-      if (PromotesOn(pos, move.From, move.To)) {
-        for (const char piece : {'Q', 'R', 'B', 'N'}) {
-          move.Special = Code('P', piece);
-          moves.push_back(move);
-        }
-      } else {
-        moves.push_back(move);
-      }
+  moves.reserve(static_cast<size_t>(legal.size()));
+  for (const chess::Move& m : legal) {
+    ChessMove move{SquareOf64(m.from), SquareOf64(m.to), Code{"RM"}, kEmpty};
+    move.Captured = pos.Board[static_cast<size_t>(move.To)];
+    if (m.IsCastle()) {
+      move.Special = m.to > m.from ? Code{"CK"} : Code{"CQ"};
+    } else if (m.IsEnPassant()) {
+      move.Special = Code{"EP"};
+      move.Captured = pos.WhiteToMove ? Code{"BP"} : Code{"WP"};
+    } else if (m.promotion != chess::kNoKind) {
+      move.Special = Code('P', " PNBRQK"[m.promotion]);
     }
+    moves.push_back(move);
   }
   return moves;
 }

@@ -11,10 +11,10 @@ bool IsPieceLetter(char c) {
 }
 
 char FileLetter(Square s) {
-  return static_cast<char>('a' + FileOf(s) - 1);
+  return SquareName(s)[0];
 }
 char RankDigit(Square s) {
-  return static_cast<char>('0' + RankOf(s));
+  return SquareName(s)[1];
 }
 
 std::string_view StripSuffixes(std::string_view s) {

@@ -384,10 +384,14 @@ bool Position::EnPassantCapturable() const {
 void Position::PseudoMoves(MoveList& out) const {
   const Colour us = side_;
   const Colour them = Other(us);
+  // No move takes a king: where one could, the position is no position of
+  // standard chess (see Validate), and the move is left out.
   auto add = [&](int from, int to, uint8_t flags) {
+    if (KindOf(At(to)) == kKing) return;
     out.Add(Move{static_cast<int8_t>(from), static_cast<int8_t>(to), kNoKind, flags});
   };
   auto add_pawn = [&](int from, int to, uint8_t flags) {
+    if (KindOf(At(to)) == kKing) return;
     if (RankOf64(to) == 0 || RankOf64(to) == 7) {
       for (const Kind k : {kQueen, kRook, kBishop, kKnight}) {
         out.Add(Move{static_cast<int8_t>(from), static_cast<int8_t>(to), k, flags});
