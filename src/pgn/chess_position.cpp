@@ -30,25 +30,6 @@ Square KingSquare(const BoardCells& board, bool white) {
   return 0;
 }
 
-// The position in the one model of standard chess. En passant only right
-// after the two-square advance that passed the square, as the move table
-// reads the last move.
-chess::Position ModelOf(const ChessPosition& pos) {
-  chess::Position model = chess::Position::FromCells(pos.Board, pos.WhiteToMove);
-  uint8_t rights = 0;
-  if (pos.WhiteKingSide) rights |= chess::kWhiteKingSide;
-  if (pos.WhiteQueenSide) rights |= chess::kWhiteQueenSide;
-  if (pos.BlackKingSide) rights |= chess::kBlackKingSide;
-  if (pos.BlackQueenSide) rights |= chess::kBlackQueenSide;
-  model.SetCastlingRights(rights);
-  const bool passed =
-      IsPlayingSquare(pos.EnPassant) && IsPlayingSquare(pos.LastTo) &&
-      std::abs(pos.LastTo - pos.LastFrom) == 20 && pos.EnPassant * 2 == pos.LastFrom + pos.LastTo &&
-      pos.Board[static_cast<size_t>(pos.LastTo)] == (pos.WhiteToMove ? Code("BP") : Code("WP"));
-  if (passed) model.SetEnPassant(Index64(pos.EnPassant));
-  return model;
-}
-
 // The castling a king move from its home square to c or g stands for; ""
 // for any other move.
 const char* CastlingOf(const ChessPosition& pos, Square from, Square to) {
@@ -115,6 +96,22 @@ bool PromotesOn(const ChessPosition& pos, Square from, Square to) {
 
 }  // namespace
 
+chess::Position ModelOf(const ChessPosition& pos) {
+  chess::Position model = chess::Position::FromCells(pos.Board, pos.WhiteToMove);
+  uint8_t rights = 0;
+  if (pos.WhiteKingSide) rights |= chess::kWhiteKingSide;
+  if (pos.WhiteQueenSide) rights |= chess::kWhiteQueenSide;
+  if (pos.BlackKingSide) rights |= chess::kBlackKingSide;
+  if (pos.BlackQueenSide) rights |= chess::kBlackQueenSide;
+  model.SetCastlingRights(rights);
+  const bool passed =
+      IsPlayingSquare(pos.EnPassant) && IsPlayingSquare(pos.LastTo) &&
+      std::abs(pos.LastTo - pos.LastFrom) == 20 && pos.EnPassant * 2 == pos.LastFrom + pos.LastTo &&
+      pos.Board[static_cast<size_t>(pos.LastTo)] == (pos.WhiteToMove ? Code("BP") : Code("WP"));
+  if (passed) model.SetEnPassant(Index64(pos.EnPassant));
+  return model;
+}
+
 ChessPosition StartPosition() {
   ChessPosition pos;
   pos.Board = OpeningPosition();
@@ -130,25 +127,27 @@ bool InCheck(const ChessPosition& pos) {
   return king != 0 && IsAttacked(pos.Board, king, !pos.WhiteToMove);
 }
 
+ChessMove MoveOf(const ChessPosition& pos, const chess::Move& m) {
+  ChessMove move{SquareOf64(m.from), SquareOf64(m.to), Code{"RM"}, kEmpty};
+  move.Captured = pos.Board[static_cast<size_t>(move.To)];
+  if (m.IsCastle()) {
+    move.Special = m.to > m.from ? Code{"CK"} : Code{"CQ"};
+  } else if (m.IsEnPassant()) {
+    move.Special = Code{"EP"};
+    move.Captured = pos.WhiteToMove ? Code{"BP"} : Code{"WP"};
+  } else if (m.promotion != chess::kNoKind) {
+    move.Special = Code('P', " PNBRQK"[m.promotion]);
+  }
+  return move;
+}
+
 std::vector<ChessMove> LegalMoves(const ChessPosition& pos) {
   const chess::Position model = ModelOf(pos);
   chess::MoveList legal;
   model.LegalMoves(legal);
   std::vector<ChessMove> moves;
   moves.reserve(static_cast<size_t>(legal.size()));
-  for (const chess::Move& m : legal) {
-    ChessMove move{SquareOf64(m.from), SquareOf64(m.to), Code{"RM"}, kEmpty};
-    move.Captured = pos.Board[static_cast<size_t>(move.To)];
-    if (m.IsCastle()) {
-      move.Special = m.to > m.from ? Code{"CK"} : Code{"CQ"};
-    } else if (m.IsEnPassant()) {
-      move.Special = Code{"EP"};
-      move.Captured = pos.WhiteToMove ? Code{"BP"} : Code{"WP"};
-    } else if (m.promotion != chess::kNoKind) {
-      move.Special = Code('P', " PNBRQK"[m.promotion]);
-    }
-    moves.push_back(move);
-  }
+  for (const chess::Move& m : legal) moves.push_back(MoveOf(pos, m));
   return moves;
 }
 

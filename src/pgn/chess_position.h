@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "rules/position.h"
 #include "state/types.h"
 
 namespace gambitry::pgn {
@@ -45,6 +46,13 @@ ChessPosition StartPosition();
 bool IsAttacked(const BoardCells& board, Square square, bool by_white);
 // Whether the side to move's king is attacked.
 bool InCheck(const ChessPosition& pos);
+
+// The position in the one model of standard chess. En passant only right
+// after the two-square advance that passed the square, as the move table
+// reads the last move.
+chess::Position ModelOf(const ChessPosition& pos);
+// A move of that model (one of ModelOf(pos)'s) in the record's terms.
+ChessMove MoveOf(const ChessPosition& pos, const chess::Move& move);
 
 // Every legal move of the side to move; promotions once per piece (Q, R, B, N).
 std::vector<ChessMove> LegalMoves(const ChessPosition& pos);
