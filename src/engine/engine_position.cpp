@@ -115,7 +115,7 @@ EnginePosition PositionForEngine(const BoardCells& board, int16_t white_to_move,
     const bool pawn = piece.c[1] == 'P';
     halfmove = pawn || taken != kEmpty || node.Material != kEmpty ? 0 : halfmove + 1;
     en_passant = pawn && (to - from == 20 || from - to == 20) ? static_cast<Square>((from + to) / 2) : 0;
-    UpdateCastlingRights({f.WhiteKingSide, f.WhiteQueenSide, f.BlackKingSide, f.BlackQueenSide}, from, to);
+    UpdateCastlingRights(f, from, to);
     PlayOnCells(replay, from, to, node.Special);
     out.LastMove = index;
   }

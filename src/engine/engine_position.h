@@ -7,18 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "rules/cell_moves.h"
 #include "state/state.h"
 
 namespace gambitry::engine {
 
-struct FenFields {
-  BoardCells Board{};
-  bool WhiteToMove = true;
-  bool WhiteKingSide = false;
-  bool WhiteQueenSide = false;
-  bool BlackKingSide = false;
-  bool BlackQueenSide = false;
-  Square EnPassant = 0;  // 0: none
+// The position with its clocks.
+struct FenFields : CellPosition {
   int HalfMoveClock = 0;
   int FullMoveNumber = 1;
 };

@@ -155,8 +155,7 @@ ChessPosition AfterMove(const ChessPosition& pos, const ChessMove& move) {
   ChessPosition next = pos;
   const Code piece = next.Board[move.From];
   PlayOnCells(next.Board, move.From, move.To, move.Special);
-  UpdateCastlingRights({next.WhiteKingSide, next.WhiteQueenSide, next.BlackKingSide, next.BlackQueenSide},
-                       move.From, move.To);
+  UpdateCastlingRights(next, move.From, move.To);
   next.EnPassant = 0;
   if (piece.Kind() == 'P' && std::abs(move.To - move.From) == 20) {
     next.EnPassant = static_cast<Square>((move.From + move.To) / 2);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "rules/cell_moves.h"
 #include "rules/position.h"
 #include "state/types.h"
 
@@ -24,17 +25,13 @@ struct ChessMove {
   friend bool operator==(const ChessMove&, const ChessMove&) = default;
 };
 
-struct ChessPosition {
-  BoardCells Board{};
-  bool WhiteToMove = true;
-  // Castling still allowed as far as the moves so far tell (king and rook
-  // not moved, rook not taken).
-  bool WhiteKingSide = true;
-  bool WhiteQueenSide = true;
-  bool BlackKingSide = true;
-  bool BlackQueenSide = true;
-  Square EnPassant = 0;  // square a pawn may take en passant onto; 0 none
-  Square LastFrom = 0;   // the move that led here, as the move table reads it
+// Castling still allowed as far as the moves so far tell (king and rook
+// not moved, rook not taken): all four rights at first. EnPassant is the
+// square a pawn may take en passant onto, 0 none.
+struct ChessPosition : CellPosition {
+  ChessPosition() { WhiteKingSide = WhiteQueenSide = BlackKingSide = BlackQueenSide = true; }
+
+  Square LastFrom = 0;  // the move that led here, as the move table reads it
   Square LastTo = 0;
   int Ply = 0;  // moves played from the opening position
 };

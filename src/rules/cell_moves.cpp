@@ -30,18 +30,18 @@ void PlayOnCells(BoardCells& board, Square from, Square to, Code special) {
   }
 }
 
-void UpdateCastlingRights(CastlingFlags rights, Square from, Square to) {
+void UpdateCastlingRights(CellPosition& rights, Square from, Square to) {
   if (!IsPlayingSquare(from) || !IsPlayingSquare(to)) return;
   uint8_t bits = 0;
-  if (rights.white_king_side) bits |= chess::kWhiteKingSide;
-  if (rights.white_queen_side) bits |= chess::kWhiteQueenSide;
-  if (rights.black_king_side) bits |= chess::kBlackKingSide;
-  if (rights.black_queen_side) bits |= chess::kBlackQueenSide;
+  if (rights.WhiteKingSide) bits |= chess::kWhiteKingSide;
+  if (rights.WhiteQueenSide) bits |= chess::kWhiteQueenSide;
+  if (rights.BlackKingSide) bits |= chess::kBlackKingSide;
+  if (rights.BlackQueenSide) bits |= chess::kBlackQueenSide;
   bits = chess::RightsAfter(bits, Index64(from), Index64(to));
-  rights.white_king_side = (bits & chess::kWhiteKingSide) != 0;
-  rights.white_queen_side = (bits & chess::kWhiteQueenSide) != 0;
-  rights.black_king_side = (bits & chess::kBlackKingSide) != 0;
-  rights.black_queen_side = (bits & chess::kBlackQueenSide) != 0;
+  rights.WhiteKingSide = (bits & chess::kWhiteKingSide) != 0;
+  rights.WhiteQueenSide = (bits & chess::kWhiteQueenSide) != 0;
+  rights.BlackKingSide = (bits & chess::kBlackKingSide) != 0;
+  rights.BlackQueenSide = (bits & chess::kBlackQueenSide) != 0;
 }
 
 }  // namespace gambitry

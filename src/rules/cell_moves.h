@@ -18,15 +18,21 @@ bool CellAttacked(const BoardCells& board, Square square, bool by_white);
 // letter makes that piece. The move is not checked.
 void PlayOnCells(BoardCells& board, Square from, Square to, Code special);
 
-// The four castling rights of standard chess as flags.
-struct CastlingFlags {
-  bool& white_king_side;
-  bool& white_queen_side;
-  bool& black_king_side;
-  bool& black_queen_side;
+// A position on the record's cells with what standard chess adds to the
+// placement: the common part of the engine's FEN fields and the PGN
+// codec's position.
+struct CellPosition {
+  BoardCells Board{};
+  bool WhiteToMove = true;
+  bool WhiteKingSide = false;
+  bool WhiteQueenSide = false;
+  bool BlackKingSide = false;
+  bool BlackQueenSide = false;
+  Square EnPassant = 0;  // 0: none
 };
+
 // Ends the castling rights a move between from and to ends: a king or rook
 // leaving its square, or a rook taken on its corner.
-void UpdateCastlingRights(CastlingFlags rights, Square from, Square to);
+void UpdateCastlingRights(CellPosition& pos, Square from, Square to);
 
 }  // namespace gambitry

@@ -17,7 +17,7 @@ constexpr bool OnBoard(int file, int rank) {
 }
 
 struct Geometry {
-  std::array<std::array<int8_t, 8>, 64> ray_length{};
+  std::array<std::array<uint8_t, 8>, 64> ray_length{};
   std::array<std::array<int8_t, 8>, 64> knight{};  // targets, kNoSquare past the last
   std::array<std::array<int8_t, 8>, 64> king{};
 };
@@ -34,7 +34,7 @@ constexpr Geometry MakeGeometry() {
     for (int d = 0; d < 8; ++d) {
       int n = 0;
       while (OnBoard(file + (n + 1) * kFileSteps[d], rank + (n + 1) * kRankSteps[d])) ++n;
-      g.ray_length[s][d] = static_cast<int8_t>(n);
+      g.ray_length[s][d] = static_cast<uint8_t>(n);
       if (n > 0) g.king[s][kings++] = static_cast<int8_t>(s + kSteps[d]);
       if (OnBoard(file + kJumpFile[d], rank + kJumpRank[d])) {
         g.knight[s][knights++] = static_cast<int8_t>((rank + kJumpRank[d]) * 8 + file + kJumpFile[d]);
