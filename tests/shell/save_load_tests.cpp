@@ -397,9 +397,9 @@ TEST(GameName, TheNameRule) {
       {"GAME.", true},      {"  GAME  ", true},  // blanks at the ends do not count
       {"..", false},        {"..\\GAME", false},    {"A..B", false},        {".GAME", false},
       {"SUB\\GAME", false}, {"SUB/GAME", false},    {"C:GAME", false},      {"GA\tME", false},
-      {"GAME\x7F", false},
-      {"w*", false},        {"GAME?", false},       {"A.G*M", false},       {"*", false},
-      {"A\"B", false},      {"A<B", false},         {"A>B", false},         {"A|B", false},
+      {"GAME\x7F", false},  {"w*", false},          {"GAME?", false},       {"A.G*M", false},
+      {"*", false},         {"A\"B", false},        {"A<B", false},         {"A>B", false},
+      {"A|B", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
