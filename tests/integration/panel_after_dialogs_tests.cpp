@@ -113,6 +113,16 @@ const std::vector<Case>& Cases() {
          s.Answer("\r");
          s.Answer("\r");
        }},
+      {"SaveFromItsBandUnderTheCurrentName", SaveAsGame,
+       [](Session& s) {
+         s.Click(620, 98);
+         s.Answer("\r");
+       }},
+      {"SaveFromItsBandCancelled", nullptr,
+       [](Session& s) {
+         s.Click(620, 98);
+         s.Answer("\r");
+       }},
       {"SaveCancelledWithoutAName", nullptr,
        [](Session& s) {
          s.Key("S");
