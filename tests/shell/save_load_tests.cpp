@@ -286,6 +286,7 @@ TEST_F(LoadTest, ASavedGameComesBackWithItsFirstMoveShownAndBlackToMove) {
   const auto saved = testing::SmallGame();
   WriteGame(*saved);
   s.Rec.HighLine = 5;  // lines opened in this run before the load
+  MarkRecordSaved(s);  // and saved: nothing to keep first
   m.backend.Call([this] {
     EXPECT_EQ(Row(16, 62, 78), "?                ");
     EXPECT_EQ(p.CursorRow(), 16);
