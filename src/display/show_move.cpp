@@ -20,6 +20,19 @@ void TogglePiece(State& s, Code code, int16_t square) {
   PutPiecePicture(s, code, origin.x, origin.y);
 }
 
+namespace {
+
+// The pawn's picture on to_square becomes the piece's; its code returned.
+Code SwapPromotedPicture(State& s, Code pawn, Square to_square, char letter) {
+  const Code result(s.Pos.Board[static_cast<size_t>(to_square)].Colour(), letter);
+  const Pixel origin = SquareOrigin(to_square);
+  ShowMove(s, std::nullopt, origin, pawn, kFalse);
+  ShowMove(s, std::nullopt, origin, result, kFalse);
+  return result;
+}
+
+}  // namespace
+
 void ScreenBoardView::Draw(const PieceToggles& toggles) {
   s_.P.HidePointer();
   for (int i = 0; i < toggles.count; ++i) {
@@ -58,13 +71,16 @@ Code ScreenBoardView::ChoosePromotionPiece(Code pawn, Square to_square) {
     if (upper == "R" || upper == "N" || upper == "B" || upper == "Q") letter = upper[0];
   }
   s.P.Locate(24, 77, 0);  // the prompt is answered: no cursor left blinking on the board screen
-  const Code result(s.Pos.Board[static_cast<size_t>(to_square)].Colour(), letter);
-  const Pixel origin = SquareOrigin(to_square);
-  ShowMove(s, std::nullopt, origin, entry, kFalse);
-  ShowMove(s, std::nullopt, origin, result, kFalse);
+  const Code result = SwapPromotedPicture(s, entry, to_square, letter);
   ClearPanel(s);
   if (s.Up.DrawPanel) s.Up.DrawPanel();
   return result;
+}
+
+Code ChosenPromotionView::ChoosePromotionPiece(Code pawn, Square to_square) {
+  const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(piece_)));
+  const char letter = upper == 'R' || upper == 'N' || upper == 'B' ? upper : 'Q';
+  return SwapPromotedPicture(s_, pawn, to_square, letter);
 }
 
 void UseScreenView(State& s) {

@@ -29,6 +29,22 @@ class ScreenBoardView final : public BoardView {
   State& s_;
 };
 
+// The screen's board view for a move whose promotion piece is known
+// beforehand (a move an engine names): the pawn becomes that piece, drawn as
+// after the prompt, and nothing is asked.
+class ChosenPromotionView final : public BoardView {
+ public:
+  ChosenPromotionView(State& s, char piece) : s_(s), screen_(s), piece_(piece) {}
+  void Draw(const PieceToggles& toggles) override { screen_.Draw(toggles); }
+  void ShowEmptyBoard() override { screen_.ShowEmptyBoard(); }
+  Code ChoosePromotionPiece(Code pawn, Square to_square) override;
+
+ private:
+  State& s_;
+  ScreenBoardView screen_;
+  char piece_;
+};
+
 // Makes the screen the core's board view.
 void UseScreenView(State& s);
 

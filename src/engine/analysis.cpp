@@ -2,7 +2,10 @@
 #include "engine/analysis.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
+#include <thread>
 
 namespace gambitry::engine {
 namespace {
@@ -52,6 +55,35 @@ std::string OptionName(std::string_view rest) {
   return name;
 }
 
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string Trim(std::string_view text) {
+  const size_t start = text.find_first_not_of(" \t");
+  if (start == std::string_view::npos) return {};
+  const size_t end = text.find_last_not_of(" \t");
+  return std::string(text.substr(start, end - start + 1));
+}
+
+// "min 1 max 1024" of a spin option; false when it is no spin.
+bool SpinRange(std::string_view rest, long& min, long& max) {
+  std::string_view after = rest;
+  bool spin = false;
+  for (std::string_view w = FirstWord(after, &after); !w.empty(); w = FirstWord(after, &after)) {
+    if (w == "type") spin = FirstWord(after, &after) == "spin";
+    if (w == "min" || w == "max") {
+      const std::string value(FirstWord(after, &after));
+      char* end = nullptr;
+      const long v = std::strtol(value.c_str(), &end, 10);
+      if (end != value.c_str()) (w == "min" ? min : max) = v;
+    }
+  }
+  return spin;
+}
+
 int OptionMax(std::string_view rest) {
   std::string_view after = rest;
   for (std::string_view w = FirstWord(after, &after); !w.empty(); w = FirstWord(after, &after)) {
@@ -67,14 +99,71 @@ int OptionMax(std::string_view rest) {
 
 }  // namespace
 
+EngineSettings EngineSettings::FromText(std::string_view text, unsigned cores) {
+  EngineSettings settings;
+  settings.Options = {{"Threads", std::to_string(std::max(1u, cores / 2)), false}, {"Hash", "256", false}};
+  std::vector<std::string> bad;
+  while (!text.empty()) {
+    const size_t comma = text.find(',');
+    const std::string item = Trim(text.substr(0, comma));
+    text = comma == std::string_view::npos ? std::string_view{} : text.substr(comma + 1);
+    if (item.empty()) continue;
+    const size_t equals = item.find('=');
+    const std::string name = equals == std::string::npos ? "" : Trim(item.substr(0, equals));
+    const std::string value = equals == std::string::npos ? "" : Trim(item.substr(equals + 1));
+    if (name.empty() || value.empty()) {
+      bad.push_back("\"" + item + "\"");
+      continue;
+    }
+    if (Lower(name) == "multipv") {
+      char* end = nullptr;
+      const long v = std::strtol(value.c_str(), &end, 10);
+      if (end == value.c_str() || *end != '\0' || v < 1) {
+        bad.push_back("\"" + item + "\"");
+        continue;
+      }
+      settings.MultiPv = static_cast<int>(std::min<long>(v, 500));
+      settings.MultiPvNamed = true;
+      continue;
+    }
+    auto same = [&](const EngineOption& o) { return Lower(o.Name) == Lower(name); };
+    const auto it = std::find_if(settings.Options.begin(), settings.Options.end(), same);
+    if (it != settings.Options.end()) {
+      *it = EngineOption{name, value, true};
+    } else {
+      settings.Options.push_back(EngineOption{name, value, true});
+    }
+  }
+  if (!bad.empty()) {
+    settings.Problems = std::string(kEngineOptionsVariable) + ": not NAME=VALUE, skipped:";
+    for (const std::string& b : bad) settings.Problems += " " + b;
+  }
+  return settings;
+}
+
+EngineSettings EngineSettings::FromEnvironment() {
+  const char* text = std::getenv(kEngineOptionsVariable);
+  return FromText(text != nullptr ? text : "", std::thread::hardware_concurrency());
+}
+
+std::string EngineSession::TakeNotice() {
+  std::string notice;
+  notice.swap(notice_);
+  return notice;
+}
+
 bool EngineSession::Start(const std::string& program) {
   Stop();
+  program_ = program;
   failure_.clear();
   name_.clear();
   lines_.clear();
+  offered_.clear();
   depth_ = seldepth_ = 0;
-  nodes_ = time_ms_ = 0;
+  nodes_ = time_ms_ = nps_ = 0;
   banner_lines_ = 0;
+  open_searches_ = 0;
+  ended_ = false;
   offers_multipv_ = offers_analyse_mode_ = false;
   multipv_ = 1;
   std::string why;
@@ -103,9 +192,49 @@ void EngineSession::Search(const FenFields& position, const std::string& go) {
   go_ = go;
   lines_.clear();
   depth_ = seldepth_ = 0;
-  nodes_ = time_ms_ = 0;
+  nodes_ = time_ms_ = nps_ = 0;
   search_waiting_ = true;
-  if (phase_ == Phase::Ready || phase_ == Phase::Finished) SendSearch();
+  changed_ = true;
+  if (ended_) {
+    // A one-shot engine: a new one for the new position, greeted afresh.
+    const std::string notice = notice_;
+    if (Start(program_)) notice_ = notice;
+    search_waiting_ = true;
+    return;
+  }
+  if (phase_ == Phase::Searching) Send("stop");
+  if (phase_ == Phase::Ready || phase_ == Phase::Finished || phase_ == Phase::Searching) SendSearch();
+}
+
+void EngineSession::Halt() {
+  search_waiting_ = false;
+  lines_.clear();
+  depth_ = seldepth_ = 0;
+  nodes_ = time_ms_ = nps_ = 0;
+  changed_ = true;
+  if (phase_ == Phase::Searching) {
+    Send("stop");
+    phase_ = Phase::Finished;  // its bestmove is passed over when it comes
+  }
+}
+
+void EngineSession::SetLines(int count) {
+  const int wanted = std::max(1, count);
+  settings_.MultiPv = wanted;
+  if (phase_ == Phase::Idle || phase_ == Phase::Greeting || phase_ == Phase::Failed) return;
+  const int lines = offers_multipv_ ? std::min(wanted, multipv_max_) : 1;
+  if (lines == multipv_) return;
+  multipv_ = lines;
+  const bool searching = phase_ == Phase::Searching || (phase_ == Phase::Readying && search_waiting_);
+  if (phase_ == Phase::Searching) Send("stop");
+  Send("setoption name MultiPV value " + std::to_string(multipv_));
+  if (searching || phase_ == Phase::Finished) {
+    lines_.clear();
+    depth_ = seldepth_ = 0;
+    nodes_ = time_ms_ = nps_ = 0;
+    if (phase_ != Phase::Readying) SendSearch();
+  }
+  changed_ = true;
 }
 
 void EngineSession::SendSearch() {
@@ -113,8 +242,45 @@ void EngineSession::SendSearch() {
   lines_.assign(static_cast<size_t>(multipv_), EngineLine{});
   Send("position fen " + MakeFen(position_));
   Send(go_);
+  ++open_searches_;
   phase_ = Phase::Searching;
   changed_ = true;
+}
+
+void EngineSession::SendOptions() {
+  auto offered = [&](const std::string& name) -> const Offered* {
+    for (const Offered& o : offered_) {
+      if (Lower(o.Name) == Lower(name)) return &o;
+    }
+    return nullptr;
+  };
+  std::vector<std::string> missing;
+  for (const EngineOption& option : settings_.Options) {
+    const Offered* o = offered(option.Name);
+    if (o == nullptr) {
+      if (option.Named) missing.push_back(option.Name);
+      continue;
+    }
+    std::string value = option.Value;
+    if (o->Spin && !option.Named) {
+      // The program's own default within what the engine allows.
+      const long v = std::strtol(value.c_str(), nullptr, 10);
+      value = std::to_string(std::clamp(v, o->Min, std::max(o->Min, o->Max)));
+    }
+    Send("setoption name " + o->Name + " value " + value);
+  }
+  if (settings_.MultiPvNamed && !offers_multipv_) missing.emplace_back("MultiPV");
+  std::string notice = settings_.Problems;
+  if (!missing.empty()) {
+    if (!notice.empty()) notice += "; ";
+    notice += "the engine has no option";
+    for (size_t i = 0; i < missing.size(); ++i) notice += (i == 0 ? " " : ", ") + missing[i];
+    notice += ": skipped";
+  }
+  if (!notice.empty()) {
+    notice[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(notice[0])));
+    notice_ = notice;
+  }
 }
 
 void EngineSession::Fail(const std::string& why) {
@@ -143,6 +309,10 @@ void EngineSession::Handle(const std::string& line) {
         }
       } else if (word == "option") {
         const std::string name = OptionName(rest);
+        Offered o;
+        o.Name = name;
+        o.Spin = SpinRange(rest, o.Min, o.Max);
+        if (!name.empty()) offered_.push_back(o);
         if (name == "MultiPV") {
           offers_multipv_ = true;
           multipv_max_ = OptionMax(rest);
@@ -150,6 +320,7 @@ void EngineSession::Handle(const std::string& line) {
         if (name == "UCI_AnalyseMode") offers_analyse_mode_ = true;
       } else if (word == "uciok") {
         multipv_ = offers_multipv_ ? std::clamp(settings_.MultiPv, 1, multipv_max_) : 1;
+        SendOptions();
         if (offers_multipv_) Send("setoption name MultiPV value " + std::to_string(multipv_));
         if (offers_analyse_mode_) Send("setoption name UCI_AnalyseMode value true");
         Send("ucinewgame");
@@ -170,19 +341,24 @@ void EngineSession::Handle(const std::string& line) {
       }
       break;
     case Phase::Searching:
+    case Phase::Finished:
       if (word == "info") {
-        HandleInfo(line);
+        // Only the newest search's lines count; an older one was stopped.
+        if (phase_ == Phase::Searching && open_searches_ <= 1) HandleInfo(line);
       } else if (word == "bestmove") {
         const std::string_view move = FirstWord(rest);
         if (move != "(none)" && move != "0000" && !IsUciMove(move)) {
           Fail("The chess engine's output makes no sense: " + Quoted(line));
           return;
         }
-        phase_ = Phase::Finished;
-        changed_ = true;
+        if (open_searches_ > 0) --open_searches_;
+        if (open_searches_ == 0 && phase_ == Phase::Searching) {
+          phase_ = Phase::Finished;
+          changed_ = true;
+        }
       }
       break;
-    default: break;  // after the search: nothing more is read
+    default: break;
   }
 }
 
@@ -201,6 +377,11 @@ void EngineSession::HandleInfo(const std::string& line) {
   if (info.SelDepth >= 0) seldepth_ = info.SelDepth;
   if (info.Nodes >= 0) nodes_ = info.Nodes;
   if (info.TimeMs >= 0) time_ms_ = info.TimeMs;
+  if (info.Nps >= 0) {
+    nps_ = info.Nps;
+  } else if (info.Nodes >= 0 && info.TimeMs > 0) {
+    nps_ = info.Nodes * 1000 / info.TimeMs;
+  }
   if (!info.HasScore || info.Value.Bound) return;
   std::vector<std::string> shown;
   if (!LineInListing(position_, info.Pv, shown, why)) {
@@ -217,8 +398,13 @@ void EngineSession::HandleInfo(const std::string& line) {
 }
 
 bool EngineSession::Poll(int timeout_ms) {
-  changed_ = false;
-  if (phase_ == Phase::Idle || phase_ == Phase::Failed) return false;
+  // What changed since the last poll, by a call in between too (Search).
+  const auto changed = [this] {
+    const bool c = changed_;
+    changed_ = false;
+    return c;
+  };
+  if (phase_ == Phase::Idle || phase_ == Phase::Failed || ended_) return changed();
   const bool waiting = phase_ == Phase::Greeting || phase_ == Phase::Readying;
   if (waiting) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now()).count();
@@ -228,19 +414,28 @@ bool EngineSession::Poll(int timeout_ms) {
   const ReadResult result = process_.Read(timeout_ms, lines);
   for (const std::string& line : lines) {
     Handle(line);
-    if (phase_ == Phase::Failed) return true;
+    if (phase_ == Phase::Failed) {
+      changed_ = false;
+      return true;
+    }
   }
   if (result == ReadResult::TooLong) {
     Fail("The chess engine writes no UCI text: a line of more than 64 KiB");
   } else if (result == ReadResult::Closed) {
     process_.Stop(settings_.GraceSeconds);
+    if (phase_ == Phase::Finished && open_searches_ == 0 && process_.EndText().empty()) {
+      // Its search ended with bestmove, then the engine did: done, as a
+      // one-shot engine is. Another search starts it again.
+      ended_ = true;
+      return changed();
+    }
     const std::string how = process_.EndText();
     Fail("The chess engine stopped unexpectedly" + (how.empty() ? std::string() : " (" + how + ")"));
   } else if ((phase_ == Phase::Greeting || phase_ == Phase::Readying) && Clock::now() >= deadline_) {
     Fail(std::string("The chess engine did not answer: no ") +
          (phase_ == Phase::Greeting ? "uciok" : "readyok") + " within " + Seconds(settings_.AnswerSeconds));
   }
-  return changed_;
+  return changed();
 }
 
 void EngineSession::Stop() {

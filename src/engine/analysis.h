@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/engine_process.h"
@@ -14,10 +15,32 @@
 
 namespace gambitry::engine {
 
+// An engine option set by "setoption" after the greeting.
+struct EngineOption {
+  std::string Name;
+  std::string Value;
+  // Asked for by the user (GAMBITRY_ENGINE_OPTIONS): an engine without it
+  // is reported. The program's own defaults are skipped quietly.
+  bool Named = false;
+};
+
+// The variable of the engine's options: "Threads=4,Hash=512,MultiPV=3".
+inline constexpr const char* kEngineOptionsVariable = "GAMBITRY_ENGINE_OPTIONS";
+
 struct EngineSettings {
   int MultiPv = 3;             // best lines asked for, where the engine offers it
+  bool MultiPvNamed = false;   // MultiPV came from the user
   double AnswerSeconds = 5.0;  // for uciok and readyok
   double GraceSeconds = 0.5;   // between "quit" and the kill
+  std::vector<EngineOption> Options;
+  // What of the variable could not be read, for the user ("" when all).
+  std::string Problems;
+
+  // The program's defaults (Threads half the cores, at least 1; Hash 256;
+  // MultiPV 3), then GAMBITRY_ENGINE_OPTIONS from the environment.
+  static EngineSettings FromEnvironment();
+  // The defaults for a machine of cores cores, then text read over them.
+  static EngineSettings FromText(std::string_view text, unsigned cores);
 };
 
 // One of the engine's best lines as last reported.
@@ -49,8 +72,16 @@ class EngineSession {
   // not start.
   bool Start(const std::string& program);
   // Searches the position with a go command ("go infinite", "go depth 18");
-  // sent as soon as the engine is ready. Lines of an earlier search go.
+  // sent as soon as the engine is ready. Lines of an earlier search go: a
+  // search still running is stopped first, and what the engine says of it
+  // until its bestmove is passed over. An engine that ended after its last
+  // bestmove (a one-shot engine) is started again for it.
   void Search(const FenFields& position, const std::string& go);
+  // No search: a running one is stopped (a position with no move to play).
+  void Halt();
+  // The number of best lines asked for (clamped to what the engine offers);
+  // a running search starts again with it.
+  void SetLines(int count);
 
   // Reads what the engine wrote, waiting up to timeout_ms for it; checks
   // the time-outs. True when anything shown (name, lines, phase) changed.
@@ -68,7 +99,11 @@ class EngineSession {
   int SelDepth() const { return seldepth_; }
   long long Nodes() const { return nodes_; }
   long long TimeMs() const { return time_ms_; }
+  long long Nps() const { return nps_; }  // nodes per second; 0 when not known
   int LinesAsked() const { return multipv_; }
+  // Options of the settings the engine does not offer, and what of the
+  // variable could not be read: said once, then cleared by TakeNotice.
+  std::string TakeNotice();
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -77,12 +112,30 @@ class EngineSession {
   void HandleInfo(const std::string& line);
   void SendSearch();
   bool Send(const std::string& line);
+  void Greeted();
+  void SendOptions();
+
+  // An option the engine offers, as it spells it.
+  struct Offered {
+    std::string Name;
+    bool Spin = false;
+    long Min = 0;
+    long Max = 0;
+  };
 
   EngineSettings settings_;
   EngineProcess process_;
   Phase phase_ = Phase::Idle;
   std::string failure_;
   std::string name_;
+  std::string program_;
+  std::vector<Offered> offered_;
+  std::string notice_;
+  // Searches sent whose bestmove has not come: above 1, the engine still
+  // speaks of a search stopped for a newer one.
+  int open_searches_ = 0;
+  bool ended_ = false;  // the engine ended on its own after a bestmove
+  long long nps_ = 0;
   bool offers_multipv_ = false;
   int multipv_max_ = 1;
   bool offers_analyse_mode_ = false;

@@ -2,10 +2,12 @@
 #include "engine/engine_position.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "record/game_record.h"
 #include "rules/board.h"
 #include "rules/cell_moves.h"
+#include "rules/notation.h"
 #include "rules/position.h"
 
 namespace gambitry::engine {
@@ -127,6 +129,37 @@ EnginePosition PositionForEngine(const BoardCells& board, int16_t white_to_move,
   f.FullMoveNumber = out.Ply / 2 + 1;
   out.Impossible = ImpossibleReason(board, f.WhiteToMove);
   if (out.Impossible.empty()) out.Fen = MakeFen(f);
+  return out;
+}
+
+std::vector<PathMove> RecentMoves(const RecordState& rec, size_t most) {
+  const std::vector<int16_t> path = RecordPath(rec);
+  std::vector<PathMove> out;
+  chess::Position pos = chess::Position::Start();
+  bool replayable = true;
+  const size_t first = path.size() > most ? path.size() - most : 0;
+  for (size_t i = 0; i < path.size(); ++i) {
+    const NodeRecord& node = rec.NodeTable[static_cast<size_t>(path[i])];
+    PathMove m;
+    m.Number = static_cast<int>(i / 2 + 1);
+    m.White = i % 2 == 0;
+    m.Listing = ListingSquare(node.FromSquare) + "-" + ListingSquare(node.ToSquare);
+    const bool promotes = node.Special.Colour() == 'P';
+    if (promotes) m.Listing += node.Special.c[1];
+    if (replayable) {
+      std::string uci = SquareName(node.FromSquare) + SquareName(node.ToSquare);
+      if (promotes) uci += static_cast<char>(std::tolower(static_cast<unsigned char>(node.Special.c[1])));
+      chess::Move move;
+      if (IsPlayingSquare(node.FromSquare) && IsPlayingSquare(node.ToSquare) &&
+          chess::FromUci(pos, uci, move).empty()) {
+        m.San = chess::ToSan(pos, move);
+        pos = pos.Play(move);
+      } else {
+        replayable = false;
+      }
+    }
+    if (i >= first) out.push_back(std::move(m));
+  }
   return out;
 }
 

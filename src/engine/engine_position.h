@@ -49,6 +49,18 @@ struct EnginePosition {
 // path.
 EnginePosition PositionForEngine(const BoardCells& board, int16_t white_to_move, const RecordState& rec);
 
+// A move of the path to the position, for people.
+struct PathMove {
+  int Number = 1;       // the game's move number
+  bool White = true;    // White's move
+  std::string Listing;  // "E2-E4", "E7-E8Q"
+  std::string San;      // "e4", "e8=Q+"; "" when standard chess cannot replay it
+};
+
+// The last most moves of the record's path to the position on the board,
+// first move first.
+std::vector<PathMove> RecentMoves(const RecordState& rec, size_t most);
+
 // "E2" for square 25, as the line listing names squares.
 using ::gambitry::ListingSquare;
 

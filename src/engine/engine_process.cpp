@@ -93,7 +93,10 @@ bool EngineProcess::Start(const std::string& program, std::string& why) {
   sigaddset(&defaults, SIGTERM);
   posix_spawnattr_setsigmask(&attr, &none);
   posix_spawnattr_setsigdefault(&attr, &defaults);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  // A group of its own: a wrapper script's children (the engine proper) end
+  // with it, whatever way the program leaves the engine.
+  posix_spawnattr_setpgroup(&attr, 0);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
   char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
   pid_t pid = -1;
   const int err = posix_spawn(&pid, program.c_str(), &actions, &attr, argv, environ);
@@ -169,14 +172,32 @@ ReadResult EngineProcess::Read(int timeout_ms, std::vector<std::string>& lines) 
 bool EngineProcess::Ended() {
   if (pid_ <= 0) return true;
   if (reaped_) return true;
-  int status = 0;
-  const pid_t r = waitpid(pid_, &status, WNOHANG);
-  if (r == pid_ || (r < 0 && errno == ECHILD)) {
-    status_ = r == pid_ ? status : 0;
-    reaped_ = true;
-    return true;
+  // Looked at without reaping: the group is ended before the leader's
+  // process id is given up, so the kill can never reach a stranger.
+  siginfo_t info{};
+  if (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+    if (errno == ECHILD) {
+      reaped_ = true;
+      status_ = 0;
+      return true;
+    }
+    return false;
   }
-  return false;
+  if (info.si_pid != pid_) return false;
+  Reap();
+  return true;
+}
+
+void EngineProcess::Reap() {
+  // Whatever of the group outlives its leader goes with it.
+  killpg(pid_, SIGKILL);
+  int status = 0;
+  pid_t r = 0;
+  do {
+    r = waitpid(pid_, &status, 0);
+  } while (r < 0 && errno == EINTR);
+  status_ = r == pid_ ? status : 0;
+  reaped_ = true;
 }
 
 std::string EngineProcess::EndText() {
@@ -201,14 +222,7 @@ void EngineProcess::Stop(double grace_seconds) {
     while (!Ended() && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    if (!Ended()) {
-      kill(pid_, SIGKILL);
-      int status = 0;
-      while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-      }
-      status_ = status;
-      reaped_ = true;
-    }
+    if (!Ended()) Reap();
   }
   CloseFds();
   pid_ = -1;

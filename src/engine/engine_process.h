@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A chess engine in a process of its own, talked to over two pipes: its
-// standard input and output. Started without a shell; stopped with "quit",
-// then killed after a short grace, and always reaped.
+// standard input and output. Started without a shell, in a process group of
+// its own; stopped with "quit", then killed after a short grace, and always
+// reaped. Whenever it ends, the rest of its group is killed with it, so
+// nothing a wrapper script started outlives it.
 #pragma once
 
 #include <sys/types.h>
@@ -52,6 +54,8 @@ class EngineProcess {
 
  private:
   void CloseFds();
+  // Kills the whole group and reaps the leader (waiting for it).
+  void Reap();
 
   pid_t pid_ = -1;
   int to_engine_ = -1;

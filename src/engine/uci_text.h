@@ -27,6 +27,7 @@ struct Info {
   Score Value;
   long long Nodes = -1;
   long long TimeMs = -1;
+  long long Nps = -1;
   bool HasPv = false;
   std::vector<std::string> Pv;  // moves in UCI form, "e2e4", "e7e8q"
   bool IsString = false;        // "info string ...": free text
@@ -43,9 +44,16 @@ bool IsUciMove(std::string_view move);
 // The first word of a line, and the rest.
 std::string_view FirstWord(std::string_view line, std::string_view* rest = nullptr);
 
-// The score for a player reading from White's side: "+0.35", "-1.20",
-// "0.00", "Mate in 3" (White mates), "Mated in 2" (White is mated).
+// The score for a player: pawns from White's side, "+0.35", "-1.20",
+// "0.00"; a mate for the side to move, "#3" (it mates in 3), "#-2" (it is
+// mated in 2).
 std::string ScoreText(const Score& score, bool white_to_move);
+
+// words after head on rows of width characters, at most rows of them, the
+// rows after the first indented as far as head is long. A line that does
+// not fit ends its last row with "...".
+std::vector<std::string> FitWords(const std::string& head, const std::vector<std::string>& words,
+                                  size_t width, size_t rows);
 // As a PGN [%eval] value from White's side: "+0.35", "-1.20", "#3", "#-2";
 // "" for a side mated already.
 std::string EvalText(const Score& score, bool white_to_move);

@@ -3,6 +3,12 @@
 // output is read in short waits between looks at the window, so the window
 // (F12, closing it) works throughout; the screen is written row by row over
 // what it showed, at most a few times a second, so nothing flickers.
+//
+// The screen follows the game: the board screen it covers is kept, and a
+// key that moves in the game runs the panel's own command (or the drop of a
+// drag) on that board screen, out of sight, before the analysis is drawn
+// again over it. One engine serves every position: it is told to stop and
+// given the new position, never started afresh.
 #include "shell/analysis_screen.h"
 
 #include <algorithm>
@@ -10,10 +16,15 @@
 #include <string>
 #include <vector>
 
+#include "display/build_move_table.h"
 #include "engine/engine_position.h"
 #include "engine/uci_text.h"
 #include "platform/platform.h"
+#include "rules/notation.h"
+#include "rules/position.h"
+#include "shell/board_input.h"
 #include "shell/message_box.h"
+#include "shell/panel.h"
 #include "text/text.h"
 
 namespace gambitry {
@@ -25,14 +36,24 @@ using Phase = EngineSession::Phase;
 
 // The longest wait for the engine between two looks at the window.
 constexpr int kSliceMs = 20;
+constexpr int kStatusRow = 5;
 constexpr int kFirstLineRow = 7;
-constexpr int kRowsPerLine = 4;
-constexpr int kMovesColumn = 16;
+constexpr int kLineRows = 15;     // rows 7 to 21 hold the lines
+constexpr int kLinesColumn = 21;  // right of the diagram
+constexpr size_t kLinesWidth = kTextColumns - kLinesColumn + 1;
+constexpr int kFooterRow = 23;
+constexpr int kMessageRow = 24;
 constexpr int kLastRow = 24;
+constexpr int kMostLines = 5;
+constexpr size_t kMostPlayed = 10;  // plies Shift with a digit plays
+constexpr size_t kRecentPlies = 8;
 
-void Row(Platform& p, int row, std::string text) {
-  text.resize(kTextColumns, ' ');
-  p.Locate(row, 1);
+constexpr const char* kKeysHelp =
+    "F B L T Up Down N: the game  1-3: play a move  Shift+1-3: a line  + -: lines";
+
+void Row(Platform& p, int row, std::string text, int column = 1) {
+  text.resize(static_cast<size_t>(kTextColumns - column + 1), ' ');
+  p.Locate(row, column);
   p.Print(text);
 }
 
@@ -58,10 +79,225 @@ std::string MoveText(const NodeRecord& node) {
          engine::ListingSquare(node.FromSquare) + "-" + engine::ListingSquare(node.ToSquare);
 }
 
+bool IsCloseKey(const std::string& key) {
+  return key == "q" || key == "Q" || key == "\x1b";
+}
+
+// The line a digit plays the first move of (1 to 5), or Shift with the
+// digit the line of (as the keyboard writes it: "!" for Shift+1); 0 for
+// another key.
+int DigitLine(const std::string& key, bool& whole) {
+  static constexpr std::string_view kShifted = "!@#$%";
+  whole = false;
+  if (key.size() != 1) return 0;
+  if (key[0] >= '1' && key[0] < '1' + kMostLines) return key[0] - '0';
+  const size_t at = kShifted.find(key[0]);
+  if (at == std::string_view::npos) return 0;
+  whole = true;
+  return static_cast<int>(at) + 1;
+}
+
+// A UCI move's squares on the board and its promotion piece.
+struct BoardMove {
+  int16_t From = 0;
+  int16_t To = 0;
+  char Promotion = 'Q';
+};
+
+bool ReadUci(const std::string& move, BoardMove& out) {
+  if (!engine::IsUciMove(move)) return false;
+  out.From = ParseSquareName(move[0], move[1]);
+  out.To = ParseSquareName(move[2], move[3]);
+  out.Promotion = move.size() == 5 ? UpperCase(move.substr(4))[0] : 'Q';
+  return true;
+}
+
 class AnalysisScreen {
  public:
-  AnalysisScreen(State& s, const engine::EnginePosition& position, std::string program)
-      : s_(s), p_(s.P), position_(position), program_(std::move(program)) {}
+  AnalysisScreen(State& s, const AnalysisOptions& options, std::string program)
+      : s_(s), p_(s.P), options_(options), session_(options.Settings), program_(std::move(program)) {
+    lines_ = std::clamp(options.Settings.MultiPv, 1, kMostLines);
+  }
+
+  // Runs until Q or Esc, or the engine fails; the failure's message or "".
+  std::string Run() {
+    Screen& screen = p_.screen();
+    board_ = screen;
+    p_.TextScreen();
+    // Whatever the game's operations have to say goes on the status row.
+    s_.Up.StatusRow = [this](std::string_view message) { message_ = std::string(message); };
+    struct Unhook {
+      State& s;
+      ~Unhook() { s.Up.StatusRow = nullptr; }
+    } unhook{s_};
+    NewPosition();
+    DrawAll();
+    auto last_draw = Clock::now();
+    bool pending = false;
+    bool line_shown = false;
+    const auto interval = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(std::max(0.0, options_.RedrawSeconds)));
+    for (bool done = false; !done;) {
+      int wait = kSliceMs;
+      if (pending) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(last_draw + interval - Clock::now())
+                .count();
+        wait = static_cast<int>(std::clamp<long long>(left, 0, kSliceMs));
+      }
+      const bool changed = asking_engine_ && session_.Poll(wait);
+      if (!asking_engine_) p_.Pump(wait);
+      if (session_.phase() == Phase::Failed) break;
+      if (const std::string notice = session_.TakeNotice(); !notice.empty()) {
+        message_ = notice;
+        DrawMessage();
+      }
+      pending = pending || changed;
+      // The first line the engine finds is shown at once.
+      const bool first_line = !line_shown && HasLine();
+      if (pending && (first_line || Clock::now() - last_draw >= interval)) {
+        DrawAnalysis();
+        last_draw = Clock::now();
+        pending = false;
+        line_shown = line_shown || first_line;
+      }
+      // The window's events. A wait for input only once the engine
+      // searches and the screen shows all it has said: a scripted user
+      // (the tests) then acts on what is shown, never in the middle of
+      // the greeting.
+      const bool searching = session_.phase() == Phase::Searching || session_.phase() == Phase::Finished;
+      p_.Pump(searching && !pending && !changed ? 1 : 0);
+      while (!done && p_.keys().Pending()) {
+        const std::string key = p_.keys().Pop();
+        if (IsCloseKey(key) && !asking_line_) {
+          done = true;  // what follows Q stays for the panel
+        } else if (Act(key)) {
+          line_shown = false;
+          pending = false;
+          last_draw = Clock::now();
+        }
+      }
+    }
+    session_.Stop();
+    const std::string failure = session_.phase() == Phase::Failed ? session_.Failure() : "";
+    screen.RestoreFrom(board_);
+    return failure;
+  }
+
+ private:
+  // A key on the screen; true when the position or the lines changed.
+  bool Act(const std::string& key) {
+    if (asking_line_) {
+      // N's digit: as on the panel, any other key only ends the prompt.
+      asking_line_ = false;
+      LineChoice choice;
+      OnBoard([&] { choice = ChooseLine(s_, key); });
+      message_ = choice.Message(s_.Rec.HighLine);
+      AfterMove();
+      return true;
+    }
+    const std::string upper = UpperCase(key);
+    if (upper == "F" || upper == "B" || upper == "L" || upper == "T" || key == kKeyUp || key == kKeyDown) {
+      message_.clear();
+      OnBoard([&] { RunPanelCommand(s_, upper); });
+      AfterMove();
+      return true;
+    }
+    if (upper == "N") {
+      asking_line_ = true;
+      message_ = "Line Number: ";
+      DrawMessage();
+      p_.Locate(kMessageRow, 14, 1);
+      return false;
+    }
+    if (key == "+" || key == "-") {
+      const int lines = std::clamp(lines_ + (key == "+" ? 1 : -1), 1, kMostLines);
+      if (lines == lines_) return false;
+      lines_ = lines;
+      session_.SetLines(lines_);
+      DrawAll();
+      return true;
+    }
+    bool whole = false;
+    const int k = DigitLine(key, whole);
+    if (k == 0 || k > lines_) return false;
+    const auto& lines = session_.Lines();
+    if (!asking_engine_ || k > static_cast<int>(lines.size()) ||
+        !lines[static_cast<size_t>(k - 1)].Reported || lines[static_cast<size_t>(k - 1)].Moves.empty()) {
+      message_ = "No line " + std::to_string(k) + " to play yet";
+      DrawMessage();
+      return false;
+    }
+    std::vector<std::string> moves = lines[static_cast<size_t>(k - 1)].Moves;
+    moves.resize(whole ? std::min(moves.size(), kMostPlayed) : 1);
+    message_.clear();
+    OnBoard([&] {
+      for (const std::string& uci : moves) {
+        BoardMove m;
+        if (!ReadUci(uci, m)) break;
+        BuildMoveTable(s_);
+        const DropOutcome outcome = PlayDraggedMove(s_, m.From, m.To, m.Promotion);
+        ShowLineAndNodeRows(s_);
+        if (!outcome.Stands) break;
+      }
+      BuildMoveTable(s_);
+    });
+    AfterMove();
+    return true;
+  }
+
+  // Runs op on the board screen, out of sight, and keeps what it left
+  // there for Q; the analysis screen is drawn again afterwards.
+  template <typename Op>
+  void OnBoard(Op op) {
+    Screen& screen = p_.screen();
+    screen.RestoreFrom(board_);
+    op();
+    board_ = screen;
+    p_.TextScreen();
+  }
+
+  void AfterMove() {
+    NewPosition();
+    DrawAll();
+  }
+
+  // The position on the board now: asked of the engine unless the game is
+  // over there or standard chess has no such position.
+  void NewPosition() {
+    position_ = engine::PositionForEngine(s_.Pos.Board, s_.Pos.WhiteToMove, s_.Rec);
+    over_.clear();
+    if (position_.Impossible.empty()) {
+      chess::Position pos;
+      if (chess::Position::FromFen(position_.Fen, pos).empty()) {
+        if (pos.IsCheckmate()) over_ = "Checkmate";
+        if (pos.IsStalemate()) over_ = "Stalemate";
+      }
+    }
+    if (!position_.Impossible.empty() || !over_.empty()) {
+      session_.Halt();
+      return;
+    }
+    if (session_.phase() == Phase::Idle) {
+      if (!session_.Start(program_)) return;
+      session_.SetLines(lines_);
+    }
+    session_.Search(position_.Fields, "go infinite");
+    asking_engine_ = true;
+  }
+
+  bool HasLine() const {
+    return std::any_of(session_.Lines().begin(), session_.Lines().end(),
+                       [](const engine::EngineLine& line) { return line.Reported; });
+  }
+
+  void DrawAll() {
+    p_.Locate(1, 1, 0);
+    DrawFrame();
+    DrawDiagram();
+    DrawAnalysis();
+    DrawMessage();
+  }
 
   void DrawFrame() {
     const RecordState& rec = s_.Rec;
@@ -76,101 +312,184 @@ class AnalysisScreen {
     Row(p_, 2, where);
     const std::string fen = position_.Fen.empty() ? "" : "FEN " + position_.Fen;
     Row(p_, 3, fen.substr(0, std::min<size_t>(fen.size(), kTextColumns)));
-    Row(p_, 4, fen.size() > kTextColumns ? "    " + fen.substr(kTextColumns) : "");
-    for (int r = 5; r <= kLastRow; ++r) Row(p_, r, "");
-    Row(p_, 23, "Scores in pawns from White's side; lines in the listing's notation.");
+    if (fen.size() > kTextColumns) {
+      Row(p_, 4, "    " + fen.substr(kTextColumns));
+    } else {
+      Row(p_, 4, RecentText());
+    }
+    for (int r = kStatusRow + 1; r <= kLastRow; ++r) Row(p_, r, "");
+    Row(p_, kFooterRow, "Scores in pawns from White's side; #3: the side to move mates in 3.");
   }
 
-  void DrawImpossible() {
-    Row(p_, kFirstLineRow, "This position cannot be analysed: " + position_.Impossible + ".");
-    Row(p_, kFirstLineRow + 1, "Standard chess has no such position, so no engine is asked about it.");
+  // "Moves: 11. C3-D4 cxd4  A5-C6 Nac6": the last plies that fit.
+  std::string RecentText() const {
+    const std::vector<engine::PathMove> moves = engine::RecentMoves(s_.Rec, kRecentPlies);
+    if (moves.empty()) return "";
+    std::vector<std::string> words;
+    for (size_t i = 0; i < moves.size(); ++i) {
+      const engine::PathMove& m = moves[i];
+      std::string w;
+      if (m.White) {
+        w = std::to_string(m.Number) + ". ";
+      } else if (i == 0) {
+        w = std::to_string(m.Number) + "... ";
+      }
+      w += m.Listing;
+      if (!m.San.empty()) w += " " + m.San;
+      words.push_back(w);
+    }
+    const std::string head = "Moves: ";
+    while (words.size() > 1) {
+      size_t size = head.size();
+      for (const std::string& w : words) size += w.size() + 2;
+      if (size <= kTextColumns) break;
+      words.erase(words.begin());
+      // The first shown of Black's moves carries its number.
+      const size_t skipped = moves.size() - words.size();
+      const engine::PathMove& m = moves[skipped];
+      if (!m.White) words.front() = std::to_string(m.Number) + "... " + words.front();
+    }
+    std::string text = head;
+    for (size_t i = 0; i < words.size(); ++i) text += (i == 0 ? "" : "  ") + words[i];
+    return text.substr(0, kTextColumns);
   }
 
-  void DrawAnalysis(const EngineSession& session) {
-    const std::string name = session.EngineName().empty() ? program_ : session.EngineName();
+  // Ranks 8 to 1 from White's side, the pieces as FEN writes them.
+  void DrawDiagram() {
+    const BoardCells& board = s_.Pos.Board;
+    for (int rank = 8; rank >= 1; --rank) {
+      std::string text = std::to_string(rank);
+      for (int file = 1; file <= 8; ++file) {
+        const Code c = board[static_cast<size_t>(SquareAt(rank, file))];
+        char shown = '.';
+        if (IsPieceCode(c)) {
+          shown = c.c[1];
+          if (c.c[0] == 'B') shown = static_cast<char>(shown - 'A' + 'a');
+        }
+        text += ' ';
+        text += shown;
+      }
+      DiagramRow(kFirstLineRow + 8 - rank, text);
+    }
+    DiagramRow(kFirstLineRow + 8, "  a b c d e f g h");
+    DiagramRow(kFirstLineRow + 9, "");
+    DiagramRow(kFirstLineRow + 10, position_.Fields.WhiteToMove ? "White to move" : "Black to move");
+  }
+
+  void DiagramRow(int row, std::string text) {
+    text.resize(kLinesColumn - 1, ' ');
+    p_.Locate(row, 1);
+    p_.Print(text);
+  }
+
+  void DrawMessage() {
+    Row(p_, kMessageRow, message_.empty() ? kKeysHelp : message_);
+    if (asking_line_) p_.Locate(kMessageRow, static_cast<int>(message_.size()) + 1, 1);
+  }
+
+  void LinesRow(int row, const std::string& text) {
+    p_.Locate(row, kLinesColumn);
+    std::string t = text;
+    t.resize(kLinesWidth, ' ');
+    p_.Print(t);
+  }
+
+  void DrawAnalysis() {
+    const std::string name = session_.EngineName().empty() ? program_ : session_.EngineName();
     std::string status;
-    switch (session.phase()) {
-      case Phase::Greeting:
-      case Phase::Readying:
-      case Phase::Ready: status = "Starting the engine"; break;
-      default: {
-        status = "Depth ";
-        status += std::to_string(session.Depth());
-        if (session.SelDepth() > 0) status.append(1, '/').append(std::to_string(session.SelDepth()));
-        status.append("   Nodes ").append(std::to_string(session.Nodes()));
-        const long long tenths = session.TimeMs() / 100;
-        status.append("   Time ").append(std::to_string(tenths / 10)).append(1, '.');
-        status.append(std::to_string(tenths % 10)).append(" s");
-        if (session.phase() == Phase::Finished) status += "   (search ended)";
+    if (!position_.Impossible.empty() || !over_.empty()) {
+      status = "No engine asked: no move can be played here";
+    } else {
+      switch (session_.phase()) {
+        case Phase::Idle:
+        case Phase::Greeting:
+        case Phase::Readying:
+        case Phase::Ready: status = "Starting the engine"; break;
+        default: {
+          status = "Depth ";
+          status += std::to_string(session_.Depth());
+          if (session_.SelDepth() > 0) status.append(1, '/').append(std::to_string(session_.SelDepth()));
+          status.append("   Nodes ").append(std::to_string(session_.Nodes()));
+          if (session_.Nps() > 0)
+            status.append("   ").append(std::to_string(session_.Nps() / 1000)).append(" kN/s");
+          const long long tenths = session_.TimeMs() / 100;
+          status.append("   Time ").append(std::to_string(tenths / 10)).append(1, '.');
+          status.append(std::to_string(tenths % 10)).append(" s");
+          if (session_.phase() == Phase::Finished) status += "   (search ended)";
+        }
       }
     }
-    Row(p_, 5, Justify(status, name));
-    const auto& lines = session.Lines();
-    for (int k = 0; k < 3; ++k) {
-      const int top = kFirstLineRow + k * (kRowsPerLine + 1);
-      std::vector<std::string> rows(kRowsPerLine);
-      if (k < static_cast<int>(lines.size()) && lines[static_cast<size_t>(k)].Reported) {
-        rows = LineRows(k, lines[static_cast<size_t>(k)]);
+    Row(p_, kStatusRow, Justify(status, name));
+    std::vector<std::string> rows(kLineRows);
+    if (!position_.Impossible.empty()) {
+      rows = engine::FitWords("", Words("This position cannot be analysed: " + position_.Impossible + "."),
+                              kLinesWidth, 3);
+      const auto more = engine::FitWords(
+          "", Words("Standard chess has no such position, so no engine is asked about it."), kLinesWidth, 3);
+      rows.insert(rows.end(), more.begin(), more.end());
+    } else if (!over_.empty()) {
+      rows = {over_ + (over_ == "Checkmate"
+                           ? (position_.Fields.WhiteToMove ? ": Black has won" : ": White has won")
+                           : ": a draw")};
+    } else {
+      const int block = std::min(5, kLineRows / lines_);
+      const int per_line = block >= 4 ? std::min(4, block - 1) : block;
+      const auto& lines = session_.Lines();
+      rows.assign(kLineRows, "");
+      for (int k = 0; k < lines_; ++k) {
+        if (k >= static_cast<int>(lines.size()) || !lines[static_cast<size_t>(k)].Reported) continue;
+        const std::vector<std::string> line = LineRows(k, lines[static_cast<size_t>(k)], per_line);
+        for (size_t r = 0; r < line.size(); ++r) rows[static_cast<size_t>(k * block) + r] = line[r];
       }
-      for (int r = 0; r < kRowsPerLine; ++r) Row(p_, top + r, rows[static_cast<size_t>(r)]);
     }
+    rows.resize(kLineRows);
+    for (int r = 0; r < kLineRows; ++r) LinesRow(kFirstLineRow + r, rows[static_cast<size_t>(r)]);
   }
 
- private:
-  std::vector<std::string> LineRows(int k, const engine::EngineLine& line) const {
-    std::vector<std::string> rows(kRowsPerLine);
-    std::string head = std::to_string(k + 1);
-    head.append("  ").append(engine::ScoreText(line.Value, position_.Fields.WhiteToMove));
-    if (line.Moves.empty()) {
-      // No move to play: the side to move is mated, or stalemated.
-      if (!line.Value.Mate) head.append("  (no legal move: stalemate)");
-      rows[0] = head;
-      return rows;
-    }
-    head.resize(kMovesColumn - 1, ' ');
+  static std::vector<std::string> Words(const std::string& text) {
+    std::vector<std::string> words;
+    std::string_view rest = text;
+    for (std::string_view w = engine::FirstWord(rest, &rest); !w.empty(); w = engine::FirstWord(rest, &rest))
+      words.emplace_back(w);
+    return words;
+  }
+
+  // "1  +0.35 d12 1. E2-E4 E7-E5 ...": the line's number, score and depth,
+  // then its moves on as many rows as it is given.
+  std::vector<std::string> LineRows(int k, const engine::EngineLine& line, int rows) const {
+    std::string score = engine::ScoreText(line.Value, position_.Fields.WhiteToMove);
+    if (score.size() < 6) score.insert(0, 6 - score.size(), ' ');
+    std::string head = std::to_string(k + 1) + " " + score + " d" + std::to_string(line.Depth);
+    head.resize(std::max<size_t>(head.size() + 1, 13), ' ');
     std::vector<std::string> words;
     std::string why;
     engine::LineInListing(position_.Fields, line.Moves, words, why);
-    size_t r = 0;
-    std::string text = head;
-    const std::string indent(kMovesColumn - 1, ' ');
-    for (const std::string& w : words) {
-      const bool fresh = text.size() == kMovesColumn - 1;
-      if (text.size() + (fresh ? 0 : 1) + w.size() > kTextColumns) {
-        rows[r] = text;
-        if (++r == rows.size()) return rows;  // the rest of a long line is left out
-        text = indent;
-      }
-      if (text.size() != kMovesColumn - 1) text += ' ';
-      text += w;
-    }
-    rows[r] = text;
-    return rows;
+    return engine::FitWords(head, words, kLinesWidth, static_cast<size_t>(rows));
   }
 
   State& s_;
   Platform& p_;
-  const engine::EnginePosition& position_;
+  const AnalysisOptions& options_;
+  EngineSession session_;
   std::string program_;
+  Screen board_;  // the board screen under this one, as the game left it
+  engine::EnginePosition position_;
+  std::string over_;     // "Checkmate", "Stalemate" or ""
+  std::string message_;  // the status row's message
+  int lines_ = 3;
+  bool asking_line_ = false;    // N waits for its digit
+  bool asking_engine_ = false;  // the engine is started
 };
-
-bool HasLine(const EngineSession& session) {
-  return std::any_of(session.Lines().begin(), session.Lines().end(),
-                     [](const engine::EngineLine& line) { return line.Reported; });
-}
-
-bool IsCloseKey(const std::string& key) {
-  return key == "q" || key == "Q" || key == "\x1b";
-}
 
 }  // namespace
 
 void ShowAnalysisScreen(State& s) {
-  ShowAnalysisScreen(s, AnalysisOptions{});
+  AnalysisOptions options;
+  options.Settings = engine::EngineSettings::FromEnvironment();
+  ShowAnalysisScreen(s, options);
 }
 
 void ShowAnalysisScreen(State& s, const AnalysisOptions& options) {
-  Platform& p = s.P;
   const engine::EnginePosition position = engine::PositionForEngine(s.Pos.Board, s.Pos.WhiteToMove, s.Rec);
   const engine::FoundEngine found = engine::FindEngine(options.Search);
   if (position.Impossible.empty() && found.Program.empty()) {
@@ -178,60 +497,10 @@ void ShowAnalysisScreen(State& s, const AnalysisOptions& options) {
     return;
   }
   // Everything the board screen holds comes back at the end as it was:
-  // pixels, text grid, cursor, colours, view.
-  Screen& screen = p.screen();
-  const Screen saved = screen;
-  p.TextScreen();
-  AnalysisScreen view(s, position, found.Program);
-  view.DrawFrame();
-  std::string failure;
-  if (!position.Impossible.empty()) {
-    view.DrawImpossible();
-    while (!IsCloseKey(p.WaitKey())) {
-    }
-  } else {
-    EngineSession session(options.Settings);
-    if (session.Start(found.Program)) {
-      session.Search(position.Fields, "go infinite");
-      view.DrawAnalysis(session);
-      auto last_draw = Clock::now();
-      bool pending = false;
-      bool line_shown = false;
-      const auto interval = std::chrono::duration_cast<Clock::duration>(
-          std::chrono::duration<double>(std::max(0.0, options.RedrawSeconds)));
-      for (bool done = false; !done;) {
-        int wait = kSliceMs;
-        if (pending) {
-          const auto left =
-              std::chrono::duration_cast<std::chrono::milliseconds>(last_draw + interval - Clock::now())
-                  .count();
-          wait = static_cast<int>(std::clamp<long long>(left, 0, kSliceMs));
-        }
-        const bool changed = session.Poll(wait);
-        if (session.phase() == Phase::Failed) break;
-        pending = pending || changed;
-        // The first line the engine finds is shown at once.
-        const bool first_line = !line_shown && HasLine(session);
-        if (pending && (first_line || Clock::now() - last_draw >= interval)) {
-          view.DrawAnalysis(session);
-          last_draw = Clock::now();
-          pending = false;
-          line_shown = line_shown || first_line;
-        }
-        // The window's events. A wait for input only once the engine
-        // searches and the screen shows all it has said: a scripted user
-        // (the tests) then acts on what is shown, never in the middle of
-        // the greeting.
-        const bool searching = session.phase() == Phase::Searching || session.phase() == Phase::Finished;
-        p.Pump(searching && !pending && !changed ? 1 : 0);
-        // Other keys mean nothing here; what follows Q stays for the panel.
-        while (!done && p.keys().Pending()) done = IsCloseKey(p.keys().Pop());
-      }
-    }
-    session.Stop();
-    failure = session.phase() == Phase::Failed ? session.Failure() : "";
-  }
-  screen.RestoreFrom(saved);
+  // pixels, text grid, cursor, colours, view; after moves made here, as
+  // those moves left it.
+  AnalysisScreen screen(s, options, found.Program);
+  const std::string failure = screen.Run();
   if (!failure.empty()) Tell(s, failure);
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/board_input.h"
 
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -82,6 +83,29 @@ DropOutcome DropPiece(State& s, Pixel at, Code dragged, char target_colour, int1
   }
   s.Pos.WhiteToMove = static_cast<int16_t>(~s.Pos.WhiteToMove);
   return {outcome, true};
+}
+
+DropOutcome PlayDraggedMove(State& s, int16_t from, int16_t to, char promotion) {
+  if (!IsPlayingSquare(from) || !IsPlayingSquare(to)) return {};
+  // The drag: the picture carried from its square onto the target, as the
+  // board poll carries it, then let go there.
+  const Pixel start = SquareOrigin(from);
+  const Pixel at = SquareOrigin(to);
+  const Code dragged = s.Pos.DisplayBoard[from];
+  const char target_colour = s.Pos.Board[to].Colour();
+  ShowMove(s, start, at, dragged, kFalse);
+  if (s.Pos.Board[to] == dragged) ShowMove(s, std::nullopt, at, dragged, kFalse);
+  s.Run.LastPointerX = at.x;
+  s.Run.LastPointerY = at.y;
+  // The piece is known: no prompt asks for it.
+  std::unique_ptr<BoardView> screen = std::move(s.View);
+  s.View = std::make_unique<ChosenPromotionView>(s, promotion);
+  struct Restore {
+    State& s;
+    std::unique_ptr<BoardView>& view;
+    ~Restore() { s.View = std::move(view); }
+  } restore{s, screen};
+  return DropPiece(s, at, dragged, target_colour, from, to);
 }
 
 void PollInput(State& s) {

@@ -8,6 +8,10 @@
 namespace gambitry {
 
 void ShowMessageBox(State& s, std::string_view message) {
+  if (s.Up.StatusRow) {
+    s.Up.StatusRow(message);
+    return;
+  }
   Screen& screen = s.P.screen();
   s.P.HidePointer();
   if (screen.Mode() == ScreenMode::Text) {

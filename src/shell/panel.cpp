@@ -176,12 +176,8 @@ void LineNumberPrompt(State& s) {
   s.P.Locate(6, 74, 1);
   const std::string key = s.P.WaitKey();
   s.P.Locate(6, 74, 0);
-  if (key.empty() || key[0] < '0' || key[0] > '9') {
-    ClearPanelRow(s, 6, 17);
-    return;
-  }
-  const int16_t n = static_cast<int16_t>(key[0] - '0');
-  if (n > s.Rec.HighLine) {
+  const LineChoice choice = ChooseLine(s, key);
+  if (choice.Result == LineChoice::AboveHigh) {
     ClearPanelRow(s, 6, 18);
     Label(s, 6, "High line is ");  // over the blanks, from column 62
     s.P.PrintNumber(s.Rec.HighLine);
@@ -189,13 +185,13 @@ void LineNumberPrompt(State& s) {
     ClearPanelRow(s, 6, 17);
     return;
   }
-  if (!GoToLine(s, n)) {
+  if (choice.Result == LineChoice::NoMoves) {
     // A number below HighLine whose line was freed by taking moves back:
     // said in the same place and for as long as the high line. The text
     // runs to column 80, so the row is cleared that far.
     ClearPanelRow(s, 6, 18);
     Label(s, 6, "Line");
-    s.P.PrintNumber(n);
+    s.P.PrintNumber(choice.Line);
     s.P.Print("has no moves");
     s.P.WaitSeconds(5);
     ClearPanelRow(s, 6, kPanelFullWidth);
@@ -234,6 +230,43 @@ constexpr std::array<Command, 16> kCommands = {{
 }};
 
 }  // namespace
+
+LineChoice ChooseLine(State& s, std::string_view key) {
+  if (key.empty() || key[0] < '0' || key[0] > '9') return {};
+  const auto n = static_cast<int16_t>(key[0] - '0');
+  if (n > s.Rec.HighLine) return {LineChoice::AboveHigh, n};
+  if (!GoToLine(s, n)) return {LineChoice::NoMoves, n};
+  return {LineChoice::Gone, n};
+}
+
+std::string LineChoice::Message(int16_t high_line) const {
+  if (Result == AboveHigh) return "High line is " + std::to_string(high_line);
+  if (Result == NoMoves) return "Line " + std::to_string(Line) + " has no moves";
+  return {};
+}
+
+bool RunPanelCommand(State& s, std::string_view key) {
+  const BoardCells board_before = s.Pos.Board;
+  const int16_t side_before = s.Pos.WhiteToMove;
+  const int16_t node_before = s.Rec.CurrentNode;
+  bool found = false;
+  for (const Command& command : kCommands) {
+    if (!key.empty() && key == command.key) {
+      command.action(s);
+      found = true;
+      break;
+    }
+  }
+  // The move table is rebuilt when the side to move changes; a command
+  // that walks an even number of moves ("L") shows another position with
+  // the same side to move, so the table is rebuilt for it as after a move
+  // (the pointer stays where it is, unlike a forced rebuild).
+  if (s.Pos.WhiteToMove == side_before && s.Moves.MoveTableStale == kFalse &&
+      (!(s.Pos.Board == board_before) || s.Rec.CurrentNode != node_before)) {
+    s.Moves.MoveTableSide = static_cast<int16_t>(~s.Pos.WhiteToMove);
+  }
+  return found;
+}
 
 std::string_view PanelBandCommand(int x, int y) {
   if (x <= kBandLeft) return {};
@@ -289,24 +322,7 @@ void PollPanel(State& s, PointerState pointer) {
     key = std::string(PanelBandCommand(pointer.x, pointer.y));
   }
   s.P.HidePointer();
-  key = UpperCase(key);
-  const BoardCells board_before = s.Pos.Board;
-  const int16_t side_before = s.Pos.WhiteToMove;
-  const int16_t node_before = s.Rec.CurrentNode;
-  for (const Command& command : kCommands) {
-    if (!key.empty() && key == command.key) {
-      command.action(s);
-      break;
-    }
-  }
-  // The move table is rebuilt when the side to move changes; a command
-  // that walks an even number of moves ("L") shows another position with
-  // the same side to move, so the table is rebuilt for it as after a move
-  // (the pointer stays where it is, unlike a forced rebuild).
-  if (s.Pos.WhiteToMove == side_before && s.Moves.MoveTableStale == kFalse &&
-      (!(s.Pos.Board == board_before) || s.Rec.CurrentNode != node_before)) {
-    s.Moves.MoveTableSide = static_cast<int16_t>(~s.Pos.WhiteToMove);
-  }
+  RunPanelCommand(s, UpperCase(key));
   DrawPanel(s);
   s.P.ShowPointer();
 }

@@ -2,6 +2,8 @@
 // The command panel: drawing, polling, the command table.
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/pointer.h"
@@ -26,6 +28,22 @@ void ShowLineAndNodeRows(State& s);
 // The command of a left click at (x, y) on the panel's pointer bands: a
 // letter, or code 0 and the scan code for the arrow rows; empty for none.
 std::string_view PanelBandCommand(int x, int y);
+// Runs the panel command of key (upper case; the arrows as PollKey gives
+// them) as the panel does, with the move table marked for rebuilding after a
+// walk that keeps the side to move. False when key is no command.
+bool RunPanelCommand(State& s, std::string_view key);
+
+// What N makes of the digit typed after it.
+struct LineChoice {
+  enum Kind { NoDigit, Gone, AboveHigh, NoMoves };
+  Kind Result = NoDigit;
+  int16_t Line = 0;
+  // "High line is 3", "Line 4 has no moves"; "" otherwise.
+  std::string Message(int16_t high_line) const;
+};
+// Goes to the line of the digit key when there is one with moves.
+LineChoice ChooseLine(State& s, std::string_view key);
+
 // Points s.Up.DrawPanel at DrawPanel, for the libraries below the shell.
 void WirePanel(State& s);
 

@@ -163,6 +163,9 @@ struct UpCalls {
   // Where the file dialogs' messages ("Bad game file") go instead of the
   // message box, when set: tests listen here.
   std::function<void(std::string_view)> ShowMessageBox;
+  // While set, the message box says its messages here instead, at once and
+  // without its wait: a screen with a status row of its own (analysis).
+  std::function<void(std::string_view)> StatusRow;
 };
 
 // The platform is only named here: the core never calls it (its headers are

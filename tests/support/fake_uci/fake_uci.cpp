@@ -13,7 +13,8 @@
 //   crash         ends by SIGSEGV
 //   exit N        ends with status N
 //   hold          from now on, "quit" and the end of input are not heeded
-// Without an "on quit", quit ends the program with status 0.
+// Without an "on quit", quit ends the program with status 0; without an
+// "on stop", stop is answered "bestmove 0000", as every engine ends a search.
 #include <signal.h>
 #include <unistd.h>
 
@@ -121,6 +122,8 @@ int main() {
       for (const std::string& action : it->second) Act(action);
     } else if (word == "quit" && !held) {
       return 0;
+    } else if (word == "stop") {
+      Write("bestmove 0000\n");
     }
     if (log.is_open()) log << "done " << word << std::endl;
   }
