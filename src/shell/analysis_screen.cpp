@@ -257,7 +257,19 @@ class AnalysisScreen {
     p_.TextScreen();
   }
 
+  // The engine is told the position only when it is another one: a key
+  // that changed nothing (B at the game's first move), or a new line
+  // starting where the board stands, lets the search go on.
   void AfterMove() {
+    const std::string fen = position_.Fen;
+    const std::string impossible = position_.Impossible;
+    const auto fresh = engine::PositionForEngine(s_.Pos.Board, s_.Pos.WhiteToMove, s_.Rec);
+    if (asking_engine_ && session_.phase() != Phase::Idle && fresh.Fen == fen &&
+        fresh.Impossible == impossible) {
+      position_ = fresh;
+      DrawAll();
+      return;
+    }
     NewPosition();
     DrawAll();
   }

@@ -5,7 +5,9 @@
 // FAKE_UCI_SCRIPT names the script; FAKE_UCI_LOG (optional) a file where
 // every line received is written, followed by "done WORD" once the replies
 // to it are out. Script lines:
-//   on WORD       the reactions below answer a received line starting WORD
+//   on WORD       the reactions below answer a received line starting WORD;
+//                 WORD may be several words ("on position fen 8/8/..."):
+//                 the longest that starts the line answers it
 //   say TEXT      writes TEXT and a line end
 //   raw TEXT      writes TEXT as it stands ("\n", "\x01" and "\\" escapes)
 //   long N        writes N characters "x" without a line end
@@ -117,7 +119,13 @@ int main() {
     }
     const std::string word = received.substr(0, received.find(' '));
     if (log.is_open()) log << received << std::endl;
-    const auto it = reactions.find(word);
+    auto it = reactions.end();
+    for (auto r = reactions.begin(); r != reactions.end(); ++r) {
+      const std::string& key = r->first;
+      const bool starts =
+          received.rfind(key, 0) == 0 && (received.size() == key.size() || received[key.size()] == ' ');
+      if (starts && (it == reactions.end() || key.size() > it->first.size())) it = r;
+    }
     if (it != reactions.end()) {
       for (const std::string& action : it->second) Act(action);
     } else if (word == "quit" && !held) {
