@@ -409,8 +409,9 @@ class AnalysisScreen {
   void DrawAnalysis() {
     const std::string name = session_.EngineName().empty() ? program_ : session_.EngineName();
     std::string status;
-    if (!position_.Impossible.empty() || !over_.empty()) {
-      status = "No engine asked: no move can be played here";
+    const bool asked = position_.Impossible.empty() && over_.empty();
+    if (!asked) {
+      status = over_.empty() ? "No engine asked" : "No engine asked: the game is over";
     } else {
       switch (session_.phase()) {
         case Phase::Idle:
@@ -431,7 +432,7 @@ class AnalysisScreen {
         }
       }
     }
-    Row(p_, kStatusRow, Justify(status, name));
+    Row(p_, kStatusRow, asked ? Justify(status, name) : status);
     std::vector<std::string> rows(kLineRows);
     if (!position_.Impossible.empty()) {
       rows = engine::FitWords("", Words("This position cannot be analysed: " + position_.Impossible + "."),

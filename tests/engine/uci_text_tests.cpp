@@ -56,7 +56,7 @@ TEST(ParseInfo, RefusesWhatBreaksTheProtocol) {
   }
 }
 
-TEST(ScoreText, FromWhitesSide) {
+TEST(ScoreText, PawnsFromWhitesSideMatesForTheSideToMove) {
   struct Case {
     bool mate;
     int value;
@@ -70,14 +70,39 @@ TEST(ScoreText, FromWhitesSide) {
                                          {false, 0, false, "0.00", "0.00"},
                                          {false, 1234, true, "+12.34", "+12.34"},
                                          {false, -5, true, "-0.05", "-0.05"},
-                                         {true, 3, true, "Mate in 3", "#3"},
-                                         {true, 3, false, "Mated in 3", "#-3"},
-                                         {true, -2, true, "Mated in 2", "#-2"},
-                                         {true, -2, false, "Mate in 2", "#2"},
-                                         {true, 0, true, "White is mated", ""}}) {
+                                         {true, 3, true, "#3", "#3"},
+                                         {true, 3, false, "#3", "#-3"},
+                                         {true, -2, true, "#-2", "#-2"},
+                                         {true, -2, false, "#-2", "#2"},
+                                         {true, 1, false, "#1", "#-1"},
+                                         {true, -1, true, "#-1", "#-1"}}) {
     const engine::Score score{c.mate, c.value, false};
     EXPECT_EQ(engine::ScoreText(score, c.white_to_move), c.text) << c.value;
     EXPECT_EQ(engine::EvalText(score, c.white_to_move), c.eval) << c.value;
+  }
+}
+
+TEST(FitWords, RowsOfTheWidthAndACutLineEndsInDots) {
+  struct Case {
+    const char* head;
+    std::vector<std::string> words;
+    size_t width;
+    size_t rows;
+    std::vector<std::string> out;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"1 ", {"a", "b", "c"}, 10, 1, {"1 a b c"}},
+           {"1 ", {"aaa", "bbb", "ccc"}, 10, 2, {"1 aaa bbb", "  ccc"}},
+           // Exactly full rows: no dots.
+           {"1 ", {"aaa", "bbb"}, 9, 1, {"1 aaa bbb"}},
+           // One word too many: the last row ends in "...", words taken
+           // off until the dots fit.
+           {"1 ", {"aaa", "bbb", "c"}, 9, 1, {"1 aaa ..."}},
+           {"1 ", {"aaa", "bbb", "ccc", "ddd", "eee"}, 10, 2, {"1 aaa bbb", "  ccc ..."}},
+           {"", {"abcdefghijkl"}, 8, 1, {"abcde..."}},
+           {"1 ", {}, 10, 3, {"1 "}},
+       }) {
+    EXPECT_EQ(engine::FitWords(c.head, c.words, c.width, c.rows), c.out) << c.width << " " << c.rows;
   }
 }
 

@@ -109,20 +109,31 @@ TEST(AnalysisScreen, ShowsTheEnginesLinesThenGivesTheBoardBack) {
     rig.Analyse();
 
     ASSERT_EQ(shown.size(), 24u);
-    const std::string indent(15, ' ');
+    const std::string indent(33, ' ');
     EXPECT_EQ(shown[0], "Engine analysis" + std::string(38, ' ') + "Q or Esc: back to the board");
     EXPECT_EQ(shown[1], "Line 0, the opening position, White to move");
     EXPECT_EQ(shown[2], "FEN rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
-    EXPECT_EQ(shown[4], "Depth 12/19   Nodes 130000   Time 1.6 s" + std::string(26, ' ') + "Fake Engine 1.0");
-    EXPECT_EQ(shown[6], "1  +0.35       1. E2-E4 E7-E5 2. G1-F3 B8-C6 3. F1-B5 A7-A6 4. B5-A4 G8-F6");
-    EXPECT_EQ(shown[7], indent + "5. E1-G1 F8-E7 6. F1-E1 B7-B5 7. A4-B3 D7-D6 8. C2-C3 E8-G8");
-    EXPECT_EQ(shown[8], indent + "9. H2-H3 C6-A5 10. B3-C2 C7-C5 11. D2-D4 D8-C7 12. B1-D2 C5-D4");
-    EXPECT_EQ(shown[9], indent + "13. C3-D4 A5-C6 14. D2-B3 A6-A5 15. C1-E3 A5-A4 16. B3-D2 C8-D7");
-    EXPECT_EQ(shown[11], "2  -1.20       1. D2-D4");
-    EXPECT_EQ(shown[16], "3  Mated in 2  1. F2-F3 E7-E5 2. G2-G4 D8-H4");
-    EXPECT_EQ(shown[22], "Scores in pawns from White's side; lines in the listing's notation.");
-    for (int r : {4, 6, 11, 13, 14, 15, 18, 19, 20, 21, 22, 24})
-      EXPECT_EQ(shown[static_cast<size_t>(r - 1)], "") << r;
+    EXPECT_EQ(shown[3], "") << "no moves led here";
+    EXPECT_EQ(shown[4],
+              "Depth 12/19   Nodes 130000   81 kN/s   Time 1.6 s" + std::string(16, ' ') + "Fake Engine 1.0");
+    // The diagram on the left, each line with its own depth on the right;
+    // a line longer than its rows ends in "...".
+    EXPECT_EQ(shown[6], "8 r n b q k b n r   1  +0.35 d12 1. E2-E4 E7-E5 2. G1-F3 B8-C6 3. F1-B5 A7-A6");
+    EXPECT_EQ(shown[7],
+              "7 p p p p p p p p   " + indent.substr(20) + "4. B5-A4 G8-F6 5. E1-G1 F8-E7 6. F1-E1 B7-B5");
+    EXPECT_EQ(shown[8],
+              "6 . . . . . . . .   " + indent.substr(20) + "7. A4-B3 D7-D6 8. C2-C3 E8-G8 9. H2-H3 C6-A5");
+    EXPECT_EQ(shown[9],
+              "5 . . . . . . . .   " + indent.substr(20) + "10. B3-C2 C7-C5 11. D2-D4 D8-C7 12. B1-D2 ...");
+    EXPECT_EQ(shown[10], "4 . . . . . . . .");
+    EXPECT_EQ(shown[11], "3 . . . . . . . .   2  -1.20 d12 1. D2-D4");
+    EXPECT_EQ(shown[12], "2 P P P P P P P P");
+    EXPECT_EQ(shown[13], "1 R N B Q K B N R");
+    EXPECT_EQ(shown[14], "  a b c d e f g h");
+    EXPECT_EQ(shown[16], "White to move       3    #-2 d12 1. F2-F3 E7-E5 2. G2-G4 D8-H4");
+    EXPECT_EQ(shown[22], "Scores in pawns from White's side; #3: the side to move mates in 3.");
+    EXPECT_EQ(shown[23], "F B L T Up Down N: the game  1-3: play a move  Shift+1-3: a line  + -: lines");
+    for (int r : {6, 16, 19, 20, 21, 22}) EXPECT_EQ(shown[static_cast<size_t>(r - 1)], "") << r;
 
     ExpectSameScreen(rig.platform.screen(), before);
     EXPECT_EQ(testing::MovesDiffer(rig.state.Rec, record), "");
@@ -134,7 +145,7 @@ TEST(AnalysisScreen, ShowsTheEnginesLinesThenGivesTheBoardBack) {
   }
 }
 
-TEST(AnalysisScreen, ScoresWithBlackToMoveAndAMateForWhite) {
+TEST(AnalysisScreen, ScoresWithBlackToMoveAndAMateForTheSideToMove) {
   Rig rig;
   FakeEngine fake(
       "on go\n"
@@ -150,36 +161,57 @@ TEST(AnalysisScreen, ScoresWithBlackToMoveAndAMateForWhite) {
   rig.Analyse();
   ASSERT_EQ(shown.size(), 24u);
   EXPECT_EQ(shown[1], "Line 0, the opening position, Black to move");
-  EXPECT_EQ(shown[6], "1  Mate in 3   1... E7-E5");
-  EXPECT_EQ(shown[11], "2  -0.50       1... G8-F6 2. G1-F3");
-  EXPECT_EQ(shown[16], "");
+  EXPECT_EQ(shown[6].substr(20), "1    #-3 d30 1... E7-E5") << "Black is mated in 3";
+  EXPECT_EQ(shown[11].substr(20), "2  -0.50 d30 1... G8-F6 2. G1-F3");
+  EXPECT_EQ(shown[16], "Black to move");
 }
 
-TEST(AnalysisScreen, NoMoveLeft) {
+// A position without a legal move is the end of the game: said, and no
+// engine is asked (none is even started).
+TEST(AnalysisScreen, CheckmateAndStalemateWithoutTheEngine) {
   struct Case {
-    const char* info;
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> pieces;  // square, code; the rest empty
     bool white_to_move;
     const char* row;
   };
-  for (const Case& c :
-       std::vector<Case>{{"info depth 0 score mate 0", true, "1  White is mated"},
-                         {"info depth 0 score mate 0", false, "1  Black is mated"},
-                         {"info depth 0 score cp 0", true, "1  0.00  (no legal move: stalemate)"}}) {
+  for (const Case& c : std::vector<Case>{
+           {"fool's mate", {}, true, "Checkmate: Black has won"},
+           {"stalemate", {{"a8", "BK"}, {"b6", "WQ"}, {"c1", "WK"}}, false, "Stalemate: a draw"},
+           {"back rank",
+            {{"g8", "BK"}, {"f7", "BP"}, {"g7", "BP"}, {"h7", "BP"}, {"e8", "WR"}, {"g1", "WK"}},
+            false,
+            "Checkmate: White has won"}}) {
     Rig rig;
-    FakeEngine fake(std::string("on go\nsay ") + c.info + "\n");
-    rig.state.Pos.WhiteToMove = Flag(c.white_to_move);
-    if (!c.white_to_move) {  // a position Black may be to move in
-      rig.state.Pos.Board[static_cast<size_t>(SquareAt(2, 5))] = kEmpty;
-      rig.state.Pos.Board[static_cast<size_t>(SquareAt(4, 5))] = Code("WP");
+    FakeEngine fake(kThreeLines);
+    BoardCells& board = rig.state.Pos.Board;
+    if (c.pieces.empty()) {
+      // 1. f3 e5 2. g4 Qh4#
+      board[static_cast<size_t>(SquareAt(2, 6))] = kEmpty;
+      board[static_cast<size_t>(SquareAt(3, 6))] = Code("WP");
+      board[static_cast<size_t>(SquareAt(2, 7))] = kEmpty;
+      board[static_cast<size_t>(SquareAt(4, 7))] = Code("WP");
+      board[static_cast<size_t>(SquareAt(7, 5))] = kEmpty;
+      board[static_cast<size_t>(SquareAt(5, 5))] = Code("BP");
+      board[static_cast<size_t>(SquareAt(8, 4))] = kEmpty;
+      board[static_cast<size_t>(SquareAt(4, 8))] = Code("BQ");
+    } else {
+      for (int sq = 11; sq <= 88; ++sq) {
+        if (IsPlayingSquare(sq)) board[static_cast<size_t>(sq)] = kEmpty;
+      }
+      for (const auto& [name, code] : c.pieces)
+        board[static_cast<size_t>(ParseSquareName(name[0], name[1]))] = Code(code[0], code[1]);
     }
+    rig.state.Pos.WhiteToMove = Flag(c.white_to_move);
     std::vector<std::string> shown;
-    rig.backend.CallWhen([&] { return fake.Saw("done go"); }, [&] { ASSERT_TRUE(fake.Saw("done go")); });
     rig.backend.Call([&] { shown = rig.Rows(); });
     rig.backend.Key("q");
     rig.Analyse();
-    ASSERT_EQ(shown.size(), 24u);
-    EXPECT_EQ(shown[6], c.row);
-    EXPECT_EQ(shown[11], "");
+    ASSERT_EQ(shown.size(), 24u) << c.name;
+    EXPECT_EQ(shown[6].substr(20), c.row) << c.name;
+    EXPECT_EQ(shown[4], "No engine asked: the game is over") << c.name;
+    EXPECT_EQ(fake.Log(), "") << c.name << ": no engine started";
+    EXPECT_TRUE(rig.messages.empty()) << c.name;
   }
 }
 
@@ -269,7 +301,7 @@ TEST(AnalysisScreen, AnImpossiblePositionIsNotSent) {
   rig.Analyse();
   ASSERT_EQ(shown.size(), 24u);
   EXPECT_EQ(shown[2], "");
-  EXPECT_EQ(shown[6], "This position cannot be analysed: Black has no king.");
+  EXPECT_EQ(shown[6].substr(20), "This position cannot be analysed: Black has no king.");
   EXPECT_EQ(fake.Log(), "") << "no engine started";
   EXPECT_TRUE(rig.messages.empty());
   ExpectSameScreen(rig.platform.screen(), before);
