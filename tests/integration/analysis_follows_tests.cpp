@@ -4,7 +4,9 @@
 // very board screen those would have left, and after each key the one
 // engine is told the new position (stop, position, go), never greeted again.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "engine/analysis.h"
 #include "integration/session.h"
 #include "shell/analysis_screen.h"
+#include "shell/message_box.h"
 #include "support/fake_engine.h"
 
 namespace gambitry {
@@ -200,6 +203,122 @@ INSTANTIATE_TEST_SUITE_P(
                 {std::string(kKeyUp), "N", "0"},
                 {kStart}}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// A bare board: kings on g1 and a8, a White pawn on e7.
+void SetUpPromotion(testing::Session& t) {
+  t.Then([&t] {
+    BoardCells& board = t.state.Pos.Board;
+    for (int sq = 11; sq <= 88; ++sq) {
+      if (IsPlayingSquare(sq)) board[static_cast<size_t>(sq)] = kEmpty;
+    }
+    board[static_cast<size_t>(SquareAt(1, 7))] = Code("WK");
+    board[static_cast<size_t>(SquareAt(7, 5))] = Code("WP");
+    board[static_cast<size_t>(SquareAt(8, 1))] = Code("BK");
+    ResetGameRecord(t.state.Rec, board);
+    RedrawPieces(t.state);
+    t.state.Moves.MoveTableStale = kTrue;
+  });
+}
+
+// The engine names the promotion piece: the digit makes it without the
+// prompt, as a drag and the prompt answered with that piece would.
+TEST(AnalysisKeys, ADigitPromotesToTheEnginesPiece) {
+  Frame analysed{};
+  Frame played{};
+  RecordState analysed_rec;
+  RecordState played_rec;
+  std::string sent;
+  {
+    testing::Session t;
+    FakeEngine fake("on go\nsay info depth 9 multipv 1 score cp 300 nodes 5 time 5 pv e7e8n\n");
+    SetUpPromotion(t);
+    t.Key("e");
+    t.backend.CallWhen([&t] { return testing::RowText(t.platform, 7, 21, 21) == "1"; }, [] {});
+    t.Answer("1");
+    t.backend.CallWhen([&fake] { return Count(fake.Log(), "done go") == 2; }, [] {});
+    t.Answer("q");
+    t.Then([&] {
+      analysed = t.platform.screen().Bits();
+      analysed_rec = t.state.Rec;
+    });
+    t.Run();
+    sent = fake.PositionSent();
+  }
+  {
+    testing::Session t;
+    SetUpPromotion(t);
+    t.Drag(SquareAt(7, 5), SquareAt(8, 5), false);
+    t.Answer("N");
+    t.Then([&] {
+      played = t.platform.screen().Bits();
+      played_rec = t.state.Rec;
+    });
+    t.Run();
+  }
+  EXPECT_EQ(testing::MovesDiffer(analysed_rec, played_rec), "");
+  EXPECT_EQ(analysed_rec.CurrentNode, played_rec.CurrentNode);
+  EXPECT_EQ(analysed_rec.NodeTable[static_cast<size_t>(analysed_rec.CurrentNode)].Special, Code('P', 'N'));
+  EXPECT_TRUE(analysed == played) << "pixel for pixel";
+  EXPECT_EQ(sent, "position fen k3N3/8/8/8/8/8/8/6K1 b - - 0 1");
+}
+
+// The status row: N's prompt and answer as the panel words them, the
+// options the engine lacks (said once), and + and - with the lines asked.
+TEST(AnalysisStatusRow, MessagesPromptsAndLines) {
+  testing::Session t;
+  FakeEngine fake(GameScript());
+  setenv("GAMBITRY_ENGINE_OPTIONS", "Foo=1", 1);
+  std::vector<std::string> rows;
+  auto note = [&] { rows.push_back(testing::RowText(t.platform, 24)); };
+  auto shown = [&t](int k) {
+    return [&t, k] { return testing::RowText(t.platform, 7 + 3 * (k - 1), 21, 21) == std::to_string(k); };
+  };
+  t.Key("e");
+  t.backend.CallWhen([&fake] { return fake.Saw("done go"); }, [&fake] { ASSERT_TRUE(fake.Saw("done go")); });
+  t.Then(note);  // the notice
+  t.Answer("N");
+  t.Then(note);  // the prompt
+  t.Answer("5");
+  t.Then(note);  // the answer
+  t.Answer("N");
+  t.Answer("x");  // no digit: the prompt ends
+  t.Then(note);
+  t.Answer("+");
+  t.Answer("+");  // five lines: three rows each
+  t.backend.CallWhen(shown(2), [] {});
+  t.Then([&] { rows.push_back(testing::RowText(t.platform, 10, 21, 50)); });
+  t.Answer("+");  // no sixth
+  t.Answer("q");
+  t.Run();
+  unsetenv("GAMBITRY_ENGINE_OPTIONS");
+  ASSERT_EQ(rows.size(), 5u);
+  auto trim = [](std::string r) {
+    while (!r.empty() && r.back() == ' ') r.pop_back();
+    return r;
+  };
+  EXPECT_EQ(trim(rows[0]), "The engine has no option Foo: skipped");
+  EXPECT_EQ(trim(rows[1]), "Line Number:");
+  EXPECT_EQ(trim(rows[2]), "High line is 0");
+  EXPECT_EQ(trim(rows[3]), "F B L T Up Down N: the game  1-3: play a move  Shift+1-3: a line  + -: lines");
+  EXPECT_EQ(trim(rows[4]), "2  +0.20 d4  1. D2-D4 D7-D5");
+  const std::vector<std::string> got = Received(fake);
+  EXPECT_EQ(std::count(got.begin(), got.end(), "setoption name MultiPV value 4"), 1);
+  EXPECT_EQ(std::count(got.begin(), got.end(), "setoption name MultiPV value 5"), 1);
+  EXPECT_EQ(std::count(got.begin(), got.end(), "setoption name MultiPV value 6"), 0);
+  EXPECT_EQ(std::count(got.begin(), got.end(), "uci"), 1);
+}
+
+// While the analysis screen is up, the message box speaks on its status
+// row, at once: no five seconds, no other screen.
+TEST(AnalysisStatusRow, TheMessageBoxSaysItThere) {
+  testing::Session t;
+  std::string said;
+  t.state.Up.StatusRow = [&](std::string_view m) { said = m; };
+  const double start = t.backend.monotonic;
+  ShowMessageBox(t.state, "No more lines: 99 is the highest");
+  EXPECT_EQ(said, "No more lines: 99 is the highest");
+  EXPECT_EQ(t.backend.monotonic, start);
+}
 
 }  // namespace
 }  // namespace gambitry
