@@ -28,7 +28,7 @@ shown=""
 for i in $(seq 50); do
   d=$(f12_dump)
   # Black to move: the first line starts with "1... ".
-  if [ "$(dump_text "$d" 1 1 15)" = "Engine analysis" ] && [ "$(dump_text "$d" 7 16 5)" = "1... " ]; then
+  if [ "$(dump_text "$d" 1 1 15)" = "Engine analysis" ] && [ "$(dump_text "$d" 7 34 5)" = "1... " ]; then
     shown=$d
     break
   fi
