@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <system_error>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "files/game_files.h"
 #include "pgn/comment_text.h"
 #include "pgn/pgn_reader.h"
+#include "pgn/record_export.h"
 
 namespace gambitry::pgn {
 namespace fs = std::filesystem;
@@ -481,6 +483,34 @@ bool WriteSavedGame(const fs::path& dir, const std::string& base, const Imported
   const bool new_dir = !game.Comments.empty() || HasAnything(tags) || targets.had_dir;
   if (new_dir && !WriteNewCommentDir(targets, aside, base, game, tags, writer, why)) return false;
   return SwapIn(targets, aside, new_dir, why);
+}
+
+PgnGame SavedGameAsPgn(const std::filesystem::path& dir, const std::string& base, const RecordState& rec,
+                       const CommentMap& comments, bool line_marks, std::ostream& err) {
+  GameTags tags;
+  std::string why;
+  const bool has_tags = ReadGameTags(dir, base, tags, why);
+  if (!has_tags && !why.empty()) {
+    err << "gambitry-pgn: warning: " << why << "; the tags, result and annotation symbols are left out\n";
+  }
+  ExportChoices choices;
+  choices.LineMarks = line_marks;
+  choices.Nags = [&](int line, int node_num) {
+    const auto it = tags.Nags.find({line, node_num});
+    return it == tags.Nags.end() ? std::vector<int>() : it->second;
+  };
+  PgnGame game = RecordToPgn(
+      rec,
+      [&](int line, int node_num) {
+        const auto it = comments.find({line, node_num});
+        return it == comments.end() ? std::string() : it->second;
+      },
+      choices);
+  if (has_tags) {
+    game.Result = tags.Result;
+    game.Tags = ExportTags(tags.Tags, tags.Result);
+  }
+  return game;
 }
 
 }  // namespace gambitry::pgn

@@ -6,12 +6,14 @@
 
 #include <filesystem>
 #include <functional>
+#include <iosfwd>
 #include <map>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "pgn/game_tags.h"
+#include "pgn/pgn_tree.h"
 #include "pgn/record_import.h"
 #include "state/state.h"
 
@@ -37,6 +39,12 @@ bool ReadSavedGame(const std::filesystem::path& dir, const std::string& base, Re
 // has none; false with why when the file is there but cannot be read.
 bool ReadGameTags(const std::filesystem::path& dir, const std::string& base, GameTags& tags,
                   std::string& why);
+
+// The saved game as export writes it: its record and comments, with the
+// tags, result and annotation symbols kept beside it. A TAGS.PGN that is
+// there but cannot be read is warned of on err and left out.
+PgnGame SavedGameAsPgn(const std::filesystem::path& dir, const std::string& base, const RecordState& rec,
+                       const CommentMap& comments, bool line_marks, std::ostream& err);
 
 // Writes one whole file; false when it cannot.
 using FileWriter = std::function<bool(const std::filesystem::path&, std::string_view)>;

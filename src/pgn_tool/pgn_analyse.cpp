@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "pgn_tool/pgn_analyse.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -37,6 +40,26 @@ struct AnalyseOptions {
   std::optional<std::string> output;
   bool force = false;
 };
+
+// Whether path can be written, found by opening it for writing (a file
+// that was not there is removed again).
+bool CanWrite(const fs::path& path, std::string& why) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd >= 0) {
+    close(fd);
+    unlink(path.c_str());
+    return true;
+  }
+  if (errno == EEXIST) {
+    const int existing = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (existing >= 0) {
+      close(existing);
+      return true;
+    }
+  }
+  why = std::strerror(errno);
+  return false;
+}
 
 bool PositiveNumber(const std::string& text, int& out) {
   if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
@@ -144,10 +167,12 @@ class Analyser {
     f.FullMoveNumber = pos.Ply / 2 + 1;
     if (!engine::ImpossibleReason(f.Board, f.WhiteToMove).empty()) return true;
     session_.Search(f, go_);
+    Notices();
     auto heard = std::chrono::steady_clock::now();
     using Phase = engine::EngineSession::Phase;
     while (session_.phase() != Phase::Finished) {
       if (session_.Poll(1000)) heard = std::chrono::steady_clock::now();
+      Notices();
       if (session_.phase() == Phase::Failed) {
         why = session_.Failure();
         return false;
@@ -162,6 +187,14 @@ class Analyser {
     const std::string eval = engine::EvalText(lines.front().Value, f.WhiteToMove);
     if (!eval.empty()) node.CommentsAfter.push_back("[%eval " + eval + "]");
     return true;
+  }
+
+  // What the engine lacks of GAMBITRY_ENGINE_OPTIONS, said once.
+  void Notices() {
+    if (const std::string notice = session_.TakeNotice(); !notice.empty()) {
+      if (terminal_ && done_ > 0) err_ << "\n";
+      err_ << "gambitry-pgn: warning: " << notice << "\n";
+    }
   }
 
   void Progress() {
@@ -190,7 +223,9 @@ std::string AnalyseUsageText() {
                      comment: [%eval +0.35] in pawns, [%eval #3] for a mate,
                      from White's side. The engine is the program named by
                      GAMBITRY_ENGINE, else stockfish on the PATH or in
-                     /usr/games. --depth N searches each position N plies
+                     /usr/games, with the options of GAMBITRY_ENGINE_OPTIONS
+                     ("Threads=4,Hash=512"). The tags, the result and the
+                     annotation symbols are kept. --depth N searches each position N plies
                      deep (18 unless told), --movetime MS for MS
                      milliseconds. Progress goes to standard error.
 )";
@@ -208,19 +243,20 @@ int RunAnalyse(const std::vector<std::string>& args, const fs::path& dir, std::o
   CommentMap comments;
   if (!ReadSavedGame(dir, base, *rec, comments, why)) return Fail(err, why);
   const fs::path target = dir / o.output.value_or("-");
+  const bool to_file = o.output && *o.output != "-";
   std::error_code ec;
-  if (o.output && *o.output != "-" && !o.force && fs::exists(target, ec)) {
+  if (to_file && !o.force && fs::exists(target, ec)) {
     return Fail(err, *o.output + " exists already (--force replaces it)");
   }
-  PgnGame game = RecordToPgn(*rec, [&](int line, int node_num) {
-    const auto it = comments.find({line, node_num});
-    return it == comments.end() ? std::string() : it->second;
-  });
+  // Found out now, not after an hour of analysis.
+  if (to_file && !CanWrite(target, why)) return Fail(err, "cannot write " + *o.output + ": " + why);
+  PgnGame game = SavedGameAsPgn(dir, base, *rec, comments, true, err);
 
   const engine::FoundEngine found = engine::FindEngine(engine::EngineSearch::FromEnvironment());
   if (found.Program.empty()) return Fail(err, found.Message);
-  engine::EngineSettings settings;
-  settings.MultiPv = 1;
+  engine::EngineSettings settings = engine::EngineSettings::FromEnvironment();
+  // One line is all an evaluation needs, unless the user asks for more.
+  if (!settings.MultiPvNamed) settings.MultiPv = 1;
   engine::EngineSession session(settings);
   if (!session.Start(found.Program)) return Fail(err, session.Failure());
   const std::string go = o.movetime ? "go movetime " + std::to_string(*o.movetime)

@@ -96,28 +96,7 @@ int Export(const Options& options, const fs::path& dir, std::ostream& out, std::
   auto rec = std::make_unique<RecordState>();
   CommentMap comments;
   if (!ReadSavedGame(dir, base, *rec, comments, why)) return Fail(err, why);
-  GameTags tags;
-  const bool has_tags = ReadGameTags(dir, base, tags, why);
-  if (!has_tags && !why.empty()) {
-    err << "gambitry-pgn: warning: " << why << "; the tags, result and annotation symbols are left out\n";
-  }
-  ExportChoices choices;
-  choices.LineMarks = !options.no_line_marks;
-  choices.Nags = [&](int line, int node_num) {
-    const auto it = tags.Nags.find({line, node_num});
-    return it == tags.Nags.end() ? std::vector<int>() : it->second;
-  };
-  PgnGame game = RecordToPgn(
-      *rec,
-      [&](int line, int node_num) {
-        const auto it = comments.find({line, node_num});
-        return it == comments.end() ? std::string() : it->second;
-      },
-      choices);
-  if (has_tags) {
-    game.Result = tags.Result;
-    game.Tags = ExportTags(tags.Tags, tags.Result);
-  }
+  const PgnGame game = SavedGameAsPgn(dir, base, *rec, comments, !options.no_line_marks, err);
   const std::string text = WritePgn(game);
   if (!options.output || *options.output == "-") {
     out << text;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <fstream>
 #include <optional>
+#include <regex>
 #include <sstream>
 
 #include "pgn_test_support.h"
@@ -132,6 +133,68 @@ TEST(Analyse, MatesFromWhitesSide) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("{[%eval #2]} 1. e4 {[%eval #-2]}"), std::string::npos) << r.out;
   EXPECT_NE(fake.Log().find("go depth 18\n"), std::string::npos) << "the default depth";
+}
+
+// The evaluations are added to the game as export writes it: every tag,
+// the result and the annotation symbols stay.
+TEST(Analyse, KeepsTagsResultAndSymbols) {
+  TempDir dir;
+  std::ofstream(dir.path() / "club.pgn") << "[Event \"Club\"]\n[Site \"Here\"]\n[Date \"2024.01.02\"]\n"
+                                            "[Round \"3\"]\n[White \"Alpha\"]\n[Black \"Beta\"]\n"
+                                            "[Result \"1-0\"]\n[Opening \"King's pawn\"]\n\n"
+                                            "1. e4 $1 e5 $2 2. Nf3 !? 1-0\n";
+  ASSERT_EQ(Tool(dir.path(), {"import", "club.pgn", "CLUB"}).status, 0);
+  const Result exported = Tool(dir.path(), {"export", "CLUB"});
+  ASSERT_EQ(exported.status, 0) << exported.err;
+  FakeEngine fake(kAnswers);
+  const Result r = Tool(dir.path(), {"analyse", "CLUB", "--depth", "2"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* kept : {"[Event \"Club\"]", "[White \"Alpha\"]", "[Result \"1-0\"]",
+                           "[Opening \"King's pawn\"]", "1. e4 $1", "e5 $2", "Nf3 $5", "1-0\n"}) {
+    EXPECT_NE(r.out.find(kept), std::string::npos) << kept << "\n" << r.out;
+  }
+  EXPECT_EQ(r.out.find(" *"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("[%eval -0.35]"), std::string::npos) << r.out;
+  // Nothing but the evaluations added: without them and the move numbers
+  // (a comment brings Black's back), the moves are the export's.
+  auto moves = [](const std::string& pgn) {
+    const std::string text =
+        std::regex_replace(pgn.substr(pgn.find("\n\n")), std::regex("\\{\\[%eval [^}]*\\}"), "");
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    for (std::string w; in >> w;) {
+      if (!std::regex_match(w, std::regex("[0-9]+\\.+"))) words.push_back(w);
+    }
+    return words;
+  };
+  EXPECT_EQ(moves(r.out), moves(exported.out));
+}
+
+// GAMBITRY_ENGINE_OPTIONS as on the analysis screen; what the engine lacks
+// is a warning, and the analysis goes on.
+TEST(Analyse, TheEngineOptionsVariable) {
+  TempDir dir;
+  SaveSmallGame(dir.path());
+  FakeEngine fake(kAnswers);
+  setenv("GAMBITRY_ENGINE_OPTIONS", "Hash=32,Foo=2", 1);
+  const Result r = Tool(dir.path(), {"analyse", "SMALL", "--depth", "2"});
+  unsetenv("GAMBITRY_ENGINE_OPTIONS");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(fake.Log().find("setoption name Hash value 32\n"), std::string::npos) << fake.Log();
+  EXPECT_NE(fake.Log().find("setoption name MultiPV value 1\n"), std::string::npos) << fake.Log();
+  EXPECT_EQ(r.err, "gambitry-pgn: warning: The engine has no option Foo: skipped\n");
+}
+
+// An output file that cannot be written is found before any engine runs.
+TEST(Analyse, AnOutputThatCannotBeWrittenStopsItFirst) {
+  TempDir dir;
+  SaveSmallGame(dir.path());
+  FakeEngine fake(kAnswers);
+  const Result r = Tool(dir.path(), {"analyse", "SMALL", "-o", "nowhere/out.pgn"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "gambitry-pgn: cannot write nowhere/out.pgn: No such file or directory\n");
+  EXPECT_EQ(fake.Log(), "") << "no engine started";
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "nowhere"));
 }
 
 TEST(Analyse, RefusalsAndFailures) {
