@@ -31,13 +31,17 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The first line on the screen: its number and score right of the diagram.
+bool LineShown(const Screen& screen) {
+  return screen.Mode() == ScreenMode::Text && screen.CharAt(7, 21) == '1' && screen.CharAt(7, 27) != ' ';
+}
+
 // Notes when row 7 first shows a line (its score column) and then closes
 // the screen with Q.
 class WatchingBackend : public HeadlessBackend {
  public:
   void Pump(Screen& screen, PointerQueue& pointer, KeyBuffer& keys, int wait_ms) override {
-    if (!seen && screen.Mode() == ScreenMode::Text && screen.CharAt(7, 1) == '1' &&
-        screen.CharAt(7, 4) != ' ') {
+    if (!seen && LineShown(screen)) {
       seen = Clock::now();
       keys.Push("q");
     }
@@ -80,10 +84,6 @@ BENCHMARK(BM_FirstLineAfterE)->UseManualTime()->Unit(benchmark::kMillisecond)->I
 
 constexpr int kSamples = 20;
 
-bool LineShown(const Screen& screen) {
-  return screen.Mode() == ScreenMode::Text && screen.CharAt(7, 21) == '1' && screen.CharAt(7, 27) != ' ';
-}
-
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.empty() ? 0 : v[v.size() / 2];
@@ -102,7 +102,7 @@ double CpuSeconds() {
 class FollowingUser : public HeadlessBackend {
  public:
   void Pump(Screen& screen, PointerQueue& pointer, KeyBuffer& keys, int wait_ms) override {
-    const auto now = Clock::now();
+    const auto at = Clock::now();
     if (step_ < 3) {
       if (LineShown(screen)) {
         keys.Push(step_ < 2 ? "1" : "B");
@@ -111,24 +111,24 @@ class FollowingUser : public HeadlessBackend {
     } else if (step_ == 3) {
       if (LineShown(screen)) {
         keys.Push("F");
-        pressed_ = now;
+        pressed_ = at;
         step_ = 4;
       }
     } else if (step_ == 4) {
       if (LineShown(screen)) {
-        samples.push_back(std::chrono::duration<double>(now - pressed_).count());
+        samples.push_back(std::chrono::duration<double>(at - pressed_).count());
         if (static_cast<int>(samples.size()) < kSamples) {
           keys.Push("B");
           step_ = 3;
         } else {
           // The engine thinks on: the program's CPU meanwhile.
-          watch_from_ = now;
+          watch_from_ = at;
           cpu_from_ = CpuSeconds();
           step_ = 5;
         }
       }
-    } else if (step_ == 5 && now - watch_from_ > std::chrono::seconds(5)) {
-      cpu_share = (CpuSeconds() - cpu_from_) / std::chrono::duration<double>(now - watch_from_).count();
+    } else if (step_ == 5 && at - watch_from_ > std::chrono::seconds(5)) {
+      cpu_share = (CpuSeconds() - cpu_from_) / std::chrono::duration<double>(at - watch_from_).count();
       keys.Push("q");
       step_ = 6;
     }

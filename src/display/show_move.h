@@ -29,19 +29,19 @@ class ScreenBoardView final : public BoardView {
   State& s_;
 };
 
-// The screen's board view for a move whose promotion piece is known
-// beforehand (a move an engine names): the pawn becomes that piece, drawn as
-// after the prompt, and nothing is asked.
+// A board view for a move whose promotion piece is known beforehand (a move
+// an engine names): it draws through inner, the view in use, and the pawn
+// becomes that piece, drawn as after the prompt, without asking.
 class ChosenPromotionView final : public BoardView {
  public:
-  ChosenPromotionView(State& s, char piece) : s_(s), screen_(s), piece_(piece) {}
-  void Draw(const PieceToggles& toggles) override { screen_.Draw(toggles); }
-  void ShowEmptyBoard() override { screen_.ShowEmptyBoard(); }
+  ChosenPromotionView(State& s, BoardView& inner, char piece) : s_(s), inner_(inner), piece_(piece) {}
+  void Draw(const PieceToggles& toggles) override { inner_.Draw(toggles); }
+  void ShowEmptyBoard() override { inner_.ShowEmptyBoard(); }
   Code ChoosePromotionPiece(Code pawn, Square to_square) override;
 
  private:
   State& s_;
-  ScreenBoardView screen_;
+  BoardView& inner_;
   char piece_;
 };
 

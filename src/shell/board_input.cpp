@@ -98,13 +98,13 @@ DropOutcome PlayDraggedMove(State& s, int16_t from, int16_t to, char promotion) 
   s.Run.LastPointerX = at.x;
   s.Run.LastPointerY = at.y;
   // The piece is known: no prompt asks for it.
-  std::unique_ptr<BoardView> screen = std::move(s.View);
-  s.View = std::make_unique<ChosenPromotionView>(s, promotion);
+  std::unique_ptr<BoardView> view = std::move(s.View);
+  s.View = std::make_unique<ChosenPromotionView>(s, *view, promotion);
   struct Restore {
     State& s;
     std::unique_ptr<BoardView>& view;
     ~Restore() { s.View = std::move(view); }
-  } restore{s, screen};
+  } restore{s, view};
   return DropPiece(s, at, dragged, target_colour, from, to);
 }
 
