@@ -83,6 +83,9 @@ void BM_FirstLineAfterE(benchmark::State& state) {
 BENCHMARK(BM_FirstLineAfterE)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 constexpr int kSamples = 20;
+// How long the engine thinks before each key: as a player reads the lines,
+// so the search stopped is a deep one.
+constexpr auto kThinking = std::chrono::milliseconds(500);
 
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -109,9 +112,14 @@ class FollowingUser : public HeadlessBackend {
         ++step_;
       }
     } else if (step_ == 3) {
-      if (LineShown(screen)) {
+      if (!LineShown(screen)) {
+        shown_ = {};
+      } else if (shown_ == Clock::time_point{}) {
+        shown_ = at;
+      } else if (at - shown_ >= kThinking) {
         keys.Push("F");
         pressed_ = at;
+        shown_ = {};
         step_ = 4;
       }
     } else if (step_ == 4) {
@@ -140,6 +148,7 @@ class FollowingUser : public HeadlessBackend {
  private:
   int step_ = 0;
   Clock::time_point pressed_{};
+  Clock::time_point shown_{};
   Clock::time_point watch_from_{};
   double cpu_from_ = 0;
 };
@@ -158,9 +167,10 @@ std::vector<double> EngineAlone(const std::string& program, const engine::Engine
   auto wait_for = [&](const auto& done) {
     const auto end = Clock::now() + std::chrono::seconds(20);
     for (;;) {
-      for (const std::string& line : lines) {
-        if (done(line)) {
-          lines.clear();
+      // What follows the line waited for stays for the next wait.
+      for (auto it = lines.begin(); it != lines.end(); ++it) {
+        if (done(*it)) {
+          lines.erase(lines.begin(), it + 1);
           return true;
         }
       }
@@ -184,6 +194,12 @@ std::vector<double> EngineAlone(const std::string& program, const engine::Engine
   p.Send("go infinite");
   wait_for(first_line);
   for (int i = 0; i < kSamples; ++i) {
+    const auto thinking = Clock::now() + kThinking;
+    while (Clock::now() < thinking) {
+      lines.clear();
+      p.Read(20, lines);
+    }
+    lines.clear();
     const auto start = Clock::now();
     p.Send("stop");
     wait_for([](const std::string& l) { return l.rfind("bestmove", 0) == 0; });
@@ -211,6 +227,7 @@ void BM_FirstLineAfterF(benchmark::State& state) {
     platform.GraphicsScreen();
     platform.SetView(0, 0, 480, 199);
     s.Pos.Board = OpeningPosition();
+    s.Pos.DisplayBoard = s.Pos.Board;  // as the set-up leaves it
     ResetGameRecord(s.Rec, s.Pos.Board);
     s.Moves.MoveTableStale = kTrue;
     s.Up.ShowMessageBox = [&](std::string_view m) { state.SkipWithError(std::string(m).c_str()); };
