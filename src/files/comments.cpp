@@ -25,6 +25,38 @@ std::string CommentFileName(std::string_view game_name, int line, int node_num) 
   return CommentDirectory(game_name) + "\\TXT" + Padded(line, 2) + Padded(node_num, 3) + ".DAT";
 }
 
+std::string UnwrittenCommentRow(int k, int n) {
+  return k <= n ? std::string(kUnwrittenCommentRow) : std::string(kCommentRowWidth, ' ');
+}
+
+std::string ShownCommentRow(std::string_view row) {
+  std::string shown(row);
+  for (char& c : shown) {
+    if (c == '\0') c = kCommentFiller;
+  }
+  return shown;
+}
+
+std::vector<std::string> CommentFileRows(std::string_view file_bytes) {
+  std::vector<std::string> rows;
+  const size_t width = kCommentRowWidth;
+  for (size_t start = 0; start + width <= file_bytes.size(); start += width)
+    rows.push_back(ShownCommentRow(file_bytes.substr(start, width)));
+  return rows;
+}
+
+std::string_view TypedPartOfRow(std::string_view row) {
+  const size_t end = row.find_last_not_of(kCommentFiller);
+  return end == std::string_view::npos ? std::string_view{} : row.substr(0, end + 1);
+}
+
+std::string CommentRowsFor(std::string_view pc_text) {
+  std::string rows(pc_text);
+  const size_t rest = rows.size() % kCommentRowWidth;
+  if (rest != 0) rows.append(kCommentRowWidth - rest, kCommentFiller);
+  return rows;
+}
+
 bool ParseNagCommand(std::string_view text, std::vector<int>& numbers) {
   const size_t open = text.find("[%nag");
   if (open == std::string_view::npos) return false;

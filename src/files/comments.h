@@ -10,10 +10,38 @@
 
 namespace gambitry {
 
+// The row layout of a comment file, for the editor and gambitry-pgn alike.
+// Record k is text row k: 16 PC character codes, no line ends.
 inline constexpr int kCommentRowWidth = 16;
-// A row the file does not hold (past its end, or unreadable) shows as this.
+// Rows of a file that are shown and kept; more is no comment.
+inline constexpr int kMostCommentRows = 30000;
+// A cell never typed into shows as this filler, and a row the file does not
+// hold (past its end, or unreadable) as a row of it.
+inline constexpr char kCommentFiller = '*';
 inline constexpr std::string_view kUnwrittenCommentRow = "****************";
 static_assert(kUnwrittenCommentRow.size() == kCommentRowWidth);
+
+// Row k (1 up) as the editor shows it while the file does not hold it, n
+// the rows the editor opened the file with: the filler within those, blank
+// in the extension typed beyond them. The editor writes such a row like
+// this when it writes a later one, so the file holds what the screen shows.
+std::string UnwrittenCommentRow(int k, int n);
+
+// A row read from a file as the editor shows it: zero bytes (the gaps older
+// versions left before a row written further down) show as the filler,
+// being cells never typed into.
+std::string ShownCommentRow(std::string_view row);
+
+// The whole rows of a comment file's bytes, each as ShownCommentRow gives
+// it; a final part row is not a row (the editor never shows it).
+std::vector<std::string> CommentFileRows(std::string_view file_bytes);
+
+// What was typed into a shown row: the row without the filler at its end.
+std::string_view TypedPartOfRow(std::string_view row);
+
+// The rows of a comment file for text of PC character codes typed in one
+// go: cut into rows, the last filled up with the filler. "" for "".
+std::string CommentRowsFor(std::string_view pc_text);
 
 // The directory a game name gives: its part before the first ".".
 std::string CommentDirectory(std::string_view game_name);

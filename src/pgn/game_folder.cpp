@@ -29,7 +29,7 @@ std::string Upper(std::string_view text) {
 }
 
 // A comment file holds at most this many rows the editor shows and keeps.
-constexpr size_t kMostCommentBytes = 30000 * 16;
+constexpr size_t kMostCommentBytes = size_t{kMostCommentRows} * kCommentRowWidth;
 // Tags and symbols of one game; far more than that is no file of ours.
 constexpr size_t kMostTagsBytes = size_t{16} << 20;
 
