@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "files/comments.h"
 
+#include <algorithm>
 #include <charconv>
+#include <set>
 
+#include "record/game_record.h"
 #include "text/text.h"
 
 namespace gambitry {
@@ -75,6 +78,77 @@ bool ParseNagCommand(std::string_view text, std::vector<int>& numbers) {
     body.remove_prefix(static_cast<size_t>(end - body.data()));
   }
   return numbers.size() >= 3;
+}
+
+namespace {
+
+std::set<CommentPosition> PositionsOf(const RecordState& rec) {
+  std::set<CommentPosition> positions;
+  for (int i = 0; i < NoNode; ++i) {
+    if (HoldsMove(rec, i)) {
+      const NodeRecord& r = rec.NodeTable[static_cast<size_t>(i)];
+      positions.emplace(r.LineNum, r.NodeNum);
+    }
+  }
+  for (int line = 0; line < kLineCount; ++line) {
+    if (line == 0 || rec.LineTable[static_cast<size_t>(line)].InUse != 0) positions.emplace(line, 0);
+  }
+  return positions;
+}
+
+// A command "[%name LINE NODE ...]" in text from at: its end (one past its
+// "]") and the position it names; false when it names none.
+bool PositionCommand(std::string_view text, size_t at, size_t& end, CommentPosition& position) {
+  end = text.find(']', at);
+  if (end == std::string_view::npos) return false;
+  ++end;
+  std::string_view body = text.substr(at + 2, end - at - 3);
+  const size_t blank = body.find_first_of(" \t\r\n");
+  if (blank == std::string_view::npos) return false;
+  body.remove_prefix(blank);
+  int numbers[2] = {0, 0};
+  for (int& n : numbers) {
+    const size_t skip = body.find_first_not_of(" \t\r\n");
+    if (skip == std::string_view::npos) return false;
+    body.remove_prefix(skip);
+    const auto [stop, ec] = std::from_chars(body.data(), body.data() + body.size(), n);
+    if (ec != std::errc{}) return false;
+    body.remove_prefix(static_cast<size_t>(stop - body.data()));
+  }
+  position = {numbers[0], numbers[1]};
+  return true;
+}
+
+}  // namespace
+
+std::vector<CommentPosition> PositionsGone(const RecordState& before, const RecordState& after) {
+  const std::set<CommentPosition> was = PositionsOf(before);
+  const std::set<CommentPosition> is = PositionsOf(after);
+  std::vector<CommentPosition> gone;
+  std::set_difference(was.begin(), was.end(), is.begin(), is.end(), std::back_inserter(gone));
+  return gone;
+}
+
+std::string WithoutCommandsOf(std::string_view text, const std::vector<CommentPosition>& gone) {
+  std::string out;
+  size_t from = 0;
+  for (size_t at = text.find("[%"); at != std::string_view::npos; at = text.find("[%", at + 1)) {
+    size_t end = 0;
+    CommentPosition position;
+    if (at < from || !PositionCommand(text, at, end, position)) continue;
+    if (std::find(gone.begin(), gone.end(), position) == gone.end()) continue;
+    size_t cut = at;
+    // "{[%nag ...]}": the comment holds nothing else, so it goes whole.
+    if (cut > from && text[cut - 1] == '{' && end < text.size() && text[end] == '}') {
+      --cut;
+      ++end;
+    }
+    if (end < text.size() && text[end] == ' ') ++end;  // the blank that parted it from the next
+    out.append(text.substr(from, cut - from));
+    from = end;
+  }
+  out.append(text.substr(from));
+  return out;
 }
 
 }  // namespace gambitry

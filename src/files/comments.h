@@ -6,7 +6,10 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "state/state.h"
 
 namespace gambitry {
 
@@ -54,8 +57,25 @@ std::string CommentFileName(std::string_view game_name, int line, int node_num);
 
 // Beside the comment files an imported game keeps TAGS.PGN, whose
 // "[%nag LINE NODE N...]" commands give the annotation symbols of a move.
+inline constexpr std::string_view kTagsFileName = "TAGS.PGN";
+// Tags and symbols of one game; far more than that is no file of ours.
+inline constexpr size_t kMostTagsBytes = size_t{16} << 20;
 // The numbers of the first such command in text (with "$" before a number
 // allowed); false when there is none or it holds fewer than three.
 bool ParseNagCommand(std::string_view text, std::vector<int>& numbers);
+
+// A position of the record, named as its comment file names it: the line
+// and the node number of the move that leads to it (0 for the line's start).
+using CommentPosition = std::pair<int, int>;
+
+// The positions of before that after no longer has: every move deleted,
+// and the start of every line freed. Their comments and annotation symbols
+// belong to nothing any more (a move recorded later under the same numbers
+// is another move).
+std::vector<CommentPosition> PositionsGone(const RecordState& before, const RecordState& after);
+
+// The text of TAGS.PGN without the commands ("[%nag ...]" and the like)
+// that name one of the positions gone; a brace comment left empty goes too.
+std::string WithoutCommandsOf(std::string_view text, const std::vector<CommentPosition>& gone);
 
 }  // namespace gambitry

@@ -64,7 +64,7 @@ int16_t TypedLine(std::string_view text) {
 std::map<std::pair<int, int>, std::string> GlyphsOf(State& s) {
   const std::string dir = CommentDirectory(s.GameName);
   if (dir.empty()) return {};
-  const std::string file = dir + "\\TAGS.PGN";
+  const std::string file = dir + "\\" + std::string(kTagsFileName);
   std::string bytes;
   if (!s.P.files().Exists(file) || s.P.files().ReadAll(file, bytes) != 0) return {};
   return MoveGlyphs(bytes);

@@ -30,8 +30,6 @@ std::string Upper(std::string_view text) {
 
 // A comment file holds at most this many rows the editor shows and keeps.
 constexpr size_t kMostCommentBytes = size_t{kMostCommentRows} * kCommentRowWidth;
-// Tags and symbols of one game; far more than that is no file of ours.
-constexpr size_t kMostTagsBytes = size_t{16} << 20;
 
 bool IsLink(const fs::path& path) {
   std::error_code ec;

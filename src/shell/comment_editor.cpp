@@ -296,4 +296,36 @@ void EditComment(State& s) {
   RestorePanel(s);
 }
 
+void ForgetComments(State& s, const std::vector<CommentPosition>& gone) {
+  if (gone.empty() || !CheckGameName(s.GameName) || Trim(s.GameName).empty()) return;
+  DosFiles& files = s.P.files();
+  const std::string directory = CommentDirectory(s.GameName);
+  if (!files.Exists(directory)) return;
+  for (const auto& [line, node_num] : gone) {
+    const std::string name = CommentFileName(s.GameName, line, node_num);
+    if (files.Exists(name)) s.P.Checked([&] { return files.Remove(name); });
+  }
+
+  const std::string tags = directory + "\\" + std::string(kTagsFileName);
+  std::string text;
+  bool longer = false;
+  if (!files.Exists(tags) || files.ReadLocal(tags, text, kMostTagsBytes, &longer) != 0 || longer) return;
+  const std::string kept = WithoutCommandsOf(text, gone);
+  if (kept == text) return;
+  // Written aside and renamed over the old file, so a failure leaves the
+  // old one whole.
+  const std::string aside = directory + "\\TAGS.NEW";
+  if (files.Exists(aside) && !s.P.Checked([&] { return files.Remove(aside); })) return;
+  int handle = 0;
+  if (!s.P.Checked([&] { return files.OpenRandom(aside, static_cast<int>(kept.size()), handle); })) return;
+  const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(kept.data()), kept.size());
+  const bool written = s.P.Checked([&] { return files.WriteRecord(handle, 1, bytes); });
+  files.Close(handle);
+  if (written) {
+    s.P.Checked([&] { return files.Rename(aside, tags); });
+  } else {
+    files.Remove(aside);
+  }
+}
+
 }  // namespace gambitry
