@@ -151,4 +151,108 @@ std::string WithoutCommandsOf(std::string_view text, const std::vector<CommentPo
   return out;
 }
 
+namespace {
+
+constexpr uint32_t kKeyStart = 2166136261u;  // FNV-1a
+constexpr int kMostSteps = NoNode + 1;       // a damaged chain ends here
+
+void Mix(uint32_t& key, int value) {
+  for (int shift = 0; shift < 16; shift += 8) {
+    key ^= static_cast<uint32_t>((value >> shift) & 0xFF);
+    key *= 16777619u;
+  }
+}
+
+// The key of the path that ends with the move at index (a line's start
+// when index holds no move).
+uint32_t PathKey(const RecordState& rec, int index) {
+  uint32_t key = kKeyStart;
+  for (int steps = 0; HoldsMove(rec, index) && steps < kMostSteps; ++steps) {
+    const NodeRecord& r = rec.NodeTable[static_cast<size_t>(index)];
+    Mix(key, r.FromSquare);
+    Mix(key, r.ToSquare);
+    Mix(key, (static_cast<unsigned char>(r.Special.c[0]) << 8) | static_cast<unsigned char>(r.Special.c[1]));
+    index = r.PrevIndex;
+  }
+  return key;
+}
+
+// The numbers of a "[%name N...]" command at text's start.
+bool NumbersOf(std::string_view text, std::string_view name, std::vector<int64_t>& numbers) {
+  const std::string open = "[%" + std::string(name);
+  if (text.substr(0, open.size()) != open) return false;
+  const size_t close = text.find(']');
+  if (close == std::string_view::npos) return false;
+  std::string_view body = text.substr(open.size(), close - open.size());
+  if (!body.empty() && body.find_first_of(" \t\r\n") != 0) return false;  // another name
+  numbers.clear();
+  for (;;) {
+    const size_t skip = body.find_first_not_of(" \t\r\n");
+    if (skip == std::string_view::npos) return true;
+    body.remove_prefix(skip);
+    int64_t n = 0;
+    const auto [end, ec] = std::from_chars(body.data(), body.data() + body.size(), n);
+    if (ec != std::errc{} || n < 0 || n > UINT32_MAX) return false;
+    numbers.push_back(n);
+    body.remove_prefix(static_cast<size_t>(end - body.data()));
+  }
+}
+
+}  // namespace
+
+std::optional<uint32_t> MoveKey(const RecordState& rec, int line, int node_num) {
+  if (line < 0 || line >= kLineCount || node_num < 1) return std::nullopt;
+  const int16_t index = FindNode(rec, static_cast<int16_t>(node_num), static_cast<int16_t>(line));
+  if (!HoldsMove(rec, index)) return std::nullopt;
+  return PathKey(rec, index);
+}
+
+uint32_t MainLineKey(const RecordState& rec) {
+  int last = -1;
+  for (int i = 0; i < NoNode; ++i) {
+    if (!HoldsMove(rec, i)) continue;
+    const NodeRecord& r = rec.NodeTable[static_cast<size_t>(i)];
+    if (r.LineNum == 0 && (last < 0 || r.NodeNum > rec.NodeTable[static_cast<size_t>(last)].NodeNum))
+      last = i;
+  }
+  return PathKey(rec, last);
+}
+
+std::string MoveKeyCommand(int line, int node_num, uint32_t key) {
+  return "[%movekey " + std::to_string(line) + " " + std::to_string(node_num) + " " + std::to_string(key) +
+         "]";
+}
+
+std::string MainLineCommand(uint32_t key) {
+  return "[%mainline " + std::to_string(key) + "]";
+}
+
+std::map<std::pair<int, int>, uint32_t> MoveKeyCommands(std::string_view text) {
+  std::map<std::pair<int, int>, uint32_t> keys;
+  std::vector<int64_t> n;
+  for (size_t at = text.find("[%movekey"); at != std::string_view::npos;
+       at = text.find("[%movekey", at + 1)) {
+    if (NumbersOf(text.substr(at), "movekey", n) && n.size() == 3 && n[0] < kLineCount && n[1] <= NoNode)
+      keys[{static_cast<int>(n[0]), static_cast<int>(n[1])}] = static_cast<uint32_t>(n[2]);
+  }
+  return keys;
+}
+
+std::optional<uint32_t> MainLineCommandOf(std::string_view text) {
+  std::vector<int64_t> n;
+  for (size_t at = text.find("[%mainline"); at != std::string_view::npos;
+       at = text.find("[%mainline", at + 1)) {
+    if (NumbersOf(text.substr(at), "mainline", n) && n.size() == 1) return static_cast<uint32_t>(n[0]);
+  }
+  return std::nullopt;
+}
+
+bool StillTheMove(const RecordState& rec, const std::map<std::pair<int, int>, uint32_t>& keys, int line,
+                  int node_num) {
+  const std::optional<uint32_t> key = MoveKey(rec, line, node_num);
+  if (!key) return false;
+  const auto it = keys.find({line, node_num});
+  return it == keys.end() || it->second == *key;
+}
+
 }  // namespace gambitry

@@ -4,6 +4,9 @@
 // is the shell's.
 #pragma once
 
+#include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -63,6 +66,29 @@ inline constexpr size_t kMostTagsBytes = size_t{16} << 20;
 // The numbers of the first such command in text (with "$" before a number
 // allowed); false when there is none or it holds fewer than three.
 bool ParseNagCommand(std::string_view text, std::vector<int>& numbers);
+
+// What an imported game kept for PGN belongs to the moves it was made for,
+// not to whatever the record holds under the same numbers later (a move
+// taken back and replaced, a game saved over the name). So TAGS.PGN keeps,
+// beside the symbols of a move, a key of that move:
+//   [%movekey LINE NODE K]  K the key of the move and the moves before it;
+//   [%mainline K]           K the key of line 0 as a whole, for the result.
+// A key is a 32-bit hash of the squares (and promotion) of every move on
+// the way from the game's start; equal keys mean the same moves.
+std::optional<uint32_t> MoveKey(const RecordState& rec, int line, int node_num);
+// The key of line 0 (its last move's; the empty path's for no move).
+uint32_t MainLineKey(const RecordState& rec);
+std::string MoveKeyCommand(int line, int node_num, uint32_t key);
+std::string MainLineCommand(uint32_t key);
+// The commands in text: every [%movekey ...] by its position, and the
+// first [%mainline ...] (none when absent or damaged).
+std::map<std::pair<int, int>, uint32_t> MoveKeyCommands(std::string_view text);
+std::optional<uint32_t> MainLineCommandOf(std::string_view text);
+// Whether the symbols kept for (line, node_num) still belong to the move the
+// record holds there: it holds one, and its key is the one kept (a file
+// kept without keys, from before them, is taken at its word).
+bool StillTheMove(const RecordState& rec, const std::map<std::pair<int, int>, uint32_t>& keys, int line,
+                  int node_num);
 
 // A position of the record, named as its comment file names it: the line
 // and the node number of the move that leads to it (0 for the line's start).

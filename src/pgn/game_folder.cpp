@@ -354,6 +354,7 @@ bool WriteSavedGame(const fs::path& dir, const std::string& base, const Imported
     }
   }
   GameTags tags{game.Tags, game.Result, game.Nags};
+  StampKeys(tags, game.Rec);
   const bool new_dir = !game.Comments.empty() || HasAnything(tags) || had_dir;
   if (new_dir) {
     if (!fs::create_directory(dir_new, ec)) {

@@ -98,6 +98,7 @@ int Export(const Options& options, const fs::path& dir, std::ostream& out, std::
   if (!ReadSavedGame(dir, base, *rec, comments, why)) return Fail(err, why);
   GameTags tags;
   const bool has_tags = ReadGameTags(dir, base, tags, why);
+  if (has_tags) KeepWhatStillHolds(tags, *rec);
   if (!has_tags && !why.empty()) {
     err << "gambitry-pgn: warning: " << why << "; the tags, result and annotation symbols are left out\n";
   }

@@ -47,6 +47,10 @@ TEST(WithoutCommandsOf, DropsTheCommandsOfThePositionsGoneOnly) {
       {"none named", "{[%nag 0 2 2]} *\n", {{2, 2}, {0, 3}}, "{[%nag 0 2 2]} *\n"},
       {"wrapped by a writer", "{[%nag\n0 3 4]}\n*\n", {{0, 3}}, "\n*\n"},
       {"inside a longer comment", "{kept [%nag 0 3 4] text} *", {{0, 3}}, "{kept text} *"},
+      {"a move's key goes with its symbols",
+       "{[%nag 0 3 4]} {[%movekey 0 3 77]} {[%mainline 9]} 1-0",
+       {{0, 3}},
+       "{[%mainline 9]} 1-0"},
       {"tags stay", "[Event \"0 3\"]\n\n{[%nag 0 3 4]} *", {{0, 3}}, "[Event \"0 3\"]\n\n*"},
   };
   for (const auto& c : cases) EXPECT_EQ(WithoutCommandsOf(c.text, c.gone), c.kept) << c.what;
