@@ -2,9 +2,9 @@
 // What an imported game holds beyond moves and comments: its tag pairs in
 // the order read, its result, and the annotation symbols of its moves.
 // They are kept in TAGS.PGN in the game's comment directory, a file the
-// program itself only reads, for the printed listing's symbols (its comment
-// files are TXTllnnn.DAT), so saving or commenting the game in the program
-// keeps it. The file is PGN:
+// program reads for the printed listing's symbols (its comment files are
+// TXTllnnn.DAT) and changes only to drop the symbols of moves taken back,
+// so saving or commenting the game in the program keeps it. The file is PGN:
 // the tag pairs, then one comment "[%nag LINE MOVE N...]" per annotated
 // move (line number, the move's node number, its symbols) with its
 // "[%movekey ...]", then "[%mainline ...]", then the result.
