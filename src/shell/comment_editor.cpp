@@ -312,6 +312,10 @@ void ForgetComments(State& s, const std::vector<CommentPosition>& gone) {
   if (!files.Exists(tags) || files.ReadLocal(tags, text, kMostTagsBytes, &longer) != 0 || longer) return;
   const std::string kept = WithoutCommandsOf(text, gone);
   if (kept == text) return;
+  if (kept.empty()) {
+    s.P.Checked([&] { return files.Remove(tags); });
+    return;
+  }
   // Written aside and renamed over the old file, so a failure leaves the
   // old one whole.
   const std::string aside = directory + "\\TAGS.NEW";
