@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "pgn/game_tags.h"
-#include "pgn/pgn_tool.h"
 #include "pgn_test_support.h"
+#include "pgn_tool/pgn_tool.h"
 #include "support/machine.h"
 
 namespace gambitry::pgn {
