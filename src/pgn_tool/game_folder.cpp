@@ -29,9 +29,7 @@ std::string Upper(std::string_view text) {
 }
 
 // A comment file holds at most this many rows the editor shows and keeps.
-constexpr size_t kMostCommentBytes = 30000 * 16;
-// Tags and symbols of one game; far more than that is no file of ours.
-constexpr size_t kMostTagsBytes = size_t{16} << 20;
+constexpr size_t kMostCommentBytes = size_t{kMostCommentRows} * kCommentRowWidth;
 
 bool IsLink(const fs::path& path) {
   std::error_code ec;
@@ -477,7 +475,8 @@ bool WriteSavedGame(const fs::path& dir, const std::string& base, const Imported
   Scratch scratch;
   for (const fs::path& p : {aside.gam_new, aside.hbd_new, aside.dir_new}) scratch.Add(p);
   if (!WriteNewGameFiles(aside, game, writer, why)) return false;
-  const GameTags tags{game.Tags, game.Result, game.Nags};
+  GameTags tags{game.Tags, game.Result, game.Nags};
+  StampKeys(tags, game.Rec);
   const bool new_dir = !game.Comments.empty() || HasAnything(tags) || targets.had_dir;
   if (new_dir && !WriteNewCommentDir(targets, aside, base, game, tags, writer, why)) return false;
   return SwapIn(targets, aside, new_dir, why);
