@@ -327,25 +327,39 @@ int DosFiles::OpenTextInput(std::string_view name, int& handle) {
 
 int DosFiles::ReadDataFile(std::string_view name, std::string& bytes, size_t limit) {
   const int err = ReadAll(name, bytes, limit);
-  if (err == kErrFileNotFound) MissingData(name);
+  if (err == kErrFileNotFound) ReportMissing({std::string(name)});
   return err;
 }
 
 int DosFiles::OpenDataInput(std::string_view name, int& handle) {
   const int err = OpenTextInput(name, handle);
-  if (err == kErrFileNotFound) MissingData(name);
+  if (err == kErrFileNotFound) ReportMissing({std::string(name)});
   return err;
 }
 
-void DosFiles::MissingData(std::string_view name) {
-  std::string key(name);
-  for (char& c : key) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+std::vector<fs::path> DosFiles::SearchedDirectories() const {
+  std::vector<fs::path> dirs = {root_};
+  dirs.insert(dirs.end(), DataDirectories.begin(), DataDirectories.end());
+  return dirs;
+}
+
+void DosFiles::ReportMissing(const std::vector<std::string>& names) {
+  std::string listed;
+  for (const std::string& name : names) {
+    std::string key(name);
+    for (char& c : key) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    if (!reported_.insert(key).second) continue;
+    listed.append(listed.empty() ? "" : ", ").append(name);
   }
-  if (!reported_.insert(key).second) return;
-  std::string line = "gambitry: ";
-  line.append(name).append(" not found; looked in ").append(root_.string());
-  for (const fs::path& dir : DataDirectories) line.append(", ").append(dir.string());
+  if (listed.empty()) return;
+  std::string line = "gambitry: " + listed + " not found; looked in ";
+  bool first = true;
+  for (const fs::path& dir : SearchedDirectories()) {
+    line.append(first ? "" : ", ").append(dir.string());
+    first = false;
+  }
   if (ReportMissingData) {
     ReportMissingData(line);
   } else {

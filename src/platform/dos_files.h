@@ -101,6 +101,12 @@ class DosFiles {
   // says where it looked.
   int ReadDataFile(std::string_view name, std::string& bytes, size_t limit = kTextInputLimit);
   int OpenDataInput(std::string_view name, int& handle);
+  // Reports names (data files found nowhere) in one line, leaving out
+  // those already reported; nothing when none is left.
+  void ReportMissing(const std::vector<std::string>& names);
+  // The directories a data file is looked for in, in order: the root, then
+  // DataDirectories.
+  std::vector<std::filesystem::path> SearchedDirectories() const;
   // Receives those reports (one line each, no line end); standard error
   // when empty.
   std::function<void(const std::string& line)> ReportMissingData;
@@ -126,7 +132,6 @@ class DosFiles {
   int FindForReading(std::string_view name, std::filesystem::path& out) const;
   OpenFile* Find(int handle) const;
   int NewHandle() const;
-  void MissingData(std::string_view name);
   std::map<int, std::unique_ptr<OpenFile>> open_;
   std::set<std::string> reported_;  // data names already reported missing, in capitals
   std::filesystem::path root_;

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/errors.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "shell/message_box.h"
@@ -125,6 +127,33 @@ ErrorOutcome HandleError(State& s, int error) {
   }
   if (row->flag != nullptr) s.Errors.*(row->flag) = kTrue;
   return ErrorOutcome::Continue;
+}
+
+void TellUnusablePictures(State& s) {
+  PictureState& pics = s.Pics;
+  const size_t told_before = pics.Told.size();
+  const auto untold = [&pics](const std::vector<std::string>& names) {
+    std::string list;
+    for (const std::string& name : names) {
+      if (std::find(pics.Told.begin(), pics.Told.end(), name) != pics.Told.end()) continue;
+      pics.Told.push_back(name);
+      list.append(list.empty() ? "" : ", ").append(name);
+    }
+    return list;
+  };
+  const std::string not_found = untold(pics.NotFound);
+  const std::string unreadable = untold(pics.Unreadable);
+  if (not_found.empty() && unreadable.empty()) return;
+  std::vector<std::string> rows;
+  if (!not_found.empty()) rows.push_back("Picture files not found: " + not_found);
+  if (!unreadable.empty()) rows.push_back("Picture files that cannot be read: " + unreadable);
+  std::string dirs;
+  for (const auto& dir : s.P.files().SearchedDirectories())
+    dirs.append(dirs.empty() ? "" : ", ").append(dir.string());
+  rows.push_back("Looked for in: " + dirs);
+  const bool one = pics.Told.size() - told_before == 1;
+  rows.emplace_back(one ? "The board is shown without it." : "The board is shown without them.");
+  ShowMessageRows(s, rows);
 }
 
 void InstallErrorHandler(State& s) {
