@@ -11,6 +11,8 @@
 #include <system_error>
 #include <vector>
 
+#include "charset/pc_charset.h"
+
 namespace gambitry {
 
 namespace fs = std::filesystem;
@@ -67,6 +69,7 @@ std::string MatchEntry(const fs::path& dir, const std::string& part) {
 }
 
 constexpr char kEndOfText = 0x1A;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 bool IsBlank(char c) {
   return c == ' ' || c == '\t';
@@ -117,7 +120,8 @@ struct DosFiles::OpenFile {
   std::string name;
   int fd = -1;
   long record_length = 0;
-  std::string text;  // a text input file, read whole at open
+  std::string text;   // a text input file, read whole at open
+  bool utf8 = false;  // text written on the host in UTF-8
   size_t pos = 0;
 };
 
@@ -198,6 +202,24 @@ int DosFiles::FindForReading(std::string_view name, fs::path& out) const {
     }
   }
   return err != 0 ? err : kErrFileNotFound;
+}
+
+DosFiles::EntryKind DosFiles::DataKind(std::string_view name) const {
+  fs::path path;
+  std::error_code ec;
+  if (ResolveIn(root_, name, path, false) == 0 && fs::exists(path, ec)) {
+    switch (fs::status(path, ec).type()) {
+      case fs::file_type::regular: return EntryKind::Regular;
+      case fs::file_type::directory: return EntryKind::Directory;
+      default: return EntryKind::Other;
+    }
+  }
+  for (const fs::path& dir : DataDirectories) {
+    fs::path candidate;
+    if (ResolveIn(dir, name, candidate, false) == 0 && fs::is_regular_file(candidate, ec))
+      return EntryKind::Regular;
+  }
+  return EntryKind::None;
 }
 
 DosFiles::OpenFile* DosFiles::Find(int handle) const {
@@ -316,10 +338,13 @@ int DosFiles::OpenTextInput(std::string_view name, int& handle) {
   if (const int err = ReadAll(name, bytes, kTextInputLimit); err != 0) return err;
   // A DOS end-of-text mark ends the file.
   if (const size_t eot = bytes.find(kEndOfText); eot != std::string::npos) bytes.resize(eot);
+  if (bytes.rfind(kByteOrderMark, 0) == 0) bytes.erase(0, kByteOrderMark.size());
+  const bool utf8 = IsUtf8BeyondAscii(bytes);
   auto file = std::make_unique<OpenFile>();
   file->kind = OpenFile::Kind::Text;
   file->name = std::string(name);
   file->text = std::move(bytes);
+  file->utf8 = utf8;
   handle = NewHandle();
   open_[handle] = std::move(file);
   return 0;
@@ -396,6 +421,7 @@ int DosFiles::ReadItem(int handle, std::string& item) {
     // Anything between the closing quote and the delimiter is dropped.
     while (p < t.size() && t[p] != ',' && t[p] != '\r' && t[p] != '\n') ++p;
     take_delimiter();
+    if (f->utf8) item = Utf8ToPcText(item);
     return 0;
   }
   const size_t start = p;
@@ -404,6 +430,10 @@ int DosFiles::ReadItem(int handle, std::string& item) {
   // Trailing blanks of an unquoted item are not part of it.
   while (!item.empty() && IsBlank(item.back())) item.pop_back();
   take_delimiter();
+  // Host text: its letters as the PC's codes, so the screen shows them
+  // rather than two glyphs for each byte. The delimiters are plain ASCII,
+  // so the item was split alike either way.
+  if (f->utf8) item = Utf8ToPcText(item);
   return 0;
 }
 
