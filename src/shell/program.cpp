@@ -45,6 +45,8 @@ void NewGame(State& s) {
   s.Run.ExitRequested = kFalse;
   // The board, the opening position and the mark, each read from its file.
   RunSetUpSequence(s, true);
+  // Said once, before the board shows with the pictures there are.
+  TellUnusablePictures(s);
   s.P.ShowPointer();
   ResetGameRecord(s.Rec, s.Pos.Board);
   MarkRecordSaved(s);  // a new game has nothing to lose
