@@ -105,8 +105,8 @@ DropOutcome DropPiece(State& s, Pixel at, Code dragged, char target_colour, int1
   // The drop's puts take the picture of what stood on the target from
   // under the piece. On a piece of the same code the drag shows a single
   // picture there already, the one of the piece that stays: no drop puts.
-  if (!(s.Pos.Board[to] == dragged))
-    ShowMove(s, Pixel{s.Run.LastPointerX, s.Run.LastPointerY}, at, dragged, kTrue);
+  const bool same_code = to >= 0 && to < static_cast<int>(board.size()) && board[to] == dragged;
+  if (!same_code) ShowMove(s, Pixel{s.Run.LastPointerX, s.Run.LastPointerY}, at, dragged, kTrue);
   // Pixel column 480 still counts as the board but lies on the border: a
   // piece dropped there is refused like any move off its list.
   if (!IsPlayingSquare(to)) {
