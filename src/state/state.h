@@ -127,6 +127,9 @@ struct RunState {
   int16_t RestartRequested = kFalse;
   int16_t LastPointerX = 0;  // pointer at the end of the previous board poll
   int16_t LastPointerY = 0;
+  // The square a piece was picked up from while the left button holds it;
+  // 0 when no piece is held. Nothing but the board input acts meanwhile.
+  int16_t DragFrom = 0;
   int KeptRow = 1;  // KeepCursor's stored cursor
   int KeptColumn = 1;
 };
