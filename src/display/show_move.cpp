@@ -20,6 +20,12 @@ void TogglePiece(State& s, Code code, int16_t square) {
   PutPiecePicture(s, code, origin.x, origin.y);
 }
 
+void ShowMoveAt(State& s, std::optional<Pixel> source, Pixel target, Code code, int16_t drop) {
+  std::optional<Square> from;
+  if (source) from = SquareUnder(source->x, source->y);
+  ShowMove(s, from, SquareUnder(target.x, target.y), code, drop);
+}
+
 void ScreenBoardView::Draw(const PieceToggles& toggles) {
   s_.P.HidePointer();
   for (int i = 0; i < toggles.count; ++i) {
@@ -59,9 +65,8 @@ Code ScreenBoardView::ChoosePromotionPiece(Code pawn, Square to_square) {
   }
   s.P.Locate(24, 77, 0);  // the prompt is answered: no cursor left blinking on the board screen
   const Code result(s.Pos.Board[static_cast<size_t>(to_square)].Colour(), letter);
-  const Pixel origin = SquareOrigin(to_square);
-  ShowMove(s, std::nullopt, origin, entry, kFalse);
-  ShowMove(s, std::nullopt, origin, result, kFalse);
+  ShowMove(s, std::nullopt, to_square, entry, kFalse);
+  ShowMove(s, std::nullopt, to_square, result, kFalse);
   ClearPanel(s);
   if (s.Up.DrawPanel) s.Up.DrawPanel();
   return result;

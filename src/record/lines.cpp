@@ -78,7 +78,7 @@ void ShowLineStart(State& s, int16_t line) {
   const auto& cells = s.Rec.LineStartBoards[static_cast<size_t>(line)];
   for (int k = 11; k <= 88; ++k) {
     const Code code = cells[static_cast<size_t>(k)];
-    ShowMove(s, std::nullopt, SquareOrigin(k), code, kFalse);
+    ShowMove(s, std::nullopt, static_cast<Square>(k), code, kFalse);
     s.Pos.Board[static_cast<size_t>(k)] = code;
     s.Pos.DisplayBoard[static_cast<size_t>(k)] = code;
   }

@@ -20,10 +20,10 @@ Code& Cell(BoardCells& b, int k) {
   return b[static_cast<size_t>(k)];
 }
 
-// The rank of an en passant victim relative to the capture's to-square, in
-// pixels: the pawn stood one rank behind it, seen from the capturing side.
-int VictimOffset(Code victim) {
-  return victim.Colour() == 'B' ? 25 : -25;
+// The square of an en passant victim: one rank behind the capture's
+// to-square, seen from the capturing side.
+Square VictimSquare(int to, Code victim) {
+  return static_cast<Square>(victim.Colour() == 'B' ? to - 10 : to + 10);
 }
 
 void FlipSide(State& s) {
@@ -44,13 +44,10 @@ void UndoMoveOnBoard(State& s, const NodeRecord& r) {
   const int16_t f = r.FromSquare;
   const int16_t t = r.ToSquare;
   const Code code = Cell(board, t);
-  ShowMove(s, SquareOrigin(t), SquareOrigin(f), code, kFalse);
-  ShowMove(s, SquareOrigin(f), SquareOrigin(f), code, kTrue);
+  ShowMove(s, t, f, code, kFalse);
+  ShowMove(s, f, f, code, kTrue);
   const bool en_passant = r.Special == Code("EP");
-  if (!(r.Material == kEmpty)) {
-    const Pixel o = SquareOrigin(t);
-    Place(s, r.Material, o.x, o.y + (en_passant ? VictimOffset(r.Material) : 0));
-  }
+  if (!(r.Material == kEmpty)) Place(s, r.Material, en_passant ? VictimSquare(t, r.Material) : t);
   Cell(board, f) = Cell(board, t);
   if (!en_passant) {
     Cell(board, t) = r.Material;
@@ -67,20 +64,19 @@ void FinishCastling(State& s, const NodeRecord& r, bool forward) {
   const bool white = r.FromSquare == 15;
   if (!white && r.FromSquare != 85) return;
   const Code rook = white ? Code("WR") : Code("BR");
-  const int y = white ? 175 : 0;
   const int home = r.FromSquare;
   int corner = 0;
   int castled = 0;
   if (r.Special == Code("CK")) {
     corner = home + 3;
     castled = home + 1;
-    Place(s, rook, 420, y);
-    Place(s, rook, 300, y);
+    Place(s, rook, static_cast<Square>(corner));
+    Place(s, rook, static_cast<Square>(castled));
   } else {
     corner = home - 4;
     castled = home - 1;
-    Place(s, rook, 180, y);
-    Place(s, rook, 0, y);
+    Place(s, rook, static_cast<Square>(castled));
+    Place(s, rook, static_cast<Square>(corner));
   }
   Cell(s.Pos.Board, corner) = forward ? kEmpty : rook;
   Cell(s.Pos.Board, castled) = forward ? rook : kEmpty;
@@ -99,9 +95,8 @@ void FinishSpecialMove(State& s, const NodeRecord& r, bool forward) {
   }
   if (special == Code("EP")) {
     if (!forward) return;
-    const Pixel o = SquareOrigin(r.ToSquare);
-    const int y = o.y + VictimOffset(r.Material);
-    Place(s, r.Material, o.x, y);
+    const Square taken = VictimSquare(r.ToSquare, r.Material);
+    Place(s, r.Material, taken);
     if (r.PrevIndex >= 0 && r.PrevIndex < NoNode) {
       const int16_t victim = At(s.Rec, r.PrevIndex).ToSquare;
       if (victim >= 0 && victim <= 99) {
@@ -109,7 +104,7 @@ void FinishSpecialMove(State& s, const NodeRecord& r, bool forward) {
         Resync(s, victim);
       }
     }
-    Resync(s, SquareUnder(o.x, y));
+    Resync(s, taken);
     return;
   }
   if (special.Colour() != 'P') return;
@@ -117,14 +112,14 @@ void FinishSpecialMove(State& s, const NodeRecord& r, bool forward) {
   const int16_t t = r.ToSquare;
   if (forward) {
     const Code promoted(Cell(board, t).Colour(), special.Kind());
-    ShowMove(s, std::nullopt, SquareOrigin(t), Cell(board, t), kFalse);
-    ShowMove(s, std::nullopt, SquareOrigin(t), promoted, kFalse);
+    ShowMove(s, std::nullopt, t, Cell(board, t), kFalse);
+    ShowMove(s, std::nullopt, t, promoted, kFalse);
     Cell(board, t) = promoted;
     return;
   }
-  ShowMove(s, std::nullopt, SquareOrigin(f), Cell(board, f), kFalse);
+  ShowMove(s, std::nullopt, f, Cell(board, f), kFalse);
   const Code pawn = RankOf(t) == 8 ? Code("WP") : Code("BP");
-  ShowMove(s, std::nullopt, SquareOrigin(f), pawn, kFalse);
+  ShowMove(s, std::nullopt, f, pawn, kFalse);
   Cell(board, t) = r.Material;
   Cell(s.Pos.DisplayBoard, t) = Cell(board, t);
   Cell(board, f) = pawn;
@@ -203,9 +198,8 @@ AppendUndo Snapshot(const RecordState& rec) {
 // A promotion piece was chosen for a move that then found no room: the
 // pawn comes back on the to-square, so the caller can undo a plain move.
 void RevertPromotion(State& s, int16_t to, Code pawn) {
-  const Pixel o = SquareOrigin(to);
-  ShowMove(s, std::nullopt, o, Cell(s.Pos.Board, to), kFalse);
-  ShowMove(s, std::nullopt, o, pawn, kFalse);
+  ShowMove(s, std::nullopt, to, Cell(s.Pos.Board, to), kFalse);
+  ShowMove(s, std::nullopt, to, pawn, kFalse);
   Cell(s.Pos.Board, to) = pawn;
   Cell(s.Pos.DisplayBoard, to) = pawn;
 }
@@ -238,8 +232,8 @@ void WithdrawAppend(State& s, const AppendUndo& undo) {
 
 void ShowRecordedMove(State& s, int16_t from, int16_t to) {
   const Code code = Cell(s.Pos.Board, from);
-  ShowMove(s, SquareOrigin(from), SquareOrigin(to), code, kFalse);
-  ShowMove(s, SquareOrigin(to), SquareOrigin(to), code, kTrue);
+  ShowMove(s, from, to, code, kFalse);
+  ShowMove(s, to, to, code, kTrue);
   Cell(s.Pos.Board, from) = Cell(s.Pos.DisplayBoard, from);
   Cell(s.Pos.Board, to) = Cell(s.Pos.DisplayBoard, to);
 }

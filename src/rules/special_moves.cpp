@@ -75,7 +75,9 @@ void ApplySpecialMoveTo(State& s, NodeRecord& node) {
     if (const auto victim = EnPassantCapture(s, from, to, node.PrevIndex)) {
       const Code taken = board[static_cast<size_t>(*victim)];
       board[static_cast<size_t>(*victim)] = kEmpty;
-      Place(s, taken, (FileOf(*victim) - 1) * 60, taken == Code("BP") ? 75 : 100);
+      // Drawn on the victim's file, on the fifth rank for a black pawn and
+      // the fourth for a white one: where a pawn taken en passant stands.
+      Place(s, taken, SquareAt(taken == Code("BP") ? 5 : 4, FileOf(*victim)));
       set_special(Code("EP"));
       buffer.Material = taken;
       node.Material = taken;
@@ -89,17 +91,16 @@ void ApplySpecialMoveTo(State& s, NodeRecord& node) {
     const int16_t home = white ? 15 : 85;
     if (from == home && (to == home + 2 || to == home - 2) && CastlingListed(s, from, to)) {
       const Code rook = white ? Code("WR") : Code("BR");
-      const int y = white ? 175 : 0;
       if (to == home + 2) {
         set_special(Code("CK"));
-        Place(s, rook, 420, y);
-        Place(s, rook, 300, y);
+        Place(s, rook, static_cast<Square>(home + 3));
+        Place(s, rook, static_cast<Square>(home + 1));
         board[static_cast<size_t>(home + 3)] = kEmpty;
         board[static_cast<size_t>(home + 1)] = rook;
       } else {
         set_special(Code("CQ"));
-        Place(s, rook, 0, y);
-        Place(s, rook, 180, y);
+        Place(s, rook, static_cast<Square>(home - 4));
+        Place(s, rook, static_cast<Square>(home - 1));
         board[static_cast<size_t>(home - 4)] = kEmpty;
         board[static_cast<size_t>(home - 1)] = rook;
       }

@@ -30,9 +30,8 @@ void ResyncDisplay(State& s) {
     const Code shown = s.Pos.DisplayBoard[i];
     const Code real = s.Pos.Board[i];
     if (shown == real) continue;
-    const Pixel origin = SquareOrigin(i);
-    ShowMove(s, std::nullopt, origin, shown, kFalse);
-    ShowMove(s, std::nullopt, origin, real, kFalse);
+    ShowMove(s, std::nullopt, static_cast<Square>(i), shown, kFalse);
+    ShowMove(s, std::nullopt, static_cast<Square>(i), real, kFalse);
   }
 }
 
@@ -41,7 +40,7 @@ void ResyncDisplay(State& s) {
 DropOutcome DropPiece(State& s, Pixel at, Code dragged, char target_colour, int16_t from, int16_t to) {
   auto& board = s.Pos.Board;
   auto& shown = s.Pos.DisplayBoard;
-  ShowMove(s, Pixel{s.Run.LastPointerX, s.Run.LastPointerY}, at, dragged, kTrue);
+  ShowMoveAt(s, Pixel{s.Run.LastPointerX, s.Run.LastPointerY}, at, dragged, kTrue);
   // A drag that did not begin with a press on the playing area (pressed on
   // the panel or the board's edge) is no move: only the pictures go back.
   if (!IsPlayingSquare(from)) {
@@ -115,11 +114,11 @@ void PollInput(State& s) {
       DropPiece(s, Pixel{x, y}, dragged, target_colour, from, cur);
   } else if (cur != prev && left && IsPlayingSquare(from)) {
     const Pixel last{s.Run.LastPointerX, s.Run.LastPointerY};
-    ShowMove(s, last, Pixel{x, y}, dragged, kFalse);
+    ShowMoveAt(s, last, Pixel{x, y}, dragged, kFalse);
     // Two exclusive-or drawings of the same piece cancel: put back the
     // picture of an identical piece standing on the square entered or left.
-    if (s.Pos.Board[cur] == dragged && cur != from) ShowMove(s, std::nullopt, Pixel{x, y}, dragged, kFalse);
-    if (s.Pos.Board[prev] == dragged && from != prev) ShowMove(s, std::nullopt, last, dragged, kFalse);
+    if (s.Pos.Board[cur] == dragged && cur != from) ShowMoveAt(s, std::nullopt, Pixel{x, y}, dragged, kFalse);
+    if (s.Pos.Board[prev] == dragged && from != prev) ShowMoveAt(s, std::nullopt, last, dragged, kFalse);
     if (cur == from) ShowDestinations(s, from);
   }
 

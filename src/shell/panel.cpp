@@ -332,8 +332,7 @@ void RedrawPieces(State& s) {
   s.P.SetView(0, 0, 480, 199);
   PutBoardPicture(s);
   for (int i = 11; i <= 88; ++i) {
-    const Pixel target{static_cast<int16_t>((i % 10) * 60 - 60), static_cast<int16_t>((8 - i / 10) * 25)};
-    ShowMove(s, std::nullopt, target, s.Pos.Board[i], kFalse);
+    ShowMove(s, std::nullopt, static_cast<Square>(i), s.Pos.Board[i], kFalse);
     s.Pos.DisplayBoard[i] = s.Pos.Board[i];
   }
 }

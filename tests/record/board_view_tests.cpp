@@ -68,11 +68,7 @@ class BoardViewTest : public ::testing::Test {
   // The drop as the board input makes it: the piece carried and let go,
   // Board committed from DisplayBoard, then recorded.
   AppendOutcome Drop(int from, int to) {
-    const Code code = s.Pos.Board[static_cast<size_t>(from)];
-    ShowMove(s, SquareOrigin(from), SquareOrigin(to), code, kFalse);
-    ShowMove(s, SquareOrigin(to), SquareOrigin(to), code, kTrue);
-    s.Pos.Board[static_cast<size_t>(from)] = s.Pos.DisplayBoard[static_cast<size_t>(from)];
-    s.Pos.Board[static_cast<size_t>(to)] = s.Pos.DisplayBoard[static_cast<size_t>(to)];
+    ShowRecordedMove(s, static_cast<Square>(from), static_cast<Square>(to));
     calls.clear();
     return AppendMove(s, static_cast<int16_t>(from), static_cast<int16_t>(to));
   }

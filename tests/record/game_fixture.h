@@ -54,7 +54,7 @@ class Game {
     s.P.ClearScreen();
     PutBoardPicture(s);
     s.Pos.Board = board;
-    for (int k = 11; k <= 88; ++k) ShowMove(s, std::nullopt, SquareOrigin(k), board[k], kFalse);
+    for (int k = 11; k <= 88; ++k) ShowMove(s, std::nullopt, static_cast<Square>(k), board[k], kFalse);
     s.Pos.DisplayBoard = board;
     ResetGameRecord(s.Rec, s.Pos.Board);
     s.Pos.WhiteToMove = Flag(white_to_move);
@@ -73,7 +73,7 @@ class Game {
     // The board poll has carried the piece onto the target, and the pointer
     // rests there when the button comes up.
     const Pixel target = SquareOrigin(to);
-    ShowMove(s, SquareOrigin(from), target, code, kFalse);
+    ShowMoveAt(s, SquareOrigin(from), target, code, kFalse);
     s.Run.LastPointerX = target.x;
     s.Run.LastPointerY = target.y;
     const DropOutcome drop =

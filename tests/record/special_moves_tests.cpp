@@ -23,8 +23,8 @@ TEST(SpecialMoveTest, OrdinaryCaptureKeepsMaterialAndDoesNotCopyTheDisplay) {
   Game g;
   g.SetPosition(With(EmptyBoard(), {{15, "WK"}, {85, "BK"}, {36, "WN"}, {57, "BB"}}));
   const Code code = g.At(36);
-  ShowMove(g.s, SquareOrigin(36), SquareOrigin(57), code, kFalse);
-  ShowMove(g.s, SquareOrigin(57), SquareOrigin(57), code, kTrue);
+  ShowMove(g.s, 36, 57, code, kFalse);
+  ShowMove(g.s, 57, 57, code, kTrue);
   g.s.Pos.Board[36] = g.s.Pos.DisplayBoard[36];
   g.s.Pos.Board[57] = g.s.Pos.DisplayBoard[57];
   g.s.Pos.DisplayBoard[44] = Code("XX");  // a cell out of step stays out of step
@@ -257,8 +257,8 @@ TEST(SpecialMoveTest, WithoutACurrentNodeRecord1000StaysFree) {
   Game g;
   g.SetPosition(With(EmptyBoard(), {{15, "WK"}, {85, "BK"}, {18, "WR"}}));
   const NodeRecord none = g.Node(NoNode);
-  ShowMove(g.s, SquareOrigin(15), SquareOrigin(17), Code("WK"), kFalse);
-  ShowMove(g.s, SquareOrigin(17), SquareOrigin(17), Code("WK"), kTrue);
+  ShowMove(g.s, 15, 17, Code("WK"), kFalse);
+  ShowMove(g.s, 17, 17, Code("WK"), kTrue);
   g.s.Pos.Board[15] = kEmpty;
   g.s.Pos.Board[17] = Code("WK");
   g.s.Rec.CurrentNode = NoNode;
