@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The pictures of pieces on the screen: the toggle of one piece, and the
-// board view the core draws and asks through (ShowMove's pictures, the
-// empty board of a line's start, the promotion prompt).
+// board view the core draws through (ShowMove's pictures, the empty board of
+// a line's start).
 #pragma once
 
 #include <cstdint>
@@ -28,9 +28,6 @@ class ScreenBoardView final : public BoardView {
   explicit ScreenBoardView(State& s) : s_(s) {}
   void Draw(const PieceToggles& toggles) override;
   void ShowEmptyBoard() override;
-  // Asks in the panel for R, N, B or Q, swaps the pawn's picture on
-  // to_square for the new piece's, then redraws the panel.
-  Code ChoosePromotionPiece(Code pawn, Square to_square) override;
 
  private:
   State& s_;

@@ -82,7 +82,7 @@ void ApplySpecialMoveTo(State& s, NodeRecord& node) {
       buffer.Material = taken;
       node.Material = taken;
     } else if ((piece == Code("BP") && RankOf(to) == 1) || (piece == Code("WP") && RankOf(to) == 8)) {
-      const Code chosen = s.View->ChoosePromotionPiece(piece, to);
+      const Code chosen = s.Promotion->ChoosePromotionPiece(piece, to);
       set_special(Code('P', chosen.Kind()));
       board[static_cast<size_t>(to)] = chosen;
     }

@@ -13,6 +13,7 @@
 #include "rules/move_table.h"
 #include "shell/board_input.h"
 #include "shell/errors.h"
+#include "shell/promotion_prompt.h"
 #include "shell/file_dialogs.h"
 #include "shell/panel.h"
 #include "text/text.h"
@@ -60,6 +61,7 @@ int RunProgram(State& s, const std::string& command_line) {
   s.Run.InspectMode = Flag(NumericValue(command_line) != 0);
   InstallErrorHandler(s);
   UseScreenView(s);
+  UsePanelPromotionPrompt(s);
   s.Up.DrawPanel = [&s] { DrawPanel(s); };
 
   // Nothing played yet: an end during the first title screen keeps nothing.

@@ -157,7 +157,9 @@ struct FileErrorFlags {
   void ClearAll() { *this = FileErrorFlags{}; }
 };
 
-// Calls from lower libraries up into the shell, wired once by the shell.
+// The shell's own hooks, wired once by the shell and kept here because the
+// State is what every command is handed: nothing below the shell calls
+// them. Tests listen here.
 struct UpCalls {
   std::function<void()> DrawPanel;  // redraw the command panel
   // Where the file dialogs' messages ("Bad game file") go instead of the
@@ -187,6 +189,9 @@ struct State {
   // Where the core's record operations draw and ask; display puts the
   // screen here (UseScreenView).
   std::unique_ptr<BoardView> View = std::make_unique<NullBoardView>();
+  // Whom the core asks for a promotion piece; the shell puts the panel's
+  // prompt here (UsePanelPromotionPrompt).
+  std::unique_ptr<PromotionPrompt> Promotion = std::make_unique<QueenPromotion>();
 };
 
 }  // namespace gambitry

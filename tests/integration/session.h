@@ -18,6 +18,7 @@
 #include "rules/move_table.h"
 #include "shell/board_input.h"
 #include "shell/errors.h"
+#include "shell/promotion_prompt.h"
 #include "shell/panel.h"
 #include "shell/program.h"
 #include "support/machine.h"
@@ -144,6 +145,7 @@ struct Session {
   Session() : platform(backend, dir.path()), state(platform) {
     backend.platform = &platform;
     UseScreenView(state);
+    UsePanelPromotionPrompt(state);
   }
 
   // --- the user's actions, each followed by the invariant check ---------------

@@ -23,8 +23,7 @@ namespace {
 // Notes what the core asks of the view, one line per call.
 class NotingView final : public BoardView {
  public:
-  explicit NotingView(std::vector<std::string>& calls, char promotion = 'Q')
-      : calls_(calls), promotion_(promotion) {}
+  explicit NotingView(std::vector<std::string>& calls) : calls_(calls) {}
   void Draw(const PieceToggles& toggles) override {
     std::string line = "draw";
     for (int i = 0; i < toggles.count; ++i) {
@@ -38,6 +37,15 @@ class NotingView final : public BoardView {
     calls_.push_back(line);
   }
   void ShowEmptyBoard() override { calls_.push_back("empty board"); }
+
+ private:
+  std::vector<std::string>& calls_;
+};
+
+// Notes the promotion question among the view's calls and answers it.
+class NotingPrompt final : public PromotionPrompt {
+ public:
+  NotingPrompt(std::vector<std::string>& calls, char promotion) : calls_(calls), promotion_(promotion) {}
   Code ChoosePromotionPiece(Code pawn, Square to_square) override {
     calls_.push_back("promotion " + pawn.Str() + "@" + std::to_string(to_square));
     return Code(pawn.Colour(), promotion_);
@@ -57,7 +65,8 @@ class BoardViewTest : public ::testing::Test {
  protected:
   // A position on Board and DisplayBoard, no screen at all: the view notes.
   void Start(const BoardCells& board, char promotion = 'Q') {
-    s.View = std::make_unique<NotingView>(calls, promotion);
+    s.View = std::make_unique<NotingView>(calls);
+    s.Promotion = std::make_unique<NotingPrompt>(calls, promotion);
     s.Pos.Board = board;
     s.Pos.DisplayBoard = board;
     ResetGameRecord(s.Rec, board);

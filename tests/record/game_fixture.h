@@ -19,6 +19,7 @@
 #include "rules/board.h"
 #include "rules/move_table.h"
 #include "shell/board_input.h"
+#include "shell/promotion_prompt.h"
 #include "support/machine.h"
 
 namespace gambitry::testing {
@@ -28,6 +29,7 @@ using Frame = std::array<uint8_t, kBytesPerRow * kScreenHeight>;
 class Game {
  public:
   Game() : s(m.state) {
+    UsePanelPromotionPrompt(s);
     s.P.InstallErrorHandler([this](int error) {
       // As in the program, a put that would leave the board view (the mark
       // of a destination on rank 8, shown after a refused drop) is skipped.
