@@ -506,4 +506,17 @@ void DeleteBranchLines(State& s, int16_t node) {
   }
 }
 
+void GoToLineEnd(State& s) {
+  // Also right after a line switch (no current move yet): step into the
+  // line. Stops when a step makes no progress; bounded by the table size.
+  RecordState& rec = s.Rec;
+  for (int steps = 0; steps < kNodeCount; ++steps) {
+    const NodeRecord& node = rec.NodeTable[static_cast<size_t>(rec.CurrentNode)];
+    if (rec.CurrentNode != NoNode && node.LineNum == rec.CurrentLine && node.NextIndex == NoNode) break;
+    const int16_t before = rec.CurrentNode;
+    StepForward(s);
+    if (rec.CurrentNode == before) break;
+  }
+}
+
 }  // namespace gambitry

@@ -48,6 +48,9 @@ AppendOutcome AppendMove(State& s, int16_t from, int16_t to);
 
 // Replays the next move of the current line; nothing at its end.
 void StepForward(State& s);
+// Steps forward to the last move of the current line, also right after a
+// line switch (no current move yet); nothing when already there.
+void GoToLineEnd(State& s);
 // Undoes the current move on the board, keeping it in the record. Nothing
 // at the game's first move or right after a line switch (no current move).
 // Over the first move of a line that starts at the opening position it

@@ -311,19 +311,6 @@ void PollPanel(State& s, PointerState pointer) {
   s.P.ShowPointer();
 }
 
-void GoToLineEnd(State& s) {
-  // Also right after a line switch (no current move yet): step into the
-  // line. Stops when a step makes no progress; bounded by the table size.
-  RecordState& rec = s.Rec;
-  for (int steps = 0; steps < kNodeCount; ++steps) {
-    const NodeRecord& node = rec.NodeTable[static_cast<size_t>(rec.CurrentNode)];
-    if (rec.CurrentNode != NoNode && node.LineNum == rec.CurrentLine && node.NextIndex == NoNode) break;
-    const int16_t before = rec.CurrentNode;
-    StepForward(s);
-    if (rec.CurrentNode == before) break;
-  }
-}
-
 void RedrawPieces(State& s) {
   s.P.ClearScreen();
   // Switching to the graphics mode clears the whole screen, panel included:
