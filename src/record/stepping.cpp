@@ -26,20 +26,20 @@ Square VictimSquare(int to, Code victim) {
   return static_cast<Square>(victim.Colour() == 'B' ? to - 10 : to + 10);
 }
 
-void FlipSide(State& s) {
+void FlipSide(ChessState& s) {
   s.Pos.WhiteToMove = Complement(s.Pos.WhiteToMove);
 }
 
 // Special moves change cells beside the from- and to-square; those cells
 // are put back in step with Board so that no square looks like a dropped
 // piece to the board poll.
-void Resync(State& s, int k) {
+void Resync(ChessState& s, int k) {
   Cell(s.Pos.DisplayBoard, k) = Cell(s.Pos.Board, k);
 }
 
 // The first half of stepping back and taking back: the piece returns, a
 // captured piece reappears, Board follows.
-void UndoMoveOnBoard(State& s, const NodeRecord& r) {
+void UndoMoveOnBoard(ChessState& s, const NodeRecord& r) {
   auto& board = s.Pos.Board;
   const int16_t f = r.FromSquare;
   const int16_t t = r.ToSquare;
@@ -60,7 +60,7 @@ void UndoMoveOnBoard(State& s, const NodeRecord& r) {
   }
 }
 
-void FinishCastling(State& s, const NodeRecord& r, bool forward) {
+void FinishCastling(ChessState& s, const NodeRecord& r, bool forward) {
   const bool white = r.FromSquare == 15;
   if (!white && r.FromSquare != 85) return;
   const Code rook = white ? Code("WR") : Code("BR");
@@ -86,7 +86,7 @@ void FinishCastling(State& s, const NodeRecord& r, bool forward) {
 
 // The rest of a special move when the record is walked: the rook of a
 // castling, the pawn taken en passant (forward), the promoted piece.
-void FinishSpecialMove(State& s, const NodeRecord& r, bool forward) {
+void FinishSpecialMove(ChessState& s, const NodeRecord& r, bool forward) {
   auto& board = s.Pos.Board;
   const Code special = r.Special;
   if (special == Code("CK") || special == Code("CQ")) {
@@ -197,14 +197,14 @@ AppendUndo Snapshot(const RecordState& rec) {
 
 // A promotion piece was chosen for a move that then found no room: the
 // pawn comes back on the to-square, so the caller can undo a plain move.
-void RevertPromotion(State& s, int16_t to, Code pawn) {
+void RevertPromotion(ChessState& s, int16_t to, Code pawn) {
   ShowMove(s, std::nullopt, to, Cell(s.Pos.Board, to), kFalse);
   ShowMove(s, std::nullopt, to, pawn, kFalse);
   Cell(s.Pos.Board, to) = pawn;
   Cell(s.Pos.DisplayBoard, to) = pawn;
 }
 
-void WithdrawAppend(State& s, const AppendUndo& undo) {
+void WithdrawAppend(ChessState& s, const AppendUndo& undo) {
   RecordState& rec = s.Rec;
   const NodeRecord r = At(rec, undo.Node);
   UndoMoveOnBoard(s, r);
@@ -230,7 +230,7 @@ void WithdrawAppend(State& s, const AppendUndo& undo) {
 
 }  // namespace
 
-void ShowRecordedMove(State& s, int16_t from, int16_t to) {
+void ShowRecordedMove(ChessState& s, int16_t from, int16_t to) {
   const Code code = Cell(s.Pos.Board, from);
   ShowMove(s, from, to, code, kFalse);
   ShowMove(s, to, to, code, kTrue);
@@ -267,7 +267,7 @@ bool MayFollow(const RecordState& rec, const Position& pos, int16_t from, int16_
   return c.Special == predicted && (predicted == Code("EP") || c.Material == captured);
 }
 
-AppendPlan PlanAppend(const State& s, const Position& pos, int16_t from, int16_t to) {
+AppendPlan PlanAppend(const ChessState& s, const Position& pos, int16_t from, int16_t to) {
   const RecordState& rec = s.Rec;
   AppendPlan plan;
   plan.pos = pos;
@@ -310,8 +310,8 @@ NodeRecord NewNode(RecordState& rec, const AppendPlan& plan, int16_t from, int16
 // the record steps along the line. Otherwise (another promotion piece) a new
 // line is needed: nothing when there is room for it, else the refusal, the
 // pawn back on its square.
-std::optional<AppendOutcome> FollowLine(State& s, const AppendPlan& plan, NodeRecord& node, AppendUndo& undo,
-                                        int16_t to) {
+std::optional<AppendOutcome> FollowLine(ChessState& s, const AppendPlan& plan, NodeRecord& node,
+                                        AppendUndo& undo, int16_t to) {
   RecordState& rec = s.Rec;
   ApplySpecialMoveTo(s, node);
   const NodeRecord& c = At(rec, plan.pos.continuation);
@@ -355,7 +355,8 @@ void OpenLineForMove(RecordState& rec, const AppendPlan& plan, const BoardCells&
 // move it follows is linked from it; a line's first move hangs on its
 // branch move, whose NextIndex stays in its line. The special part is made
 // here unless following the line already made it. Returns the index.
-int16_t LinkNode(State& s, const AppendPlan& plan, const NodeRecord& node, bool applied, AppendUndo& undo) {
+int16_t LinkNode(ChessState& s, const AppendPlan& plan, const NodeRecord& node, bool applied,
+                 AppendUndo& undo) {
   RecordState& rec = s.Rec;
   const int16_t index = plan.into_first_record ? int16_t{0} : FindFreeNode(rec);
   if (plan.here != nullptr && plan.here->LineNum == rec.CurrentLine) At(rec, plan.pos.here).NextIndex = index;
@@ -372,7 +373,7 @@ int16_t LinkNode(State& s, const AppendPlan& plan, const NodeRecord& node, bool 
 
 }  // namespace
 
-AppendOutcome AppendMove(State& s, int16_t from, int16_t to) {
+AppendOutcome AppendMove(ChessState& s, int16_t from, int16_t to) {
   const RecordCheck check(s.Rec);
   if (from == 0) return {AppendResult::Nothing};
   RecordState& rec = s.Rec;
@@ -414,7 +415,7 @@ AppendOutcome AppendMove(State& s, int16_t from, int16_t to) {
   return {result};
 }
 
-void StepForward(State& s) {
+void StepForward(ChessState& s) {
   const RecordCheck check(s.Rec);
   RecordState& rec = s.Rec;
   rec.LastAppend = AppendUndo{};
@@ -437,7 +438,7 @@ void StepForward(State& s) {
 
 // With no current move (right after a line switch) there is nothing to
 // undo; the game's first move is not stepped over.
-void StepBack(State& s) {
+void StepBack(ChessState& s) {
   const RecordCheck check(s.Rec);
   RecordState& rec = s.Rec;
   rec.LastAppend = AppendUndo{};
@@ -450,7 +451,7 @@ void StepBack(State& s) {
   FinishSpecialMove(s, r, false);
 }
 
-void TakeBack(State& s) {
+void TakeBack(ChessState& s) {
   const RecordCheck check(s.Rec);
   RecordState& rec = s.Rec;
   const AppendUndo undo = rec.LastAppend;
@@ -483,7 +484,7 @@ void TakeBack(State& s) {
   FinishSpecialMove(s, r, false);
 }
 
-void DeleteBranchLines(State& s, int16_t node) {
+void DeleteBranchLines(ChessState& s, int16_t node) {
   RecordState& rec = s.Rec;
   if (!HoldsMove(rec, node)) return;
   const int16_t line = At(rec, node).LineNum;
@@ -506,7 +507,7 @@ void DeleteBranchLines(State& s, int16_t node) {
   }
 }
 
-void GoToLineEnd(State& s) {
+void GoToLineEnd(ChessState& s) {
   // Also right after a line switch (no current move yet): step into the
   // line. Stops when a step makes no progress; bounded by the table size.
   RecordState& rec = s.Rec;

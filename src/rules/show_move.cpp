@@ -13,7 +13,7 @@ Code Trimmed(Code code) {
 
 }  // namespace
 
-void ShowMove(State& s, std::optional<Square> source, Square target, Code code, int16_t drop) {
+void ShowMove(ChessState& s, std::optional<Square> source, Square target, Code code, int16_t drop) {
   BoardCells& shown = s.Pos.DisplayBoard;
   const BoardCells& board = s.Pos.Board;
   auto cell_of = [](Square square) -> int { return (square >= 0 && square < 100) ? square : -1; };
@@ -51,7 +51,7 @@ void ShowMove(State& s, std::optional<Square> source, Square target, Code code, 
   s.View->Draw(toggles);
 }
 
-void Place(State& s, Code code, Square square) {
+void Place(ChessState& s, Code code, Square square) {
   ShowMove(s, std::nullopt, square, code, kFalse);
 }
 

@@ -14,10 +14,10 @@ namespace gambitry {
 
 // source: the square left, or none (a place). drop: -1 or 0. A square off
 // the 10 x 10 array touches no cell and draws nothing.
-void ShowMove(State& s, std::optional<Square> source, Square target, Code code, int16_t drop);
+void ShowMove(ChessState& s, std::optional<Square> source, Square target, Code code, int16_t drop);
 
 // A place: toggles code's picture on the square, as every special effect
 // draws.
-void Place(State& s, Code code, Square square);
+void Place(ChessState& s, Code code, Square square);
 
 }  // namespace gambitry

@@ -10,7 +10,7 @@
 namespace gambitry {
 namespace {
 
-const NodeRecord* PreviousNode(const State& s, int16_t prev_index) {
+const NodeRecord* PreviousNode(const ChessState& s, int16_t prev_index) {
   if (prev_index < 0 || prev_index >= NoNode) return nullptr;
   return &s.Rec.NodeTable[static_cast<size_t>(prev_index)];
 }
@@ -18,7 +18,7 @@ const NodeRecord* PreviousNode(const State& s, int16_t prev_index) {
 // The pawn a pawn's move from -> to takes en passant after the previous
 // move: the move table's own test (the pawn beside from that has just
 // stepped two squares), and the move goes to the square behind it.
-std::optional<Square> EnPassantCapture(const State& s, int16_t from, int16_t to, int16_t prev_index) {
+std::optional<Square> EnPassantCapture(const ChessState& s, int16_t from, int16_t to, int16_t prev_index) {
   const NodeRecord* p = PreviousNode(s, prev_index);
   if (p == nullptr || to < 0 || to > 99) return std::nullopt;
   const char mover = s.Pos.Board[static_cast<size_t>(to)].Colour();
@@ -31,13 +31,13 @@ std::optional<Square> EnPassantCapture(const State& s, int16_t from, int16_t to,
 // built for the side that has just moved lists that destination: an
 // illegal drop (no rook in the corner, a piece between) is then an
 // ordinary king move, and taking it back moves no rook and loses nothing.
-bool CastlingListed(const State& s, int16_t from, int16_t to) {
+bool CastlingListed(const ChessState& s, int16_t from, int16_t to) {
   return IsOffList(s.Moves, from, to) == 0;
 }
 
 }  // namespace
 
-Code PredictSpecial(const State& s, int16_t from, int16_t to, int16_t prev_index) {
+Code PredictSpecial(const ChessState& s, int16_t from, int16_t to, int16_t prev_index) {
   if (to < 0 || to > 99) return Code("RM");
   const Code piece = s.Pos.Board[static_cast<size_t>(to)];
   const char kind = piece.Kind();
@@ -56,7 +56,7 @@ Code PredictSpecial(const State& s, int16_t from, int16_t to, int16_t prev_index
   return Code("RM");
 }
 
-void ApplySpecialMoveTo(State& s, NodeRecord& node) {
+void ApplySpecialMoveTo(ChessState& s, NodeRecord& node) {
   auto& board = s.Pos.Board;
   auto& buffer = s.Rec.NodeBuffer;
   const int16_t from = node.FromSquare;
@@ -112,7 +112,7 @@ void ApplySpecialMoveTo(State& s, NodeRecord& node) {
   }
 }
 
-void ApplySpecialMove(State& s) {
+void ApplySpecialMove(ChessState& s) {
   const int16_t current = s.Rec.CurrentNode;
   if (current >= 0 && current < NoNode) {
     ApplySpecialMoveTo(s, s.Rec.NodeTable[static_cast<size_t>(current)]);

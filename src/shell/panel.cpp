@@ -208,6 +208,8 @@ void NestedPoll(State& s) {
   PollPanel(s);
 }
 
+// The record's commands take the core's part of the state, hence the
+// small forwarding lambdas.
 struct Command {
   std::string_view key;
   void (*action)(State&);
@@ -225,11 +227,11 @@ constexpr std::array<Command, 16> kCommands = {{
     {"?", ShowHelpScreen},
     {"I", ShowLineInfo},
     {"R", RedrawPieces},
-    {"B", StepBack},
-    {"F", StepForward},
-    {"T", TakeBack},
+    {"B", [](State& s) { StepBack(s); }},
+    {"F", [](State& s) { StepForward(s); }},
+    {"T", [](State& s) { TakeBack(s); }},
     {"M", NestedPoll},
-    {"L", GoToLineEnd},
+    {"L", [](State& s) { GoToLineEnd(s); }},
     {"E", ShowAnalysisScreen},
 }};
 

@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A headless game for rules and record tests: the board set up on the
-// screen, an empty record, and a drop helper that carries a piece and
-// drops it through the board input's own drop (draw, commit, record, flip,
-// test, take back a refused move).
+// screen, an empty record, and a move helper that plays a move the way the
+// board input does, but through the record's own operations (the core
+// rig's PlayMove), with promotions answered from a script.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "display/build_move_table.h"
@@ -18,8 +21,7 @@
 #include "record/stepping.h"
 #include "rules/board.h"
 #include "rules/move_table.h"
-#include "shell/board_input.h"
-#include "shell/promotion_prompt.h"
+#include "support/core_rig.h"
 #include "support/machine.h"
 
 namespace gambitry::testing {
@@ -29,7 +31,9 @@ using Frame = std::array<uint8_t, kBytesPerRow * kScreenHeight>;
 class Game {
  public:
   Game() : s(m.state) {
-    UsePanelPromotionPrompt(s);
+    auto prompt = std::make_unique<ScriptedPromotion>(s);
+    promotion = prompt.get();
+    s.Promotion = std::move(prompt);
     s.P.InstallErrorHandler([this](int error) {
       // As in the program, a put that would leave the board view (the mark
       // of a destination on rank 8, shown after a refused drop) is skipped.
@@ -64,25 +68,16 @@ class Game {
     BuildMoveTable(s);
   }
 
-  // Drags the piece on from onto to and lets go there, through the board
-  // input's own drop; key answers a promotion prompt. True when the move
-  // stands.
+  // Plays the move from -> to as the board input does, in record
+  // operations; key answers a promotion (R, N, B or Q, either case). True
+  // when the move stands.
   bool Play(int from, int to, const std::string& key = "") {
-    if (!key.empty()) m.backend.Key(key);
+    promotion->next = key.empty() ? 'Q' : static_cast<char>(std::toupper(static_cast<unsigned char>(key[0])));
     BuildMoveTable(s);  // as the main loop does before every poll
-    const Code code = s.Pos.Board[from];
-    const char target_colour = s.Pos.Board[to].Colour();
-    // The board poll has carried the piece onto the target, and the pointer
-    // rests there when the button comes up.
-    const Pixel target = SquareOrigin(to);
-    ShowMoveAt(s, SquareOrigin(from), target, code, kFalse);
-    s.Run.LastPointerX = target.x;
-    s.Run.LastPointerY = target.y;
-    const DropOutcome drop =
-        DropPiece(s, target, code, target_colour, static_cast<int16_t>(from), static_cast<int16_t>(to));
-    last = drop.Append;
+    const PlayedMove move = PlayMove(s, from, to);
+    last = move.append;
     BuildMoveTable(s);  // the main loop again, before the next poll
-    return drop.Stands;
+    return move.stands;
   }
 
   // The record commands, each followed by the main loop's table build.
@@ -108,6 +103,7 @@ class Game {
   State& s;
   std::vector<int> errors;
   AppendOutcome last;
+  ScriptedPromotion* promotion = nullptr;
 };
 
 // The screen a position shows when drawn from scratch.
