@@ -11,10 +11,10 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "pgn/game_list.h"
 #include "pgn/game_tags.h"
 #include "pgn/pgn_reader.h"
 #include "pgn/pgn_stream.h"
+#include "pgn_tool/game_list.h"
 
 using gambitry::fuzz::Require;
 

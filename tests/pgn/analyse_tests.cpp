@@ -11,8 +11,8 @@
 #include <optional>
 #include <sstream>
 
-#include "pgn/pgn_tool.h"
 #include "pgn_test_support.h"
+#include "pgn_tool/pgn_tool.h"
 #include "support/fake_engine.h"
 #include "support/machine.h"
 

@@ -10,13 +10,13 @@
 #include <map>
 #include <sstream>
 
-#include "pgn/game_folder.h"
 #include "pgn/game_tags.h"
 #include "pgn/pgn_reader.h"
 #include "pgn/pgn_stream.h"
-#include "pgn/pgn_tool.h"
 #include "pgn/record_import.h"
 #include "pgn_test_support.h"
+#include "pgn_tool/game_folder.h"
+#include "pgn_tool/pgn_tool.h"
 #include "support/machine.h"
 
 namespace gambitry::pgn {

@@ -6,9 +6,9 @@
 #include <sstream>
 
 #include "pgn/pgn_reader.h"
-#include "pgn/pgn_tool.h"
 #include "pgn/record_import.h"
 #include "pgn_test_support.h"
+#include "pgn_tool/pgn_tool.h"
 #include "support/machine.h"
 
 namespace gambitry::pgn {

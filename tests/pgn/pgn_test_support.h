@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "pgn/chess_position.h"
-#include "pgn/game_folder.h"
+#include "pgn_tool/game_folder.h"
 #include "state/state.h"
 
 namespace gambitry::pgn::testing {

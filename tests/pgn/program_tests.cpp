@@ -8,7 +8,7 @@
 
 #include "display/pictures.h"
 #include "pgn/chess_position.h"
-#include "pgn/pgn_tool.h"
+#include "pgn_tool/pgn_tool.h"
 #include "platform/platform.h"
 #include "record/game_record.h"
 #include "record/lines.h"

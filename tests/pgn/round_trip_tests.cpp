@@ -6,8 +6,8 @@
 #include <sstream>
 
 #include "pgn/comment_text.h"
-#include "pgn/pgn_tool.h"
 #include "pgn_test_support.h"
+#include "pgn_tool/pgn_tool.h"
 #include "support/machine.h"
 
 namespace gambitry::pgn {

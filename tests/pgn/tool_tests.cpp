@@ -7,8 +7,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "pgn/pgn_tool.h"
 #include "pgn_test_support.h"
+#include "pgn_tool/pgn_tool.h"
 #include "support/machine.h"
 
 namespace gambitry::pgn {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "pgn/pgn_analyse.h"
+#include "pgn_tool/pgn_analyse.h"
 
 #include <unistd.h>
 
@@ -13,11 +13,11 @@
 #include "engine/engine_lookup.h"
 #include "engine/engine_position.h"
 #include "pgn/chess_position.h"
-#include "pgn/game_folder.h"
 #include "pgn/pgn_writer.h"
 #include "pgn/record_export.h"
 #include "pgn/san.h"
-#include "pgn/tool_exit.h"
+#include "pgn_tool/game_folder.h"
+#include "pgn_tool/tool_exit.h"
 
 namespace gambitry::pgn {
 namespace fs = std::filesystem;
@@ -139,13 +139,7 @@ class Analyser {
     ++done_;
     Progress();
     engine::FenFields f;
-    f.Board = pos.Board;
-    f.WhiteToMove = pos.WhiteToMove;
-    f.WhiteKingSide = pos.WhiteKingSide;
-    f.WhiteQueenSide = pos.WhiteQueenSide;
-    f.BlackKingSide = pos.BlackKingSide;
-    f.BlackQueenSide = pos.BlackQueenSide;
-    f.EnPassant = pos.EnPassant;
+    static_cast<CellPosition&>(f) = pos;
     f.HalfMoveClock = halfmove;
     f.FullMoveNumber = pos.Ply / 2 + 1;
     if (!engine::ImpossibleReason(f.Board, f.WhiteToMove).empty()) return true;

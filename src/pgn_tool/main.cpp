@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "pgn/pgn_tool.h"
+#include "pgn_tool/pgn_tool.h"
 
 #ifndef GAMBITRY_VERSION
 #define GAMBITRY_VERSION "unknown"

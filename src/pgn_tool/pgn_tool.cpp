@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "pgn/pgn_tool.h"
+#include "pgn_tool/pgn_tool.h"
 
 #include <fstream>
 #include <iostream>
@@ -9,15 +9,15 @@
 #include <sstream>
 
 #include "files/game_files.h"
-#include "pgn/game_folder.h"
-#include "pgn/game_list.h"
-#include "pgn/pgn_analyse.h"
 #include "pgn/pgn_reader.h"
 #include "pgn/pgn_stream.h"
 #include "pgn/pgn_writer.h"
 #include "pgn/record_export.h"
 #include "pgn/record_import.h"
-#include "pgn/tool_exit.h"
+#include "pgn_tool/game_folder.h"
+#include "pgn_tool/game_list.h"
+#include "pgn_tool/pgn_analyse.h"
+#include "pgn_tool/tool_exit.h"
 
 namespace gambitry::pgn {
 namespace fs = std::filesystem;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "pgn/game_list.h"
+#include "pgn_tool/game_list.h"
 
 #include <charconv>
 #include <ostream>

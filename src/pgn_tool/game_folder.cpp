@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "pgn/game_folder.h"
+#include "pgn_tool/game_folder.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
