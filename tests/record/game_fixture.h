@@ -11,7 +11,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "display/build_move_table.h"
@@ -31,9 +30,7 @@ using Frame = std::array<uint8_t, kBytesPerRow * kScreenHeight>;
 class Game {
  public:
   Game() : s(m.state) {
-    auto prompt = std::make_unique<ScriptedPromotion>(s);
-    promotion = prompt.get();
-    s.Promotion = std::move(prompt);
+    s.Promotion = std::make_unique<ScriptedPromotion>(s);
     s.P.InstallErrorHandler([this](int error) {
       // As in the program, a put that would leave the board view (the mark
       // of a destination on rank 8, shown after a refused drop) is skipped.
@@ -72,7 +69,12 @@ class Game {
   // operations; key answers a promotion (R, N, B or Q, either case). True
   // when the move stands.
   bool Play(int from, int to, const std::string& key = "") {
-    promotion->next = key.empty() ? 'Q' : static_cast<char>(std::toupper(static_cast<unsigned char>(key[0])));
+    // A test may put the shell's prompt in place instead: it reads key.
+    if (ScriptedPromotion* scripted = Scripted())
+      scripted->next =
+          key.empty() ? 'Q' : static_cast<char>(std::toupper(static_cast<unsigned char>(key[0])));
+    else if (!key.empty())
+      m.backend.Key(key);
     BuildMoveTable(s);  // as the main loop does before every poll
     const PlayedMove move = PlayMove(s, from, to);
     last = move.append;
@@ -94,6 +96,9 @@ class Game {
     BuildMoveTable(s);
   }
 
+  // The scripted prompt, unless a test has put another in its place.
+  ScriptedPromotion* Scripted() const { return dynamic_cast<ScriptedPromotion*>(s.Promotion.get()); }
+
   Frame Screen() const { return m.platform.screen().Bits(); }
   std::string Invariants() const { return CheckRecordInvariants(s.Rec); }
   const NodeRecord& Node(int i) const { return s.Rec.NodeTable[static_cast<size_t>(i)]; }
@@ -103,7 +108,6 @@ class Game {
   State& s;
   std::vector<int> errors;
   AppendOutcome last;
-  ScriptedPromotion* promotion = nullptr;
 };
 
 // The screen a position shows when drawn from scratch.

@@ -212,7 +212,8 @@ TEST(SpecialMoveTest, PromotionAsksForThePieceAndRecordsIt) {
     EXPECT_EQ(n.Material, Code::FromText(c.captured));
     EXPECT_EQ(g.At(c.to), Code::FromText(c.expected));
     EXPECT_EQ(g.At(c.from), kEmpty);
-    EXPECT_EQ(g.promotion->asked, 1);
+    ASSERT_NE(g.Scripted(), nullptr);
+    EXPECT_EQ(g.Scripted()->asked, 1);
     ExpectInStep(g);
     EXPECT_EQ(g.Screen(), FrameOf(g.s.Pos.Board));
   }
