@@ -13,9 +13,9 @@
 #include "rules/move_table.h"
 #include "shell/board_input.h"
 #include "shell/errors.h"
-#include "shell/promotion_prompt.h"
 #include "shell/file_dialogs.h"
 #include "shell/panel.h"
+#include "shell/promotion_prompt.h"
 #include "text/text.h"
 
 namespace gambitry {

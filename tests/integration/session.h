@@ -18,9 +18,9 @@
 #include "rules/move_table.h"
 #include "shell/board_input.h"
 #include "shell/errors.h"
-#include "shell/promotion_prompt.h"
 #include "shell/panel.h"
 #include "shell/program.h"
+#include "shell/promotion_prompt.h"
 #include "support/machine.h"
 #include "support/recording_backend.h"
 
