@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -149,6 +150,13 @@ void OpenOrNextLine(State& s) {
   if (!NextLine(s)) ShowMessageBox(s, kNoMoreLines);
 }
 
+// T: what the take-back deletes takes its comments and symbols along.
+void TakeBackCommand(State& s) {
+  const auto before = std::make_unique<RecordState>(s.Rec);
+  TakeBack(s);
+  ForgetComments(s, PositionsGone(*before, s.Rec));
+}
+
 void PreviousLineCommand(State& s) {
   static_cast<void>(PreviousLine(s));
 }
@@ -229,7 +237,7 @@ constexpr std::array<Command, 16> kCommands = {{
     {"R", RedrawPieces},
     {"B", [](State& s) { StepBack(s); }},
     {"F", [](State& s) { StepForward(s); }},
-    {"T", [](State& s) { TakeBack(s); }},
+    {"T", TakeBackCommand},
     {"M", NestedPoll},
     {"L", [](State& s) { GoToLineEnd(s); }},
     {"E", ShowAnalysisScreen},
