@@ -21,10 +21,6 @@ void RecoverCutShortSave(State& s, const std::string& base);
 // Where a game changed since its last save or load is kept when the
 // program ends or starts a new game: UNSAVED.GAM and UNSAVED.HBD.
 inline constexpr std::string_view kUnsavedBase = "UNSAVED.";
-// The record as its game files hold it (nodes, then the start boards of
-// lines 0..HighLine), free records all alike: two records with the same
-// image save the same game.
-std::string RecordImage(const RecordState& rec);
 // The record now on the board is the one on disk (after a save or a load,
 // and at a new game, which has nothing to lose).
 void MarkRecordSaved(State& s);

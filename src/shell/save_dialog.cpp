@@ -3,7 +3,6 @@
 // and the keeping of a game that would otherwise be lost at the end.
 #include <cstdio>
 #include <functional>
-#include <memory>
 #include <span>
 
 #include "display/panel_area.h"
@@ -235,19 +234,6 @@ void SaveGame(State& s) {
     MarkRecordSaved(s);
     return;
   }
-}
-
-std::string RecordImage(const RecordState& rec) {
-  // Free records carry no meaning: whatever an earlier move left in them,
-  // they count as one and the same.
-  auto canonical = std::make_unique<RecordState>(rec);
-  for (NodeRecord& node : canonical->NodeTable) {
-    if (node.LineNum == -1) {
-      node = NodeRecord{};
-      node.LineNum = -1;
-    }
-  }
-  return EncodeGam(*canonical) + EncodeHbd(*canonical);
 }
 
 void MarkRecordSaved(State& s) {
