@@ -24,6 +24,14 @@ inline constexpr std::string_view kCommentNotWritten = "Comment cannot be writte
 // "BASE\TXTllnnn.DAT" for a game name, line and node number.
 std::string CommentFileName(std::string_view game_name, int line, int node_num);
 
+// The file beside the comment files that keeps an imported game's tags,
+// result and annotation symbols.
+inline constexpr std::string_view kTagsFileName = "TAGS.PGN";
+
+// The most bytes a file of a comment directory (a comment file, TAGS.PGN)
+// is read with; a larger one is no file of this program's.
+inline constexpr size_t kMostCommentFolderFileBytes = size_t{16} << 20;
+
 // Beside the comment files an imported game keeps TAGS.PGN, whose
 // "[%nag LINE NODE N...]" commands give the annotation symbols of a move.
 // The numbers of the first such command in text (with "$" before a number

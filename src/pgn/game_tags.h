@@ -15,11 +15,12 @@
 #include <utility>
 #include <vector>
 
+#include "files/comments.h"
 #include "pgn/pgn_tree.h"
 
 namespace gambitry::pgn {
 
-inline constexpr std::string_view kTagsFileName = "TAGS.PGN";
+using gambitry::kTagsFileName;
 
 // (line, node number of the move) -> its annotation symbols.
 using NagMap = std::map<std::pair<int, int>, std::vector<int>>;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "pgn_tool/pgn_tool.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -279,6 +280,12 @@ Exit status: 0 when done, 1 when refused or failed, 2 on wrong usage.
 
 int RunPgnTool(const std::vector<std::string>& args, const fs::path& dir, std::istream& in, std::ostream& out,
                std::ostream& err) {
+  // An import or a save cut short is made whole before any command looks
+  // at the games.
+  static const std::vector<std::string> kCommands = {"export", "import", "list", "analyse", "analyze"};
+  if (!args.empty() && std::find(kCommands.begin(), kCommands.end(), args.front()) != kCommands.end()) {
+    for (const std::string& line : RecoverCutShortImports(dir)) err << "gambitry-pgn: " << line << "\n";
+  }
   if (!args.empty() && (args.front() == "analyse" || args.front() == "analyze")) {
     return RunAnalyse(args, dir, out, err);
   }

@@ -449,6 +449,28 @@ int DosFiles::Remove(std::string_view name) {
   return 0;
 }
 
+int DosFiles::RemoveAll(std::string_view name) {
+  fs::path path;
+  if (const int err = Resolve(name, path); err != 0) return err;
+  std::error_code ec;
+  fs::remove_all(path, ec);
+  return ec ? ErrorFromErrno(ec.value()) : 0;
+}
+
+int DosFiles::List(std::string_view name, std::vector<std::string>& names) const {
+  names.clear();
+  fs::path path = root_;
+  if (!name.empty()) {
+    if (const int err = Resolve(name, path); err != 0) return err;
+  }
+  std::error_code ec;
+  if (fs::symlink_status(path, ec).type() != fs::file_type::directory) return kErrPathNotFound;
+  for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
+    names.push_back(it->path().filename().string());
+  }
+  return ec ? ErrorFromErrno(ec.value()) : 0;
+}
+
 bool DosFiles::Exists(std::string_view name) const {
   fs::path path;
   if (Resolve(name, path) != 0) return false;

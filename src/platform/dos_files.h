@@ -84,6 +84,11 @@ class DosFiles {
   int MakeDirectory(std::string_view name);                // 75 when it exists
   int Rename(std::string_view from, std::string_view to);  // replaces "to"
   int Remove(std::string_view name);
+  // A file, or a directory with everything in it (links removed, never
+  // followed).
+  int RemoveAll(std::string_view name);
+  // The names in a directory ("" the root), in no particular order.
+  int List(std::string_view name, std::vector<std::string>& names) const;
   bool Exists(std::string_view name) const;
   // Whole-file read for readers that check a file before using it: at most
   // limit bytes; *longer tells whether the file held more (its size is
