@@ -123,8 +123,8 @@ int Export(const Options& options, const fs::path& dir, std::ostream& out, std::
   if (!options.output || *options.output == "-") {
     out << text;
     out.flush();
-    if (!out) return Fail(err, "cannot write the PGN to standard output");
-    return kDone;
+    // main tells why, with the cause, as for every command's output.
+    return out ? kDone : kFailed;
   }
   // Like the game files on import, an existing file is kept unless forced.
   const fs::path target = dir / *options.output;
