@@ -11,7 +11,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <system_error>
+#include <tuple>
 #include <vector>
 
 #include "files/comments.h"
@@ -138,6 +140,10 @@ std::string CommentLeaf(const std::string& base, int line, int node_num) {
 
 }  // namespace
 
+std::string Cause(int error) {
+  return std::error_code(error, std::generic_category()).message();
+}
+
 std::string GameBaseName(std::string_view name, std::string& why) {
   const std::string shown = Shortened(name);
   if (!CheckGameName(name)) {
@@ -189,10 +195,13 @@ bool ReadSavedGame(const fs::path& dir, const std::string& base, RecordState& re
   }
   bool gam_longer = false;
   bool hbd_longer = false;
-  if (!ReadBytes(gam_path, gam, kGamBytes, &gam_longer) ||
-      !ReadBytes(hbd_path, hbd, kHbdMostBytes, &hbd_longer)) {
-    why = "the files of the game " + base + " cannot be read";
-    return false;
+  for (const auto& [path, bytes, most, longer] : {std::tuple{gam_path, &gam, kGamBytes, &gam_longer},
+                                                  std::tuple{hbd_path, &hbd, kHbdMostBytes, &hbd_longer}}) {
+    errno = 0;
+    if (!ReadBytes(path, *bytes, static_cast<size_t>(most), longer)) {
+      why = "cannot read " + path.filename().string() + (errno != 0 ? ": " + Cause(errno) : std::string());
+      return false;
+    }
   }
   if (gam_longer || hbd_longer) {
     why = "the files of the game " + base +
@@ -213,8 +222,10 @@ bool ReadSavedGame(const fs::path& dir, const std::string& base, RecordState& re
     ParseCommentName(file.filename().string(), line, node_num);
     std::string rows;
     // Rows past those the editor keeps are no part of the comment.
+    errno = 0;
     if (!ReadBytes(file, rows, kMostCommentBytes)) {
-      why = "the comment file " + base + "/" + file.filename().string() + " cannot be read";
+      why = "the comment file " + base + "/" + file.filename().string() + " cannot be read" +
+            (errno != 0 ? ": " + Cause(errno) : std::string());
       return false;
     }
     std::string text = CommentRowsToText(rows);
@@ -250,10 +261,6 @@ bool ReadGameTags(const fs::path& dir, const std::string& base, GameTags& tags, 
 }
 
 namespace {
-
-std::string Cause(int error) {
-  return std::error_code(error, std::generic_category()).message();
-}
 
 // The host's files for the game replacement, in dir: every part of a name
 // found ignoring case, as the program finds it; never through a link.
@@ -339,6 +346,52 @@ class HostGameFiles final : public GameFileSystem {
 };
 
 }  // namespace
+
+// Writes text as the file target: beside it first, flushed, then renamed
+// over it, so a failure (a full disk) leaves the old file whole. Through a
+// symbolic link the file it names is replaced; an existing file keeps its
+// permissions.
+bool WriteFileSafely(fs::path target, const std::string& shown, const std::string& text, std::string& why) {
+  std::error_code ec;
+  if (fs::is_symlink(target, ec)) {
+    const fs::path real = fs::weakly_canonical(target, ec);
+    if (!ec) target = real;
+  }
+  struct stat old {};
+  const bool existed = ::stat(target.c_str(), &old) == 0;
+  if (existed && S_ISDIR(old.st_mode)) {
+    why = "cannot write " + shown + ": " + Cause(EISDIR);
+    return false;
+  }
+  fs::path aside;
+  int fd = -1;
+  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    aside = target.parent_path() / ("." + target.filename().string() + ".new" + std::to_string(attempt));
+    fd = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    why = "cannot write " + shown + ": " + Cause(errno);
+    return false;
+  }
+  int error = 0;
+  if (existed && ::fchmod(fd, old.st_mode & 07777) != 0) error = errno;
+  for (size_t done = 0; error == 0 && done < text.size();) {
+    const ssize_t put = ::write(fd, text.data() + done, text.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) error = errno;
+    if (put > 0) done += static_cast<size_t>(put);
+  }
+  if (error == 0 && ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && std::rename(aside.c_str(), target.c_str()) != 0) error = errno;
+  if (error != 0) {
+    ::unlink(aside.c_str());
+    why = "cannot write " + shown + ": " + Cause(error) + (existed ? "; the old " + shown + " is kept" : "");
+    return false;
+  }
+  return true;
+}
 
 std::vector<std::string> RecoverCutShortImports(const fs::path& dir) {
   HostGameFiles files(dir, {});

@@ -51,6 +51,18 @@ using FileWriter = std::function<bool(const std::filesystem::path&, std::string_
 // should a later one fail, so a failure anywhere leaves the old game and
 // every old comment file as they were, and nothing of the new game behind.
 // write (for tests) replaces the writing of the new files.
+// Writes text as the file target (an export's -o FILE): beside it first,
+// flushed, then renamed over it, so a failure (a full disk) leaves the old
+// file whole and nothing beside it. Through a symbolic link the file it
+// names is replaced; an existing file keeps its permissions. false and why
+// (naming shown and the cause) when it cannot.
+bool WriteFileSafely(std::filesystem::path target, const std::string& shown, const std::string& text,
+                     std::string& why);
+
+// The cause of a failed call (an errno) in words: "No such file or
+// directory", "Permission denied", "Is a directory".
+std::string Cause(int error);
+
 // Finishes or clears every game replacement of dir that was cut short (an
 // import or a save killed halfway), as the program does at its start; one
 // line for each, to be told.

@@ -90,59 +90,9 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
   return true;
 }
 
-std::string Cause(int error) {
-  return std::error_code(error, std::generic_category()).message();
-}
-
 std::string PlaceText(const std::string& file, SourcePlace place) {
   if (place.Line <= 0) return file + ": ";
   return file + ":" + std::to_string(place.Line) + ":" + std::to_string(place.Column) + ": ";
-}
-
-// Writes text as the file target: beside it first, flushed, then renamed
-// over it, so a failure (a full disk) leaves the old file whole. Through a
-// symbolic link the file it names is replaced; an existing file keeps its
-// permissions.
-bool WriteFileSafely(fs::path target, const std::string& shown, const std::string& text, std::string& why) {
-  std::error_code ec;
-  if (fs::is_symlink(target, ec)) {
-    const fs::path real = fs::weakly_canonical(target, ec);
-    if (!ec) target = real;
-  }
-  struct stat old {};
-  const bool existed = ::stat(target.c_str(), &old) == 0;
-  if (existed && S_ISDIR(old.st_mode)) {
-    why = "cannot write " + shown + ": " + Cause(EISDIR);
-    return false;
-  }
-  fs::path aside;
-  int fd = -1;
-  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-    aside = target.parent_path() / ("." + target.filename().string() + ".new" + std::to_string(attempt));
-    fd = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) {
-    why = "cannot write " + shown + ": " + Cause(errno);
-    return false;
-  }
-  int error = 0;
-  if (existed && ::fchmod(fd, old.st_mode & 07777) != 0) error = errno;
-  for (size_t done = 0; error == 0 && done < text.size();) {
-    const ssize_t put = ::write(fd, text.data() + done, text.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0) error = errno;
-    if (put > 0) done += static_cast<size_t>(put);
-  }
-  if (error == 0 && ::fsync(fd) != 0) error = errno;
-  if (::close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && std::rename(aside.c_str(), target.c_str()) != 0) error = errno;
-  if (error != 0) {
-    ::unlink(aside.c_str());
-    why = "cannot write " + shown + ": " + Cause(error) + (existed ? "; the old " + shown + " is kept" : "");
-    return false;
-  }
-  return true;
 }
 
 int Export(const Options& options, const fs::path& dir, std::ostream& out, std::ostream& err) {

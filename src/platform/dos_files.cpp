@@ -15,6 +15,24 @@ namespace gambitry {
 
 namespace fs = std::filesystem;
 
+std::string FileErrorText(int error) {
+  switch (error) {
+    case kErrBadFileNumber: return "Bad file number";
+    case kErrFileNotFound: return "No such file";
+    case kErrDeviceIo: return "Input/output error";
+    case kErrDiskFull: return "Disk full";
+    case kErrInputPastEnd: return "Input past end of file";
+    case kErrBadRecordNumber: return "Bad record number";
+    case kErrBadFileName: return "Bad file name";
+    case kErrDeviceUnavailable: return "Device unavailable";
+    case kErrAccess: return "Permission denied";
+    case kErrPathNotFound: return "No such directory";
+    case 71: return "Disk not ready";
+    case 72: return "Disk media error";
+    default: return "Input/output error";
+  }
+}
+
 int ErrorFromErrno(int host_errno, bool is_directory_part_missing) {
   switch (host_errno) {
     case 0: return kErrDeviceIo;  // a failure without a reason is still a failure

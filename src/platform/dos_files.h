@@ -35,6 +35,10 @@ enum FileError : int {
   kErrPathNotFound = 76,
 };
 
+// A file error number in words, as a message on standard error gives it
+// ("No such file", "Permission denied", "Disk full").
+std::string FileErrorText(int error);
+
 // Maps a host errno to the PC's error number; an unknown failure becomes
 // 57 (Device I/O error), never success.
 int ErrorFromErrno(int host_errno, bool is_directory_part_missing = false);

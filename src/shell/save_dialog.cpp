@@ -283,8 +283,8 @@ bool KeepUnsavedGame(State& s) {
       ReplaceGame(files, Stem(base), NewGameFiles{EncodeGam(s.Rec), EncodeHbd(s.Rec), false, {}}) ==
       ReplaceOutcome::Done;
   if (!kept) {
-    std::fprintf(stderr, "gambitry: the game was not saved and could not be kept in %sGAM (error %d)\n",
-                 base.c_str(), error);
+    std::fprintf(stderr, "gambitry: the game was not saved and could not be kept in %sGAM: %s\n",
+                 base.c_str(), FileErrorText(error).c_str());
     return false;
   }
   MarkRecordSaved(s);
