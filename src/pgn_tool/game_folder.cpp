@@ -366,7 +366,10 @@ bool WriteFileSafely(fs::path target, const std::string& shown, const std::strin
   fs::path aside;
   int fd = -1;
   for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-    aside = target.parent_path() / ("." + target.filename().string() + ".new" + std::to_string(attempt));
+    // Built by appending: g++ 12 sees a false overlap in "." + string.
+    std::string leaf(1, '.');
+    leaf.append(target.filename().string()).append(".new").append(std::to_string(attempt));
+    aside = target.parent_path() / leaf;
     fd = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) break;
   }
