@@ -23,15 +23,8 @@ constexpr int kWhiteMoveColumn = 66;
 constexpr int kBlackMoveColumn = 74;
 constexpr int kPaperBlackColumn = 20;
 
-// "B5" for square 52: the file as a letter (A for file 1), the rank's digits.
-std::string SquareName(int16_t square) {
-  std::string name(1, static_cast<char>(64 + FileOf(square)));
-  name += std::to_string(RankOf(square));
-  return name;
-}
-
 std::string MoveText(const NodeRecord& node, std::string_view separator) {
-  return SquareName(node.FromSquare) + std::string(separator) + SquareName(node.ToSquare);
+  return ListingSquare(node.FromSquare) + std::string(separator) + ListingSquare(node.ToSquare);
 }
 
 // The panel's columns 62..80: typed answers may reach column 80, so a clear

@@ -71,6 +71,31 @@ constexpr bool IsPlayingSquare(int square) {
   return square >= 11 && square <= 88 && FileOf(square) >= 1 && FileOf(square) <= 8;
 }
 
+// The same squares in the 0..63 numbering of standard chess programs:
+// a1 = 0, b1 = 1, ..., h8 = 63 (8 * rank + file, both counted from 0).
+constexpr int Index64(int square) {
+  return (RankOf(square) - 1) * 8 + FileOf(square) - 1;
+}
+constexpr Square SquareOf64(int index) {
+  return SquareAt(index / 8 + 1, index % 8 + 1);
+}
+
+// The one spelling of square names: "e4" for square 45 (PGN, FEN, UCI),
+// "E4" as the line listing and the analysis screen write it.
+inline std::string SquareName(int square) {
+  return std::string{static_cast<char>('a' + FileOf(square) - 1), static_cast<char>('0' + RankOf(square))};
+}
+// The listing writes the rank's digits as a number, so a damaged record's
+// square still reads as what it holds.
+inline std::string ListingSquare(int square) {
+  return static_cast<char>('A' + FileOf(square) - 1) + std::to_string(RankOf(square));
+}
+// 45 for 'e', '4'; 0 when the characters name no square.
+constexpr Square ParseSquareName(char file, char rank) {
+  if (file < 'a' || file > 'h' || rank < '1' || rank > '8') return 0;
+  return SquareAt(rank - '0', file - 'a' + 1);
+}
+
 using BoardCells = std::array<Code, 100>;
 
 // The node table's two answers that name no move: NoNode, the index of

@@ -8,6 +8,7 @@
 #include "display/build_move_table.h"
 #include "rules/board.h"
 #include "rules/move_table.h"
+#include "rules/position.h"
 #include "support/machine.h"
 
 namespace gambitry {
@@ -315,6 +316,135 @@ TEST_F(BuildMoveTableTest, EnPassantComesFromTheCurrentNode) {
   s.Moves.MoveTableStale = kTrue;
   BuildMoveTable(s);
   EXPECT_EQ(Row(s.Moves.MoveTable, 55), (std::vector<int>{65}));
+}
+
+// The move table against the position type of standard chess. The table is
+// the board's own pseudo-legal list and differs on purpose in four ways,
+// each checked here as the only reason for a difference: it lists squares
+// held by the mover's own pieces and by the other king; it offers castling
+// by the placement alone (king and rook at home, squares between empty),
+// without asking whether the king stands in, passes or lands in check; and
+// it does not ask whether a move leaves the mover's own king attacked. The
+// position gets the castling rights the placement allows and the en passant
+// square of the last move, as the record path would give them.
+chess::Position PositionOf(const BoardCells& board, int16_t white_to_move, int16_t last_from,
+                           int16_t last_to) {
+  chess::Position pos = chess::Position::FromCells(board, white_to_move != 0);
+  struct Home {
+    uint8_t right;
+    int king;
+    int rook;
+    Code king_code;
+    Code rook_code;
+  };
+  const Home homes[] = {{chess::kWhiteKingSide, 15, 18, "WK", "WR"},
+                        {chess::kWhiteQueenSide, 15, 11, "WK", "WR"},
+                        {chess::kBlackKingSide, 85, 88, "BK", "BR"},
+                        {chess::kBlackQueenSide, 85, 81, "BK", "BR"}};
+  uint8_t rights = 0;
+  for (const Home& h : homes) {
+    if (board[h.king] == h.king_code && board[h.rook] == h.rook_code) rights |= h.right;
+  }
+  pos.SetCastlingRights(rights);
+  const bool passed = IsPlayingSquare(last_to) && IsPlayingSquare(last_from) &&
+                      board[last_to].Kind() == 'P' && FileOf(last_from) == FileOf(last_to) &&
+                      std::abs(last_to - last_from) == 20 && board[last_to].IsWhite() != (white_to_move != 0);
+  if (passed) pos.SetEnPassant(Index64((last_from + last_to) / 2));
+  return pos;
+}
+
+// Why standard chess has no move for a (from, to) the table lists, or ""
+// when it should have one.
+std::string KnownDifference(const chess::Position& pos, const BoardCells& board, int from, int to) {
+  const Code mover = board[from];
+  const Code target = board[to];
+  if (target.Colour() == mover.Colour()) return "takes its own piece";
+  if (target.Kind() == 'K' && IsPieceCode(target)) return "takes the king";
+  const chess::Colour us = pos.SideToMove();
+  const chess::Colour them = chess::Other(us);
+  if (mover.Kind() == 'K' && std::abs(to - from) == 2) {
+    const int step = to > from ? 1 : -1;
+    for (const int s : {from, from + step, to}) {
+      if (pos.Attacked(Index64(s), them)) return "castles in, through or into check";
+    }
+    return "";
+  }
+  chess::Move m{static_cast<int8_t>(Index64(from)), static_cast<int8_t>(Index64(to)), chess::kNoKind, 0};
+  if (mover.Kind() == 'P' && FileOf(from) != FileOf(to) && target == kEmpty)
+    m.flags = chess::Move::kEnPassant;
+  const chess::Position after = pos.Play(m);
+  if (after.Attacked(after.KingSquare(us), them)) return "leaves its own king in check";
+  return "";
+}
+
+void ExpectTableMatchesPosition(const BoardCells& board, int16_t white_to_move, int16_t last_from,
+                                int16_t last_to) {
+  MoveRows table{};
+  GenerateMoveTable(board, white_to_move, last_from, last_to, table);
+  const chess::Position pos = PositionOf(board, white_to_move, last_from, last_to);
+  chess::MoveList legal;
+  pos.LegalMoves(legal);
+  auto is_legal = [&](int from, int to) {
+    for (const chess::Move& m : legal) {
+      if (m.from == Index64(from) && m.to == Index64(to)) return true;
+    }
+    return false;
+  };
+  const char colour = white_to_move != 0 ? 'W' : 'B';
+  for (int from = 11; from <= 88; ++from) {
+    if (!IsPlayingSquare(from) || board[from].Colour() != colour || !IsPieceCode(board[from])) continue;
+    const std::vector<int> row = Row(table, from);
+    for (const int to : row) {
+      if (is_legal(from, to)) continue;
+      EXPECT_NE(KnownDifference(pos, board, from, to), "")
+          << pos.ToFen() << ": the table lists " << SquareName(from) << SquareName(to)
+          << " but it is missing";
+    }
+    for (const chess::Move& m : legal) {
+      if (SquareOf64(m.from) != from) continue;
+      EXPECT_NE(std::find(row.begin(), row.end(), SquareOf64(m.to)), row.end())
+          << pos.ToFen() << ": " << SquareName(from) << SquareName(SquareOf64(m.to))
+          << " is not in the table";
+    }
+  }
+}
+
+TEST(MoveTableAgainstPosition, EveryListCase) {
+  for (const ListCase& c : ListCases()) {
+    SCOPED_TRACE(c.name);
+    ExpectTableMatchesPosition(c.board, c.white_to_move, c.last_from, c.last_to);
+  }
+}
+
+// The well-known perft positions and every position two plies on: castling
+// both ways, en passant, promotions, pins and checks.
+TEST(MoveTableAgainstPosition, ThePerftPositionsAndTheirTwoPlyTrees) {
+  const char* fens[] = {
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+      "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+      "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+      "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
+      "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
+  };
+  auto check = [](const chess::Position& pos, int16_t last_from, int16_t last_to) {
+    ExpectTableMatchesPosition(pos.ToCells(), Flag(pos.SideToMove() == chess::kWhite), last_from, last_to);
+  };
+  for (const char* fen : fens) {
+    SCOPED_TRACE(fen);
+    chess::Position start;
+    ASSERT_EQ(chess::Position::FromFen(fen, start), "");
+    check(start, 0, 0);
+    chess::MoveList first;
+    start.LegalMoves(first);
+    for (const chess::Move& a : first) {
+      const chess::Position one = start.Play(a);
+      check(one, SquareOf64(a.from), SquareOf64(a.to));
+      chess::MoveList second;
+      one.LegalMoves(second);
+      for (const chess::Move& b : second) check(one.Play(b), SquareOf64(b.from), SquareOf64(b.to));
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,161 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Standard chess, whole: a position (placement, side to move, castling
+// rights, en passant square, clocks), FEN in and out, the checks a set-up
+// position must pass, legal moves, check, mate and stalemate, and playing a
+// move. Squares are numbered 0..63 (a1 = 0, h8 = 63; see Index64 in
+// state/types.h); FromCells and ToCells translate to the board cells of the
+// record. Moves are played by copy: Play returns a new position (it is a
+// hundred bytes), so there is no undo to keep in step. Nothing here uses
+// the heap except the texts of FEN and messages.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "state/types.h"
+
+namespace gambitry::chess {
+
+enum Colour : uint8_t { kWhite = 0, kBlack = 1 };
+constexpr Colour Other(Colour c) {
+  return c == kWhite ? kBlack : kWhite;
+}
+
+// Kind in the low three bits, colour in bit 3; 0 is an empty square.
+enum Kind : uint8_t { kNoKind = 0, kPawn = 1, kKnight = 2, kBishop = 3, kRook = 4, kQueen = 5, kKing = 6 };
+using Piece = uint8_t;
+inline constexpr Piece kNoPiece = 0;
+constexpr Piece MakePiece(Colour c, Kind k) {
+  return static_cast<Piece>(k | (c << 3));
+}
+constexpr Kind KindOf(Piece p) {
+  return static_cast<Kind>(p & 7);
+}
+constexpr Colour ColourOf(Piece p) {
+  return static_cast<Colour>(p >> 3);
+}
+
+// Castling rights, one bit each.
+enum Castling : uint8_t {
+  kWhiteKingSide = 1,
+  kWhiteQueenSide = 2,
+  kBlackKingSide = 4,
+  kBlackQueenSide = 8,
+};
+
+inline constexpr int kNoSquare = -1;
+
+// A move of standard chess on 0..63 squares. Flags say what the squares
+// alone do not: en passant, castling, a double step; promotion names the
+// piece made (kNoKind otherwise).
+struct Move {
+  int8_t from = 0;
+  int8_t to = 0;
+  Kind promotion = kNoKind;
+  uint8_t flags = 0;
+
+  static constexpr uint8_t kCapture = 1;
+  static constexpr uint8_t kEnPassant = 2;
+  static constexpr uint8_t kCastle = 4;
+  static constexpr uint8_t kDoubleStep = 8;
+
+  bool IsCapture() const { return (flags & kCapture) != 0; }
+  bool IsEnPassant() const { return (flags & kEnPassant) != 0; }
+  bool IsCastle() const { return (flags & kCastle) != 0; }
+  friend bool operator==(const Move&, const Move&) = default;
+};
+
+// Enough for any position of standard chess (the known maximum is 218).
+struct MoveList {
+  std::array<Move, 256> moves{};
+  int count = 0;
+
+  void Add(const Move& m) { moves[static_cast<size_t>(count++)] = m; }
+  const Move* begin() const { return moves.data(); }
+  const Move* end() const { return moves.data() + count; }
+  int size() const { return count; }
+};
+
+class Position {
+ public:
+  // An empty board, White to move, no rights, clocks 0 and 1.
+  Position() = default;
+  static Position Start();
+
+  // Reads a FEN strictly: six fields split by single spaces. Returns "" and
+  // the position, or the field that is wrong and why ("castling: 'X' is not
+  // one of K, Q, k, q"). A position read is not yet checked for legality:
+  // see Validate.
+  static std::string FromFen(std::string_view fen, Position& out);
+  std::string ToFen() const;
+
+  // Why standard chess cannot have this position as a set-up, or "": not
+  // exactly one king per side, a pawn on the first or last rank, the side
+  // not to move in check, a castling right without its king and rook at
+  // home, an en passant square without the pawn that just passed it.
+  std::string Validate() const;
+
+  // The record's board cells (any code other than the twelve pieces counts
+  // as empty) with the side to move; no rights, no en passant, clocks 0, 1.
+  static Position FromCells(const BoardCells& cells, bool white_to_move);
+  // The placement as board cells, border "KO".
+  BoardCells ToCells() const;
+
+  Piece At(int square) const { return board_[static_cast<size_t>(square)]; }
+  Colour SideToMove() const { return side_; }
+  uint8_t CastlingRights() const { return castling_; }
+  int EnPassant() const { return en_passant_; }  // kNoSquare when none
+  int HalfMoveClock() const { return half_move_clock_; }
+  int MoveNumber() const { return move_number_; }
+  int KingSquare(Colour c) const;
+
+  void Put(int square, Piece p) { board_[static_cast<size_t>(square)] = p; }
+  void SetSideToMove(Colour c) { side_ = c; }
+  void SetCastlingRights(uint8_t rights) { castling_ = rights; }
+  void SetEnPassant(int square) { en_passant_ = static_cast<int8_t>(square); }
+  void SetClocks(int half_move_clock, int move_number) {
+    half_move_clock_ = half_move_clock;
+    move_number_ = move_number;
+  }
+
+  // Whether a piece of colour by attacks the square.
+  bool Attacked(int square, Colour by) const;
+  bool InCheck() const;
+  // Every legal move of the side to move, promotions once per piece
+  // (Q, R, B, N). No move takes a king, even in a position that allows it.
+  void LegalMoves(MoveList& out) const;
+  bool IsCheckmate() const;
+  bool IsStalemate() const;
+  // Whether an en passant capture onto the en passant square is possible
+  // for the side to move by the placement (pseudo-legal: a pawn stands
+  // beside the pawn that passed; whether it may take is not asked).
+  bool EnPassantCapturable() const;
+
+  // The position after the move (one of LegalMoves; others are played as
+  // their squares say). Updates rights, en passant, clocks.
+  Position Play(const Move& m) const;
+
+  friend bool operator==(const Position&, const Position&) = default;
+
+ private:
+  void PseudoMoves(MoveList& out) const;
+
+  std::array<Piece, 64> board_{};
+  Colour side_ = kWhite;
+  uint8_t castling_ = 0;
+  int8_t en_passant_ = kNoSquare;
+  int half_move_clock_ = 0;
+  int move_number_ = 1;
+};
+
+// The castling rights left after a move between from and to (0..63): a king
+// or rook leaving its square, or a rook taken on its corner, ends castling
+// on that side.
+uint8_t RightsAfter(uint8_t rights, int from, int to);
+
+// Leaf count of the legal move tree to depth (perft).
+uint64_t Perft(const Position& pos, int depth);
+
+}  // namespace gambitry::chess
