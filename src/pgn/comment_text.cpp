@@ -2,16 +2,9 @@
 #include "pgn/comment_text.h"
 
 #include "charset/pc_charset.h"
+#include "files/comments.h"
 
 namespace gambitry::pgn {
-namespace {
-
-bool IsFiller(char c) {
-  return c == '*' || c == '\0';
-}
-
-}  // namespace
-
 std::string NormalComment(std::string_view text, int* replaced) {
   std::string out;
   bool blank = false;
@@ -38,34 +31,27 @@ std::string NormalComment(std::string_view text, int* replaced) {
 std::string CommentRowsToText(std::string_view file_bytes) {
   std::string text;
   bool run_on = true;  // the previous row was full
-  for (size_t start = 0; start + kCommentRow <= file_bytes.size(); start += kCommentRow) {
-    std::string_view row = file_bytes.substr(start, kCommentRow);
-    size_t end = row.size();
-    while (end > 0 && IsFiller(row[end - 1])) --end;
-    const bool full = end == row.size();
-    row = row.substr(0, end);
-    if (row.find_first_not_of(std::string_view(" \0", 2)) == std::string_view::npos) {
+  for (const std::string& shown : CommentFileRows(file_bytes)) {
+    const std::string_view row = TypedPartOfRow(shown);
+    if (row.find_first_not_of(' ') == std::string_view::npos) {
       run_on = false;
       continue;
     }
     if (!run_on) text += ' ';
-    for (const char c : row) AppendUtf8(text, c == '\0' ? U' ' : PcCodeToUnicode(static_cast<uint8_t>(c)));
-    run_on = full;
+    for (const char c : row) AppendUtf8(text, PcCodeToUnicode(static_cast<uint8_t>(c)));
+    run_on = row.size() == shown.size();
   }
   return NormalComment(text);
 }
 
 std::string CommentTextToRows(std::string_view text) {
   const std::string normal = NormalComment(text);
-  std::string rows;
+  std::string codes;
   for (size_t i = 0; i < normal.size();) {
     const int code = UnicodeToPcCode(NextUtf8(normal, i));
-    rows += static_cast<char>(code > 0 ? code : '?');
+    codes += static_cast<char>(code > 0 ? code : '?');
   }
-  if (rows.empty()) return rows;
-  const size_t rest = rows.size() % kCommentRow;
-  if (rest != 0) rows.append(kCommentRow - rest, '*');
-  return rows;
+  return CommentRowsFor(codes);
 }
 
 }  // namespace gambitry::pgn

@@ -33,10 +33,7 @@ std::string Upper(std::string_view text) {
 }
 
 // A comment file holds at most this many rows the editor shows and keeps.
-constexpr size_t kMostCommentBytes = 30000 * 16;
-
-// Tags and symbols of one game; far more than that is no file of ours.
-constexpr size_t kMostTagsBytes = size_t{16} << 20;
+constexpr size_t kMostCommentBytes = size_t{kMostCommentRows} * kCommentRowWidth;
 
 bool IsLink(const fs::path& path) {
   std::error_code ec;
@@ -453,7 +450,8 @@ bool WriteSavedGame(const fs::path& dir, const std::string& base, const Imported
   }
 
   NewGameFiles files{EncodeGam(game.Rec), EncodeHbd(game.Rec), false, {}};
-  const GameTags tags{game.Tags, game.Result, game.Nags};
+  GameTags tags{game.Tags, game.Result, game.Nags};
+  StampKeys(tags, game.Rec);
   files.WithFolder = !game.Comments.empty() || HasAnything(tags) || had_dir;
   for (const auto& [key, text] : game.Comments) {
     files.FolderFiles.emplace_back(CommentLeaf(base, key.first, key.second), CommentTextToRows(text));

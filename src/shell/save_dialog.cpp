@@ -273,15 +273,22 @@ bool RecordChanged(const State& s) {
   return RecordImage(s.Rec) != s.SavedRecordImage;
 }
 
+int WriteUnsavedPair(State& s) {
+  // No dialog, no message box (the program may be ending): only the file
+  // steps, the first failure's number kept.
+  int error = 0;
+  DosGameFiles files(s.P.files(), PlainSteps(error));
+  const ReplaceOutcome outcome = ReplaceGame(files, Stem(std::string(kUnsavedBase)),
+                                             NewGameFiles{EncodeGam(s.Rec), EncodeHbd(s.Rec), false, {}});
+  if (outcome == ReplaceOutcome::Done) return 0;
+  return error != 0 ? error : kErrAccess;  // refused: no pair this program wrote
+}
+
 bool KeepUnsavedGame(State& s) {
   if (!RecordChanged(s)) return false;
-  // The program is ending: no dialog, no message box, only the file steps.
-  int error = 0;
   const std::string base(kUnsavedBase);
-  DosGameFiles files(s.P.files(), PlainSteps(error));
-  const bool kept =
-      ReplaceGame(files, Stem(base), NewGameFiles{EncodeGam(s.Rec), EncodeHbd(s.Rec), false, {}}) ==
-      ReplaceOutcome::Done;
+  const int error = WriteUnsavedPair(s);
+  const bool kept = error == 0;
   if (!kept) {
     std::fprintf(stderr, "gambitry: the game was not saved and could not be kept in %sGAM: %s\n",
                  base.c_str(), FileErrorText(error).c_str());
