@@ -1,12 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "pgn_tool/pgn_tool.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <system_error>
 
 #include "files/game_files.h"
 #include "pgn/pgn_reader.h"
@@ -123,19 +131,16 @@ int Export(const Options& options, const fs::path& dir, std::ostream& out, std::
   if (!options.output || *options.output == "-") {
     out << text;
     out.flush();
-    if (!out) return Fail(err, "cannot write the PGN to standard output");
-    return kDone;
+    // main tells why, with the cause, as for every command's output.
+    return out ? kDone : kFailed;
   }
   // Like the game files on import, an existing file is kept unless forced.
-  const fs::path target = dir / *options.output;
+  fs::path target = dir / *options.output;
   std::error_code ec;
-  if (!options.force && fs::exists(target, ec)) {
+  if (!options.force && fs::exists(fs::symlink_status(target, ec))) {
     return Fail(err, *options.output + " exists already (--force replaces it)");
   }
-  std::ofstream file(target, std::ios::binary | std::ios::trunc);
-  file << text;
-  file.close();
-  if (!file) return Fail(err, "cannot write " + *options.output);
+  if (!WriteFileSafely(target, *options.output, text, why)) return Fail(err, why);
   return kDone;
 }
 
@@ -281,6 +286,12 @@ Exit status: 0 when done, 1 when refused or failed, 2 on wrong usage.
 
 int RunPgnTool(const std::vector<std::string>& args, const fs::path& dir, std::istream& in, std::ostream& out,
                std::ostream& err) {
+  // An import or a save cut short is made whole before any command looks
+  // at the games.
+  static const std::vector<std::string> kCommands = {"export", "import", "list", "analyse", "analyze"};
+  if (!args.empty() && std::find(kCommands.begin(), kCommands.end(), args.front()) != kCommands.end()) {
+    for (const std::string& line : RecoverCutShortImports(dir)) err << "gambitry-pgn: " << line << "\n";
+  }
   if (!args.empty() && (args.front() == "analyse" || args.front() == "analyze")) {
     return RunAnalyse(args, dir, out, err);
   }

@@ -75,6 +75,8 @@ int RunProgram(State& s, const std::string& command_line) {
 
   // Nothing played yet: an end during the first title screen keeps nothing.
   MarkRecordSaved(s);
+  // A save or an import cut short by a kill: its game is made whole.
+  RecoverCutShortSaves(s);
   try {
     for (;;) {
       s.GameName.clear();

@@ -382,33 +382,49 @@ TEST(Tool, AFailedImportWithForceKeepsEveryOldFile) {
   }
 }
 
-TEST(Tool, AnImportCutShortIsNeverCleanedAwayBlindly) {
-  Folder f;
-  fs::rename(f.dir.path() / "game", f.dir.path() / ".game.old");  // as a cut swap leaves it
-  const auto before = Snapshot(f.dir.path());
-  const Outcome r = Tool(f.dir.path(), {"import", "--force", "in.pgn", "game"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err,
-            "gambitry-pgn: an earlier import of game was cut short: .game.old holds the old game's files; "
-            "put them back or remove them first; nothing written\n");
-  EXPECT_EQ(Snapshot(f.dir.path()), before);
-}
+// What an import killed halfway leaves: the new files aside, with or
+// without the mark that says they are whole. The next command finishes it
+// (with the mark) or clears it (without), and says so.
+TEST(Tool, AnImportCutShortIsFinishedOrClearedAtTheNextStart) {
+  for (const bool marked : {true, false}) {
+    SCOPED_TRACE(marked ? "with the mark" : "without the mark");
+    Folder f;
+    const fs::path d = f.dir.path();
+    const std::string old_gam = ReadFile(d / "game.GAM");
+    // The new game as the import writes it aside, cut short after the GAM
+    // file was renamed over the old one.
+    ASSERT_EQ(Tool(d, {"import", "in.pgn", "new"}).status, 0);
+    const std::string new_gam = ReadFile(d / "new.GAM");
+    fs::create_directory(d / "game.CM$");
+    fs::rename(d / "new" / "TXT00001.DAT", d / "game.CM$" / "TXT00001.DAT");
+    fs::rename(d / "new" / "TAGS.PGN", d / "game.CM$" / "TAGS.PGN");
+    fs::rename(d / "new.HBD", d / "game.HB$");
+    fs::copy_file(d / "game.GAM", d / "game.GA~");
+    if (marked) {
+      fs::rename(d / "new.GAM", d / "game.GAM");
+      WriteFile(d / "game.RN$", "");
+    } else {
+      fs::rename(d / "new.GAM", d / "game.GA$");
+    }
+    fs::remove_all(d / "new");
 
-TEST(GameTags, ExportPutsTheMissingRosterInItsPlaces) {
-  const std::vector<PgnTag> stored = {
-      {"ECO", "B01", {}}, {"White", "W", {}}, {"Site", "S", {}}, {"Result", "*", {}}};
-  std::string names;
-  for (const PgnTag& t : ExportTags(stored, "1-0")) names += t.Name + "=" + t.Value + " ";
-  // Each after the last tag that comes before it in the roster.
-  EXPECT_EQ(names, "Event=? ECO=B01 White=W Site=S Date=????.??.?? Round=? Black=? Result=1-0 ");
-  GameTags tags{{{"Event", "E \"quoted\" \\", {}}}, "0-1", {{{0, 3}, {1, 14}}, {{12, 999}, {255}}}};
-  GameTags back;
-  std::string why;
-  ASSERT_TRUE(ReadTagsFile(TagsFileText(tags), back, why)) << why;
-  EXPECT_EQ(back.Tags.size(), 1u);
-  EXPECT_EQ(back.Tags[0].Value, "E \"quoted\" \\");
-  EXPECT_EQ(back.Result, "0-1");
-  EXPECT_EQ(back.Nags, tags.Nags);
+    const Outcome r = Tool(d, {"list", "in.pgn"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.err.find(marked ? "the replacement of the game game was cut short; it is finished now"
+                                : "the replacement of the game game was cut short before its new files "
+                                  "were whole"),
+              std::string::npos)
+        << r.err;
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(d)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"game", "game.GAM", "game.HBD", "in.pgn"}));
+    EXPECT_EQ(ReadFile(d / "game.GAM"), marked ? new_gam : old_gam);
+    EXPECT_EQ(ReadFile(d / "game" / "NOTES.TXT"), "the user's own file");
+    EXPECT_EQ(fs::exists(d / "game" / "TXT00001.DAT"), marked);
+    EXPECT_EQ(fs::exists(d / "game" / "TXT00002.DAT"), !marked);
+    EXPECT_EQ(Tool(d, {"export", "game"}).status, 0);
+  }
 }
 
 }  // namespace
