@@ -57,12 +57,30 @@ std::string CommentRowsToText(std::string_view file_bytes) {
 
 std::string CommentTextToRows(std::string_view text) {
   const std::string normal = NormalComment(text);
-  std::string rows;
+  std::string codes;
   for (size_t i = 0; i < normal.size();) {
     const int code = UnicodeToPcCode(NextUtf8(normal, i));
-    rows += static_cast<char>(code > 0 ? code : '?');
+    codes += static_cast<char>(code > 0 ? code : '?');
   }
-  if (rows.empty()) return rows;
+  // A row's trailing asterisks read as its filler, so a row never ends in a
+  // typed "*": the last row is filled up with blanks instead, and asterisks
+  // that would end a full row start the next one, the row filled up with
+  // blanks (which read back as one blank before them).
+  std::string rows;
+  for (size_t at = 0; at < codes.size();) {
+    std::string row = codes.substr(at, kCommentRow);
+    size_t take = row.size();
+    if (row.back() == '*') {
+      if (at + row.size() < codes.size() || row.size() == kCommentRow) {
+        const size_t run = row.find_last_not_of('*');
+        take = run == std::string::npos ? kCommentRow - 1 : run + 1;
+        row.resize(take);
+      }
+      row.resize(kCommentRow, ' ');
+    }
+    rows += row;
+    at += take;
+  }
   const size_t rest = rows.size() % kCommentRow;
   if (rest != 0) rows.append(kCommentRow - rest, '*');
   return rows;

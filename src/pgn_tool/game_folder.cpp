@@ -16,6 +16,7 @@
 #include "files/comments.h"
 #include "files/game_files.h"
 #include "pgn/comment_text.h"
+#include "pgn/pgn_limits.h"
 #include "pgn/pgn_reader.h"
 
 namespace gambitry::pgn {
@@ -28,10 +29,9 @@ std::string Upper(std::string_view text) {
   return out;
 }
 
-// A comment file holds at most this many rows the editor shows and keeps.
-constexpr size_t kMostCommentBytes = 30000 * 16;
-// Tags and symbols of one game; far more than that is no file of ours.
-constexpr size_t kMostTagsBytes = size_t{16} << 20;
+// The limits import keeps to: a comment file's rows, the tags file as a game's text.
+constexpr size_t kMostCommentBytes = kMostCommentChars;
+constexpr size_t kMostTagsBytes = kMostGameBytes;
 
 bool IsLink(const fs::path& path) {
   std::error_code ec;
@@ -233,8 +233,12 @@ bool ReadGameTags(const fs::path& dir, const std::string& base, GameTags& tags, 
   std::string text;
   const std::string shown = base + "/" + file.filename().string();
   bool longer = false;
-  if (!IsPlainFile(file) || !ReadBytes(file, text, kMostTagsBytes, &longer) || longer) {
+  if (!IsPlainFile(file) || !ReadBytes(file, text, kMostTagsBytes, &longer)) {
     why = shown + " cannot be read";
+    return false;
+  }
+  if (longer) {
+    why = shown + " is " + OverLimit(kGameTextLimit, kMostGameBytes, "bytes");
     return false;
   }
   if (!ReadTagsFile(text, tags, why)) {
