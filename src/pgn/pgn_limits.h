@@ -25,7 +25,7 @@ inline constexpr const char* kMovesLimit = "moves";
 inline constexpr size_t kDeepestVariation = 200;
 inline constexpr const char* kDepthLimit = "variation depth";
 
-// "over the limit \"game text\" (16777216 bytes)", as a message says it.
+// "over the limit \"game text\" (16777216 bytes)", as messages end.
 inline std::string OverLimit(const char* name, size_t most, const char* unit) {
   return std::string("over the limit \"") + name + "\" (" + std::to_string(most) + " " + unit + ")";
 }

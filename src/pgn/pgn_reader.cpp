@@ -49,7 +49,7 @@ class Reader {
 
   bool Read(PgnGame& game, PgnReadError& error) {
     if (text_.size() > kMostGameBytes) {
-      error = PgnReadError{Here(), "the game is " + OverLimit(kGameTextLimit, kMostGameBytes, "bytes")};
+      error = PgnReadError{Here(), "the game is too long, " + OverLimit(kGameTextLimit, kMostGameBytes, "bytes")};
       return false;
     }
     if (!ReadTags(game) || !ReadMovetext(game)) {
@@ -262,7 +262,7 @@ class Reader {
       const Frame& frame = m.frames.back();
       if (frame.last < 0) return Fail(place, "a variation comes before any move it could stand for");
       if (m.frames.size() > kDeepestVariation) {
-        return Fail(place, "variations are nested " + OverLimit(kDepthLimit, kDeepestVariation, "deep"));
+        return Fail(place, "variations are nested too deep, " + OverLimit(kDepthLimit, kDeepestVariation, "variations"));
       }
       Advance();
       const int parent = frame.before_last;
@@ -336,7 +336,7 @@ class Reader {
       if (token.empty()) return true;
     }
     if (m.drafts.size() > kMostMoves)
-      return Fail(place, "the game's moves are " + OverLimit(kMovesLimit, kMostMoves, "moves"));
+      return Fail(place, "the game holds too many moves, " + OverLimit(kMovesLimit, kMostMoves, "moves"));
     Frame& frame = m.frames.back();
     const int index = static_cast<int>(m.drafts.size());
     m.drafts.push_back(Draft{token, place, std::move(frame.pending), {}, {}, {}});

@@ -94,16 +94,15 @@ class Importer {
       if (chars > kMostCommentChars) {
         error = ImportError{{},
                             "the comment of line " + std::to_string(key.first) + " at move " +
-                                std::to_string(key.second) + " is " +
+                                std::to_string(key.second) + " is too long, " +
                                 OverLimit(kCommentLimit, kMostCommentChars, "characters")};
         return false;
       }
     }
     if (TagsFileText(GameTags{out_.Tags, out_.Result, out_.Nags}).size() > kMostGameBytes) {
       error = ImportError{{},
-                          "the tags and annotation symbols are " +
-                              OverLimit(kGameTextLimit, kMostGameBytes, "bytes") + " in " +
-                              std::string(kTagsFileName)};
+                          "the tags and annotation symbols are too long for " + std::string(kTagsFileName) + ", " +
+                              OverLimit(kGameTextLimit, kMostGameBytes, "bytes")};
       return false;
     }
     const std::string broken = CheckRecordInvariants(rec);

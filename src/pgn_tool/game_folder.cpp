@@ -238,7 +238,7 @@ bool ReadGameTags(const fs::path& dir, const std::string& base, GameTags& tags, 
     return false;
   }
   if (longer) {
-    why = shown + " is " + OverLimit(kGameTextLimit, kMostGameBytes, "bytes");
+    why = shown + " is too long, " + OverLimit(kGameTextLimit, kMostGameBytes, "bytes");
     return false;
   }
   if (!ReadTagsFile(text, tags, why)) {

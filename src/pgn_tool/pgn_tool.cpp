@@ -121,7 +121,7 @@ int Export(const Options& options, const fs::path& dir, std::ostream& out, std::
   }
   const std::string text = WritePgn(game);
   if (text.size() > kMostGameBytes) {
-    return Fail(err, base + ": the game as PGN is " + OverLimit(kGameTextLimit, kMostGameBytes, "bytes") +
+    return Fail(err, base + ": the game as PGN is too long, " + OverLimit(kGameTextLimit, kMostGameBytes, "bytes") +
                          "; nothing written");
   }
   if (!options.output || *options.output == "-") {
