@@ -30,15 +30,15 @@ bool IsResult(const std::string& token) {
 
 }  // namespace
 
-int PgnGameSplitter::Peek(size_t ahead) {
+int PgnGameSplitter::Peek() {
   for (;;) {
-    if (filled_ - at_ < ahead + 3 && !ended_) {
+    if (filled_ - at_ < 3 && !ended_) {
       // Keep what is left at the front, so that a byte order mark split
       // between two reads is still seen whole.
       std::memmove(buffer_, buffer_ + at_, filled_ - at_);
       filled_ -= at_;
       at_ = 0;
-      while (filled_ < ahead + 3 && !ended_) {
+      while (filled_ < 3 && !ended_) {
         in_.read(buffer_ + filled_, static_cast<std::streamsize>(sizeof buffer_ - filled_));
         const auto got = static_cast<size_t>(in_.gcount());
         if (in_.bad()) failed_ = true;
@@ -50,8 +50,8 @@ int PgnGameSplitter::Peek(size_t ahead) {
       at_ += 3;
       continue;
     }
-    if (at_ + ahead >= filled_) return -1;
-    return static_cast<unsigned char>(buffer_[at_ + ahead]);
+    if (at_ >= filled_) return -1;
+    return static_cast<unsigned char>(buffer_[at_]);
   }
 }
 

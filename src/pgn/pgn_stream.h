@@ -39,8 +39,8 @@ class PgnGameSplitter {
   enum class Mode { Between, Tags, TagPair, TagValue, Movetext, Brace, ToLineEnd, Reserved };
 
   bool Cut(std::string* text, SourcePlace& start);
-  int Get();                   // the next byte, -1 at the end
-  int Peek(size_t ahead = 0);  // the same without taking it (ahead < 3)
+  int Get();   // the next byte, -1 at the end
+  int Peek();  // the same without taking it
   void Count(int c);
 
   std::istream& in_;

@@ -163,6 +163,22 @@ Outcome Tool(const fs::path& dir, const std::vector<std::string>& args, const st
   return Outcome{status, out.str(), err.str()};
 }
 
+TEST(PgnGameSplitter, SkipsAByteOrderMarkSplitBetweenTwoReads) {
+  for (const size_t before : {65533, 65534, 65535, 65536}) {
+    std::string file = "1. e4 *";
+    file.append(before - file.size(), ' ');
+    file += "\xEF\xBB\xBF[Event \"Two\"] 1. d4 *";
+    std::istringstream in(file);
+    PgnGameSplitter games(in);
+    std::string text;
+    SourcePlace start;
+    ASSERT_TRUE(games.Next(text, start));
+    ASSERT_TRUE(games.Next(text, start)) << before;
+    EXPECT_EQ(text, "[Event \"Two\"] 1. d4 *") << before;
+    EXPECT_FALSE(games.Next(text, start));
+  }
+}
+
 TEST(ReadingFixtures, ImportCountsTheGamesOfANamedFileByTheSameCuts) {
   TempDir dir;
   fs::copy_file(kFixtures / "comment_before_tags.pgn", dir.path() / "two.pgn");
@@ -197,6 +213,11 @@ TEST(ReadingFixtures, ALatin1FileIsSaidOnceAndWrittenBackAsUtf8) {
   EXPECT_NE(exported.out.find("[Event \"M\u00fcller\"]"), std::string::npos) << exported.out;
   // The comment as the PC character set holds it ("“" and "€" it has not).
   EXPECT_NE(exported.out.find("{?Sch\u00f6n? ?}"), std::string::npos) << exported.out;
+  // A tags file edited by hand in Latin-1 is exported as UTF-8 too.
+  std::ofstream(dir.path() / "old" / "TAGS.PGN", std::ios::binary) << "[Event \"Caf\xe9\"]\n\n*\n";
+  const Outcome edited = Tool(dir.path(), {"export", "old"});
+  ASSERT_EQ(edited.status, 0) << edited.err;
+  EXPECT_EQ(edited.out.substr(0, 15), "[Event \"Caf\u00e9\"]");
   // A UTF-8 file says nothing.
   fs::copy_file(kFixtures / "utf8.pgn", dir.path() / "new.pgn");
   EXPECT_EQ(Tool(dir.path(), {"list", "new.pgn"}).err, "");
