@@ -49,7 +49,8 @@ class Reader {
 
   bool Read(PgnGame& game, PgnReadError& error) {
     if (text_.size() > kMostGameBytes) {
-      error = PgnReadError{Here(), "the game is too long, " + OverLimit(kGameTextLimit, kMostGameBytes, "bytes")};
+      error =
+          PgnReadError{Here(), "the game is too long, " + OverLimit(kGameTextLimit, kMostGameBytes, "bytes")};
       return false;
     }
     if (!ReadTags(game) || !ReadMovetext(game)) {
@@ -134,8 +135,9 @@ class Reader {
       Advance();
       std::string value;
       for (;;) {
-        if (AtEnd() || AtLineEnd())
+        if (AtEnd() || AtLineEnd()) {
           return Fail(start, "the value of the tag " + name + " is not closed with \"");
+        }
         char c = Peek();
         Advance();
         if (c == '"') break;
@@ -214,8 +216,8 @@ class Reader {
     }
     if (c == '*') {
       Advance();
-      if (m.frames.size() > 1)
-        return true;               // a variation's result ends no game (and has no place in the tree)
+      // A variation's result ends no game (and has no place in the tree).
+      if (m.frames.size() > 1) return true;
       game.Result.assign(1, '*');  // not = "*": a false -Wrestrict of GCC 12 at -O3
       m.ended = true;
       return true;
@@ -262,7 +264,8 @@ class Reader {
       const Frame& frame = m.frames.back();
       if (frame.last < 0) return Fail(place, "a variation comes before any move it could stand for");
       if (m.frames.size() > kDeepestVariation) {
-        return Fail(place, "variations are nested too deep, " + OverLimit(kDepthLimit, kDeepestVariation, "variations"));
+        return Fail(place, "variations are nested too deep, " +
+                               OverLimit(kDepthLimit, kDeepestVariation, "variations"));
       }
       Advance();
       const int parent = frame.before_last;
@@ -335,8 +338,9 @@ class Reader {
       token.pop_back();
       if (token.empty()) return true;
     }
-    if (m.drafts.size() > kMostMoves)
+    if (m.drafts.size() > kMostMoves) {
       return Fail(place, "the game holds too many moves, " + OverLimit(kMovesLimit, kMostMoves, "moves"));
+    }
     Frame& frame = m.frames.back();
     const int index = static_cast<int>(m.drafts.size());
     m.drafts.push_back(Draft{token, place, std::move(frame.pending), {}, {}, {}});

@@ -101,8 +101,8 @@ class Importer {
     }
     if (TagsFileText(GameTags{out_.Tags, out_.Result, out_.Nags}).size() > kMostGameBytes) {
       error = ImportError{{},
-                          "the tags and annotation symbols are too long for " + std::string(kTagsFileName) + ", " +
-                              OverLimit(kGameTextLimit, kMostGameBytes, "bytes")};
+                          "the tags and annotation symbols are too long for " + std::string(kTagsFileName) +
+                              ", " + OverLimit(kGameTextLimit, kMostGameBytes, "bytes")};
       return false;
     }
     const std::string broken = CheckRecordInvariants(rec);

@@ -121,8 +121,8 @@ int Export(const Options& options, const fs::path& dir, std::ostream& out, std::
   }
   const std::string text = WritePgn(game);
   if (text.size() > kMostGameBytes) {
-    return Fail(err, base + ": the game as PGN is too long, " + OverLimit(kGameTextLimit, kMostGameBytes, "bytes") +
-                         "; nothing written");
+    return Fail(err, base + ": the game as PGN is too long, " +
+                         OverLimit(kGameTextLimit, kMostGameBytes, "bytes") + "; nothing written");
   }
   if (!options.output || *options.output == "-") {
     out << text;
