@@ -5,85 +5,33 @@
 
 #include "record/game_record.h"
 #include "rules/board.h"
+#include "rules/cell_moves.h"
+#include "rules/position.h"
 
 namespace gambitry::engine {
 namespace {
-
-constexpr Square kE1 = 15, kA1 = 11, kH1 = 18, kE8 = 85, kA8 = 81, kH8 = 88;
 
 Code At(const BoardCells& board, int square) {
   if (square < 0 || square > 99) return kBorder;
   return board[static_cast<size_t>(square)];
 }
 
-char FenLetter(Code code) {
-  const char kind = code.c[1];
-  return code.IsWhite() ? kind : static_cast<char>(kind - 'A' + 'a');
-}
-
-std::string SquareText(Square square) {
-  return std::string{static_cast<char>('a' + FileOf(square) - 1), static_cast<char>('0' + RankOf(square))};
-}
-
 }  // namespace
 
-std::string ListingSquare(Square square) {
-  return std::string{static_cast<char>('A' + FileOf(square) - 1), static_cast<char>('0' + RankOf(square))};
-}
-
 bool Attacked(const BoardCells& board, Square square, bool by_white) {
-  const char colour = by_white ? 'W' : 'B';
-  auto is = [&](int sq, char kind) {
-    const Code c = At(board, sq);
-    return IsPlayingSquare(sq) && c.c[0] == colour && c.c[1] == kind;
-  };
-  // Pawns attack towards the other side.
-  const int pawn_from = by_white ? -10 : 10;
-  if (is(square + pawn_from - 1, 'P') || is(square + pawn_from + 1, 'P')) return true;
-  for (int d : {8, 12, 19, 21, -8, -12, -19, -21}) {
-    if (is(square + d, 'N')) return true;
-  }
-  for (int d : {1, -1, 10, -10, 9, 11, -9, -11}) {
-    if (is(square + d, 'K')) return true;
-  }
-  for (int d : {1, -1, 10, -10, 9, 11, -9, -11}) {
-    const bool straight = d == 1 || d == -1 || d == 10 || d == -10;
-    for (int sq = square + d; IsPlayingSquare(sq); sq += d) {
-      const Code c = At(board, sq);
-      if (c == kEmpty) continue;
-      if (c.c[0] == colour && (c.c[1] == 'Q' || c.c[1] == (straight ? 'R' : 'B'))) return true;
-      break;
-    }
-  }
-  return false;
+  return CellAttacked(board, square, by_white);
 }
 
 std::string MakeFen(const FenFields& f) {
-  std::string fen;
-  for (int rank = 8; rank >= 1; --rank) {
-    int empty = 0;
-    for (int file = 1; file <= 8; ++file) {
-      const Code c = At(f.Board, SquareAt(rank, file));
-      if (!IsPieceCode(c)) {
-        ++empty;
-        continue;
-      }
-      if (empty > 0) fen += static_cast<char>('0' + empty);
-      empty = 0;
-      fen += FenLetter(c);
-    }
-    if (empty > 0) fen += static_cast<char>('0' + empty);
-    if (rank > 1) fen += '/';
-  }
-  fen += f.WhiteToMove ? " w " : " b ";
-  const bool white_king = At(f.Board, kE1) == Code("WK");
-  const bool black_king = At(f.Board, kE8) == Code("BK");
-  std::string castling;
-  if (f.WhiteKingSide && white_king && At(f.Board, kH1) == Code("WR")) castling += 'K';
-  if (f.WhiteQueenSide && white_king && At(f.Board, kA1) == Code("WR")) castling += 'Q';
-  if (f.BlackKingSide && black_king && At(f.Board, kH8) == Code("BR")) castling += 'k';
-  if (f.BlackQueenSide && black_king && At(f.Board, kA8) == Code("BR")) castling += 'q';
-  fen += castling.empty() ? "-" : castling;
+  chess::Position pos = chess::Position::FromCells(f.Board, f.WhiteToMove);
+  const bool white_king = At(f.Board, 15) == Code("WK");
+  const bool black_king = At(f.Board, 85) == Code("BK");
+  uint8_t castling = 0;
+  if (f.WhiteKingSide && white_king && At(f.Board, 18) == Code("WR")) castling |= chess::kWhiteKingSide;
+  if (f.WhiteQueenSide && white_king && At(f.Board, 11) == Code("WR")) castling |= chess::kWhiteQueenSide;
+  if (f.BlackKingSide && black_king && At(f.Board, 88) == Code("BR")) castling |= chess::kBlackKingSide;
+  if (f.BlackQueenSide && black_king && At(f.Board, 81) == Code("BR")) castling |= chess::kBlackQueenSide;
+  pos.SetCastlingRights(castling);
   // The square behind a pawn of the side not to move that has just passed
   // it: rank 3 with Black to move, rank 6 with White to move.
   bool ep = false;
@@ -91,11 +39,9 @@ std::string MakeFen(const FenFields& f) {
     if (!f.WhiteToMove && RankOf(f.EnPassant) == 3) ep = At(f.Board, f.EnPassant + 10) == Code("WP");
     if (f.WhiteToMove && RankOf(f.EnPassant) == 6) ep = At(f.Board, f.EnPassant - 10) == Code("BP");
   }
-  fen += ' ';
-  fen += ep ? SquareText(f.EnPassant) : "-";
-  fen += ' ' + std::to_string(std::max(0, f.HalfMoveClock)) + ' ' +
-         std::to_string(std::max(1, f.FullMoveNumber));
-  return fen;
+  if (ep) pos.SetEnPassant(Index64(f.EnPassant));
+  pos.SetClocks(std::max(0, f.HalfMoveClock), std::max(1, f.FullMoveNumber));
+  return pos.ToFen();
 }
 
 std::string ImpossibleReason(const BoardCells& board, bool white_to_move) {
@@ -169,30 +115,8 @@ EnginePosition PositionForEngine(const BoardCells& board, int16_t white_to_move,
     const bool pawn = piece.c[1] == 'P';
     halfmove = pawn || taken != kEmpty || node.Material != kEmpty ? 0 : halfmove + 1;
     en_passant = pawn && (to - from == 20 || from - to == 20) ? static_cast<Square>((from + to) / 2) : 0;
-    // A king or rook that moves, or a rook taken on its corner, ends the
-    // castling on that side.
-    for (const Square sq : {from, to}) {
-      if (sq == kE1) f.WhiteKingSide = f.WhiteQueenSide = false;
-      if (sq == kH1) f.WhiteKingSide = false;
-      if (sq == kA1) f.WhiteQueenSide = false;
-      if (sq == kE8) f.BlackKingSide = f.BlackQueenSide = false;
-      if (sq == kH8) f.BlackKingSide = false;
-      if (sq == kA8) f.BlackQueenSide = false;
-    }
-    replay[static_cast<size_t>(to)] = piece;
-    replay[static_cast<size_t>(from)] = kEmpty;
-    if (node.Special == Code("EP")) {
-      replay[static_cast<size_t>(to + (piece.IsWhite() ? -10 : 10))] = kEmpty;
-    } else if (node.Special == Code("CK") || node.Special == Code("CQ")) {
-      const bool king_side = node.Special == Code("CK");
-      const int rank_base = from - FileOf(from);
-      const Square rook_from = static_cast<Square>(rank_base + (king_side ? 8 : 1));
-      const Square rook_to = static_cast<Square>(rank_base + (king_side ? 6 : 4));
-      replay[static_cast<size_t>(rook_to)] = replay[static_cast<size_t>(rook_from)];
-      replay[static_cast<size_t>(rook_from)] = kEmpty;
-    } else if (node.Special.c[0] == 'P') {
-      replay[static_cast<size_t>(to)] = Code(piece.c[0], node.Special.c[1]);
-    }
+    UpdateCastlingRights(f, from, to);
+    PlayOnCells(replay, from, to, node.Special);
     out.LastMove = index;
   }
   out.Ply = static_cast<int>(path.size());

@@ -7,18 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "rules/cell_moves.h"
 #include "state/state.h"
 
 namespace gambitry::engine {
 
-struct FenFields {
-  BoardCells Board{};
-  bool WhiteToMove = true;
-  bool WhiteKingSide = false;
-  bool WhiteQueenSide = false;
-  bool BlackKingSide = false;
-  bool BlackQueenSide = false;
-  Square EnPassant = 0;  // 0: none
+// The position with its clocks.
+struct FenFields : CellPosition {
   int HalfMoveClock = 0;
   int FullMoveNumber = 1;
 };
@@ -55,6 +50,6 @@ struct EnginePosition {
 EnginePosition PositionForEngine(const BoardCells& board, int16_t white_to_move, const RecordState& rec);
 
 // "E2" for square 25, as the line listing names squares.
-std::string ListingSquare(Square square);
+using ::gambitry::ListingSquare;
 
 }  // namespace gambitry::engine

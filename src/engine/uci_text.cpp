@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "rules/board.h"
+#include "rules/cell_moves.h"
 
 namespace gambitry::engine {
 namespace {
@@ -14,11 +15,6 @@ bool Number(std::string_view word, long long& out) {
   const char* end = word.data() + word.size();
   const auto [ptr, ec] = std::from_chars(word.data(), end, out);
   return ec == std::errc() && ptr == end;
-}
-
-Square UciSquare(char file, char rank) {
-  if (file < 'a' || file > 'h' || rank < '1' || rank > '8') return 0;
-  return SquareAt(rank - '0', file - 'a' + 1);
 }
 
 std::string Pawns(int centipawns) {
@@ -48,7 +44,7 @@ std::string_view FirstWord(std::string_view line, std::string_view* rest) {
 
 bool IsUciMove(std::string_view move) {
   if (move.size() != 4 && move.size() != 5) return false;
-  if (UciSquare(move[0], move[1]) == 0 || UciSquare(move[2], move[3]) == 0) return false;
+  if (ParseSquareName(move[0], move[1]) == 0 || ParseSquareName(move[2], move[3]) == 0) return false;
   if (move.size() == 5) {
     const char p = move[4];
     return p == 'q' || p == 'r' || p == 'b' || p == 'n';
@@ -157,8 +153,8 @@ bool LineInListing(const FenFields& position, const std::vector<std::string>& mo
       why = "\"" + move + "\" is no move";
       return false;
     }
-    const Square from = UciSquare(move[0], move[1]);
-    const Square to = UciSquare(move[2], move[3]);
+    const Square from = ParseSquareName(move[0], move[1]);
+    const Square to = ParseSquareName(move[2], move[3]);
     const Code piece = board[static_cast<size_t>(from)];
     const char side = white ? 'W' : 'B';
     if (piece.c[0] != side || !IsPieceCode(piece)) {
@@ -185,20 +181,15 @@ bool LineInListing(const FenFields& position, const std::vector<std::string>& mo
     out.push_back(text);
     // Play it on the copy: the castling rook, the pawn taken en passant,
     // the promoted piece.
-    board[static_cast<size_t>(to)] = piece;
-    board[static_cast<size_t>(from)] = kEmpty;
+    Code special{"RM"};
     if (piece.c[1] == 'K' && (to - from == 2 || from - to == 2)) {
-      const int base = from - FileOf(from);
-      const bool king_side = to > from;
-      const size_t rook_from = static_cast<size_t>(base + (king_side ? 8 : 1));
-      const size_t rook_to = static_cast<size_t>(base + (king_side ? 6 : 4));
-      board[rook_to] = board[rook_from];
-      board[rook_from] = kEmpty;
+      special = to > from ? Code("CK") : Code("CQ");
     } else if (piece.c[1] == 'P' && FileOf(from) != FileOf(to) && target == kEmpty) {
-      board[static_cast<size_t>(to + (white ? -10 : 10))] = kEmpty;
+      special = Code("EP");
     } else if (move.size() == 5) {
-      board[static_cast<size_t>(to)] = Code(side, static_cast<char>(move[4] - 'a' + 'A'));
+      special = Code('P', static_cast<char>(move[4] - 'a' + 'A'));
     }
+    PlayOnCells(board, from, to, special);
     if (!white) ++number;
     white = !white;
     first = false;

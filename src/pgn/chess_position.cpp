@@ -5,15 +5,12 @@
 #include <cstdlib>
 
 #include "rules/board.h"
+#include "rules/cell_moves.h"
 #include "rules/move_table.h"
+#include "rules/position.h"
 
 namespace gambitry::pgn {
 namespace {
-
-constexpr std::array<int, 8> kKnightJumps{8, 12, 19, 21, -8, -12, -19, -21};
-constexpr std::array<int, 8> kKingSteps{-1, 9, 10, 11, 1, -9, -10, -11};
-constexpr std::array<int, 4> kDiagonals{11, 9, -9, -11};
-constexpr std::array<int, 4> kStraights{10, -10, 1, -1};
 
 char ColourOf(bool white) {
   return white ? 'W' : 'B';
@@ -25,27 +22,12 @@ bool Holds(const BoardCells& board, int square, char colour, char kind) {
   return c.c[0] == colour && c.c[1] == kind;
 }
 
-bool Slides(const BoardCells& board, int square, int step, char colour, char kind_a, char kind_b) {
-  for (int t = square + step; t >= 0 && t < 100; t += step) {
-    const Code c = board[static_cast<size_t>(t)];
-    if (c == kEmpty) continue;
-    return c.c[0] == colour && (c.c[1] == kind_a || c.c[1] == kind_b);
-  }
-  return false;
-}
-
 Square KingSquare(const BoardCells& board, bool white) {
   const char colour = ColourOf(white);
   for (int s = 11; s <= 88; ++s) {
     if (Holds(board, s, colour, 'K')) return static_cast<Square>(s);
   }
   return 0;
-}
-
-bool OwnKingSafeAfter(const ChessPosition& pos, const ChessMove& move) {
-  const ChessPosition next = AfterMove(pos, move);
-  const Square king = KingSquare(next.Board, pos.WhiteToMove);
-  return king == 0 || !IsAttacked(next.Board, king, !pos.WhiteToMove);
 }
 
 // The castling a king move from its home square to c or g stands for; ""
@@ -114,6 +96,22 @@ bool PromotesOn(const ChessPosition& pos, Square from, Square to) {
 
 }  // namespace
 
+chess::Position ModelOf(const ChessPosition& pos) {
+  chess::Position model = chess::Position::FromCells(pos.Board, pos.WhiteToMove);
+  uint8_t rights = 0;
+  if (pos.WhiteKingSide) rights |= chess::kWhiteKingSide;
+  if (pos.WhiteQueenSide) rights |= chess::kWhiteQueenSide;
+  if (pos.BlackKingSide) rights |= chess::kBlackKingSide;
+  if (pos.BlackQueenSide) rights |= chess::kBlackQueenSide;
+  model.SetCastlingRights(rights);
+  const bool passed =
+      IsPlayingSquare(pos.EnPassant) && IsPlayingSquare(pos.LastTo) &&
+      std::abs(pos.LastTo - pos.LastFrom) == 20 && pos.EnPassant * 2 == pos.LastFrom + pos.LastTo &&
+      pos.Board[static_cast<size_t>(pos.LastTo)] == (pos.WhiteToMove ? Code("BP") : Code("WP"));
+  if (passed) model.SetEnPassant(Index64(pos.EnPassant));
+  return model;
+}
+
 ChessPosition StartPosition() {
   ChessPosition pos;
   pos.Board = OpeningPosition();
@@ -121,26 +119,7 @@ ChessPosition StartPosition() {
 }
 
 bool IsAttacked(const BoardCells& board, Square square, bool by_white) {
-  const char colour = ColourOf(by_white);
-  // A white pawn on s attacks s + 9 and s + 11.
-  const int pawn_back = by_white ? -1 : 1;
-  if (Holds(board, square + pawn_back * 9, colour, 'P') ||
-      Holds(board, square + pawn_back * 11, colour, 'P')) {
-    return true;
-  }
-  for (const int d : kKnightJumps) {
-    if (Holds(board, square + d, colour, 'N')) return true;
-  }
-  for (const int d : kKingSteps) {
-    if (Holds(board, square + d, colour, 'K')) return true;
-  }
-  for (const int d : kDiagonals) {
-    if (Slides(board, square, d, colour, 'B', 'Q')) return true;
-  }
-  for (const int d : kStraights) {
-    if (Slides(board, square, d, colour, 'R', 'Q')) return true;
-  }
-  return false;
+  return CellAttacked(board, square, by_white);
 }
 
 bool InCheck(const ChessPosition& pos) {
@@ -148,62 +127,35 @@ bool InCheck(const ChessPosition& pos) {
   return king != 0 && IsAttacked(pos.Board, king, !pos.WhiteToMove);
 }
 
-std::vector<ChessMove> LegalMoves(const ChessPosition& pos) {
-  MoveRows table{};
-  GenerateMoveTable(pos.Board, Flag(pos.WhiteToMove), pos.LastFrom, pos.LastTo, table);
-  const char colour = ColourOf(pos.WhiteToMove);
-  std::vector<ChessMove> moves;
-  for (int from = 11; from <= 88; ++from) {
-    if (pos.Board[static_cast<size_t>(from)].Colour() != colour) continue;
-    if (!IsPieceCode(pos.Board[static_cast<size_t>(from)])) continue;
-    const auto& row = table[static_cast<size_t>(from)];
-    for (int k = 1; k <= kMaxDestinations && row[static_cast<size_t>(k)] != 0; ++k) {
-      const Square to = row[static_cast<size_t>(k)];
-      ChessMove move;
-      std::string fault;
-      if (!Classify(pos, static_cast<Square>(from), to, move, fault)) continue;
-      if (!OwnKingSafeAfter(pos, move)) continue;
-      if (PromotesOn(pos, move.From, move.To)) {
-        for (const char piece : {'Q', 'R', 'B', 'N'}) {
-          move.Special = Code('P', piece);
-          moves.push_back(move);
-        }
-      } else {
-        moves.push_back(move);
-      }
-    }
+ChessMove MoveOf(const ChessPosition& pos, const chess::Move& m) {
+  ChessMove move{SquareOf64(m.from), SquareOf64(m.to), Code{"RM"}, kEmpty};
+  move.Captured = pos.Board[static_cast<size_t>(move.To)];
+  if (m.IsCastle()) {
+    move.Special = m.to > m.from ? Code{"CK"} : Code{"CQ"};
+  } else if (m.IsEnPassant()) {
+    move.Special = Code{"EP"};
+    move.Captured = pos.WhiteToMove ? Code{"BP"} : Code{"WP"};
+  } else if (m.promotion != chess::kNoKind) {
+    move.Special = Code('P', " PNBRQK"[m.promotion]);
   }
+  return move;
+}
+
+std::vector<ChessMove> LegalMoves(const ChessPosition& pos) {
+  const chess::Position model = ModelOf(pos);
+  chess::MoveList legal;
+  model.LegalMoves(legal);
+  std::vector<ChessMove> moves;
+  moves.reserve(static_cast<size_t>(legal.size()));
+  for (const chess::Move& m : legal) moves.push_back(MoveOf(pos, m));
   return moves;
 }
 
 ChessPosition AfterMove(const ChessPosition& pos, const ChessMove& move) {
   ChessPosition next = pos;
-  BoardCells& b = next.Board;
-  const Code piece = b[move.From];
-  b[move.To] = piece;
-  b[move.From] = kEmpty;
-  const std::string special = move.Special.Str();
-  if (special == "EP") {
-    // The pawn taken stands beside the capturing pawn's start, on the file
-    // of its destination.
-    b[static_cast<size_t>(SquareAt(RankOf(move.From), FileOf(move.To)))] = kEmpty;
-  } else if (special == "CK" || special == "CQ") {
-    const int base = RankOf(move.From) * 10;
-    const int rook_from = special == "CK" ? base + 8 : base + 1;
-    const int rook_to = special == "CK" ? base + 6 : base + 4;
-    b[static_cast<size_t>(rook_to)] = b[static_cast<size_t>(rook_from)];
-    b[static_cast<size_t>(rook_from)] = kEmpty;
-  } else if (move.Promotion() != '\0') {
-    b[move.To] = Code(piece.Colour(), move.Promotion());
-  }
-  for (const Square s : {move.From, move.To}) {
-    if (s == 15) next.WhiteKingSide = next.WhiteQueenSide = false;
-    if (s == 18) next.WhiteKingSide = false;
-    if (s == 11) next.WhiteQueenSide = false;
-    if (s == 85) next.BlackKingSide = next.BlackQueenSide = false;
-    if (s == 88) next.BlackKingSide = false;
-    if (s == 81) next.BlackQueenSide = false;
-  }
+  const Code piece = next.Board[move.From];
+  PlayOnCells(next.Board, move.From, move.To, move.Special);
+  UpdateCastlingRights(next, move.From, move.To);
   next.EnPassant = 0;
   if (piece.Kind() == 'P' && std::abs(move.To - move.From) == 20) {
     next.EnPassant = static_cast<Square>((move.From + move.To) / 2);
@@ -258,15 +210,6 @@ std::string CheckRecordedMove(const ChessPosition& pos, const NodeRecord& node, 
   std::string fault;
   if (!Classify(pos, from, to, move, fault)) return fault;
   return "leaves its own king in check";
-}
-
-std::string SquareName(Square square) {
-  return std::string{static_cast<char>('a' + FileOf(square) - 1), static_cast<char>('0' + RankOf(square))};
-}
-
-Square ParseSquareName(char file, char rank) {
-  if (file < 'a' || file > 'h' || rank < '1' || rank > '8') return 0;
-  return SquareAt(rank - '0', file - 'a' + 1);
 }
 
 }  // namespace gambitry::pgn

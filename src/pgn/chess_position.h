@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "rules/cell_moves.h"
+#include "rules/position.h"
 #include "state/types.h"
 
 namespace gambitry::pgn {
@@ -23,17 +25,13 @@ struct ChessMove {
   friend bool operator==(const ChessMove&, const ChessMove&) = default;
 };
 
-struct ChessPosition {
-  BoardCells Board{};
-  bool WhiteToMove = true;
-  // Castling still allowed as far as the moves so far tell (king and rook
-  // not moved, rook not taken).
-  bool WhiteKingSide = true;
-  bool WhiteQueenSide = true;
-  bool BlackKingSide = true;
-  bool BlackQueenSide = true;
-  Square EnPassant = 0;  // square a pawn may take en passant onto; 0 none
-  Square LastFrom = 0;   // the move that led here, as the move table reads it
+// Castling still allowed as far as the moves so far tell (king and rook
+// not moved, rook not taken): all four rights at first. EnPassant is the
+// square a pawn may take en passant onto, 0 none.
+struct ChessPosition : CellPosition {
+  ChessPosition() { WhiteKingSide = WhiteQueenSide = BlackKingSide = BlackQueenSide = true; }
+
+  Square LastFrom = 0;  // the move that led here, as the move table reads it
   Square LastTo = 0;
   int Ply = 0;  // moves played from the opening position
 };
@@ -46,6 +44,13 @@ bool IsAttacked(const BoardCells& board, Square square, bool by_white);
 // Whether the side to move's king is attacked.
 bool InCheck(const ChessPosition& pos);
 
+// The position in the one model of standard chess. En passant only right
+// after the two-square advance that passed the square, as the move table
+// reads the last move.
+chess::Position ModelOf(const ChessPosition& pos);
+// A move of that model (one of ModelOf(pos)'s) in the record's terms.
+ChessMove MoveOf(const ChessPosition& pos, const chess::Move& move);
+
 // Every legal move of the side to move; promotions once per piece (Q, R, B, N).
 std::vector<ChessMove> LegalMoves(const ChessPosition& pos);
 
@@ -57,10 +62,5 @@ ChessPosition AfterMove(const ChessPosition& pos, const ChessMove& move);
 // Returns "" and the legal move in out, else why standard chess refuses it
 // (a phrase such as "castles through check").
 std::string CheckRecordedMove(const ChessPosition& pos, const NodeRecord& node, ChessMove& out);
-
-// "e4" for square 45.
-std::string SquareName(Square square);
-// 45 for "e4"; 0 when the text is no square name.
-Square ParseSquareName(char file, char rank);
 
 }  // namespace gambitry::pgn

@@ -291,126 +291,200 @@ class Scratch {
 
 }  // namespace
 
-bool WriteSavedGame(const fs::path& dir, const std::string& base, const ImportedGame& game, bool force,
-                    std::string& why, const FileWriter& write) {
-  const FileWriter writer = write ? write : FileWriter(WriteBytes);
-  const fs::path gam_path = FindEntry(dir, base + ".GAM");
-  const fs::path hbd_path = FindEntry(dir, base + ".HBD");
-  const fs::path comment_dir = FindEntry(dir, base);
+namespace {
+
+// The entries a saved game takes in dir, and what of them is there now.
+struct SaveTargets {
+  fs::path gam, hbd, comment_dir;
+  bool had_dir = false;
+  std::vector<fs::path> old_comments;
+  fs::path old_tags;
+  bool had_tags = false;
+};
+
+// The names beside them: the new files before they go in place, the old
+// ones set aside until the new ones are in. No game name can take them
+// (they start with a dot).
+struct AsideNames {
+  AsideNames(const fs::path& dir, const std::string& base)
+      : gam_new(dir / ("." + base + ".GAM.new")),
+        hbd_new(dir / ("." + base + ".HBD.new")),
+        dir_new(dir / ("." + base + ".new")),
+        gam_old(dir / ("." + base + ".GAM.old")),
+        hbd_old(dir / ("." + base + ".HBD.old")),
+        dir_old(dir / ("." + base + ".old")) {}
+  fs::path gam_new, hbd_new, dir_new, gam_old, hbd_old, dir_old;
+};
+
+SaveTargets FindTargets(const fs::path& dir, const std::string& base) {
+  SaveTargets t;
+  t.gam = FindEntry(dir, base + ".GAM");
+  t.hbd = FindEntry(dir, base + ".HBD");
+  t.comment_dir = FindEntry(dir, base);
+  return t;
+}
+
+// What of an earlier game is there; read only once no link leads away.
+void SurveyOldGame(SaveTargets& t) {
   std::error_code ec;
-  // Writing or deleting through a link would reach files outside dir.
-  for (const fs::path& p : {gam_path, hbd_path, comment_dir}) {
+  t.had_dir = fs::exists(fs::symlink_status(t.comment_dir, ec));
+  t.old_comments = CommentFilesIn(t.comment_dir);
+  t.old_tags = t.had_dir ? FindEntry(t.comment_dir, kTagsFileName) : fs::path();
+  t.had_tags = t.had_dir && fs::exists(fs::symlink_status(t.old_tags, ec));
+}
+
+// Whether the game's places can take it: no link (writing or deleting
+// through one would reach files outside dir), nothing of another kind under
+// their names.
+bool PlacesFit(const SaveTargets& t, std::string& why) {
+  std::error_code ec;
+  for (const fs::path& p : {t.gam, t.hbd, t.comment_dir}) {
     if (IsLink(p)) {
       why = LinkRefusal(p);
       return false;
     }
   }
-  for (const fs::path& p : {gam_path, hbd_path}) {
+  for (const fs::path& p : {t.gam, t.hbd}) {
     if (fs::exists(p, ec) && !IsPlainFile(p)) {
       why = p.filename().string() + " exists and is no regular file, so it is not replaced";
       return false;
     }
   }
-  if (fs::exists(comment_dir, ec) && !fs::is_directory(comment_dir, ec)) {
-    why = comment_dir.filename().string() + " exists and is no directory, so the comments have no place";
+  if (fs::exists(t.comment_dir, ec) && !fs::is_directory(t.comment_dir, ec)) {
+    why = t.comment_dir.filename().string() + " exists and is no directory, so the comments have no place";
     return false;
   }
-  const bool had_dir = fs::exists(fs::symlink_status(comment_dir, ec));
-  const std::vector<fs::path> old_comments = CommentFilesIn(comment_dir);
-  const fs::path old_tags = had_dir ? FindEntry(comment_dir, kTagsFileName) : fs::path();
-  const bool had_tags = had_dir && fs::exists(fs::symlink_status(old_tags, ec));
-  if (!force) {
-    for (const fs::path& p : {gam_path, hbd_path}) {
-      if (fs::exists(fs::symlink_status(p, ec))) {
-        why = p.filename().string() + " exists already (--force replaces it)";
-        return false;
-      }
-    }
-    if (!old_comments.empty() || had_tags) {
-      why = "the comment directory " + comment_dir.filename().string() +
-            " holds comments already (--force replaces them)";
+  return true;
+}
+
+// Without force, nothing of an earlier game may be there.
+bool NothingToReplace(const SaveTargets& t, bool force, std::string& why) {
+  if (force) return true;
+  std::error_code ec;
+  for (const fs::path& p : {t.gam, t.hbd}) {
+    if (fs::exists(fs::symlink_status(p, ec))) {
+      why = p.filename().string() + " exists already (--force replaces it)";
       return false;
     }
   }
+  if (!t.old_comments.empty() || t.had_tags) {
+    why = "the comment directory " + t.comment_dir.filename().string() +
+          " holds comments already (--force replaces them)";
+    return false;
+  }
+  return true;
+}
 
-  // Aside: names no game name can take (they start with a dot).
-  const fs::path gam_new = dir / ("." + base + ".GAM.new");
-  const fs::path hbd_new = dir / ("." + base + ".HBD.new");
-  const fs::path dir_new = dir / ("." + base + ".new");
-  const fs::path gam_old = dir / ("." + base + ".GAM.old");
-  const fs::path hbd_old = dir / ("." + base + ".HBD.old");
-  const fs::path dir_old = dir / ("." + base + ".old");
-  // Old files set aside by an import that was cut short are the only copy
-  // of that game: never removed here.
-  for (const fs::path& p : {gam_old, hbd_old, dir_old}) {
+// Old files set aside by an import that was cut short are the only copy
+// of that game: never removed here.
+bool NoImportCutShort(const AsideNames& aside, const std::string& base, std::string& why) {
+  std::error_code ec;
+  for (const fs::path& p : {aside.gam_old, aside.hbd_old, aside.dir_old}) {
     if (fs::exists(fs::symlink_status(p, ec))) {
       why = "an earlier import of " + base + " was cut short: " + p.filename().string() +
             " holds the old game's files; put them back or remove them first";
       return false;
     }
   }
-  for (const fs::path& p : {gam_new, hbd_new, dir_new}) fs::remove_all(p, ec);
-  Scratch scratch;
-  for (const fs::path& p : {gam_new, hbd_new, dir_new}) scratch.Add(p);
+  return true;
+}
+
+bool WriteNewGameFiles(const AsideNames& aside, const ImportedGame& game, const FileWriter& writer,
+                       std::string& why) {
   for (const auto& [path, bytes] :
-       {std::pair{gam_new, EncodeGam(game.Rec)}, std::pair{hbd_new, EncodeHbd(game.Rec)}}) {
+       {std::pair{aside.gam_new, EncodeGam(game.Rec)}, std::pair{aside.hbd_new, EncodeHbd(game.Rec)}}) {
     if (!writer(path, bytes)) {
       why = "cannot write " + path.string();
       return false;
     }
   }
-  GameTags tags{game.Tags, game.Result, game.Nags};
-  const bool new_dir = !game.Comments.empty() || HasAnything(tags) || had_dir;
-  if (new_dir) {
-    if (!fs::create_directory(dir_new, ec)) {
-      why = "cannot make the directory " + dir_new.string();
+  return true;
+}
+
+// What the old directory holds beside the old game's files stays.
+bool CopyOthersFromOldDir(const SaveTargets& t, const fs::path& dir_new, std::string& why) {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(t.comment_dir, ec)) {
+    const fs::path& p = entry.path();
+    if (std::find(t.old_comments.begin(), t.old_comments.end(), p) != t.old_comments.end()) continue;
+    if (t.had_tags && p == t.old_tags) continue;
+    fs::copy(p, dir_new / p.filename(), fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+    if (ec) {
+      why = "cannot keep " + p.string() + " in the new comment directory: " + ec.message();
       return false;
     }
-    // What the old directory holds beside the old game's files stays.
-    if (had_dir) {
-      for (const auto& entry : fs::directory_iterator(comment_dir, ec)) {
-        const fs::path& p = entry.path();
-        if (std::find(old_comments.begin(), old_comments.end(), p) != old_comments.end()) continue;
-        if (had_tags && p == old_tags) continue;
-        fs::copy(p, dir_new / p.filename(), fs::copy_options::recursive | fs::copy_options::copy_symlinks,
-                 ec);
-        if (ec) {
-          why = "cannot keep " + p.string() + " in the new comment directory: " + ec.message();
-          return false;
-        }
-      }
-      if (ec) {
-        why = "cannot read the directory " + comment_dir.string() + ": " + ec.message();
-        return false;
-      }
-    }
-    for (const auto& [key, text] : game.Comments) {
-      const fs::path file = dir_new / CommentLeaf(base, key.first, key.second);
-      if (fs::exists(fs::symlink_status(file, ec)) || !writer(file, CommentTextToRows(text))) {
-        why = "cannot write " + file.string();
-        return false;
-      }
-    }
-    if (HasAnything(tags)) {
-      const fs::path file = dir_new / std::string(kTagsFileName);
-      if (fs::exists(fs::symlink_status(file, ec)) || !writer(file, TagsFileText(tags))) {
-        why = "cannot write " + file.string();
-        return false;
-      }
+  }
+  if (ec) {
+    why = "cannot read the directory " + t.comment_dir.string() + ": " + ec.message();
+    return false;
+  }
+  return true;
+}
+
+// The new comment directory: what the old one held beside the old game's
+// files, the game's comment files and its TAGS.PGN.
+bool WriteNewCommentDir(const SaveTargets& t, const AsideNames& aside, const std::string& base,
+                        const ImportedGame& game, const GameTags& tags, const FileWriter& writer,
+                        std::string& why) {
+  std::error_code ec;
+  if (!fs::create_directory(aside.dir_new, ec)) {
+    why = "cannot make the directory " + aside.dir_new.string();
+    return false;
+  }
+  if (t.had_dir && !CopyOthersFromOldDir(t, aside.dir_new, why)) return false;
+  for (const auto& [key, text] : game.Comments) {
+    const fs::path file = aside.dir_new / CommentLeaf(base, key.first, key.second);
+    if (fs::exists(fs::symlink_status(file, ec)) || !writer(file, CommentTextToRows(text))) {
+      why = "cannot write " + file.string();
+      return false;
     }
   }
-
-  // Swap: the old files aside, the new ones in; undone in reverse on a failure.
-  Swap swap;
-  if (fs::exists(fs::symlink_status(gam_path, ec)) && !swap.Move(gam_path, gam_old, why)) return false;
-  if (!swap.Move(gam_new, gam_path, why)) return false;
-  if (fs::exists(fs::symlink_status(hbd_path, ec)) && !swap.Move(hbd_path, hbd_old, why)) return false;
-  if (!swap.Move(hbd_new, hbd_path, why)) return false;
-  if (had_dir && !swap.Move(comment_dir, dir_old, why)) return false;
-  if (new_dir && !swap.Move(dir_new, comment_dir, why)) return false;
-  swap.Commit();
-  for (const fs::path& p : {gam_old, hbd_old, dir_old}) fs::remove_all(p, ec);
+  if (HasAnything(tags)) {
+    const fs::path file = aside.dir_new / std::string(kTagsFileName);
+    if (fs::exists(fs::symlink_status(file, ec)) || !writer(file, TagsFileText(tags))) {
+      why = "cannot write " + file.string();
+      return false;
+    }
+  }
   return true;
+}
+
+// The old files aside, the new ones in; undone in reverse on a failure.
+bool SwapIn(const SaveTargets& t, const AsideNames& aside, bool new_dir, std::string& why) {
+  std::error_code ec;
+  Swap swap;
+  if (fs::exists(fs::symlink_status(t.gam, ec)) && !swap.Move(t.gam, aside.gam_old, why)) return false;
+  if (!swap.Move(aside.gam_new, t.gam, why)) return false;
+  if (fs::exists(fs::symlink_status(t.hbd, ec)) && !swap.Move(t.hbd, aside.hbd_old, why)) return false;
+  if (!swap.Move(aside.hbd_new, t.hbd, why)) return false;
+  if (t.had_dir && !swap.Move(t.comment_dir, aside.dir_old, why)) return false;
+  if (new_dir && !swap.Move(aside.dir_new, t.comment_dir, why)) return false;
+  swap.Commit();
+  for (const fs::path& p : {aside.gam_old, aside.hbd_old, aside.dir_old}) fs::remove_all(p, ec);
+  return true;
+}
+
+}  // namespace
+
+bool WriteSavedGame(const fs::path& dir, const std::string& base, const ImportedGame& game, bool force,
+                    std::string& why, const FileWriter& write) {
+  const FileWriter writer = write ? write : FileWriter(WriteBytes);
+  SaveTargets targets = FindTargets(dir, base);
+  if (!PlacesFit(targets, why)) return false;
+  SurveyOldGame(targets);
+  if (!NothingToReplace(targets, force, why)) return false;
+  const AsideNames aside(dir, base);
+  if (!NoImportCutShort(aside, base, why)) return false;
+
+  std::error_code ec;
+  for (const fs::path& p : {aside.gam_new, aside.hbd_new, aside.dir_new}) fs::remove_all(p, ec);
+  Scratch scratch;
+  for (const fs::path& p : {aside.gam_new, aside.hbd_new, aside.dir_new}) scratch.Add(p);
+  if (!WriteNewGameFiles(aside, game, writer, why)) return false;
+  const GameTags tags{game.Tags, game.Result, game.Nags};
+  const bool new_dir = !game.Comments.empty() || HasAnything(tags) || targets.had_dir;
+  if (new_dir && !WriteNewCommentDir(targets, aside, base, game, tags, writer, why)) return false;
+  return SwapIn(targets, aside, new_dir, why);
 }
 
 }  // namespace gambitry::pgn

@@ -139,13 +139,7 @@ class Analyser {
     ++done_;
     Progress();
     engine::FenFields f;
-    f.Board = pos.Board;
-    f.WhiteToMove = pos.WhiteToMove;
-    f.WhiteKingSide = pos.WhiteKingSide;
-    f.WhiteQueenSide = pos.WhiteQueenSide;
-    f.BlackKingSide = pos.BlackKingSide;
-    f.BlackQueenSide = pos.BlackQueenSide;
-    f.EnPassant = pos.EnPassant;
+    static_cast<CellPosition&>(f) = pos;
     f.HalfMoveClock = halfmove;
     f.FullMoveNumber = pos.Ply / 2 + 1;
     if (!engine::ImpossibleReason(f.Board, f.WhiteToMove).empty()) return true;

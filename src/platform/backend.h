@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace gambitry {
 
@@ -36,6 +37,13 @@ class Backend {
   virtual void SetPointerVisible(bool visible) = 0;
 
   virtual Printer& LinePrinter() = 0;
+
+  // What to do when the display goes away beneath the program (the window
+  // server ends, the window is killed): the device library cannot return
+  // from there, so the backend runs last_words and ends the process with
+  // status 1. last_words must touch no device. A backend without a display
+  // never calls it.
+  virtual void OnDisplayLost(std::function<void()> last_words) { (void)last_words; }
 };
 
 }  // namespace gambitry

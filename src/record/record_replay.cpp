@@ -6,6 +6,7 @@
 
 #include "record/game_record.h"
 #include "rules/board.h"
+#include "rules/cell_moves.h"
 
 namespace gambitry {
 namespace {
@@ -45,16 +46,12 @@ std::string Play(const RecordState& rec, int x, BoardCells& board) {
         RankOf(p.ToSquare) != RankOf(n.FromSquare) || !shape || !(board[to] == kEmpty))
       return Why("an en passant without a pawn advance before it", x);
     if (!(n.Material == other_pawn)) return Why("an en passant that names another piece taken", x);
-    board[static_cast<size_t>(p.ToSquare)] = kEmpty;
-    board[to] = mover;
-    board[from] = kEmpty;
+    PlayOnCells(board, n.FromSquare, n.ToSquare, special);
     return "";
   }
 
   if (!(n.Material == board[to])) return Why("a move that names another piece taken", x);
   if (board[to].Colour() == mover.Colour()) return Why("a move onto a piece of its own side", x);
-  board[to] = mover;
-  board[from] = kEmpty;
 
   if (special == Code("CK") || special == Code("CQ")) {
     const int home = white ? 15 : 85;
@@ -65,19 +62,16 @@ std::string Play(const RecordState& rec, int x, BoardCells& board) {
     if (mover.Kind() != 'K' || n.FromSquare != home || n.ToSquare != (king_side ? home + 2 : home - 2) ||
         !(board[static_cast<size_t>(corner)] == rook) || !(board[static_cast<size_t>(rook_to)] == kEmpty))
       return Why("castling without its king and rook at home", x);
-    board[static_cast<size_t>(corner)] = kEmpty;
-    board[static_cast<size_t>(rook_to)] = rook;
-    return "";
-  }
-  if (special.Colour() == 'P') {
+  } else if (special.Colour() == 'P') {
     const char kind = special.Kind();
     if (mover.Kind() != 'P' || !LastRank(mover, n.ToSquare) ||
         (kind != 'Q' && kind != 'R' && kind != 'B' && kind != 'N'))
       return Why("a promotion that is none", x);
-    board[to] = Code(mover.Colour(), kind);
-    return "";
+  } else if (mover.Kind() == 'P' && LastRank(mover, n.ToSquare)) {
+    return Why("a pawn left on the last rank", x);
   }
-  if (mover.Kind() == 'P' && LastRank(mover, n.ToSquare)) return Why("a pawn left on the last rank", x);
+  // Checked: the move is played as stepping plays it.
+  PlayOnCells(board, n.FromSquare, n.ToSquare, special);
   return "";
 }
 

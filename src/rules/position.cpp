@@ -17,7 +17,7 @@ constexpr bool OnBoard(int file, int rank) {
 }
 
 struct Geometry {
-  std::array<std::array<int8_t, 8>, 64> ray_length{};
+  std::array<std::array<uint8_t, 8>, 64> ray_length{};
   std::array<std::array<int8_t, 8>, 64> knight{};  // targets, kNoSquare past the last
   std::array<std::array<int8_t, 8>, 64> king{};
 };
@@ -34,7 +34,7 @@ constexpr Geometry MakeGeometry() {
     for (int d = 0; d < 8; ++d) {
       int n = 0;
       while (OnBoard(file + (n + 1) * kFileSteps[d], rank + (n + 1) * kRankSteps[d])) ++n;
-      g.ray_length[s][d] = static_cast<int8_t>(n);
+      g.ray_length[s][d] = static_cast<uint8_t>(n);
       if (n > 0) g.king[s][kings++] = static_cast<int8_t>(s + kSteps[d]);
       if (OnBoard(file + kJumpFile[d], rank + kJumpRank[d])) {
         g.knight[s][knights++] = static_cast<int8_t>((rank + kJumpRank[d]) * 8 + file + kJumpFile[d]);
@@ -384,10 +384,14 @@ bool Position::EnPassantCapturable() const {
 void Position::PseudoMoves(MoveList& out) const {
   const Colour us = side_;
   const Colour them = Other(us);
+  // No move takes a king: where one could, the position is no position of
+  // standard chess (see Validate), and the move is left out.
   auto add = [&](int from, int to, uint8_t flags) {
+    if (KindOf(At(to)) == kKing) return;
     out.Add(Move{static_cast<int8_t>(from), static_cast<int8_t>(to), kNoKind, flags});
   };
   auto add_pawn = [&](int from, int to, uint8_t flags) {
+    if (KindOf(At(to)) == kKing) return;
     if (RankOf64(to) == 0 || RankOf64(to) == 7) {
       for (const Kind k : {kQueen, kRook, kBishop, kKnight}) {
         out.Add(Move{static_cast<int8_t>(from), static_cast<int8_t>(to), k, flags});

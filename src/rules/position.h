@@ -124,7 +124,7 @@ class Position {
   bool Attacked(int square, Colour by) const;
   bool InCheck() const;
   // Every legal move of the side to move, promotions once per piece
-  // (Q, R, B, N).
+  // (Q, R, B, N). No move takes a king, even in a position that allows it.
   void LegalMoves(MoveList& out) const;
   bool IsCheckmate() const;
   bool IsStalemate() const;

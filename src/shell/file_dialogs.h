@@ -30,6 +30,10 @@ std::string RecordImage(const RecordState& rec);
 void MarkRecordSaved(State& s);
 // Whether the record changed since the last MarkRecordSaved.
 bool RecordChanged(const State& s);
+// Writes the record as the UNSAVED pair with the save's safe replacement,
+// through no handler and no message box; 0, or the number of the first
+// failure (the old pair then stays as it was).
+int WriteUnsavedPair(State& s);
 // When the record changed, writes it as the UNSAVED pair with the save's
 // safe replacement (no handler, no message box: the program is ending) and
 // names it in one line on standard error; a failure is told there too.

@@ -61,6 +61,12 @@ int RunProgram(State& s, const std::string& command_line) {
   InstallErrorHandler(s);
   UseScreenView(s);
   s.Up.DrawPanel = [&s] { DrawPanel(s); };
+  // The display gone is an end like any other: the game is kept first.
+  s.P.backend().OnDisplayLost([&s] { KeepUnsavedGame(s); });
+  struct Forget {
+    Backend& backend;
+    ~Forget() { backend.OnDisplayLost(nullptr); }  // s does not outlive the run
+  } forget{s.P.backend()};
 
   // Nothing played yet: an end during the first title screen keeps nothing.
   MarkRecordSaved(s);

@@ -258,23 +258,29 @@ bool RecordChanged(const State& s) {
   return RecordImage(s.Rec) != s.SavedRecordImage;
 }
 
-bool KeepUnsavedGame(State& s) {
-  if (!RecordChanged(s)) return false;
-  // The program is ending: no dialog, no message box, only the file steps.
+int WriteUnsavedPair(State& s) {
+  // No dialog, no message box (the program may be ending): only the file
+  // steps, the first failure's number kept.
   int error = 0;
   const FileStep run = [&error](const std::function<int()>& op) {
     const int err = op();
     if (err != 0 && error == 0) error = err;
     return err == 0;
   };
+  PairReplacement pair(s.P.files(), std::string(kUnsavedBase));
+  bool open_failed = false;
+  const bool kept = pair.WriteFresh(run, pair.TempGam(), EncodeGam(s.Rec), 16, open_failed) &&
+                    pair.WriteFresh(run, pair.TempHbd(), EncodeHbd(s.Rec), 2, open_failed) &&
+                    pair.Install(run);
+  if (kept) return 0;
+  return error != 0 ? error : kErrAccess;  // refused: no pair this program wrote
+}
+
+bool KeepUnsavedGame(State& s) {
+  if (!RecordChanged(s)) return false;
   const std::string base(kUnsavedBase);
-  bool kept = false;
-  {
-    PairReplacement pair(s.P.files(), base);
-    bool open_failed = false;
-    kept = pair.WriteFresh(run, pair.TempGam(), EncodeGam(s.Rec), 16, open_failed) &&
-           pair.WriteFresh(run, pair.TempHbd(), EncodeHbd(s.Rec), 2, open_failed) && pair.Install(run);
-  }
+  const int error = WriteUnsavedPair(s);
+  const bool kept = error == 0;
   if (!kept) {
     std::fprintf(stderr, "gambitry: the game was not saved and could not be kept in %sGAM (error %d)\n",
                  base.c_str(), error);

@@ -139,6 +139,16 @@ TEST(Position, CheckMateAndStalemate) {
   }
 }
 
+TEST(Position, NoMoveTakesAKing) {
+  // Black is in check with White to move: not a set-up position, and the
+  // queen's capture of the king is not offered.
+  const Position pos = Fen("4k3/8/8/8/4Q3/8/8/4K3 w - - 0 1");
+  MoveList moves;
+  pos.LegalMoves(moves);
+  for (const Move& m : moves) EXPECT_NE(ToUci(m), "e4e8");
+  EXPECT_GT(moves.size(), 0);
+}
+
 TEST(Position, PlayKeepsRightsEnPassantAndClocks) {
   const Position pos = After(Position::Start(), {"e4", "Nf6", "Ke2", "Ng8", "Nf3", "d5"});
   EXPECT_EQ(pos.ToFen(), "rnbqkbnr/ppp1pppp/8/3p4/4P3/5N2/PPPPKPPP/RNBQ1B1R w kq d6 0 4");

@@ -117,6 +117,21 @@ TEST_F(SaveTest, NamesThatWouldLeaveTheDirectoryAreRefused) {
   EXPECT_EQ(m.backend.beeps, 8);
 }
 
+// A wildcard in the name is refused like any other invalid name: the row
+// is cleared and the name asked again, nothing written.
+TEST_F(SaveTest, ANameWithAWildcardIsRefused) {
+  TypeLine("w*");
+  m.backend.Call([this] {
+    EXPECT_EQ(Row(14, 62, 78), "?                ");
+    EXPECT_TRUE(Names().empty());
+  });
+  TypeLine("w?");
+  TypeLine("w");
+  SaveGame(s);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"w.GAM", "w.HBD"}));
+  EXPECT_EQ(s.GameName, "w.HBD");
+}
+
 TEST_F(SaveTest, EnterWithNoNameAndNoGameNameWritesNothing) {
   m.backend.Key("\r");
   SaveGame(s);
@@ -271,6 +286,7 @@ TEST_F(LoadTest, ASavedGameComesBackWithItsFirstMoveShownAndBlackToMove) {
   const auto saved = testing::SmallGame();
   WriteGame(*saved);
   s.Rec.HighLine = 5;  // lines opened in this run before the load
+  MarkRecordSaved(s);  // and saved: nothing to keep first
   m.backend.Call([this] {
     EXPECT_EQ(Row(16, 62, 78), "?                ");
     EXPECT_EQ(p.CursorRow(), 16);
@@ -382,7 +398,9 @@ TEST(GameName, TheNameRule) {
       {"GAME.", true},      {"  GAME  ", true},  // blanks at the ends do not count
       {"..", false},        {"..\\GAME", false},    {"A..B", false},        {".GAME", false},
       {"SUB\\GAME", false}, {"SUB/GAME", false},    {"C:GAME", false},      {"GA\tME", false},
-      {"GAME\x7F", false},
+      {"GAME\x7F", false},  {"w*", false},          {"GAME?", false},       {"A.G*M", false},
+      {"*", false},         {"A\"B", false},        {"A<B", false},         {"A>B", false},
+      {"A|B", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
