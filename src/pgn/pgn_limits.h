@@ -7,14 +7,16 @@
 #include <cstddef>
 #include <string>
 
+#include "files/comments.h"
+
 namespace gambitry::pgn {
 
 // A game's text in a PGN file, and the tags file TAGS.PGN.
 inline constexpr size_t kMostGameBytes = size_t{16} << 20;
 inline constexpr const char* kGameTextLimit = "game text";
-// One position's comment, after its PGN comments are joined: the 30000
-// rows of 16 characters a comment file holds.
-inline constexpr size_t kMostCommentChars = size_t{30000} * 16;
+// One position's comment, after its PGN comments are joined: the rows a
+// comment file holds and the editor keeps (30000 of 16 characters).
+inline constexpr size_t kMostCommentChars = size_t{kMostCommentRows} * kCommentRowWidth;
 inline constexpr const char* kCommentLimit = "comment";
 // Moves of a game, its variations' included: far more than a record holds
 // (1000 moves), and few enough to read quickly.

@@ -481,7 +481,8 @@ bool WriteSavedGame(const fs::path& dir, const std::string& base, const Imported
   Scratch scratch;
   for (const fs::path& p : {aside.gam_new, aside.hbd_new, aside.dir_new}) scratch.Add(p);
   if (!WriteNewGameFiles(aside, game, writer, why)) return false;
-  const GameTags tags{game.Tags, game.Result, game.Nags};
+  GameTags tags{game.Tags, game.Result, game.Nags};
+  StampKeys(tags, game.Rec);
   const bool new_dir = !game.Comments.empty() || HasAnything(tags) || targets.had_dir;
   if (new_dir && !WriteNewCommentDir(targets, aside, base, game, tags, writer, why)) return false;
   return SwapIn(targets, aside, new_dir, why);

@@ -99,6 +99,7 @@ int Export(const Options& options, const fs::path& dir, std::ostream& out, std::
   if (!ReadSavedGame(dir, base, *rec, comments, why)) return Fail(err, why);
   GameTags tags;
   const bool has_tags = ReadGameTags(dir, base, tags, why);
+  if (has_tags) KeepWhatStillHolds(tags, *rec);
   if (!has_tags && !why.empty()) {
     err << "gambitry-pgn: warning: " << why << "; the tags, result and annotation symbols are left out\n";
   }
@@ -263,8 +264,9 @@ without its extension.
                      first without --game; "-" reads standard input): its
                      variations become lines, its comments comment files.
                      Its tags, result and annotation symbols ($1, !, ?! ...)
-                     are kept in NAME/TAGS.PGN, which the program leaves
-                     alone, and come back on export. Comment characters
+                     are kept in NAME/TAGS.PGN and come back on export,
+                     each symbol while its move stays, the result while
+                     line 0 stays as imported. Comment characters
                      outside the PC character set become "?" (the summary
                      says how many). A game from a set-up position (FEN
                      tag), with an illegal, ambiguous or null move, or

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -149,6 +150,13 @@ void OpenOrNextLine(State& s) {
   if (!NextLine(s)) ShowMessageBox(s, kNoMoreLines);
 }
 
+// T: what the take-back deletes takes its comments and symbols along.
+void TakeBackCommand(State& s) {
+  const auto before = std::make_unique<RecordState>(s.Rec);
+  TakeBack(s);
+  ForgetComments(s, PositionsGone(*before, s.Rec));
+}
+
 void PreviousLineCommand(State& s) {
   static_cast<void>(PreviousLine(s));
 }
@@ -227,7 +235,7 @@ constexpr std::array<Command, 16> kCommands = {{
     {"R", RedrawPieces},
     {"B", StepBack},
     {"F", StepForward},
-    {"T", TakeBack},
+    {"T", TakeBackCommand},
     {"M", NestedPoll},
     {"L", GoToLineEnd},
     {"E", ShowAnalysisScreen},
