@@ -72,7 +72,9 @@ class DosFiles {
   // blanks are skipped; an item starting with a double quote runs to the
   // next double quote. 53 when the file does not exist. An unquoted item
   // loses its trailing blanks; a DOS end-of-text mark (26) ends the file.
-  // Only the first kTextInputLimit bytes are read.
+  // Only the first kTextInputLimit bytes are read. A file in UTF-8 (valid,
+  // and beyond ASCII; a leading byte-order mark is dropped) is host text and
+  // is read as the PC's characters; any other file as the PC's own codes.
   static constexpr size_t kTextInputLimit = size_t{1} << 20;
   int OpenTextInput(std::string_view name, int& handle);
   // 62 (Input past end) when AtEnd.
@@ -101,9 +103,21 @@ class DosFiles {
   // says where it looked.
   int ReadDataFile(std::string_view name, std::string& bytes, size_t limit = kTextInputLimit);
   int OpenDataInput(std::string_view name, int& handle);
+  // Reports names (data files found nowhere) in one line, leaving out
+  // those already reported; nothing when none is left.
+  void ReportMissing(const std::vector<std::string>& names);
+  // The directories a data file is looked for in, in order: the root, then
+  // DataDirectories.
+  std::vector<std::filesystem::path> SearchedDirectories() const;
   // Receives those reports (one line each, no line end); standard error
   // when empty.
   std::function<void(const std::string& line)> ReportMissingData;
+
+  // What a data name is where it would be read from: the root's entry when
+  // there is one (links followed), else Regular when a data directory holds
+  // it as a file, else None. Tells a missing file from one that is there
+  // but cannot be read as text (a directory, a pipe).
+  EntryKind DataKind(std::string_view name) const;
 
   const std::filesystem::path& Root() const { return root_; }
 
@@ -126,7 +140,6 @@ class DosFiles {
   int FindForReading(std::string_view name, std::filesystem::path& out) const;
   OpenFile* Find(int handle) const;
   int NewHandle() const;
-  void MissingData(std::string_view name);
   std::map<int, std::unique_ptr<OpenFile>> open_;
   std::set<std::string> reported_;  // data names already reported missing, in capitals
   std::filesystem::path root_;

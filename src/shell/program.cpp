@@ -43,8 +43,11 @@ void KeepOnTheWayOut(State& s) {
 
 void NewGame(State& s) {
   s.Run.ExitRequested = kFalse;
+  s.Run.DragFrom = 0;  // no piece is held into a new game
   // The board, the opening position and the mark, each read from its file.
   RunSetUpSequence(s, true);
+  // Said once, before the board shows with the pictures there are.
+  TellUnusablePictures(s);
   s.P.ShowPointer();
   ResetGameRecord(s.Rec, s.Pos.Board);
   MarkRecordSaved(s);  // a new game has nothing to lose

@@ -111,6 +111,12 @@ struct PictureState {
   PictureBuffer MarkPicture;
   int16_t LoadPictures = kFalse;
   Code CapturedCode{"MT"};  // what the last drop found on its target in Board
+  // The picture files the last set-up sequence could not use, each once in
+  // the order it tried them: the set-up goes on without them (a buffer keeps
+  // what it held), and the shell tells the user once, not at every put.
+  std::vector<std::string> NotFound;    // in no directory looked in
+  std::vector<std::string> Unreadable;  // found, but not a readable picture
+  std::vector<std::string> Told;        // already told the user, this run
 };
 
 // Flags of the run and of the board input.
@@ -121,6 +127,9 @@ struct RunState {
   int16_t RestartRequested = kFalse;
   int16_t LastPointerX = 0;  // pointer at the end of the previous board poll
   int16_t LastPointerY = 0;
+  // The square a piece was picked up from while the left button holds it;
+  // 0 when no piece is held. Nothing but the board input acts meanwhile.
+  int16_t DragFrom = 0;
   int KeptRow = 1;  // KeepCursor's stored cursor
   int KeptColumn = 1;
 };

@@ -99,15 +99,17 @@ TEST(HostileFiles, APipeIsNoGameFileAndNothingWaitsOnIt) {
   EXPECT_TRUE(fs::is_fifo(u.dir.path() / "PIPE.GAM"));
 }
 
-// A pipe named as the help file: "File not found", and Q still returns.
-TEST(HostileFiles, APipeAsTheHelpFileIsNotFound) {
+// A pipe named as the help file: said so on the help screen, nothing waits
+// on it, and Q still returns.
+TEST(HostileFiles, APipeAsTheHelpFileIsSaidToBeNoPlainFile) {
   Session u;
   MakeFifo(u.dir.path() / "GAMB.HLP");
   u.Key("?");
+  u.Then([&] { EXPECT_EQ(u.Row(12, 20, 62), "No help text: GAMB.HLP is not a plain file."); });
   u.Answer("q");
   u.ExpectScreenShowsBoard();
   EXPECT_EQ(u.Run(), 0);
-  EXPECT_GE(u.WaitsShowing(12, 20, "File not found"), 1);
+  EXPECT_EQ(u.WaitsShowing(12, 20, "File not found"), 0);
 }
 
 // A game named after a link to a folder elsewhere: its comment is not

@@ -74,6 +74,8 @@ class Game {
     // rests there when the button comes up.
     const Pixel target = SquareOrigin(to);
     ShowMove(s, SquareOrigin(from), target, code, kFalse);
+    // Over a piece of the same code the board poll puts its picture back.
+    if (s.Pos.Board[to] == code && to != from) ShowMove(s, std::nullopt, target, code, kFalse);
     s.Run.LastPointerX = target.x;
     s.Run.LastPointerY = target.y;
     const DropOutcome drop =
