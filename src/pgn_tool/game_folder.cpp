@@ -20,6 +20,7 @@
 #include "files/game_files.h"
 #include "files/game_replacement.h"
 #include "pgn/comment_text.h"
+#include "pgn/pgn_limits.h"
 #include "pgn/pgn_reader.h"
 
 namespace gambitry::pgn {
@@ -32,8 +33,9 @@ std::string Upper(std::string_view text) {
   return out;
 }
 
-// A comment file holds at most this many rows the editor shows and keeps.
-constexpr size_t kMostCommentBytes = size_t{kMostCommentRows} * kCommentRowWidth;
+// The limits import keeps to: a comment file's rows, the tags file as a game's text.
+constexpr size_t kMostCommentBytes = kMostCommentChars;
+constexpr size_t kMostTagsBytes = kMostGameBytes;
 
 bool IsLink(const fs::path& path) {
   std::error_code ec;
@@ -246,8 +248,12 @@ bool ReadGameTags(const fs::path& dir, const std::string& base, GameTags& tags, 
   std::string text;
   const std::string shown = base + "/" + file.filename().string();
   bool longer = false;
-  if (!IsPlainFile(file) || !ReadBytes(file, text, kMostTagsBytes, &longer) || longer) {
+  if (!IsPlainFile(file) || !ReadBytes(file, text, kMostTagsBytes, &longer)) {
     why = shown + " cannot be read";
+    return false;
+  }
+  if (longer) {
+    why = shown + " is too long, " + OverLimit(kGameTextLimit, kMostGameBytes, "bytes");
     return false;
   }
   if (!ReadTagsFile(text, tags, why)) {

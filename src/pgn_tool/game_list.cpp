@@ -115,8 +115,13 @@ bool ListGames(std::istream& input, const std::string& shown, std::ostream& out,
   long number = 0;
   out << "     #  " << Column("White", 20) << "  " << Column("Black", 20) << "  " << Column("Event", 20)
       << "  " << Column("Date", 10) << "  " << Column("Result", 7) << "  Moves\n";
+  bool latin1 = false;
   while (games.Next(text, start)) {
     ++number;
+    if (games.ReadAsLatin1() && !latin1) {
+      latin1 = true;
+      err << "gambitry-pgn: " << Latin1Notice(shown) << "\n";
+    }
     out << Number(number, 6) << "  ";
     if (!ReadGame(text, start, game, error)) {
       out << "cannot be read: " << shown << ":" << error.Place.Line << ":" << error.Place.Column << ": "

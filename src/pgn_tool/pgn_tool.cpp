@@ -17,6 +17,7 @@
 #include <system_error>
 
 #include "files/game_files.h"
+#include "pgn/pgn_limits.h"
 #include "pgn/pgn_reader.h"
 #include "pgn/pgn_stream.h"
 #include "pgn/pgn_writer.h"
@@ -128,6 +129,10 @@ int Export(const Options& options, const fs::path& dir, std::ostream& out, std::
     game.Tags = ExportTags(tags.Tags, tags.Result);
   }
   const std::string text = WritePgn(game);
+  if (text.size() > kMostGameBytes) {
+    return Fail(err, base + ": the game as PGN is too long, " +
+                         OverLimit(kGameTextLimit, kMostGameBytes, "bytes") + "; nothing written");
+  }
   if (!options.output || *options.output == "-") {
     out << text;
     out.flush();
@@ -169,13 +174,22 @@ int Import(const Options& options, const fs::path& dir, std::istream& in, std::o
   SourcePlace start;
   long count = 0;
   while (count < wanted && games.Next(text, start)) ++count;
+  if (games.ReadAsLatin1()) err << "gambitry-pgn: " << Latin1Notice(shown) << "\n";
   if (games.Failed()) return Fail(err, "cannot read " + shown);
   if (count == 0) return Fail(err, shown + ": there is no game in the file; nothing written");
   if (count < wanted) {
     return Fail(err, shown + " holds " + std::to_string(count) + (count == 1 ? " game" : " games") +
                          "; there is no game " + std::to_string(wanted) + "; nothing written");
   }
-  const bool more = games.MoreFollows();
+  // A named file is counted to its end by the same cuts, moves unread;
+  // standard input is read no further than the game.
+  bool more = false;
+  if (pgn_name == "-") {
+    more = games.MoreFollows();
+  } else {
+    while (games.Skip()) ++count;
+    if (games.Failed()) return Fail(err, "cannot read " + shown);
+  }
 
   PgnGame game;
   PgnReadError read_error;

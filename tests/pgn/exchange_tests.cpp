@@ -84,7 +84,7 @@ TEST(PgnGameSplitter, CutsWhereTheReaderEndsAGame) {
   std::string game;
   SourcePlace start;
   while (games.Next(game, start)) found.emplace_back(game, start);
-  ASSERT_EQ(found.size(), 6u);
+  ASSERT_EQ(found.size(), 5u);
   EXPECT_EQ(found[0].first,
             "[Event \"a [b] 1-0\"]\n\n1. e4 {not [the] end 1-0 *} e5 ; 0-1 here\n% [Event \"escaped\"]\n2. "
             "Nf3 1-0");
@@ -92,12 +92,10 @@ TEST(PgnGameSplitter, CutsWhereTheReaderEndsAGame) {
   EXPECT_EQ(found[1].first, "[Event \"two\"] 1. d4 *");
   EXPECT_EQ(found[1].second.Line, 5);
   EXPECT_EQ(found[1].second.Column, 12);
-  // A result inside a variation ends the game there, as the reader does
-  // (and then says so).
-  EXPECT_EQ(found[2].first, "1. c4 (1. e4 e5 0-1");
-  EXPECT_EQ(found[3].first, ") 1/2-1/2");
-  EXPECT_EQ(found[4].first, "1. f4 ");
-  EXPECT_EQ(found[5].first, "[White \"x\"]\n\n  \n");
+  // A result inside a variation ends no game, as the reader reads it.
+  EXPECT_EQ(found[2].first, "1. c4 (1. e4 e5 0-1) 1/2-1/2");
+  EXPECT_EQ(found[3].first, "1. f4 ");
+  EXPECT_EQ(found[4].first, "[White \"x\"]\n\n  \n");
   EXPECT_FALSE(games.MoreFollows());
   EXPECT_FALSE(games.Failed());
   // Every game as the reader reads it alone, places as in the file.
@@ -105,10 +103,11 @@ TEST(PgnGameSplitter, CutsWhereTheReaderEndsAGame) {
   PgnReadError error;
   ASSERT_TRUE(ReadGame(found[1].first, found[1].second, read, error)) << error.Message;
   EXPECT_EQ(read.Tag("Event"), "two");
-  ASSERT_FALSE(ReadGame(found[2].first, found[2].second, read, error));
-  EXPECT_EQ(error.Message, "the game ends inside a variation");
-  EXPECT_EQ(error.Place.Line, 6);
-  EXPECT_EQ(error.Place.Column, 17);
+  ASSERT_TRUE(ReadGame(found[2].first, found[2].second, read, error)) << error.Message;
+  EXPECT_EQ(read.Result, "1/2-1/2");
+  ASSERT_EQ(read.Root.Children.size(), 2u);
+  EXPECT_EQ(read.Root.Children[1].Children[0].Place.Line, 6);
+  EXPECT_EQ(read.Root.Children[1].Children[0].Place.Column, 14);
 }
 
 // Standard input that counts what is taken from it.
@@ -198,10 +197,10 @@ TEST(Tool, ImportTakesTheGameAskedForAndSaysWhichOfHowMany) {
     std::string out_or_err;
   };
   const Case cases[] = {
-      {{"import", "three.pgn", "first"}, 0, "game 1 of 2 or more: Alpha, Anna - Beta, Boris, 1921.03.01\n"},
+      {{"import", "three.pgn", "first"}, 0, "game 1 of 3: Alpha, Anna - Beta, Boris, 1921.03.01\n"},
       {{"import", "three.pgn", "second", "--game", "2"},
        0,
-       "game 2 of 3 or more: Gamma, Greta - Delta, Dmitri, 1923.04.03\n"},
+       "game 2 of 3: Gamma, Greta - Delta, Dmitri, 1923.04.03\n"},
       {{"import", "three.pgn", "third", "--game=3"},
        1,
        "gambitry-pgn: three.pgn:31:1: the game starts from a set-up position (FEN tag); the record starts "
@@ -232,7 +231,7 @@ TEST(Tool, ImportThenExportKeepsTagsResultAndAnnotationSymbols) {
   const Outcome in = Tool(dir.path(), {"import", "three.pgn", "second", "--game", "2"});
   ASSERT_EQ(in.status, 0) << in.err;
   EXPECT_EQ(in.out,
-            "game 2 of 3 or more: Gamma, Greta - Delta, Dmitri, 1923.04.03\n"
+            "game 2 of 3: Gamma, Greta - Delta, Dmitri, 1923.04.03\n"
             "second: 7 moves in 3 lines, 1 comment, 5 annotation symbols, 8 tags\n");
   // The comment in the PC character set, as the program's editor shows it.
   EXPECT_EQ(ReadFile(dir.path() / "second" / "TXT00001.DAT"), "Der L\x84ufer kommt sp\x84ter*********");
