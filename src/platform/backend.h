@@ -32,8 +32,8 @@ class Backend {
   virtual void Sleep(double seconds) = 0;
 
   virtual void Beep() = 0;
-  // Really moves the pointer (screen pixels) and shows or hides it.
-  virtual void WarpPointer(int x, int y) = 0;
+  // Shows or hides the pointer. The desktop pointer is the user's and is
+  // never moved by the program.
   virtual void SetPointerVisible(bool visible) = 0;
 
   virtual Printer& LinePrinter() = 0;

@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "record/game_record.h"
 #include "record/stepping.h"
+#include "shell/errors.h"
 #include "shell/file_dialogs.h"
 #include "text/text.h"
 
@@ -65,6 +66,7 @@ void InstallGame(State& s, const RecordState& loaded, const std::string& base) {
   s.P.SetView(0, 0, 480, 199);
   s.Run.ExitRequested = kFalse;
   RunSetUpSequence(s, false);
+  TellUnusablePictures(s);
 
   // The whole record is the loaded one: nodes, start boards, the rebuilt
   // lines, HighLine, and line 0 with record 0 current.

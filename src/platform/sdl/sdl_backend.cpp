@@ -135,7 +135,6 @@ class SdlBackend : public Backend {
   double MonotonicSeconds() override;
   void Sleep(double seconds) override;
   void Beep() override;
-  void WarpPointer(int x, int y) override;
   void SetPointerVisible(bool visible) override;
   Printer& LinePrinter() override;
   void OnDisplayLost(std::function<void()> last_words) override {
@@ -430,13 +429,6 @@ void SdlBackend::CloseAudioWhenQuiet() {
   // opens everything again.
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
   audio_init_ = false;
-}
-
-void SdlBackend::WarpPointer(int x, int y) {
-  const sdl::ScreenPoint w = sdl::ScreenToWindow(ScreenRectInWindow(), x, y);
-  // The motion the warp causes maps back to (x, y), the live position the
-  // pointer queue already holds.
-  SDL_WarpMouseInWindow(window_, w.x, w.y);
 }
 
 void SdlBackend::SetPointerVisible(bool visible) {
