@@ -131,7 +131,8 @@ bool ParseInfo(std::string_view line, Info& out, std::string& why) {
 std::string ScoreText(const Score& score, bool white_to_move) {
   if (!score.Mate) return Pawns(white_to_move ? score.Value : -score.Value);
   // Mates count for the side to move: it mates in n, or is mated in -n.
-  return "#" + std::to_string(score.Value);
+  std::string text(1, '#');
+  return text.append(std::to_string(score.Value));
 }
 
 std::vector<std::string> FitWords(const std::string& head, const std::vector<std::string>& words,
