@@ -89,10 +89,10 @@ enum class SetUpFault : uint8_t {
   EnPassantWithoutPawn,  // Square without the pawn that just passed it
 };
 struct SetUpProblem {
-  SetUpFault Fault;
+  SetUpFault Fault = SetUpFault::NoKing;
   Colour Side = kWhite;
-  int Square = -1;  // 0..63
-  uint8_t Right = 0;
+  int Square = -1;    // 0..63: the pawn's, the right's rook home, the en passant square
+  uint8_t Right = 0;  // the castling right's bit
 };
 
 class Position {
