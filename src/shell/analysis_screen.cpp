@@ -222,7 +222,8 @@ void ShowAnalysisScreen(State& s, const AnalysisOptions& options) {
         // searches and the screen shows all it has said: a scripted user
         // (the tests) then acts on what is shown, never in the middle of
         // the greeting.
-        const bool searching = session.CurrentPhase() == Phase::Searching || session.CurrentPhase() == Phase::Finished;
+        const bool searching =
+            session.CurrentPhase() == Phase::Searching || session.CurrentPhase() == Phase::Finished;
         p.Pump(searching && !pending && !changed ? 1 : 0);
         // Other keys mean nothing here; what follows Q stays for the panel.
         while (!done && p.keys().Pending()) done = IsCloseKey(p.keys().Pop());

@@ -111,7 +111,8 @@ TEST(EngineSession, OneLineFromAnEngineWithoutMultiPv) {
   EngineSession session(Quick());
   ASSERT_TRUE(session.Start(GAMBITRY_FAKE_UCI));
   session.Search(Opening(), "go depth 3");
-  ASSERT_TRUE(PollUntil(session, [&] { return session.CurrentPhase() == Phase::Finished; })) << session.Failure();
+  ASSERT_TRUE(PollUntil(session, [&] { return session.CurrentPhase() == Phase::Finished; }))
+      << session.Failure();
   EXPECT_EQ(session.Lines().size(), 1u);
   EXPECT_EQ(session.Lines()[0].Value.Value, 5);
   EXPECT_EQ(fake.Log().find("setoption"), std::string::npos);
