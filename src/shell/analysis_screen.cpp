@@ -147,7 +147,7 @@ class AnalysisScreen {
       }
       const bool changed = asking_engine_ && session_.Poll(wait);
       if (!asking_engine_) p_.Pump(wait);
-      if (session_.phase() == Phase::Failed) break;
+      if (session_.CurrentPhase() == Phase::Failed) break;
       if (const std::string notice = session_.TakeNotice(); !notice.empty()) {
         message_ = notice;
         DrawMessage();
@@ -165,7 +165,8 @@ class AnalysisScreen {
       // searches and the screen shows all it has said: a scripted user
       // (the tests) then acts on what is shown, never in the middle of
       // the greeting.
-      const bool searching = session_.phase() == Phase::Searching || session_.phase() == Phase::Finished;
+      const bool searching =
+          session_.CurrentPhase() == Phase::Searching || session_.CurrentPhase() == Phase::Finished;
       p_.Pump(searching && !pending && !changed ? 1 : 0);
       while (!done && p_.keys().Pending()) {
         const std::string key = p_.keys().Pop();
@@ -179,7 +180,7 @@ class AnalysisScreen {
       }
     }
     session_.Stop();
-    const std::string failure = session_.phase() == Phase::Failed ? session_.Failure() : "";
+    const std::string failure = session_.CurrentPhase() == Phase::Failed ? session_.Failure() : "";
     screen.RestoreFrom(board_);
     return failure;
   }
@@ -264,7 +265,7 @@ class AnalysisScreen {
     const std::string fen = position_.Fen;
     const std::string impossible = position_.Impossible;
     const auto fresh = engine::PositionForEngine(s_.Pos.Board, s_.Pos.WhiteToMove, s_.Rec);
-    if (asking_engine_ && session_.phase() != Phase::Idle && fresh.Fen == fen &&
+    if (asking_engine_ && session_.CurrentPhase() != Phase::Idle && fresh.Fen == fen &&
         fresh.Impossible == impossible) {
       position_ = fresh;
       DrawAll();
@@ -290,7 +291,7 @@ class AnalysisScreen {
       session_.Halt();
       return;
     }
-    if (session_.phase() == Phase::Idle) {
+    if (session_.CurrentPhase() == Phase::Idle) {
       if (!session_.Start(program_)) return;
       session_.SetLines(lines_);
     }
@@ -413,7 +414,7 @@ class AnalysisScreen {
     if (!asked) {
       status = over_.empty() ? "No engine asked" : "No engine asked: the game is over";
     } else {
-      switch (session_.phase()) {
+      switch (session_.CurrentPhase()) {
         case Phase::Idle:
         case Phase::Greeting:
         case Phase::Readying:
@@ -428,7 +429,7 @@ class AnalysisScreen {
           const long long tenths = session_.TimeMs() / 100;
           status.append("   Time ").append(std::to_string(tenths / 10)).append(1, '.');
           status.append(std::to_string(tenths % 10)).append(" s");
-          if (session_.phase() == Phase::Finished) status += "   (search ended)";
+          if (session_.CurrentPhase() == Phase::Finished) status += "   (search ended)";
         }
       }
     }

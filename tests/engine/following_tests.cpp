@@ -97,10 +97,13 @@ TEST(FollowingEngine, TheStoppedSearchIsPassedOver) {
   session.Search(Opening(), "go infinite");
   ASSERT_TRUE(PollUntil(session, [&] { return !session.Lines().empty() && session.Lines()[0].Reported; }));
   session.Search(AfterE4(), "go infinite");
-  ASSERT_TRUE(PollUntil(session, [&] {
-    return session.phase() == Phase::Failed || (!session.Lines().empty() && session.Lines()[0].Reported);
-  })) << session.Failure() << fake.Log();
-  ASSERT_EQ(session.phase(), Phase::Searching) << session.Failure();
+  ASSERT_TRUE(PollUntil(session,
+                        [&] {
+                          return session.CurrentPhase() == Phase::Failed ||
+                                 (!session.Lines().empty() && session.Lines()[0].Reported);
+                        }))
+      << session.Failure() << fake.Log();
+  ASSERT_EQ(session.CurrentPhase(), Phase::Searching) << session.Failure();
   EXPECT_EQ(session.Lines()[0].Moves, std::vector<std::string>{"e7e5"});
   EXPECT_EQ(session.Lines()[0].Depth, 4);
   session.Stop();
@@ -231,15 +234,16 @@ TEST(FollowingEngine, AnEngineThatEndsAfterItsBestMoveIsNoCrash) {
   EngineSession session(Quick());
   ASSERT_TRUE(session.Start(GAMBITRY_FAKE_UCI));
   session.Search(Opening(), "go depth 2");
-  ASSERT_TRUE(PollUntil(session, [&] { return session.phase() != Phase::Searching; }));
+  ASSERT_TRUE(PollUntil(session, [&] { return session.CurrentPhase() != Phase::Searching; }));
   // Long after the end, still no failure.
   for (int i = 0; i < 20; ++i) session.Poll(10);
-  EXPECT_EQ(session.phase(), Phase::Finished) << session.Failure();
+  EXPECT_EQ(session.CurrentPhase(), Phase::Finished) << session.Failure();
   EXPECT_EQ(session.Lines()[0].Moves, std::vector<std::string>{"e2e4"});
   session.Search(Opening(), "go depth 2");
-  ASSERT_TRUE(PollUntil(
-      session, [&] { return session.phase() == Phase::Finished || session.phase() == Phase::Failed; }));
-  EXPECT_EQ(session.phase(), Phase::Finished) << session.Failure();
+  ASSERT_TRUE(PollUntil(session, [&] {
+    return session.CurrentPhase() == Phase::Finished || session.CurrentPhase() == Phase::Failed;
+  }));
+  EXPECT_EQ(session.CurrentPhase(), Phase::Finished) << session.Failure();
   EXPECT_EQ(Count(Received(fake), "uci"), 2) << "started again";
 }
 
@@ -308,15 +312,15 @@ INSTANTIATE_TEST_SUITE_P(
                       WrapperCase{"IgnoresQuit", "on go\nhold\n", [](EngineSession& s) { s.Stop(); }},
                       WrapperCase{"Fails", "on go\nsay info depth 1 score cp 1 pv e9e4\n",
                                   [](EngineSession& s) {
-                                    PollUntil(s, [&] { return s.phase() == Phase::Failed; });
-                                    EXPECT_EQ(s.phase(), Phase::Failed);
+                                    PollUntil(s, [&] { return s.CurrentPhase() == Phase::Failed; });
+                                    EXPECT_EQ(s.CurrentPhase(), Phase::Failed);
                                   }},
                       WrapperCase{"EndsAfterBestMove",
                                   "on go\nsay info depth 1 score cp 1 pv e2e4\nsay bestmove e2e4\nexit 0\n",
                                   [](EngineSession& s) {
-                                    PollUntil(s, [&] { return s.phase() != Phase::Searching; });
+                                    PollUntil(s, [&] { return s.CurrentPhase() != Phase::Searching; });
                                     for (int i = 0; i < 10; ++i) s.Poll(10);
-                                    EXPECT_EQ(s.phase(), Phase::Finished) << s.Failure();
+                                    EXPECT_EQ(s.CurrentPhase(), Phase::Finished) << s.Failure();
                                   }}),
     [](const auto& p) { return std::string(p.param.name); });
 
