@@ -40,6 +40,7 @@ int PgnGameSplitter::Get() {
   const int c = Peek();
   if (c >= 0) {
     ++at_;
+    ++offset_;
     Count(c);
   }
   return c;
@@ -77,7 +78,10 @@ bool PgnGameSplitter::Next(std::string& text, SourcePlace& start) {
   }
   Mode mode = text.empty() ? Mode::Between : Mode::Movetext;
   Mode after_comment = Mode::Tags;  // where a comment or escape line returns to
-  if (!text.empty()) start = SourcePlace{1, 1};
+  if (!text.empty()) {
+    start = SourcePlace{1, 1};
+    start_offset_ = 0;
+  }
   std::string token;
   bool significant = !text.empty();  // a tag pair or movetext, not comments alone
   for (;;) {
@@ -95,6 +99,7 @@ bool PgnGameSplitter::Next(std::string& text, SourcePlace& start) {
         continue;
       }
       start = SourcePlace{line_, column_};
+      start_offset_ = offset_;
       mode = Mode::Tags;
     }
     if (mode == Mode::Movetext && c == '[') return true;  // the next game's tags

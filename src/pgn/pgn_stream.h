@@ -4,6 +4,7 @@
 // caller that wants game K reads no further than its end.
 #pragma once
 
+#include <cstdint>
 #include <istream>
 #include <string>
 
@@ -25,6 +26,10 @@ class PgnGameSplitter {
   // Whether anything but blanks follows the last game returned.
   bool MoreFollows();
   bool Failed() const { return failed_; }
+  // The byte offset in the input of the last game returned, and of what
+  // has been read so far.
+  uint64_t StartOffset() const { return start_offset_; }
+  uint64_t Offset() const { return offset_; }
 
  private:
   enum class Mode { Between, Tags, TagPair, TagValue, Movetext, Brace, ToLineEnd, Reserved };
@@ -42,6 +47,8 @@ class PgnGameSplitter {
   bool started_ = false;
   int line_ = 1;
   int column_ = 1;
+  uint64_t offset_ = 0;
+  uint64_t start_offset_ = 0;
 };
 
 }  // namespace gambitry::pgn
