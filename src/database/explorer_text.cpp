@@ -51,15 +51,16 @@ std::string MoveHeading() {
 }
 
 std::string MoveRowText(const chess::Position& pos, const MoveRow& row) {
-  std::string text = Padded(SquareNotation(row.Move), 7) + Padded(chess::ToSan(pos, row.Move), 8) +
-                     RightAligned(std::to_string(row.Games), 10) + RightAligned(Percent(row.White, row.Games), 8) +
-                     RightAligned(Percent(row.Draws, row.Games), 8) + RightAligned(Percent(row.Black, row.Games), 8) +
-                     "  ";
+  std::string text =
+      Padded(SquareNotation(row.Move), 7) + Padded(chess::ToSan(pos, row.Move), 8) +
+      RightAligned(std::to_string(row.Games), 10) + RightAligned(Percent(row.White, row.Games), 8) +
+      RightAligned(Percent(row.Draws, row.Games), 8) + RightAligned(Percent(row.Black, row.Games), 8) + "  ";
   const uint32_t games = row.Games == 0 ? 1 : row.Games;
   const int white = static_cast<int>((row.White * kBarWidth + games / 2) / games);
-  const int draws = std::min(kBarWidth - white, static_cast<int>((row.Draws * kBarWidth + games / 2) / games));
-  const int black = std::min(kBarWidth - white - draws,
-                             static_cast<int>((row.Black * kBarWidth + games / 2) / games));
+  const int draws =
+      std::min(kBarWidth - white, static_cast<int>((row.Draws * kBarWidth + games / 2) / games));
+  const int black =
+      std::min(kBarWidth - white - draws, static_cast<int>((row.Black * kBarWidth + games / 2) / games));
   text.append(static_cast<size_t>(white), '#');
   text.append(static_cast<size_t>(draws), '=');
   text.append(static_cast<size_t>(black), '.');
@@ -67,8 +68,8 @@ std::string MoveRowText(const chess::Position& pos, const MoveRow& row) {
 }
 
 std::string GameRowText(const GameRow& game, size_t width) {
-  std::string text = (Known(game.White) ? game.White : "?") + " - " + (Known(game.Black) ? game.Black : "?") + "  " +
-                     (game.Result.empty() ? "*" : game.Result);
+  std::string text = (Known(game.White) ? game.White : "?") + " - " + (Known(game.Black) ? game.Black : "?") +
+                     "  " + (game.Result.empty() ? "*" : game.Result);
   if (Known(game.Date)) text += "  " + game.Date;
   if (Known(game.Event)) text += "  " + game.Event;
   if (!game.Source.empty()) text += "  " + std::filesystem::path(game.Source).filename().string();

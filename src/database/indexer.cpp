@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // The tags kept per game, in the games table's column order.
-constexpr std::array<const char*, 10> kKeptTags = {"Event", "Site",  "Date",     "Round",    "White",
+constexpr std::array<const char*, 10> kKeptTags = {"Event", "Site",   "Date",     "Round",    "White",
                                                    "Black", "Result", "WhiteElo", "BlackElo", "ECO"};
 constexpr size_t kBatchGames = 256;
 constexpr size_t kMostRefusalsShown = 10;
@@ -144,7 +144,8 @@ ParsedGame Parse(const GameText& in, const std::string& shown, int plies) {
       out.Refusal = PlaceOf(shown, next.Place) + pgn::Shortened(next.San) + " " + why;
       return out;
     }
-    if (static_cast<int>(line.size()) <= plies) out.Entries.emplace_back(chess::ZobristKey(pos), MoveCode(move));
+    if (static_cast<int>(line.size()) <= plies)
+      out.Entries.emplace_back(chess::ZobristKey(pos), MoveCode(move));
     line.push_back(move);
     pos = pos.Play(move);
   }
@@ -316,10 +317,9 @@ class Writer {
     if (!existing && buffer_.empty() && runs_.empty()) return true;
     // With positions stored, the merge goes to a new table that then takes the old one's place.
     const char* table = existing ? "positions_new" : "positions";
-    if (existing &&
-        !Exec("DROP TABLE IF EXISTS positions_new; "
-              "CREATE TABLE positions_new(key INTEGER PRIMARY KEY, block BLOB NOT NULL)",
-              why)) {
+    if (existing && !Exec("DROP TABLE IF EXISTS positions_new; "
+                          "CREATE TABLE positions_new(key INTEGER PRIMARY KEY, block BLOB NOT NULL)",
+                          why)) {
       return false;
     }
     Statement put(db_, existing ? "INSERT INTO positions_new(key, block) VALUES(?1, ?2)"
@@ -342,7 +342,8 @@ class Writer {
     };
 
     // The new entries, aggregated per (key, move), from the buffer and the runs.
-    using Head = std::pair<RawEntry, size_t>;  // the entry and its source: a run, or runs_.size() for the buffer
+    using Head =
+        std::pair<RawEntry, size_t>;  // the entry and its source: a run, or runs_.size() for the buffer
     auto later = [](const Head& a, const Head& b) { return RawBefore(b.first, a.first); };
     std::priority_queue<Head, std::vector<Head>, decltype(later)> heads(later);
     size_t buffer_at = 0;
@@ -430,8 +431,7 @@ class Writer {
     if (failure != SQLITE_OK) return Fail(failure, why);
     old.reset();
     summary_.Positions = blocks_entries;
-    if (existing &&
-        !Exec("DROP TABLE positions; ALTER TABLE positions_new RENAME TO positions", why)) {
+    if (existing && !Exec("DROP TABLE positions; ALTER TABLE positions_new RENAME TO positions", why)) {
       return false;
     }
     return true;
@@ -461,7 +461,8 @@ constexpr const char* kSchema =
 // no mark, no tables.
 bool Unmarked(sqlite3* db) {
   sqlite3_stmt* s = nullptr;
-  if (sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_schema", -1, &s, nullptr) != SQLITE_OK) return false;
+  if (sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_schema", -1, &s, nullptr) != SQLITE_OK)
+    return false;
   const bool empty = sqlite3_step(s) == SQLITE_ROW && sqlite3_column_int(s, 0) == 0;
   sqlite3_finalize(s);
   return empty;
@@ -469,8 +470,8 @@ bool Unmarked(sqlite3* db) {
 
 }  // namespace
 
-bool IndexFiles(const std::string& db_path, const std::vector<std::string>& files, const IndexOptions& options,
-                IndexSummary& summary, std::string& why) {
+bool IndexFiles(const std::string& db_path, const std::vector<std::string>& files,
+                const IndexOptions& options, IndexSummary& summary, std::string& why) {
   summary = IndexSummary{};
   // Every file must open before the database is touched.
   std::vector<uint64_t> sizes;
@@ -516,8 +517,8 @@ bool IndexFiles(const std::string& db_path, const std::vector<std::string>& file
     }
   }
   Connection conn;
-  if (const int code = sqlite3_open_v2(db_path.c_str(), &conn.Db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                                       nullptr);
+  if (const int code =
+          sqlite3_open_v2(db_path.c_str(), &conn.Db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
       code != SQLITE_OK) {
     why = SqliteWhy(conn.Db, db_path, code);
     return false;
@@ -583,11 +584,9 @@ bool IndexFiles(const std::string& db_path, const std::vector<std::string>& file
     progress.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     options.Progress(progress);
   }
-  // The log back into the file, so that the file alone is the database
-  // and readers (read-only) need no log beside it; the next index turns
-  // the log on again. With a reader still at it, the mode stays WAL.
-  sqlite3_exec(conn.Db, "PRAGMA wal_checkpoint(TRUNCATE); PRAGMA journal_mode = DELETE", nullptr, nullptr,
-               nullptr);
+  // The log back into the file. The file stays in WAL mode: a change of
+  // mode would rewrite its header, and readers during the next index need it.
+  sqlite3_exec(conn.Db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
   return true;
 }
 

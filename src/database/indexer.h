@@ -25,7 +25,7 @@ struct IndexOptions {
   int Plies = 60;  // positions up to this ply of each main line count
   // Positions kept in memory before a sorted run goes to a temporary file.
   size_t RunEntries = size_t{1} << 24;
-  unsigned Threads = 0;  // parse threads; 0: one per core but the writer's
+  unsigned Threads = 0;                                // parse threads; 0: one per core but the writer's
   std::function<void(const IndexProgress&)> Progress;  // after each batch of games, from the writing thread
 };
 
@@ -42,7 +42,7 @@ struct IndexSummary {
 // their FEN) to the database at db_path, making it (and its folder) when
 // missing. false and why when nothing was added: a file that cannot be
 // read, a foreign or damaged database, a full disk.
-bool IndexFiles(const std::string& db_path, const std::vector<std::string>& files, const IndexOptions& options,
-                IndexSummary& summary, std::string& why);
+bool IndexFiles(const std::string& db_path, const std::vector<std::string>& files,
+                const IndexOptions& options, IndexSummary& summary, std::string& why);
 
 }  // namespace gambitry::database

@@ -20,10 +20,12 @@ bool IsSquareMove(std::string_view word) {
   // "E2-E4", "e2e4", "e7e8q", "E7-E8Q"
   auto file = [](char c) { return (c >= 'a' && c <= 'h') || (c >= 'A' && c <= 'H'); };
   auto rank = [](char c) { return c >= '1' && c <= '8'; };
-  if (word.size() >= 5 && file(word[0]) && rank(word[1]) && word[2] == '-' && file(word[3]) && rank(word[4])) {
+  if (word.size() >= 5 && file(word[0]) && rank(word[1]) && word[2] == '-' && file(word[3]) &&
+      rank(word[4])) {
     return word.size() == 5 || word.size() == 6;
   }
-  return word.size() >= 4 && word.size() <= 5 && file(word[0]) && rank(word[1]) && file(word[2]) && rank(word[3]);
+  return word.size() >= 4 && word.size() <= 5 && file(word[0]) && rank(word[1]) && file(word[2]) &&
+         rank(word[3]);
 }
 
 }  // namespace
@@ -126,8 +128,8 @@ std::string PositionFromText(std::string_view text, chess::Position& out) {
       why = chess::FromSan(pos, word, move);
     }
     if (!why.empty()) {
-      return "move " + std::to_string(ply / 2 + 1) + (ply % 2 == 0 ? ". " : "... ") + std::string(word) + " " +
-             why;
+      return "move " + std::to_string(ply / 2 + 1) + (ply % 2 == 0 ? ". " : "... ") + std::string(word) +
+             " " + why;
     }
     pos = pos.Play(move);
     ++ply;

@@ -62,9 +62,12 @@ std::string EncodeBlock(const std::vector<PositionEntry>& entries) {
     out += static_cast<char>(e.Move & 0xFF);
     out += static_cast<char>(e.Move >> 8);
     Tag tag = kMixed;
-    if (e.White == e.Games) tag = kAllWhite;
-    else if (e.Draws == e.Games) tag = kAllDraws;
-    else if (e.Black == e.Games) tag = kAllBlack;
+    if (e.White == e.Games)
+      tag = kAllWhite;
+    else if (e.Draws == e.Games)
+      tag = kAllDraws;
+    else if (e.Black == e.Games)
+      tag = kAllBlack;
     PutVarint(out, static_cast<uint64_t>(e.Games) << 2 | tag);
     if (tag == kMixed) {
       PutVarint(out, e.White);
@@ -105,7 +108,8 @@ bool DecodeBlock(std::string_view bytes, uint64_t first_key, std::vector<Positio
       case kAllDraws: e.Draws = e.Games; break;
       case kAllBlack: e.Black = e.Games; break;
       case kMixed:
-        if (!Get32(bytes, at, e.White) || !Get32(bytes, at, e.Draws) || !Get32(bytes, at, e.Black)) return false;
+        if (!Get32(bytes, at, e.White) || !Get32(bytes, at, e.Draws) || !Get32(bytes, at, e.Black))
+          return false;
         if (static_cast<uint64_t>(e.White) + e.Draws + e.Black > e.Games) return false;
         break;
     }

@@ -26,8 +26,8 @@ inline constexpr size_t kBlockBytes = 1800;
 inline constexpr uint16_t kGameEnded = 0;
 
 struct PositionEntry {
-  uint64_t Key = 0;    // the Zobrist key, in the table's order (see StoredKey)
-  uint16_t Move = 0;   // from | to << 6 | promotion kind << 12
+  uint64_t Key = 0;   // the Zobrist key, in the table's order (see StoredKey)
+  uint16_t Move = 0;  // from | to << 6 | promotion kind << 12
   uint32_t Games = 0;
   uint32_t White = 0;  // White wins; Draws and Black likewise; the rest had no result
   uint32_t Draws = 0;

@@ -135,7 +135,8 @@ std::string CheckHeader(const std::string& path) {
   unsigned char header[100] = {};
   in.read(reinterpret_cast<char*>(header), sizeof header);
   if (!in && in.gcount() < 16) return "cannot read the database " + path;
-  if (std::string_view(reinterpret_cast<const char*>(header), 16) != std::string_view("SQLite format 3\0", 16)) {
+  if (std::string_view(reinterpret_cast<const char*>(header), 16) !=
+      std::string_view("SQLite format 3\0", 16)) {
     return path + " is not a reference database of this program";
   }
   if (in.gcount() < 100) return "the database " + path + " is damaged (cut short)";
@@ -157,7 +158,8 @@ std::string CheckHeader(const std::string& path) {
   return "";
 }
 
-std::unique_ptr<ReferenceDatabase> ReferenceDatabase::OpenReadOnly(const std::string& path, std::string& why) {
+std::unique_ptr<ReferenceDatabase> ReferenceDatabase::OpenReadOnly(const std::string& path,
+                                                                   std::string& why) {
   why = CheckHeader(path);
   if (!why.empty()) return nullptr;
   auto db = std::unique_ptr<ReferenceDatabase>(new ReferenceDatabase);
@@ -169,7 +171,8 @@ std::unique_ptr<ReferenceDatabase> ReferenceDatabase::OpenReadOnly(const std::st
   }
   sqlite3_busy_timeout(db->conn_.Db, 2000);
   // The tables must be there, with the columns we read.
-  Statement check(db->conn_.Db, "SELECT count(*) FROM sqlite_schema WHERE name IN ('games', 'positions', 'sources')");
+  Statement check(db->conn_.Db,
+                  "SELECT count(*) FROM sqlite_schema WHERE name IN ('games', 'positions', 'sources')");
   if (check.Code != SQLITE_OK) {
     why = SqliteWhy(db->conn_.Db, path, check.Code);
     return nullptr;

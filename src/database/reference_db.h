@@ -49,7 +49,7 @@ struct GameRow {
 
 struct Explored {
   uint64_t Total = 0;          // games through the position: its moves', and those that ended there
-  std::vector<MoveRow> Moves;  // most played first
+  std::vector<MoveRow> Moves;  // most played first (ties in the order of their squares)
 };
 
 // The SQLite handle, closed with the object.

@@ -75,7 +75,8 @@ bool Parse(const std::vector<std::string>& args, DatabaseOptions& o, std::string
       if (!Valued(args, i, "--limit", o.limit, problem)) return false;
     } else if (a == "--") {
       for (++i; i < args.size(); ++i) o.words.push_back(args[i]);
-    } else if (a.size() > 1 && a.front() == '-' && !(a.size() > 1 && std::isdigit(static_cast<unsigned char>(a[1])))) {
+    } else if (a.size() > 1 && a.front() == '-' &&
+               !(a.size() > 1 && std::isdigit(static_cast<unsigned char>(a[1])))) {
       problem = "unknown option " + Shortened(a);
       return false;
     } else {
@@ -86,7 +87,8 @@ bool Parse(const std::vector<std::string>& args, DatabaseOptions& o, std::string
 }
 
 bool Count(const std::string& text, long low, long high, long& out) {
-  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+    return false;
   out = std::stol(text);
   return out >= low && out <= high;
 }
@@ -107,13 +109,15 @@ std::string Plural(uint64_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-int Index(const DatabaseOptions& o, const fs::path& dir, std::ostream& out, std::ostream& err, bool progress) {
+int Index(const DatabaseOptions& o, const fs::path& dir, std::ostream& out, std::ostream& err,
+          bool progress) {
   if (o.words.empty()) return Usage(err, "index takes one or more PGN files");
   database::IndexOptions options;
   if (!o.plies.empty()) {
     long plies = 0;
     if (!Count(o.plies, 1, 1000, plies)) {
-      return Usage(err, "--plies needs a number of plies from 1 to 1000 (not \"" + Shortened(o.plies) + "\")");
+      return Usage(err,
+                   "--plies needs a number of plies from 1 to 1000 (not \"" + Shortened(o.plies) + "\")");
     }
     options.Plies = static_cast<int>(plies);
   }
@@ -123,18 +127,20 @@ int Index(const DatabaseOptions& o, const fs::path& dir, std::ostream& out, std:
   for (const std::string& w : o.words) files.push_back(fs::path(w).is_absolute() ? w : (dir / w).string());
   bool shown = false;
   if (progress) {
-    options.Progress = [&, last = std::chrono::steady_clock::time_point()](const database::IndexProgress& p) mutable {
-      // A few times a second is enough for the eye.
-      const auto now = std::chrono::steady_clock::now();
-      if (now - last < std::chrono::milliseconds(200) && p.Bytes < p.TotalBytes) return;
-      last = now;
-      const double rate = p.Seconds > 0 ? static_cast<double>(p.Games) / p.Seconds : 0;
-      const double done = p.TotalBytes == 0 ? 1.0 : static_cast<double>(p.Bytes) / static_cast<double>(p.TotalBytes);
-      const double left = done > 0 ? p.Seconds * (1 - done) / done : 0;
-      err << "\r" << p.Games << " games, " << static_cast<long>(rate) << " games/s, "
-          << static_cast<int>(done * 100) << "%, " << Clock(left) << " left   " << std::flush;
-      shown = true;
-    };
+    options.Progress =
+        [&, last = std::chrono::steady_clock::time_point()](const database::IndexProgress& p) mutable {
+          // A few times a second is enough for the eye.
+          const auto now = std::chrono::steady_clock::now();
+          if (now - last < std::chrono::milliseconds(200) && p.Bytes < p.TotalBytes) return;
+          last = now;
+          const double rate = p.Seconds > 0 ? static_cast<double>(p.Games) / p.Seconds : 0;
+          const double done =
+              p.TotalBytes == 0 ? 1.0 : static_cast<double>(p.Bytes) / static_cast<double>(p.TotalBytes);
+          const double left = done > 0 ? p.Seconds * (1 - done) / done : 0;
+          err << "\r" << p.Games << " games, " << static_cast<long>(rate) << " games/s, "
+              << static_cast<int>(done * 100) << "%, " << Clock(left) << " left   " << std::flush;
+          shown = true;
+        };
   }
   database::IndexSummary summary;
   std::string why;
@@ -143,12 +149,12 @@ int Index(const DatabaseOptions& o, const fs::path& dir, std::ostream& out, std:
   if (!done) return Fail(err, why);
   for (const std::string& refusal : summary.Refusals) err << "gambitry-pgn: refused: " << refusal << "\n";
   if (summary.Refused > summary.Refusals.size()) {
-    err << "gambitry-pgn: and " << Plural(summary.Refused - summary.Refusals.size(), "more game", "more games")
-        << " refused\n";
+    err << "gambitry-pgn: and "
+        << Plural(summary.Refused - summary.Refusals.size(), "more game", "more games") << " refused\n";
   }
-  out << "index: " << Plural(summary.Added, "game added", "games added") << ", "
-      << summary.Duplicates << " skipped as " << (summary.Duplicates == 1 ? "a duplicate" : "duplicates") << ", "
-      << summary.Refused << " refused";
+  out << "index: " << Plural(summary.Added, "game added", "games added") << ", " << summary.Duplicates
+      << " skipped as " << (summary.Duplicates == 1 ? "a duplicate" : "duplicates") << ", " << summary.Refused
+      << " refused";
   if (!summary.Reasons.empty()) {
     out << " (";
     bool first = true;

@@ -20,8 +20,8 @@ inline constexpr const char* kDatabaseSynopsis =
 bool IsDatabaseCommand(const std::vector<std::string>& args);
 // Runs it; files are found in dir. progress: whether the index may show its
 // progress line on err (a terminal).
-int RunDatabaseCommand(const std::vector<std::string>& args, const std::filesystem::path& dir, std::ostream& out,
-                       std::ostream& err, bool progress);
+int RunDatabaseCommand(const std::vector<std::string>& args, const std::filesystem::path& dir,
+                       std::ostream& out, std::ostream& err, bool progress);
 
 // The part of --help that tells of them.
 std::string DatabaseUsageText();

@@ -263,7 +263,8 @@ without its extension.
   list FILE          One row per game of FILE: number, White, Black, Event,
                      Date, Result, moves of the main line, and "set-up
                      position" where the game has one.
-)" + AnalyseUsageText() + DatabaseUsageText() +
+)" + AnalyseUsageText() +
+         DatabaseUsageText() +
          R"(
 Options:
   -o FILE, --output FILE   export to FILE instead of standard output
