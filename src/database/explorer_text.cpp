@@ -11,7 +11,7 @@
 namespace gambitry::database {
 namespace {
 
-constexpr int kBarWidth = 16;
+constexpr int kBarWidth = 10;
 
 std::string Padded(std::string text, size_t width) {
   if (text.size() < width) text.append(width - text.size(), ' ');
@@ -47,14 +47,14 @@ std::string Percent(uint32_t part, uint32_t whole) {
 }
 
 std::string MoveHeading() {
-  return "move   SAN          games   white    draw   black";
+  return "move   SAN        games  white   draw  black";
 }
 
 std::string MoveRowText(const chess::Position& pos, const MoveRow& row) {
   std::string text =
       Padded(SquareNotation(row.Move), 7) + Padded(chess::ToSan(pos, row.Move), 8) +
-      RightAligned(std::to_string(row.Games), 10) + RightAligned(Percent(row.White, row.Games), 8) +
-      RightAligned(Percent(row.Draws, row.Games), 8) + RightAligned(Percent(row.Black, row.Games), 8) + "  ";
+      RightAligned(std::to_string(row.Games), 8) + RightAligned(Percent(row.White, row.Games), 7) +
+      RightAligned(Percent(row.Draws, row.Games), 7) + RightAligned(Percent(row.Black, row.Games), 7) + "  ";
   const uint32_t games = row.Games == 0 ? 1 : row.Games;
   const int white = static_cast<int>((row.White * kBarWidth + games / 2) / games);
   const int draws =

@@ -11,10 +11,11 @@
 
 namespace gambitry::database {
 
-// "  move   SAN        games  white  draw  black"
+// "move   SAN        games  white   draw  black"
 std::string MoveHeading();
-// "E2-E4  e4           1234  45.0%  30.0%  25.0%  ######====....": the
-// bar's '#' is White's share, '=' the draws', '.' Black's.
+// "E2-E4  e4         1234  45.0%  30.0%  25.0%  #####===..": 56
+// characters at most (a million games); the bar's '#' is White's share,
+// '=' the draws', '.' Black's.
 std::string MoveRowText(const chess::Position& pos, const MoveRow& row);
 // "Gamma, G. - Delta, D.  1-0  1923.04.03  Open  games.pgn", cut to width
 // (0: not cut).

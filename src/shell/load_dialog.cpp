@@ -58,6 +58,8 @@ void RefuseGame(State& s) {
   ClearNameRow(s);
 }
 
+}  // namespace
+
 void InstallGame(State& s, const RecordState& loaded, const std::string& base) {
   s.P.HidePointer();
   s.P.ClearScreen();
@@ -80,13 +82,11 @@ void InstallGame(State& s, const RecordState& loaded, const std::string& base) {
   s.Pos.WhiteToMove = Flag(first.NodeNum % 2 == 0);
   s.Moves.MoveTableStale = kTrue;
 
-  s.GameName = base + "HBD";
+  s.GameName = base.empty() ? std::string() : base + "HBD";
   MarkRecordSaved(s);  // nothing to keep until the game changes
   RestorePanel(s);
   s.P.ShowPointer();
 }
-
-}  // namespace
 
 void LoadGame(State& s) {
   DosFiles& files = s.P.files();
