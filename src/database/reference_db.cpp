@@ -134,12 +134,14 @@ std::string CheckHeader(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   unsigned char header[100] = {};
   in.read(reinterpret_cast<char*>(header), sizeof header);
-  if (!in && in.gcount() < 16) return "cannot read the database " + path;
-  if (std::string_view(reinterpret_cast<const char*>(header), 16) !=
-      std::string_view("SQLite format 3\0", 16)) {
+  const auto got = static_cast<size_t>(in.gcount());
+  if (in.bad()) return "cannot read the database " + path;
+  const std::string_view magic("SQLite format 3\0", 16);
+  if (std::string_view(reinterpret_cast<const char*>(header), std::min<size_t>(got, 16)) !=
+      magic.substr(0, std::min<size_t>(got, 16))) {
     return path + " is not a reference database of this program";
   }
-  if (in.gcount() < 100) return "the database " + path + " is damaged (cut short)";
+  if (got < 100) return "the database " + path + " is damaged (cut short)";
   if (static_cast<int32_t>(BigEndian(header + 68, 4)) != kApplicationId) {
     return path + " is not a reference database of this program";
   }
