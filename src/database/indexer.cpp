@@ -38,9 +38,9 @@ constexpr size_t kMostRefusalsShown = 10;
 struct RawEntry {
   uint64_t Key;
   uint32_t GameId;
-  uint16_t Move;
+  uint8_t Move;
   uint8_t Result;  // 0 White won, 1 draw, 2 Black won, 3 none
-  uint8_t Unused;
+  uint16_t Unused;
 };
 static_assert(sizeof(RawEntry) == 16);
 
@@ -66,7 +66,7 @@ struct ParsedGame {
   uint8_t Result = 3;
   uint64_t Digest = 0;
   uint64_t Offset = 0;
-  std::vector<std::pair<uint64_t, uint16_t>> Entries;  // (key, move), each once
+  std::vector<std::pair<uint64_t, uint8_t>> Entries;  // (key, move), each once
 };
 
 bool ValidUtf8(const std::string& text) {
@@ -108,7 +108,7 @@ uint64_t Fnv(uint64_t h, std::string_view bytes) {
   return h;
 }
 
-std::string PlaceOf(const std::string& file, pgn::SourcePlace place) {
+std::string Where(const std::string& file, pgn::SourcePlace place) {
   return file + ":" + std::to_string(place.Line) + ":" + std::to_string(place.Column) + ": ";
 }
 
@@ -119,7 +119,7 @@ ParsedGame Parse(const GameText& in, const std::string& shown, int plies) {
   pgn::PgnReadError error;
   if (!pgn::ReadGame(in.Text, in.Start, game, error)) {
     out.Reason = "not readable as PGN";
-    out.Refusal = PlaceOf(shown, error.Place) + error.Message;
+    out.Refusal = Where(shown, error.Place) + error.Message;
     return out;
   }
   for (size_t i = 0; i < kKeptTags.size(); ++i) out.Tags[i] = AsUtf8(game.Tag(kKeptTags[i]));
@@ -129,30 +129,32 @@ ParsedGame Parse(const GameText& in, const std::string& shown, int plies) {
     if (why.empty()) why = pos.Validate();
     if (!why.empty()) {
       out.Reason = "with a bad FEN";
-      out.Refusal = PlaceOf(shown, in.Start) + "FEN: " + why;
+      out.Refusal = Where(shown, in.Start) + "FEN: " + why;
       return out;
     }
     if (pos.ToFen() != chess::Position::Start().ToFen()) out.Fen = pos.ToFen();
   }
-  const chess::Position start = pos;
-  std::vector<chess::Move> line;
+  chess::MoveList legal;
+  int ply = 0;
   for (const pgn::PgnNode* node = &game.Root; !node->Children.empty(); node = &node->Children.front()) {
     const pgn::PgnNode& next = node->Children.front();
     chess::Move move;
-    if (const std::string why = chess::FromSan(pos, next.San, move); !why.empty()) {
+    pos.LegalMoves(legal);
+    if (const std::string why = chess::FromSan(pos, legal, next.San, move); !why.empty()) {
       out.Reason = "with an illegal move";
-      out.Refusal = PlaceOf(shown, next.Place) + pgn::Shortened(next.San) + " " + why;
+      out.Refusal = Where(shown, next.Place) + pgn::Shortened(next.San) + " " + why;
       return out;
     }
-    if (static_cast<int>(line.size()) <= plies)
-      out.Entries.emplace_back(chess::ZobristKey(pos), MoveCode(move));
-    line.push_back(move);
+    SortByCode(legal);
+    const auto place = static_cast<uint8_t>(PlaceOf(legal, move));
+    if (ply <= plies) out.Entries.emplace_back(chess::ZobristKey(pos), place);
+    out.Moves += static_cast<char>(place);
+    ++ply;
     pos = pos.Play(move);
   }
   // The position where the game ended counts its game too, under no move.
-  if (static_cast<int>(line.size()) <= plies) out.Entries.emplace_back(chess::ZobristKey(pos), kGameEnded);
-  EncodeLine(start, line, out.Moves);
-  out.Plies = static_cast<int>(line.size());
+  if (ply <= plies) out.Entries.emplace_back(chess::ZobristKey(pos), kGameEnded);
+  out.Plies = ply;
   // A game that comes back to a position and plays the same move counts there once.
   std::sort(out.Entries.begin(), out.Entries.end());
   out.Entries.erase(std::unique(out.Entries.begin(), out.Entries.end()), out.Entries.end());

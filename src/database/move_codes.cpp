@@ -34,22 +34,19 @@ uint16_t MoveCode(const chess::Move& move) {
   return static_cast<uint16_t>(move.from | move.to << 6 | static_cast<int>(move.promotion) << 12);
 }
 
-void SortedMoves(const chess::Position& pos, chess::MoveList& out) {
-  pos.LegalMoves(out);
-  std::sort(out.moves.begin(), out.moves.begin() + out.count,
+void SortByCode(chess::MoveList& moves) {
+  std::sort(moves.moves.begin(), moves.moves.begin() + moves.count,
             [](const chess::Move& a, const chess::Move& b) { return MoveCode(a) < MoveCode(b); });
 }
 
-bool MoveOfCode(const chess::Position& pos, uint16_t code, chess::Move& out) {
-  chess::MoveList moves;
-  pos.LegalMoves(moves);
-  for (const chess::Move& m : moves) {
-    if (MoveCode(m) == code) {
-      out = m;
-      return true;
-    }
-  }
-  return false;
+void SortedMoves(const chess::Position& pos, chess::MoveList& out) {
+  pos.LegalMoves(out);
+  SortByCode(out);
+}
+
+int PlaceOf(const chess::MoveList& sorted, const chess::Move& move) {
+  const auto it = std::find(sorted.begin(), sorted.end(), move);
+  return it == sorted.end() ? -1 : static_cast<int>(it - sorted.begin());
 }
 
 bool EncodeLine(const chess::Position& start, const std::vector<chess::Move>& moves, std::string& out) {
@@ -58,9 +55,9 @@ bool EncodeLine(const chess::Position& start, const std::vector<chess::Move>& mo
   chess::MoveList legal;
   for (const chess::Move& m : moves) {
     SortedMoves(pos, legal);
-    const auto it = std::find(legal.begin(), legal.end(), m);
-    if (it == legal.end()) return false;
-    out += static_cast<char>(it - legal.begin());
+    const int place = PlaceOf(legal, m);
+    if (place < 0) return false;
+    out += static_cast<char>(place);
     pos = pos.Play(m);
   }
   return true;

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Moves as the database stores them. In the position table a move is its
-// squares and promotion in 16 bits; in a game's main line a ply is one
-// byte, the move's place among the position's legal moves sorted by those
-// 16 bits (an order of the squares, not of any move generator, so it
-// stays when the generator changes).
+// Moves as the database stores them: one byte, the move's place among the
+// position's legal moves sorted by their code (from | to << 6 | promotion
+// << 12: an order of the squares, not of any move generator, so it stays
+// when the generator changes). So in the position table and in a game's
+// main line.
 #pragma once
 
 #include <cstdint>
@@ -16,11 +16,13 @@
 namespace gambitry::database {
 
 uint16_t MoveCode(const chess::Move& move);
-// The legal move with that code, false when there is none.
-bool MoveOfCode(const chess::Position& pos, uint16_t code, chess::Move& out);
 
 // The legal moves sorted by code.
 void SortedMoves(const chess::Position& pos, chess::MoveList& out);
+// A list of moves sorted so.
+void SortByCode(chess::MoveList& moves);
+// The place of move in sorted, -1 when it is not there.
+int PlaceOf(const chess::MoveList& sorted, const chess::Move& move);
 
 // The main line from start as bytes; false when a move is not legal.
 bool EncodeLine(const chess::Position& start, const std::vector<chess::Move>& moves, std::string& out);

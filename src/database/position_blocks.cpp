@@ -52,34 +52,37 @@ void MergeEntry(PositionEntry& into, const PositionEntry& other) {
   into.GameIds = std::move(ids);
 }
 
+void AppendEntry(std::string& out, const PositionEntry& e, uint64_t previous) {
+  PutVarint(out, e.Key - previous);
+  out += static_cast<char>(e.Move);
+  Tag tag = kMixed;
+  if (e.White == e.Games) {
+    tag = kAllWhite;
+  } else if (e.Draws == e.Games) {
+    tag = kAllDraws;
+  } else if (e.Black == e.Games) {
+    tag = kAllBlack;
+  }
+  PutVarint(out, static_cast<uint64_t>(e.Games) << 2 | tag);
+  if (tag == kMixed) {
+    PutVarint(out, e.White);
+    PutVarint(out, e.Draws);
+    PutVarint(out, e.Black);
+  }
+  // As many ids as the games, up to the kept ones: no count needed.
+  uint32_t last = 0;
+  for (uint32_t id : e.GameIds) {
+    PutVarint(out, id - last);
+    last = id;
+  }
+}
+
 std::string EncodeBlock(const std::vector<PositionEntry>& entries) {
   std::string out;
-  PutVarint(out, entries.size());
   uint64_t previous = entries.empty() ? 0 : entries.front().Key;
   for (const PositionEntry& e : entries) {
-    PutVarint(out, e.Key - previous);
+    AppendEntry(out, e, previous);
     previous = e.Key;
-    out += static_cast<char>(e.Move & 0xFF);
-    out += static_cast<char>(e.Move >> 8);
-    Tag tag = kMixed;
-    if (e.White == e.Games)
-      tag = kAllWhite;
-    else if (e.Draws == e.Games)
-      tag = kAllDraws;
-    else if (e.Black == e.Games)
-      tag = kAllBlack;
-    PutVarint(out, static_cast<uint64_t>(e.Games) << 2 | tag);
-    if (tag == kMixed) {
-      PutVarint(out, e.White);
-      PutVarint(out, e.Draws);
-      PutVarint(out, e.Black);
-    }
-    // As many ids as the games, up to the kept ones: no count needed.
-    uint32_t last = 0;
-    for (uint32_t id : e.GameIds) {
-      PutVarint(out, id - last);
-      last = id;
-    }
   }
   return out;
 }
@@ -87,21 +90,20 @@ std::string EncodeBlock(const std::vector<PositionEntry>& entries) {
 bool DecodeBlock(std::string_view bytes, uint64_t first_key, std::vector<PositionEntry>& out) {
   out.clear();
   size_t at = 0;
-  uint64_t count = 0;
-  if (!GetVarint(bytes, at, count) || count > bytes.size()) return false;
   uint64_t key = first_key;
-  for (uint64_t i = 0; i < count; ++i) {
+  // The entries run to the end of the block.
+  while (at < bytes.size()) {
     PositionEntry e;
     uint64_t delta = 0;
     if (!GetVarint(bytes, at, delta)) return false;
+    if (out.empty() && delta != 0) return false;
     key += delta;
     e.Key = key;
-    if (at + 2 > bytes.size()) return false;
-    e.Move = static_cast<uint16_t>(static_cast<unsigned char>(bytes[at]) |
-                                   static_cast<unsigned char>(bytes[at + 1]) << 8);
-    at += 2;
+    if (at + 1 > bytes.size()) return false;
+    e.Move = static_cast<uint8_t>(bytes[at]);
+    at += 1;
     uint64_t head = 0;
-    if (!GetVarint(bytes, at, head) || (head >> 2) > 0xFFFFFFFFull) return false;
+    if (!GetVarint(bytes, at, head) || (head >> 2) > 0xFFFFFFFFull || (head >> 2) == 0) return false;
     e.Games = static_cast<uint32_t>(head >> 2);
     switch (static_cast<Tag>(head & 3)) {
       case kAllWhite: e.White = e.Games; break;
@@ -123,7 +125,7 @@ bool DecodeBlock(std::string_view bytes, uint64_t first_key, std::vector<Positio
     }
     out.push_back(std::move(e));
   }
-  return at == bytes.size();
+  return !out.empty();
 }
 
 }  // namespace gambitry::database

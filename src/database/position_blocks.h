@@ -18,12 +18,14 @@ namespace gambitry::database {
 // games indexed first): enough for the explorer's five games and a list.
 inline constexpr size_t kKeptGameIds = 12;
 
-// A block is closed at the first key change after this many bytes.
-inline constexpr size_t kBlockBytes = 1800;
+// A block is closed at a key change before it would pass this many bytes:
+// so that one block fills one 4096-byte page of the file (whose cells hold
+// at most 4061 bytes before they spill onto overflow pages).
+inline constexpr size_t kBlockBytes = 4040;
 
-// The move code of the games that ended in the position (a1 to a1, no
-// move): they count in its total, not in any move's row.
-inline constexpr uint16_t kGameEnded = 0;
+// The move of the games that ended in the position: they count in its
+// total, not in any move's row. (No position has this many moves.)
+inline constexpr uint8_t kGameEnded = 255;
 
 struct PositionEntry {
   uint64_t Key = 0;   // the Zobrist key, in the table's order (see StoredKey)
@@ -53,27 +55,41 @@ std::string EncodeBlock(const std::vector<PositionEntry>& entries);
 // are no block (a damaged file).
 bool DecodeBlock(std::string_view bytes, uint64_t first_key, std::vector<PositionEntry>& out);
 
+// The bytes of one entry in a block, after the entry of key previous.
+void AppendEntry(std::string& out, const PositionEntry& e, uint64_t previous);
+
 // Cuts a sorted stream of entries into blocks: Add them in order, and each
-// full block goes to the sink with its first key.
+// full block goes to the sink with its first key; Flush sends the last.
 class BlockWriter {
  public:
   template <typename Sink>
   void Add(const PositionEntry& entry, Sink&& sink) {
-    if (!pending_.empty() && entry.Key != pending_.back().Key && bytes_ >= kBlockBytes) Flush(sink);
-    bytes_ += 8 + entry.GameIds.size() * 3;
-    pending_.push_back(entry);
+    entry_.clear();
+    AppendEntry(entry_, entry, empty_ ? entry.Key : last_key_);
+    if (!empty_ && entry.Key != last_key_ && bytes_.size() + entry_.size() > kBlockBytes) {
+      Flush(sink);
+      AppendEntry(entry_, entry, entry.Key);
+    }
+    if (empty_) first_key_ = entry.Key;
+    empty_ = false;
+    last_key_ = entry.Key;
+    bytes_ += entry_;
   }
   template <typename Sink>
   void Flush(Sink&& sink) {
-    if (pending_.empty()) return;
-    sink(pending_.front().Key, EncodeBlock(pending_));
-    pending_.clear();
-    bytes_ = 0;
+    if (empty_) return;
+    sink(first_key_, bytes_);
+    bytes_.clear();
+    entry_.clear();
+    empty_ = true;
   }
 
  private:
-  std::vector<PositionEntry> pending_;
-  size_t bytes_ = 0;
+  std::string bytes_;
+  std::string entry_;
+  uint64_t first_key_ = 0;
+  uint64_t last_key_ = 0;
+  bool empty_ = true;
 };
 
 }  // namespace gambitry::database

@@ -206,14 +206,17 @@ bool ReferenceDatabase::Explore(const chess::Position& pos, Explored& out, std::
   out = Explored{};
   std::vector<PositionEntry> entries;
   if (!EntriesOf(conn_.Db, path_, chess::ZobristKey(pos), entries, why)) return false;
+  chess::MoveList legal;
+  SortedMoves(pos, legal);
   for (const PositionEntry& e : entries) {
     if (e.Move == kGameEnded) {
       out.Total += e.Games;
       continue;
     }
     MoveRow row;
-    // A code that is no legal move here is another position's under the same key: left out.
-    if (!MoveOfCode(pos, e.Move, row.Move)) continue;
+    // A place beyond the legal moves is another position's under the same key: left out.
+    if (e.Move >= legal.count) continue;
+    row.Move = legal.moves[e.Move];
     row.Games = e.Games;
     row.White = e.White;
     row.Draws = e.Draws;
@@ -231,10 +234,11 @@ bool ReferenceDatabase::Games(const chess::Position& pos, size_t limit, std::vec
   out.clear();
   std::vector<PositionEntry> entries;
   if (!EntriesOf(conn_.Db, path_, chess::ZobristKey(pos), entries, why)) return false;
+  chess::MoveList legal;
+  pos.LegalMoves(legal);
   std::vector<uint32_t> ids;
   for (const PositionEntry& e : entries) {
-    chess::Move m;
-    if (e.Move != kGameEnded && !MoveOfCode(pos, e.Move, m)) continue;
+    if (e.Move != kGameEnded && e.Move >= legal.count) continue;
     ids.insert(ids.end(), e.GameIds.begin(), e.GameIds.end());
   }
   std::sort(ids.begin(), ids.end());

@@ -178,7 +178,7 @@ TEST(Database, PliesLimitTheIndexedPositions) {
 
 // Random legal games from a few openings that transpose.
 std::string RandomGames(int count, uint32_t seed,
-                        std::map<std::pair<uint64_t, uint16_t>, std::array<int, 4>>* tally, int plies) {
+                        std::map<std::pair<uint64_t, uint8_t>, std::array<int, 4>>* tally, int plies) {
   std::mt19937 random(seed);
   const char* openings[] = {"e4 e5 Nf3 Nc6", "Nf3 Nc6 e4 e5", "d4 Nf6 c4 e6", "c4 e6 d4 Nf6", ""};
   const char* results[] = {"1-0", "1/2-1/2", "0-1", "*"};
@@ -207,11 +207,14 @@ std::string RandomGames(int count, uint32_t seed,
       pos = pos.Play(m);
     }
     pos = chess::Position::Start();
-    std::set<std::pair<uint64_t, uint16_t>> seen;
+    std::set<std::pair<uint64_t, uint8_t>> seen;
     for (size_t i = 0; i <= line.size(); ++i) {
       const bool ended = i == line.size();
       if (tally != nullptr && static_cast<int>(i) <= plies) {
-        const auto entry = std::make_pair(chess::ZobristKey(pos), ended ? kGameEnded : MoveCode(line[i]));
+        chess::MoveList sorted;
+        SortedMoves(pos, sorted);
+        const auto entry = std::make_pair(
+            chess::ZobristKey(pos), ended ? kGameEnded : static_cast<uint8_t>(PlaceOf(sorted, line[i])));
         if (seen.insert(entry).second) ++(*tally)[entry][static_cast<size_t>(result)];
       }
       if (ended) break;
@@ -226,13 +229,13 @@ std::string RandomGames(int count, uint32_t seed,
 
 // Every (position, move) the tally knows against what the database says.
 void ExpectTally(const fs::path& db,
-                 const std::map<std::pair<uint64_t, uint16_t>, std::array<int, 4>>& tally) {
+                 const std::map<std::pair<uint64_t, uint8_t>, std::array<int, 4>>& tally) {
   Connection conn;
   ASSERT_EQ(sqlite3_open_v2(db.c_str(), &conn.Db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
   sqlite3_stmt* s = nullptr;
   ASSERT_EQ(sqlite3_prepare_v2(conn.Db, "SELECT key, block FROM positions ORDER BY key", -1, &s, nullptr),
             SQLITE_OK);
-  std::map<std::pair<uint64_t, uint16_t>, std::array<int, 4>> stored;
+  std::map<std::pair<uint64_t, uint8_t>, std::array<int, 4>> stored;
   int blocks = 0;
   uint64_t last = 0;
   while (sqlite3_step(s) == SQLITE_ROW) {
@@ -257,7 +260,7 @@ void ExpectTally(const fs::path& db,
 
 TEST(Database, SortedRunsAndMergesCountAsAPlainTally) {
   TempDir dir;
-  std::map<std::pair<uint64_t, uint16_t>, std::array<int, 4>> tally;
+  std::map<std::pair<uint64_t, uint8_t>, std::array<int, 4>> tally;
   const fs::path first = dir.path() / "first.pgn";
   const fs::path second = dir.path() / "second.pgn";
   Write(first, RandomGames(300, 1, &tally, 60));
@@ -281,9 +284,9 @@ TEST(Database, SortedRunsAndMergesCountAsAPlainTally) {
 
 TEST(Database, BlocksReadBackAndRefuseWrongBytes) {
   std::vector<PositionEntry> entries(4);
-  entries[0] = {10, 0x0C1C, 1, 1, 0, 0, {7}};
-  entries[1] = {10, 0x0D1D, 3, 0, 3, 0, {1, 2, 9}};
-  entries[2] = {5000000000ull, 0x1234, 20, 5, 6, 7, {}};
+  entries[0] = {10, 3, 1, 1, 0, 0, {7}};
+  entries[1] = {10, 17, 3, 0, 3, 0, {1, 2, 9}};
+  entries[2] = {5000000000ull, 0, 20, 5, 6, 7, {}};
   for (uint32_t i = 0; i < kKeptGameIds; ++i) entries[2].GameIds.push_back(100 + i * 1000);
   entries[3] = {~0ull, kGameEnded, 2, 0, 0, 0, {3, 4}};  // two games without a result
   const std::string bytes = EncodeBlock(entries);
@@ -302,6 +305,7 @@ TEST(Database, BlocksReadBackAndRefuseWrongBytes) {
   EXPECT_FALSE(DecodeBlock(bytes.substr(0, bytes.size() - 1), 10, back));
   EXPECT_FALSE(DecodeBlock(bytes + "x", 10, back));
   EXPECT_FALSE(DecodeBlock("\xff\xff\xff", 10, back));
+  EXPECT_FALSE(DecodeBlock("", 10, back));
 
   PositionEntry a{1, 2, 2, 1, 1, 0, {5, 8}};
   const PositionEntry b{1, 2, 12, 0, 0, 12, {1, 2, 3, 4, 6, 7, 9, 10, 11, 12, 13, 14}};
