@@ -95,4 +95,57 @@ char32_t NextUtf8(std::string_view text, size_t& i) {
   return c;
 }
 
+bool IsUtf8BeyondAscii(std::string_view text) {
+  bool beyond = false;
+  for (size_t i = 0; i < text.size();) {
+    const size_t start = i;
+    const char32_t c = NextUtf8(text, i);
+    // A damaged sequence decodes as U+FFFD too; the character itself is
+    // written EF BF BD.
+    if (c == 0xFFFD && text.substr(start, i - start) != "\xEF\xBF\xBD") return false;
+    if (c >= 0x80) beyond = true;
+  }
+  return beyond;
+}
+
+namespace {
+
+// The plain forms of characters the PC's set lacks; "" drops one.
+struct PlainForm {
+  char32_t c;
+  const char* plain;
+};
+constexpr PlainForm kPlainForms[] = {
+    {0x2018, "'"},   {0x2019, "'"},   {0x201A, "'"},   {0x201B, "'"},  {0x2032, "'"}, {0x201C, "\""},
+    {0x201D, "\""},  {0x201E, "\""},  {0x201F, "\""},  {0x2033, "\""}, {0x2010, "-"}, {0x2011, "-"},
+    {0x2012, "-"},   {0x2013, "-"},   {0x2014, "-"},   {0x2015, "-"},  {0x2212, "-"}, {0x00AD, ""},
+    {0x2026, "..."}, {0x2002, " "},   {0x2003, " "},   {0x2009, " "},  {0x202F, " "}, {0x200B, ""},
+    {0x200C, ""},    {0x200D, ""},    {0x2060, ""},    {0xFEFF, ""},   {0x00D7, "x"}, {0x2039, "<"},
+    {0x203A, ">"},   {0x00A9, "(c)"}, {0x00AE, "(R)"}, {0x2122, "TM"},
+};
+
+}  // namespace
+
+std::string Utf8ToPcText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    const char32_t c = NextUtf8(text, i);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+      continue;
+    }
+    if (const int code = UnicodeToPcCode(c); code > 0) {
+      out += static_cast<char>(code);
+      continue;
+    }
+    const char* plain = "?";
+    for (const PlainForm& form : kPlainForms) {
+      if (form.c == c) plain = form.plain;
+    }
+    out += plain;
+  }
+  return out;
+}
+
 }  // namespace gambitry

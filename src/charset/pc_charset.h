@@ -25,4 +25,14 @@ void AppendUtf8(std::string& out, char32_t c);
 // past it; U+FFFD for a damaged sequence, which then takes one byte.
 char32_t NextUtf8(std::string_view text, size_t& i);
 
+// Whether text is valid UTF-8 holding at least one character beyond ASCII:
+// text written on a host today, rather than in the PC's own codes.
+bool IsUtf8BeyondAscii(std::string_view text);
+
+// UTF-8 text in the PC's codes, as the screen can show it: each character
+// as the code that shows it; the typographic quotes, dashes, spaces and
+// the ellipsis that the set lacks as their plain forms; a byte-order mark
+// or a zero-width character as nothing; any other character as "?".
+std::string Utf8ToPcText(std::string_view text);
+
 }  // namespace gambitry

@@ -8,14 +8,15 @@ namespace gambitry {
 
 void BuildMoveTable(State& s) {
   if (!MoveTableNeedsBuild(s)) return;
-  int remembered_x = 0;
-  int remembered_y = 0;
+  // The live position, not ReadPointer: reading would take a queued button
+  // transition out of the queue and the board poll would miss it. A forced
+  // rebuild (a line switch, a load, a new game) remembers it too: sent to
+  // the corner, the pointer would stand on the board, and keys typed next
+  // over the panel would wait there unread until the mouse moved.
+  const PointerState live = s.P.pointer().Live();
+  const int remembered_x = live.x;
+  const int remembered_y = live.y;
   if (s.Moves.MoveTableStale == 0) {
-    // The live position, not ReadPointer: reading would take a queued
-    // button transition out of the queue and the board poll would miss it.
-    const PointerState live = s.P.pointer().Live();
-    remembered_x = live.x;
-    remembered_y = live.y;
     s.P.HidePointer();
     s.P.ResetPointer();
   }

@@ -106,8 +106,28 @@ bool DecodePictureFile(std::string_view bytes, std::span<uint8_t> buffer) {
   return true;
 }
 
+namespace {
+
+void NoteOnce(std::vector<std::string>& names, std::string_view name) {
+  if (std::find(names.begin(), names.end(), name) == names.end()) names.emplace_back(name);
+}
+
+}  // namespace
+
 void LoadPictureFile(State& s, std::string_view file_name, PictureBuffer& buffer) {
   std::string bytes;
+  if (s.Pics.LoadPictures != 0) {
+    // The set-up reads a picture file at every put (a pawn's eight times):
+    // one that cannot be used is noted, and told once after the set-up,
+    // rather than once per put.
+    const int err = s.P.files().ReadAll(file_name, bytes, kPictureFileMostBytes);
+    if (err == kErrFileNotFound) {
+      NoteOnce(s.Pics.NotFound, file_name);
+    } else if (err != 0 || !DecodePictureFile(bytes, buffer.bytes)) {
+      NoteOnce(s.Pics.Unreadable, file_name);
+    }
+    return;
+  }
   if (!s.P.Checked([&] { return s.P.files().ReadDataFile(file_name, bytes, kPictureFileMostBytes); })) return;
   DecodePictureFile(bytes, buffer.bytes);
 }
@@ -187,6 +207,8 @@ void ToggleMark(State& s, int16_t square) {
 }
 
 void RunSetUpSequence(State& s, bool load_mark) {
+  s.Pics.NotFound.clear();
+  s.Pics.Unreadable.clear();
   s.Pics.LoadPictures = kTrue;
   ShowBoardPicture(s);
   PlacePawns(s);
@@ -198,6 +220,7 @@ void RunSetUpSequence(State& s, bool load_mark) {
   if (load_mark) ToggleMark(s, 0);
   s.Pos.DisplayBoard = s.Pos.Board;
   s.Pics.LoadPictures = kFalse;
+  s.P.files().ReportMissing(s.Pics.NotFound);
 }
 
 }  // namespace gambitry

@@ -7,6 +7,7 @@
 #include <span>
 #include <string_view>
 
+#include "display/board_geometry.h"
 #include "state/state.h"
 
 namespace gambitry {
@@ -18,8 +19,10 @@ Pixel PieceOffset(int piece_index);            // offset from SquareOrigin
 
 // Reads a picture file (current directory first, then the installed data
 // directory) into buffer: 7-byte header, then N bytes from the buffer's
-// first byte, cut to the buffer's size. A missing file goes to the error
-// handler (53) and leaves the buffer as it was.
+// first byte, cut to the buffer's size. A file that cannot be used leaves
+// the buffer as it was: while LoadPictures is set (the set-up sequence) it
+// is noted in Pics.NotFound or Pics.Unreadable; otherwise a missing file
+// goes to the error handler (53).
 void LoadPictureFile(State& s, std::string_view file_name, PictureBuffer& buffer);
 
 // The header's 16-bit N bounds what a picture file can hold: 7 + 65535.
@@ -46,7 +49,10 @@ void ToggleMark(State& s, int16_t square);
 
 // The whole set-up sequence on a freshly cleared graphics screen with the
 // view set: LoadPictures, board, the six place operations, at start-up the
-// mark load, Board copied into DisplayBoard, LoadPictures cleared.
+// mark load, Board copied into DisplayBoard, LoadPictures cleared. The
+// pictures it could not use are left in Pics.NotFound and Pics.Unreadable
+// (the missing ones also reported on standard error, in one line) for the
+// caller to tell the user.
 void RunSetUpSequence(State& s, bool load_mark);
 
 }  // namespace gambitry

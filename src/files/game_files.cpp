@@ -80,9 +80,13 @@ std::string CheckFields(const NodeRecord& n, int x, int lines) {
   if (n.LineNum >= lines) return At(x) + "its line has no start board";
   if (n.NodeNum < 0 || n.NodeNum > NoNode) return At(x) + "node number out of range";
   if (n.NodeNum == 0) {
-    // Only the empty first record of a game without moves.
+    // Only the empty first record of a game without moves, whose other
+    // fields nothing ever set: they carry no meaning.
     if (x != 0 || n.FromSquare != 0 || n.ToSquare != 0) return At(x) + "a move without a number";
-  } else if (!IsPlayingSquare(n.FromSquare) || !IsPlayingSquare(n.ToSquare) || n.FromSquare == n.ToSquare) {
+    if (n.NextIndex != NoNode) return At(x) + "a move after no move";
+    return "";
+  }
+  if (!IsPlayingSquare(n.FromSquare) || !IsPlayingSquare(n.ToSquare) || n.FromSquare == n.ToSquare) {
     return At(x) + "square out of range";
   }
   if (!IsPieceCode(n.Material) && !(n.Material == kEmpty)) return At(x) + "bad material code";
@@ -125,6 +129,9 @@ bool CheckGameName(std::string_view text) {
   for (const char c : t) {
     const auto u = static_cast<unsigned char>(c);
     if (u < 32 || u == 127 || c == '/' || c == '\\' || c == ':') return false;
+    // Wildcards and the characters no DOS file name holds: a name with one
+    // is saved under a name no load can be sure to find again.
+    if (std::string_view("*?\"<>|").find(c) != std::string_view::npos) return false;
   }
   if (!t.empty() && t.front() == '.') return false;
   if (t.find("..") != std::string::npos) return false;
@@ -170,7 +177,42 @@ std::string EncodeHbd(const RecordState& rec) {
   return out;
 }
 
+std::string RecordImage(const RecordState& rec) {
+  // Free records carry no meaning: whatever an earlier move left in them,
+  // they count as one and the same.
+  auto canonical = std::make_unique<RecordState>(rec);
+  for (NodeRecord& node : canonical->NodeTable) {
+    if (node.LineNum == -1) {
+      node = NodeRecord{};
+      node.LineNum = -1;
+    }
+  }
+  return EncodeGam(*canonical) + EncodeHbd(*canonical);
+}
+
 namespace {
+
+// A move played over a line's continuation, as an older program recorded
+// it, left that continuation in the table still marked with the line's
+// number but linked from nothing: no step reaches it. It goes, with every
+// move after it and every line that branches off it, as when a move is
+// taken back; what can be stepped through stays whole.
+void DropUnlinkedContinuations(RecordState& rec) {
+  for (bool dropped = true; dropped;) {
+    dropped = false;
+    for (int x = 1; x < NoNode; ++x) {
+      const NodeRecord& n = rec.NodeTable[x];
+      if (n.LineNum < 0 || n.PrevIndex < 0) continue;
+      const NodeRecord& p = rec.NodeTable[n.PrevIndex];
+      const bool unlinked = p.LineNum == n.LineNum && p.NextIndex != x;
+      const bool branch_gone = p.LineNum < 0;
+      if (unlinked || branch_gone) {
+        FreeChain(rec, static_cast<int16_t>(x));
+        dropped = true;
+      }
+    }
+  }
+}
 
 // The GAM file into the node table, then every field checked, then every
 // link, so the links only ever index the table.
@@ -204,6 +246,7 @@ std::string DecodeNodes(std::string_view gam, int lines, RecordState& rec) {
     if (rec.NodeTable[x].LineNum < 0) continue;
     if (std::string why = CheckLinks(rec, x); !why.empty()) return why;
   }
+  DropUnlinkedContinuations(rec);
   return "";
 }
 

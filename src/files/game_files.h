@@ -23,7 +23,8 @@ inline constexpr std::string_view kGameNotSaved = "Game not saved";
 // treat it themselves). Besides the length rule (a base of at most 8
 // characters, an extension of at most 3), a name that could leave the
 // current directory is refused: a path separator, a drive colon, a leading
-// dot, "..", or a control character.
+// dot, "..", or a control character; so is one with a wildcard (* ?) or
+// another character no DOS name holds (" < > |).
 bool CheckGameName(std::string_view text);
 // The base of a name that passed CheckGameName: blanks trimmed, up to and
 // including its first "." (one is appended when there is none), without
@@ -33,6 +34,10 @@ std::string GameBase(std::string_view name);
 // The formats, byte for byte.
 std::string EncodeGam(const RecordState& rec);
 std::string EncodeHbd(const RecordState& rec);  // lines 0..HighLine
+// The record as its game files hold it (nodes, then the start boards of
+// lines 0..HighLine), free records all alike: two records with the same
+// image save the same game.
+std::string RecordImage(const RecordState& rec);
 
 // Reads both files into a scratch record and checks it; "" on success
 // (out then holds the nodes, the start boards of the saved lines, HighLine,

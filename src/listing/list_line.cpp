@@ -57,10 +57,10 @@ int16_t TypedLine(std::string_view text) {
 std::map<std::pair<int, int>, std::string> GlyphsOf(State& s) {
   const std::string dir = CommentDirectory(s.GameName);
   if (dir.empty()) return {};
-  const std::string file = dir + "\\TAGS.PGN";
+  const std::string file = dir + "\\" + std::string(kTagsFileName);
   std::string bytes;
   if (!s.P.files().Exists(file) || s.P.files().ReadAll(file, bytes) != 0) return {};
-  return MoveGlyphs(bytes);
+  return MoveGlyphs(bytes, &s.Rec);
 }
 
 // Asking: the line's number, typed on row 1. The answers take only what
@@ -184,12 +184,14 @@ class Listing {
 
 }  // namespace
 
-std::map<std::pair<int, int>, std::string> MoveGlyphs(std::string_view text) {
+std::map<std::pair<int, int>, std::string> MoveGlyphs(std::string_view text, const RecordState* rec) {
   static const char* const kGlyphs[] = {"!", "?", "!!", "??", "!?", "?!"};
   std::map<std::pair<int, int>, std::string> glyphs;
+  const std::map<std::pair<int, int>, uint32_t> keys = MoveKeyCommands(text);
   std::vector<int> numbers;
   for (size_t at = text.find("[%nag"); at != std::string_view::npos; at = text.find("[%nag", at + 1)) {
     if (!ParseNagCommand(text.substr(at), numbers)) continue;
+    if (rec != nullptr && !StillTheMove(*rec, keys, numbers[0], numbers[1])) continue;
     for (size_t i = 2; i < numbers.size(); ++i) {
       if (numbers[i] >= 1 && numbers[i] <= 6) {
         glyphs[{numbers[0], numbers[1]}] = kGlyphs[numbers[i] - 1];

@@ -18,7 +18,9 @@ void ListLine(State& s);
 
 // (line, node number) -> the glyph of the first of a move's annotation
 // symbols that has one ($1 to $6), from the text of a TAGS.PGN file: its
-// "[%nag LINE NODE N...]" commands.
-std::map<std::pair<int, int>, std::string> MoveGlyphs(std::string_view tags_file);
+// "[%nag LINE NODE N...]" commands. With a record, only those of moves it
+// still holds as they were when the symbols were kept ([%movekey ...]).
+std::map<std::pair<int, int>, std::string> MoveGlyphs(std::string_view tags_file,
+                                                      const RecordState* rec = nullptr);
 
 }  // namespace gambitry

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A position's comment between its file form (16-byte rows of PC character
-// codes, as the editor writes them) and the one-paragraph UTF-8 text of a
-// PGN comment.
+// A position's comment between its file form (the rows of files/comments.h,
+// as the editor writes them) and the one-paragraph UTF-8 text of a PGN
+// comment.
 #pragma once
 
 #include <string>
@@ -9,11 +9,9 @@
 
 namespace gambitry::pgn {
 
-inline constexpr size_t kCommentRow = 16;
-
 // The text of a comment file, in UTF-8: every code as the character the
-// screen shows for it. A row ends where its filler starts: the asterisks
-// of cells never typed into (and the zero bytes of rows never written); a
+// screen shows for it. A row ends where its filler starts (TypedPartOfRow:
+// cells never typed into, zero bytes among them); a
 // full row runs on into the next one as typed, a shorter one ends a
 // phrase, so a blank joins it to the next. Rows of filler or blanks only
 // are absent. A final part row is not a row (the editor never reads it).

@@ -7,6 +7,7 @@
 #include "files/comments.h"
 #include "pgn/pgn_reader.h"
 #include "pgn/pgn_writer.h"
+#include "pgn/text_encoding.h"
 
 namespace gambitry::pgn {
 namespace {
@@ -41,14 +42,18 @@ std::string TagsFileText(const GameTags& tags) {
     for (const int n : nags) comment.append(" ").append(std::to_string(n));
     comment.append("]");
     game.Root.CommentsAfter.push_back(std::move(comment));
+    if (const auto it = tags.Keys.find(key); it != tags.Keys.end())
+      game.Root.CommentsAfter.push_back(MoveKeyCommand(key.first, key.second, it->second));
   }
+  if (tags.MainLine) game.Root.CommentsAfter.push_back(MainLineCommand(*tags.MainLine));
   return "; The tags, result and annotation symbols of this game, kept by gambitry-pgn.\n" + WritePgn(game);
 }
 
 bool ReadTagsFile(std::string_view text, GameTags& tags, std::string& why) {
   PgnGame game;
   PgnReadError error;
-  if (!ReadFirstGame(text, game, error)) {
+  // A file edited by hand in Latin-1 still gives UTF-8 tags.
+  if (!ReadFirstGame(AsUtf8(text), game, error)) {
     why = "line " + std::to_string(error.Place.Line) + ": " + error.Message;
     return false;
   }
@@ -56,11 +61,33 @@ bool ReadTagsFile(std::string_view text, GameTags& tags, std::string& why) {
   tags.Tags = game.Tags;
   tags.Result = game.Result;
   for (const std::string& comment : game.Root.CommentsAfter) {
+    for (const auto& [key, value] : MoveKeyCommands(comment)) tags.Keys[key] = value;
+    if (const std::optional<uint32_t> main = MainLineCommandOf(comment)) tags.MainLine = main;
     std::vector<int> numbers;
     if (!ParseNagCommand(comment, numbers)) continue;
     tags.Nags[{numbers[0], numbers[1]}] = std::vector<int>(numbers.begin() + 2, numbers.end());
   }
   return true;
+}
+
+void StampKeys(GameTags& tags, const RecordState& rec) {
+  tags.Keys.clear();
+  for (const auto& [key, nags] : tags.Nags) {
+    if (const std::optional<uint32_t> k = MoveKey(rec, key.first, key.second)) tags.Keys[key] = *k;
+  }
+  tags.MainLine = tags.Result == "*" ? std::nullopt : std::optional<uint32_t>(MainLineKey(rec));
+}
+
+void KeepWhatStillHolds(GameTags& tags, const RecordState& rec) {
+  for (auto it = tags.Nags.begin(); it != tags.Nags.end();) {
+    it =
+        StillTheMove(rec, tags.Keys, it->first.first, it->first.second) ? std::next(it) : tags.Nags.erase(it);
+  }
+  if (tags.MainLine && *tags.MainLine != MainLineKey(rec)) {
+    // Not = "*": that assignment trips GCC 12's -O3 overlap warning.
+    tags.Result.clear();
+    tags.Result.push_back('*');
+  }
 }
 
 std::vector<PgnTag> ExportTags(const std::vector<PgnTag>& stored, const std::string& result) {

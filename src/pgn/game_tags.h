@@ -2,24 +2,26 @@
 // What an imported game holds beyond moves and comments: its tag pairs in
 // the order read, its result, and the annotation symbols of its moves.
 // They are kept in TAGS.PGN in the game's comment directory, a file the
-// program itself only reads, for the printed listing's symbols (its comment
-// files are TXTllnnn.DAT), so saving or commenting the game in the program
-// keeps it. The file is PGN:
+// program reads for the printed listing's symbols (its comment files are
+// TXTllnnn.DAT) and changes only to drop the symbols of moves taken back,
+// so saving or commenting the game in the program keeps it. The file is PGN:
 // the tag pairs, then one comment "[%nag LINE MOVE N...]" per annotated
-// move (line number, the move's node number, its symbols), then the result.
+// move (line number, the move's node number, its symbols) with its
+// "[%movekey ...]", then "[%mainline ...]", then the result.
 #pragma once
 
+#include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "files/comments.h"
 #include "pgn/pgn_tree.h"
 
 namespace gambitry::pgn {
-
-inline constexpr std::string_view kTagsFileName = "TAGS.PGN";
 
 // (line, node number of the move) -> its annotation symbols.
 using NagMap = std::map<std::pair<int, int>, std::vector<int>>;
@@ -28,7 +30,20 @@ struct GameTags {
   std::vector<PgnTag> Tags;
   std::string Result = "*";
   NagMap Nags;
+  // The keys of the moves the symbols were made for, and of line 0 when the
+  // result was read (files/comments.h); absent in files kept before them.
+  std::map<std::pair<int, int>, uint32_t> Keys = {};
+  std::optional<uint32_t> MainLine = std::nullopt;
 };
+
+// At an import: the keys of rec's moves that carry symbols, and of its line
+// 0 when the result is not "*".
+void StampKeys(GameTags& tags, const RecordState& rec);
+
+// At an export: only the symbols of moves rec still holds as they were
+// made, and the result only while line 0 is unchanged since the import
+// ("*" otherwise).
+void KeepWhatStillHolds(GameTags& tags, const RecordState& rec);
 
 // Whether there is anything a game made in the program would not have (it
 // exports the roster of unknown values and the open result).

@@ -3,6 +3,8 @@
 
 #include <cctype>
 
+#include "pgn/text_encoding.h"
+
 namespace gambitry::pgn {
 namespace {
 
@@ -28,7 +30,8 @@ class Movetext {
   // Returns whether anything was written.
   bool Comments(const std::vector<std::string>& comments) {
     bool any = false;
-    for (const std::string& comment : comments) {
+    for (const std::string& given : comments) {
+      const std::string comment = AsUtf8(given);  // never a damaged UTF-8 byte in the output
       std::vector<std::string> words;
       std::string word;
       bool in_command = false;  // a [%...] command stays on one line
@@ -132,7 +135,7 @@ void Line(const PgnNode& node, int ply, bool number_black, Movetext& out) {
 
 std::string Escaped(const std::string& value) {
   std::string text;
-  for (const char c : value) {
+  for (const char c : AsUtf8(value)) {
     if (c == '"' || c == '\\') text += '\\';
     text += std::iscntrl(static_cast<unsigned char>(c)) ? ' ' : c;
   }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace gambitry {
 
@@ -31,11 +32,18 @@ class Backend {
   virtual void Sleep(double seconds) = 0;
 
   virtual void Beep() = 0;
-  // Really moves the pointer (screen pixels) and shows or hides it.
-  virtual void WarpPointer(int x, int y) = 0;
+  // Shows or hides the pointer. The desktop pointer is the user's and is
+  // never moved by the program.
   virtual void SetPointerVisible(bool visible) = 0;
 
   virtual Printer& LinePrinter() = 0;
+
+  // What to do when the display goes away beneath the program (the window
+  // server ends, the window is killed): the device library cannot return
+  // from there, so the backend runs last_words and ends the process with
+  // status 1. last_words must touch no device. A backend without a display
+  // never calls it.
+  virtual void OnDisplayLost(std::function<void()> last_words) { (void)last_words; }
 };
 
 }  // namespace gambitry

@@ -11,9 +11,29 @@
 #include <system_error>
 #include <vector>
 
+#include "charset/pc_charset.h"
+
 namespace gambitry {
 
 namespace fs = std::filesystem;
+
+std::string FileErrorText(int error) {
+  switch (error) {
+    case kErrBadFileNumber: return "Bad file number";
+    case kErrFileNotFound: return "No such file";
+    case kErrDeviceIo: return "Input/output error";
+    case kErrDiskFull: return "Disk full";
+    case kErrInputPastEnd: return "Input past end of file";
+    case kErrBadRecordNumber: return "Bad record number";
+    case kErrBadFileName: return "Bad file name";
+    case kErrDeviceUnavailable: return "Device unavailable";
+    case kErrAccess: return "Permission denied";
+    case kErrPathNotFound: return "No such directory";
+    case 71: return "Disk not ready";
+    case 72: return "Disk media error";
+    default: return "Input/output error";
+  }
+}
 
 int ErrorFromErrno(int host_errno, bool is_directory_part_missing) {
   switch (host_errno) {
@@ -67,6 +87,7 @@ std::string MatchEntry(const fs::path& dir, const std::string& part) {
 }
 
 constexpr char kEndOfText = 0x1A;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 bool IsBlank(char c) {
   return c == ' ' || c == '\t';
@@ -117,7 +138,8 @@ struct DosFiles::OpenFile {
   std::string name;
   int fd = -1;
   long record_length = 0;
-  std::string text;  // a text input file, read whole at open
+  std::string text;   // a text input file, read whole at open
+  bool utf8 = false;  // text written on the host in UTF-8
   size_t pos = 0;
 };
 
@@ -198,6 +220,24 @@ int DosFiles::FindForReading(std::string_view name, fs::path& out) const {
     }
   }
   return err != 0 ? err : kErrFileNotFound;
+}
+
+DosFiles::EntryKind DosFiles::DataKind(std::string_view name) const {
+  fs::path path;
+  std::error_code ec;
+  if (ResolveIn(root_, name, path, false) == 0 && fs::exists(path, ec)) {
+    switch (fs::status(path, ec).type()) {
+      case fs::file_type::regular: return EntryKind::Regular;
+      case fs::file_type::directory: return EntryKind::Directory;
+      default: return EntryKind::Other;
+    }
+  }
+  for (const fs::path& dir : DataDirectories) {
+    fs::path candidate;
+    if (ResolveIn(dir, name, candidate, false) == 0 && fs::is_regular_file(candidate, ec))
+      return EntryKind::Regular;
+  }
+  return EntryKind::None;
 }
 
 DosFiles::OpenFile* DosFiles::Find(int handle) const {
@@ -316,10 +356,13 @@ int DosFiles::OpenTextInput(std::string_view name, int& handle) {
   if (const int err = ReadAll(name, bytes, kTextInputLimit); err != 0) return err;
   // A DOS end-of-text mark ends the file.
   if (const size_t eot = bytes.find(kEndOfText); eot != std::string::npos) bytes.resize(eot);
+  if (bytes.rfind(kByteOrderMark, 0) == 0) bytes.erase(0, kByteOrderMark.size());
+  const bool utf8 = IsUtf8BeyondAscii(bytes);
   auto file = std::make_unique<OpenFile>();
   file->kind = OpenFile::Kind::Text;
   file->name = std::string(name);
   file->text = std::move(bytes);
+  file->utf8 = utf8;
   handle = NewHandle();
   open_[handle] = std::move(file);
   return 0;
@@ -327,25 +370,39 @@ int DosFiles::OpenTextInput(std::string_view name, int& handle) {
 
 int DosFiles::ReadDataFile(std::string_view name, std::string& bytes, size_t limit) {
   const int err = ReadAll(name, bytes, limit);
-  if (err == kErrFileNotFound) MissingData(name);
+  if (err == kErrFileNotFound) ReportMissing({std::string(name)});
   return err;
 }
 
 int DosFiles::OpenDataInput(std::string_view name, int& handle) {
   const int err = OpenTextInput(name, handle);
-  if (err == kErrFileNotFound) MissingData(name);
+  if (err == kErrFileNotFound) ReportMissing({std::string(name)});
   return err;
 }
 
-void DosFiles::MissingData(std::string_view name) {
-  std::string key(name);
-  for (char& c : key) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+std::vector<fs::path> DosFiles::SearchedDirectories() const {
+  std::vector<fs::path> dirs = {root_};
+  dirs.insert(dirs.end(), DataDirectories.begin(), DataDirectories.end());
+  return dirs;
+}
+
+void DosFiles::ReportMissing(const std::vector<std::string>& names) {
+  std::string listed;
+  for (const std::string& name : names) {
+    std::string key(name);
+    for (char& c : key) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    if (!reported_.insert(key).second) continue;
+    listed.append(listed.empty() ? "" : ", ").append(name);
   }
-  if (!reported_.insert(key).second) return;
-  std::string line = "gambitry: ";
-  line.append(name).append(" not found; looked in ").append(root_.string());
-  for (const fs::path& dir : DataDirectories) line.append(", ").append(dir.string());
+  if (listed.empty()) return;
+  std::string line = "gambitry: " + listed + " not found; looked in ";
+  bool first = true;
+  for (const fs::path& dir : SearchedDirectories()) {
+    line.append(first ? "" : ", ").append(dir.string());
+    first = false;
+  }
   if (ReportMissingData) {
     ReportMissingData(line);
   } else {
@@ -382,6 +439,7 @@ int DosFiles::ReadItem(int handle, std::string& item) {
     // Anything between the closing quote and the delimiter is dropped.
     while (p < t.size() && t[p] != ',' && t[p] != '\r' && t[p] != '\n') ++p;
     take_delimiter();
+    if (f->utf8) item = Utf8ToPcText(item);
     return 0;
   }
   const size_t start = p;
@@ -390,6 +448,10 @@ int DosFiles::ReadItem(int handle, std::string& item) {
   // Trailing blanks of an unquoted item are not part of it.
   while (!item.empty() && IsBlank(item.back())) item.pop_back();
   take_delimiter();
+  // Host text: its letters as the PC's codes, so the screen shows them
+  // rather than two glyphs for each byte. The delimiters are plain ASCII,
+  // so the item was split alike either way.
+  if (f->utf8) item = Utf8ToPcText(item);
   return 0;
 }
 
@@ -447,6 +509,28 @@ int DosFiles::Remove(std::string_view name) {
   if (const int err = Resolve(name, path); err != 0) return err;
   if (std::remove(path.c_str()) != 0) return ErrorFromErrno(errno);
   return 0;
+}
+
+int DosFiles::RemoveAll(std::string_view name) {
+  fs::path path;
+  if (const int err = Resolve(name, path); err != 0) return err;
+  std::error_code ec;
+  fs::remove_all(path, ec);
+  return ec ? ErrorFromErrno(ec.value()) : 0;
+}
+
+int DosFiles::List(std::string_view name, std::vector<std::string>& names) const {
+  names.clear();
+  fs::path path = root_;
+  if (!name.empty()) {
+    if (const int err = Resolve(name, path); err != 0) return err;
+  }
+  std::error_code ec;
+  if (fs::symlink_status(path, ec).type() != fs::file_type::directory) return kErrPathNotFound;
+  for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
+    names.push_back(it->path().filename().string());
+  }
+  return ec ? ErrorFromErrno(ec.value()) : 0;
 }
 
 bool DosFiles::Exists(std::string_view name) const {

@@ -35,6 +35,10 @@ enum FileError : int {
   kErrPathNotFound = 76,
 };
 
+// A file error number in words, as a message on standard error gives it
+// ("No such file", "Permission denied", "Disk full").
+std::string FileErrorText(int error);
+
 // Maps a host errno to the PC's error number; an unknown failure becomes
 // 57 (Device I/O error), never success.
 int ErrorFromErrno(int host_errno, bool is_directory_part_missing = false);
@@ -72,7 +76,9 @@ class DosFiles {
   // blanks are skipped; an item starting with a double quote runs to the
   // next double quote. 53 when the file does not exist. An unquoted item
   // loses its trailing blanks; a DOS end-of-text mark (26) ends the file.
-  // Only the first kTextInputLimit bytes are read.
+  // Only the first kTextInputLimit bytes are read. A file in UTF-8 (valid,
+  // and beyond ASCII; a leading byte-order mark is dropped) is host text and
+  // is read as the PC's characters; any other file as the PC's own codes.
   static constexpr size_t kTextInputLimit = size_t{1} << 20;
   int OpenTextInput(std::string_view name, int& handle);
   // 62 (Input past end) when AtEnd.
@@ -84,6 +90,11 @@ class DosFiles {
   int MakeDirectory(std::string_view name);                // 75 when it exists
   int Rename(std::string_view from, std::string_view to);  // replaces "to"
   int Remove(std::string_view name);
+  // A file, or a directory with everything in it (links removed, never
+  // followed).
+  int RemoveAll(std::string_view name);
+  // The names in a directory ("" the root), in no particular order.
+  int List(std::string_view name, std::vector<std::string>& names) const;
   bool Exists(std::string_view name) const;
   // Whole-file read for readers that check a file before using it: at most
   // limit bytes; *longer tells whether the file held more (its size is
@@ -101,9 +112,21 @@ class DosFiles {
   // says where it looked.
   int ReadDataFile(std::string_view name, std::string& bytes, size_t limit = kTextInputLimit);
   int OpenDataInput(std::string_view name, int& handle);
+  // Reports names (data files found nowhere) in one line, leaving out
+  // those already reported; nothing when none is left.
+  void ReportMissing(const std::vector<std::string>& names);
+  // The directories a data file is looked for in, in order: the root, then
+  // DataDirectories.
+  std::vector<std::filesystem::path> SearchedDirectories() const;
   // Receives those reports (one line each, no line end); standard error
   // when empty.
   std::function<void(const std::string& line)> ReportMissingData;
+
+  // What a data name is where it would be read from: the root's entry when
+  // there is one (links followed), else Regular when a data directory holds
+  // it as a file, else None. Tells a missing file from one that is there
+  // but cannot be read as text (a directory, a pipe).
+  EntryKind DataKind(std::string_view name) const;
 
   const std::filesystem::path& Root() const { return root_; }
 
@@ -126,7 +149,6 @@ class DosFiles {
   int FindForReading(std::string_view name, std::filesystem::path& out) const;
   OpenFile* Find(int handle) const;
   int NewHandle() const;
-  void MissingData(std::string_view name);
   std::map<int, std::unique_ptr<OpenFile>> open_;
   std::set<std::string> reported_;  // data names already reported missing, in capitals
   std::filesystem::path root_;

@@ -202,8 +202,6 @@ void Platform::ResetPointer() {
 
 void Platform::MovePointer(int x, int y) {
   pointer_.MoveTo(x, y);
-  const PointerState live = pointer_.Live();
-  backend_.WarpPointer(live.x, live.y);
 }
 
 // --- keyboard ------------------------------------------------------------------

@@ -94,6 +94,9 @@ class Platform {
   // a polling loop sleeps.
   PointerState ReadPointer();
   PointerState ReadLastPress();
+  // The driver's reset and move change only the program's idea of the
+  // pointer (its visibility, its position): the desktop pointer is never
+  // moved, and the next real motion is taken as it comes.
   void ResetPointer();
   void MovePointer(int x, int y);
 

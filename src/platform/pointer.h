@@ -42,7 +42,7 @@ class PointerQueue {
   // Driver reset: hidden (count -1). Queued input and position are kept,
   // so a move made during a rebuild of the move table is not lost.
   void Reset() { count_ = -1; }
-  // Sets the live position (the backend warps the real pointer).
+  // Sets the live position, as a motion would (the desktop pointer stays).
   void MoveTo(int x, int y);
   // Ends a wait that read no pointer (a prompt, a message box, a timed
   // wait): the clicks and drags queued meanwhile are dropped, not played

@@ -204,11 +204,11 @@ void GenerateMoveTable(const BoardCells& board, int16_t white_to_move, int16_t l
   }
 }
 
-bool MoveTableNeedsBuild(const State& s) {
+bool MoveTableNeedsBuild(const ChessState& s) {
   return s.Moves.MoveTableStale != 0 || s.Pos.WhiteToMove != s.Moves.MoveTableSide;
 }
 
-void RebuildMoveTable(State& s) {
+void RebuildMoveTable(ChessState& s) {
   auto& moves = s.Moves;
   int16_t last_from = 0;
   int16_t last_to = 0;

@@ -24,16 +24,70 @@ constexpr std::string_view kRecordFull = "Game record full - move not recorded";
 constexpr int kBoardRightEdge = 480;
 
 // Puts the screen back in step with Board wherever DisplayBoard differs:
-// lifts what is drawn there and places what Board holds.
+// lifts what is drawn there and places what Board holds. A drag writes the
+// border cell of pixel column 480 too, where nothing is ever drawn, so that
+// cell is only set straight.
 void ResyncDisplay(State& s) {
-  for (int i = 11; i <= 88; ++i) {
+  for (int i = 0; i < static_cast<int>(s.Pos.Board.size()); ++i) {
     const Code shown = s.Pos.DisplayBoard[i];
     const Code real = s.Pos.Board[i];
     if (shown == real) continue;
-    const Pixel origin = SquareOrigin(i);
-    ShowMove(s, std::nullopt, origin, shown, kFalse);
-    ShowMove(s, std::nullopt, origin, real, kFalse);
+    if (!IsPlayingSquare(i)) {
+      s.Pos.DisplayBoard[i] = real;
+      continue;
+    }
+    ShowMove(s, std::nullopt, static_cast<Square>(i), shown, kFalse);
+    ShowMove(s, std::nullopt, static_cast<Square>(i), real, kFalse);
   }
+}
+
+// The press square of a left press at press, 0 when it is no playing
+// square. Right of the board the square numbers run into the next rank (x
+// 600 on rank 6 gives 71, a7): a press there is no square at all.
+int16_t PressSquare(const PointerState& press) {
+  if (press.x >= kBoardRightEdge) return 0;
+  const int16_t square = SquareUnder(press.x, press.y);
+  return IsPlayingSquare(square) ? square : int16_t{0};
+}
+
+// A release off the board: the piece goes back to its square and nothing
+// is recorded.
+void WithdrawDrag(State& s) {
+  s.Run.DragFrom = 0;
+  ResyncDisplay(s);
+}
+
+// One board poll while a piece is held: the picture follows the pointer
+// square by square, and the release drops it.
+void FollowDrag(State& s, const PointerState& ps) {
+  const bool left = (ps.buttons & 1) != 0;
+  const int16_t from = s.Run.DragFrom;
+  const Pixel last{s.Run.LastPointerX, s.Run.LastPointerY};
+  const Pixel at{ps.x, ps.y};
+  const int16_t prev = SquareUnder(last.x, last.y);
+  const int16_t cur = SquareUnder(at.x, at.y);
+  const Code dragged = s.Pos.DisplayBoard[prev];
+  const char target_colour = s.Pos.Board[cur].Colour();
+  if (cur != prev) {
+    ShowMoveAt(s, last, at, dragged, kFalse);
+    // Two exclusive-or drawings of the same piece cancel: put back the
+    // picture of an identical piece standing on the square entered or left.
+    if (s.Pos.Board[cur] == dragged && cur != from) ShowMoveAt(s, std::nullopt, at, dragged, kFalse);
+    if (s.Pos.Board[prev] == dragged && from != prev) ShowMoveAt(s, std::nullopt, last, dragged, kFalse);
+    if (left && cur == from) ShowDestinations(s, from);
+  }
+  if (left) return;
+  // Let go: the drag ends here, whatever the drop makes of it. The piece's
+  // picture is on the square released on, where the drop takes it from.
+  s.Run.DragFrom = 0;
+  s.Run.LastPointerX = at.x;
+  s.Run.LastPointerY = at.y;
+  if (cur == from) {
+    // Back on its own square: nothing changes.
+    ResyncDisplay(s);
+    return;
+  }
+  DropPiece(s, at, dragged, target_colour, from, cur);
 }
 
 }  // namespace
@@ -41,13 +95,17 @@ void ResyncDisplay(State& s) {
 DropOutcome DropPiece(State& s, Pixel at, Code dragged, char target_colour, int16_t from, int16_t to) {
   auto& board = s.Pos.Board;
   auto& shown = s.Pos.DisplayBoard;
-  ShowMove(s, Pixel{s.Run.LastPointerX, s.Run.LastPointerY}, at, dragged, kTrue);
   // A drag that did not begin with a press on the playing area (pressed on
   // the panel or the board's edge) is no move: only the pictures go back.
   if (!IsPlayingSquare(from)) {
     ResyncDisplay(s);
     return {};
   }
+  // The drop's puts take the picture of what stood on the target from
+  // under the piece. On a piece of the same code the drag shows a single
+  // picture there already, the one of the piece that stays: no drop puts.
+  const bool same_code = to >= 0 && to < static_cast<int>(board.size()) && board[to] == dragged;
+  if (!same_code) ShowMoveAt(s, Pixel{s.Run.LastPointerX, s.Run.LastPointerY}, at, dragged, kTrue);
   // Pixel column 480 still counts as the board but lies on the border: a
   // piece dropped there is refused like any move off its list.
   if (!IsPlayingSquare(to)) {
@@ -88,43 +146,39 @@ void PollInput(State& s) {
   const PointerState ps = s.P.ReadPointer();
   const bool left = (ps.buttons & 1) != 0;
   const bool right = (ps.buttons & 2) != 0;
-  if (right) {
+  // While a piece is held only its release counts: the comment editor, the
+  // panel's bands and its keys wait until the piece is let go.
+  const bool held = s.Run.DragFrom != 0;
+  if (right && !held) {
     EditComment(s);
     return;
   }
   if (ps.x > kBoardRightEdge) {
-    PollPanel(s, ps);
+    if (!held) {
+      PollPanel(s, ps);
+      return;
+    }
+    // The picture waits on the last square of the board it reached.
+    if (!left) WithdrawDrag(s);
+    s.P.ShowPointer();
     return;
   }
 
-  const int16_t x = ps.x;
-  const int16_t y = ps.y;
-  const int16_t prev = SquareUnder(s.Run.LastPointerX, s.Run.LastPointerY);
-  const int16_t cur = SquareUnder(x, y);
-  const Code dragged = s.Pos.DisplayBoard[prev];
-  const char target_colour = s.Pos.Board[cur].Colour();
-  const PointerState press = s.P.ReadLastPress();
-  // Right of the board the square numbers run into the next rank (x 600 on
-  // rank 6 gives 71, a7): a press there is marked as no square at all.
-  const int16_t from = press.x < kBoardRightEdge ? SquareUnder(press.x, press.y) : int16_t{0};
-
-  if (cur == prev && !left) {
-    // A square where the two boards differ holds a dropped piece; a release
-    // on the square the piece came from changes nothing.
-    if (!(s.Pos.Board[cur] == s.Pos.DisplayBoard[cur]))
-      DropPiece(s, Pixel{x, y}, dragged, target_colour, from, cur);
-  } else if (cur != prev && left && IsPlayingSquare(from)) {
-    const Pixel last{s.Run.LastPointerX, s.Run.LastPointerY};
-    ShowMove(s, last, Pixel{x, y}, dragged, kFalse);
-    // Two exclusive-or drawings of the same piece cancel: put back the
-    // picture of an identical piece standing on the square entered or left.
-    if (s.Pos.Board[cur] == dragged && cur != from) ShowMove(s, std::nullopt, Pixel{x, y}, dragged, kFalse);
-    if (s.Pos.Board[prev] == dragged && from != prev) ShowMove(s, std::nullopt, last, dragged, kFalse);
-    if (cur == from) ShowDestinations(s, from);
+  if (!held && left) {
+    // A press on a piece picks it up; the drag starts from where the button
+    // went down, wherever the poll before left the pointer.
+    const PointerState press = s.P.ReadLastPress();
+    const int16_t from = PressSquare(press);
+    if (from != 0 && IsPieceCode(s.Pos.Board[from])) {
+      s.Run.DragFrom = from;
+      s.Run.LastPointerX = press.x;
+      s.Run.LastPointerY = press.y;
+    }
   }
+  if (s.Run.DragFrom != 0) FollowDrag(s, ps);
 
-  s.Run.LastPointerX = x;
-  s.Run.LastPointerY = y;
+  s.Run.LastPointerX = ps.x;
+  s.Run.LastPointerY = ps.y;
   s.P.ShowPointer();
   ShowLineAndNodeRows(s);
 }

@@ -22,9 +22,7 @@ namespace gambitry {
 namespace {
 
 constexpr int kRowWidth = kCommentRowWidth;
-constexpr int kExtension = 100;    // rows that may be typed beyond the file
-constexpr long kMostRows = 30000;  // of a file, shown and kept; more is no comment
-const std::string kUnwritten(kUnwrittenCommentRow);
+constexpr int kExtension = 100;  // rows that may be typed beyond the file
 
 // KeepCursor: 0 stores the text cursor's row and column, any other value
 // puts the cursor back there.
@@ -69,9 +67,15 @@ void AskForGameName(State& s) {
 class CommentEditor {
  public:
   // handle 0: the file cannot be written; the editor shows and takes text
-  // as ever, keeping it on screen until Ctrl-Q.
-  CommentEditor(State& s, int handle, std::vector<std::string> items, int n)
-      : s_(s), handle_(handle), items_(std::move(items)), n_(n), writing_(handle != 0) {}
+  // as ever, keeping it on screen until Ctrl-Q. file_rows: the whole rows
+  // the file holds.
+  CommentEditor(State& s, int handle, std::vector<std::string> items, int n, long file_rows)
+      : s_(s),
+        handle_(handle),
+        items_(std::move(items)),
+        n_(n),
+        file_rows_(file_rows),
+        writing_(handle != 0) {}
 
   void Run() {
     ScrollPanel(s_, true, 24);
@@ -172,19 +176,32 @@ class CommentEditor {
       text[static_cast<size_t>(i)] = static_cast<char>(s_.P.CharAt(row, kPanelColumn + i));
     items_[static_cast<size_t>(k)] = text;
     if (!writing_) return;
+    // Rows between the file's end and this one are written as they are
+    // shown, so the file never holds rows of zero bytes.
+    for (long j = file_rows_ + 1; j < k; ++j) {
+      if (!WriteRecord(j)) return;
+      file_rows_ = j;
+    }
+    if (WriteRecord(k)) file_rows_ = std::max(file_rows_, static_cast<long>(k));
+  }
+
+  bool WriteRecord(long k) {
+    const std::string& text = items_[static_cast<size_t>(k)];
     const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-    if (s_.P.Checked([&] { return s_.P.files().WriteRecord(handle_, k, bytes); })) return;
+    if (s_.P.Checked([&] { return s_.P.files().WriteRecord(handle_, k, bytes); })) return true;
     // Said once: what is typed from here on stays on screen only.
     writing_ = false;
     KeepCursor(s_, 0);
     ShowFileMessage(s_, kCommentNotWritten);
     KeepCursor(s_, 1);
+    return false;
   }
 
   State& s_;
   int handle_;
   std::vector<std::string> items_;  // 1..n the file's rows, n+1..n+100 blank
   int n_;
+  long file_rows_;   // the whole rows the file holds
   bool writing_;     // false once a write failed, or without a file
   int bottom_ = 24;  // the item on screen row 24
 };
@@ -194,15 +211,15 @@ class CommentEditor {
 // failed (that row then shows as filler).
 std::vector<std::string> ReadItems(long length, int& n,
                                    const std::function<bool(int k, std::span<uint8_t>, bool&)>& read_row) {
-  n = static_cast<int>(std::clamp(length / kRowWidth, 24L, kMostRows));
-  std::vector<std::string> items(static_cast<size_t>(n + kExtension + 1), Blanks(kRowWidth));
+  n = static_cast<int>(std::clamp(length / kRowWidth, 24L, static_cast<long>(kMostCommentRows)));
+  std::vector<std::string> items(static_cast<size_t>(n + kExtension + 1));
+  for (int k = 1; k <= n + kExtension; ++k) items[static_cast<size_t>(k)] = UnwrittenCommentRow(k, n);
   for (int k = 1; k <= n; ++k) {
     std::array<uint8_t, kRowWidth> row{};
     bool past_end = false;
-    if (read_row(k, row, past_end)) {
-      items[static_cast<size_t>(k)] = past_end ? kUnwritten : std::string(row.begin(), row.end());
-    } else {
-      items[static_cast<size_t>(k)] = kUnwritten;
+    if (read_row(k, row, past_end) && !past_end) {
+      items[static_cast<size_t>(k)] =
+          ShownCommentRow(std::string_view(reinterpret_cast<const char*>(row.data()), row.size()));
     }
   }
   return items;
@@ -251,7 +268,7 @@ void EditComment(State& s) {
       int h;
       ~Closer() { f.Close(h); }
     } closer{files, handle};
-    CommentEditor(s, handle, std::move(items), n).Run();
+    CommentEditor(s, handle, std::move(items), n, length / kRowWidth).Run();
   } else {
     // The file cannot be opened for writing (a read-only directory): said
     // so, unless the handler has just said why (a bad name); a comment
@@ -262,7 +279,7 @@ void EditComment(State& s) {
     std::string bytes;
     // Only the comment file itself (no link, never the installed data),
     // and no more of it than the editor shows.
-    constexpr size_t kMostBytes = static_cast<size_t>(kMostRows) * kRowWidth;
+    constexpr size_t kMostBytes = static_cast<size_t>(kMostCommentRows) * kRowWidth;
     if (files.Exists(name) && s.P.Checked([&] { return files.ReadLocal(name, bytes, kMostBytes); })) {
       int n = 0;
       std::vector<std::string> items =
@@ -273,10 +290,46 @@ void EditComment(State& s) {
             past_end = got < row.size();
             return true;
           });
-      CommentEditor(s, 0, std::move(items), n).Run();
+      CommentEditor(s, 0, std::move(items), n, 0).Run();
     }
   }
   RestorePanel(s);
+}
+
+void ForgetComments(State& s, const std::vector<CommentPosition>& gone) {
+  if (gone.empty() || !CheckGameName(s.GameName) || Trim(s.GameName).empty()) return;
+  DosFiles& files = s.P.files();
+  const std::string directory = CommentDirectory(s.GameName);
+  if (!files.Exists(directory)) return;
+  for (const auto& [line, node_num] : gone) {
+    const std::string name = CommentFileName(s.GameName, line, node_num);
+    if (files.Exists(name)) s.P.Checked([&] { return files.Remove(name); });
+  }
+
+  const std::string tags = directory + "\\" + std::string(kTagsFileName);
+  std::string text;
+  bool longer = false;
+  if (!files.Exists(tags) || files.ReadLocal(tags, text, kMostTagsBytes, &longer) != 0 || longer) return;
+  const std::string kept = WithoutCommandsOf(text, gone);
+  if (kept == text) return;
+  if (kept.empty()) {
+    s.P.Checked([&] { return files.Remove(tags); });
+    return;
+  }
+  // Written aside and renamed over the old file, so a failure leaves the
+  // old one whole.
+  const std::string aside = directory + "\\TAGS.NEW";
+  if (files.Exists(aside) && !s.P.Checked([&] { return files.Remove(aside); })) return;
+  int handle = 0;
+  if (!s.P.Checked([&] { return files.OpenRandom(aside, static_cast<int>(kept.size()), handle); })) return;
+  const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(kept.data()), kept.size());
+  const bool written = s.P.Checked([&] { return files.WriteRecord(handle, 1, bytes); });
+  files.Close(handle);
+  if (written) {
+    s.P.Checked([&] { return files.Rename(aside, tags); });
+  } else {
+    files.Remove(aside);
+  }
 }
 
 }  // namespace gambitry

@@ -11,6 +11,10 @@
 namespace gambitry {
 
 ErrorOutcome HandleError(State& s, int error);
+// After a set-up sequence: one message box naming the picture files it
+// could not use and the directories they were looked for in, leaving out
+// those already told this run; nothing when there are none.
+void TellUnusablePictures(State& s);
 // Installs HandleError as s.P's handler.
 void InstallErrorHandler(State& s);
 

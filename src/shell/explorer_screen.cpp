@@ -275,7 +275,7 @@ class Explorer {
       const Code dragged = s_.Pos.Board[static_cast<size_t>(from)];
       const char target_colour = s_.Pos.Board[static_cast<size_t>(to)].Colour();
       const Pixel target = SquareOrigin(to);
-      ShowMove(s_, SquareOrigin(from), target, dragged, kFalse);
+      ShowMoveAt(s_, SquareOrigin(from), target, dragged, kFalse);
       s_.Run.LastPointerX = target.x;
       s_.Run.LastPointerY = target.y;
       // The row names the new piece: the promotion prompt gets it as its key.
@@ -299,8 +299,14 @@ class Explorer {
       message_ = "This game cannot be opened as a study: " + error.Message + ".";
       return false;
     }
+    // As a load does: the changed game is kept as the UNSAVED pair first,
+    // and when it cannot be, nothing else takes its place.
+    if (RecordChanged(s_) && WriteUnsavedPair(s_) != 0) {
+      s_.Errors.ClearFileFlags();
+      message_ = "The game on the board could not be kept as UNSAVED: nothing was opened.";
+      return false;
+    }
     p_.screen().RestoreFrom(saved);
-    KeepUnsavedGame(s_);
     InstallGame(s_, imported->Rec, "");
     return true;
   }

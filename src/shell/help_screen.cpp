@@ -4,6 +4,7 @@
 #include "shell/help_screen.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/platform.h"
@@ -14,6 +15,23 @@ namespace {
 
 constexpr int kHelpItems = 1000;  // items 1..1000
 constexpr int kShownRows = 23;
+constexpr std::string_view kHelpFile = "GAMB.HLP";
+constexpr int kTabStop = 8;
+
+// An item as the screen can show it: a tab advances to the next multiple
+// of eight columns, as a printed tab does, rather than showing the PC's
+// glyph for code 9.
+std::string Showable(std::string_view item) {
+  std::string out;
+  for (const char c : item) {
+    if (c == '\t') {
+      out.append(static_cast<size_t>(kTabStop) - out.size() % kTabStop, ' ');
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
 
 // The help file, read item by item only as far as it has been shown.
 class HelpText {
@@ -23,14 +41,31 @@ class HelpText {
   HelpText& operator=(const HelpText&) = delete;
   ~HelpText() { Close(); }
 
-  // A missing file has already been reported by the error handler when this
-  // returns false; the screen then simply stays empty.
+  // Opens the help file; false, with why in Problem(), when there is no
+  // text to show. Only a file found nowhere goes to the error handler
+  // ("File not found"); a directory or a pipe of that name is no help text
+  // and is said so on the help screen itself.
   bool Open() {
     int handle = 0;
-    if (!p_.Checked([&] { return p_.files().OpenDataInput("GAMB.HLP", handle); })) return false;
-    handle_ = handle;
-    return true;
+    const int err = p_.files().OpenDataInput(kHelpFile, handle);
+    if (err == 0) {
+      handle_ = handle;
+      return true;
+    }
+    switch (p_.files().DataKind(kHelpFile)) {
+      case DosFiles::EntryKind::None:
+        p_.Raise(err);
+        problem_ = "No help text: GAMB.HLP was not found.";
+        missing_ = true;
+        break;
+      case DosFiles::EntryKind::Directory: problem_ = "No help text: GAMB.HLP is a directory."; break;
+      case DosFiles::EntryKind::Other: problem_ = "No help text: GAMB.HLP is not a plain file."; break;
+      case DosFiles::EntryKind::Regular: problem_ = "No help text: GAMB.HLP cannot be read."; break;
+    }
+    return false;
   }
+  const std::string& Problem() const { return problem_; }
+  bool Missing() const { return missing_; }
   // Closing a file that was only read has nothing to report (and this also
   // runs while the program is ending through an error).
   void Close() {
@@ -41,10 +76,11 @@ class HelpText {
   // Nothing is read beyond item 1000: the table holds no more, and paging
   // on past it shows blank rows.
   bool AtEnd() const { return handle_ == 0 || p_.files().AtEnd(handle_); }
+  bool Opened() const { return handle_ != 0; }
   void ReadInto(int index) {
     if (index < 1 || index > kHelpItems || AtEnd()) return;
     std::string item;
-    if (p_.Checked([&] { return p_.files().ReadItem(handle_, item); })) items_[index] = item;
+    if (p_.Checked([&] { return p_.files().ReadItem(handle_, item); })) items_[index] = Showable(item);
   }
   // An entry never read (or beyond the table) is an empty row. Each item is
   // one row: a longer one is cut at the screen's width rather than wrapping
@@ -58,7 +94,31 @@ class HelpText {
   Platform& p_;
   std::vector<std::string> items_;
   int handle_ = 0;
+  std::string problem_;
+  bool missing_ = false;
 };
+
+// When there is no text: why, where it was looked for when it is missing,
+// and how to leave; from row 12, column 20, where the messages stand.
+void ShowProblem(Platform& p, const HelpText& help) {
+  constexpr int kRow = 12;
+  constexpr int kColumn = 20;
+  int row = kRow;
+  p.Locate(row++, kColumn);
+  p.Print(help.Problem());
+  if (help.Missing()) {
+    // The directories one to a row: paths are long.
+    p.Locate(row++, kColumn);
+    p.Print("Looked for in:");
+    for (const auto& dir : p.files().SearchedDirectories()) {
+      if (row > kTextRows - 3) break;
+      p.Locate(row++, kColumn + 2);
+      p.Print(dir.string().substr(0, static_cast<size_t>(kTextColumns - kColumn - 2)));
+    }
+  }
+  p.Locate(row + 1, kColumn);
+  p.Print("Press Q to return to the board.");
+}
 
 }  // namespace
 
@@ -84,16 +144,21 @@ void ShowHelpScreen(State& s) {
         p.PrintLine(help.Entry(i));
       }
     } else {
-      // The handler has told the user; the flag it set is about the help
-      // file only and must not send the next file dialog round again.
+      // The handler may have told the user; the flag it set is about the
+      // help file only and must not send the next file dialog round again.
       s.Errors = flags_before;
+      ShowProblem(p, help);
     }
+    const bool has_text = help.Opened();
     int bottom = kShownRows;
     int last_read = kShownRows;
 
     for (;;) {
       const std::string key = UpperCase(p.WaitKey());
-      if (key == kKeyDown) {
+      if (!has_text) {
+        // Nothing to page through: the arrows would only move the message.
+        if (key == "Q") break;
+      } else if (key == kKeyDown) {
         p.ScrollText(1, 1, 24, 80, 1, true, 7);
         ++bottom;
         if (bottom > last_read && !help.AtEnd()) {

@@ -28,11 +28,11 @@ void ShowLineInfo(State& s) {
   p.Print("      line node");
   p.Locate(4, kPanelColumn);
 
-  // Lines are numbered in the order they were opened, so the first line not
-  // in use ends the list.
+  // A take-back frees line numbers below lines still in use: those are
+  // skipped, never an end of the list.
   for (int line = 0; line < kLineCount; ++line) {
     const LineRecord& record = s.Rec.LineTable[line];
-    if (record.InUse != kTrue) break;
+    if (record.InUse != kTrue) continue;
     p.Locate(p.CursorRow(), kPanelColumn);
     p.PrintNumber(line);
     p.Print("  ");

@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "record/game_record.h"
 #include "record/stepping.h"
+#include "shell/errors.h"
 #include "shell/file_dialogs.h"
 #include "text/text.h"
 
@@ -67,6 +68,7 @@ void InstallGame(State& s, const RecordState& loaded, const std::string& base) {
   s.P.SetView(0, 0, 480, 199);
   s.Run.ExitRequested = kFalse;
   RunSetUpSequence(s, false);
+  TellUnusablePictures(s);
 
   // The whole record is the loaded one: nodes, start boards, the rebuilt
   // lines, HighLine, and line 0 with record 0 current.
@@ -87,6 +89,42 @@ void InstallGame(State& s, const RecordState& loaded, const std::string& base) {
   RestorePanel(s);
   s.P.ShowPointer();
 }
+
+namespace {
+
+// A few words in the rows of the load prompt, for as long as the program's
+// other panel messages, then the panel as DrawPanel draws it.
+void SayOnPanel(State& s, std::string_view first, std::string_view second) {
+  s.P.Locate(16, kPanelColumn, 0);
+  s.P.Print(first);
+  s.P.Locate(17, kPanelColumn, 0);
+  s.P.Print(second);
+  s.P.WaitSeconds(5);
+  RestorePanel(s);
+}
+
+// The game on the board changed since its last save or load: it is kept as
+// the UNSAVED pair before another takes its place, as at every other way
+// out of a game. False when it cannot be kept; the load then does not go on.
+bool KeepBeforeLoading(State& s, const std::string& base) {
+  if (!RecordChanged(s)) return true;
+  // The pair to be loaded is the one the game would be kept in: keeping it
+  // would leave the loaded game nowhere on the disk.
+  if (UpperCase(base) == kUnsavedBase) {
+    ClearNameRow(s);
+    SayOnPanel(s, "Save this game", "first (S)");
+    return false;
+  }
+  if (WriteUnsavedPair(s) != 0) {
+    ClearLoadFlags(s);
+    ShowFileMessage(s, kGameNotSaved);
+    ClearNameRow(s);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 void LoadGame(State& s) {
   DosFiles& files = s.P.files();
@@ -129,7 +167,10 @@ void LoadGame(State& s) {
       RefuseGame(s);
       return;
     }
+    const bool kept = RecordChanged(s);
+    if (!KeepBeforeLoading(s, base)) return;
     InstallGame(s, *loaded, base);
+    if (kept) SayOnPanel(s, "Unsaved game kept", "as UNSAVED.GAM");
     return;
   }
 }

@@ -1,13 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/message_box.h"
 
+#include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "platform/platform.h"
 
 namespace gambitry {
+namespace {
 
-void ShowMessageBox(State& s, std::string_view message) {
+constexpr int kMessageRow = 12;
+constexpr int kMessageColumn = 20;
+constexpr int kRowsBelowHint = 2;  // the hint stands one blank row below
+
+// Shows the box, runs shown (which prints on the cleared text screen and
+// waits), and puts the screen back.
+void WithBox(State& s, const std::function<void()>& shown) {
   Screen& screen = s.P.screen();
   s.P.HidePointer();
   if (screen.Mode() == ScreenMode::Text) {
@@ -17,9 +26,7 @@ void ShowMessageBox(State& s, std::string_view message) {
     const Screen saved = screen;
     s.P.ClearScreen();
     s.P.SetTextColours(1, 7, 4);
-    s.P.Locate(12, 20);
-    s.P.PrintLine(message);
-    s.P.WaitSeconds(5);
+    shown();
     screen.RestoreFrom(saved);
     s.P.ShowPointer();
     return;
@@ -34,9 +41,7 @@ void ShowMessageBox(State& s, std::string_view message) {
   s.P.ClearScreen();
   s.P.TextScreen();
   s.P.SetTextColours(1, 7, 4);
-  s.P.Locate(12, 20);
-  s.P.PrintLine(message);
-  s.P.WaitSeconds(5);
+  shown();
   s.P.ClearScreen();
   s.P.GraphicsScreen();
   s.P.PutImage(0, 0, copy);
@@ -46,6 +51,65 @@ void ShowMessageBox(State& s, std::string_view message) {
   // clears to the colours it had before.
   s.P.SetTextColours(saved.Foreground(), saved.Background(), saved.Border());
   s.P.ShowPointer();
+}
+
+// row cut into pieces of at most width characters, at blanks where it can.
+std::vector<std::string> Wrapped(std::string_view row, size_t width) {
+  std::vector<std::string> out;
+  while (row.size() > width) {
+    size_t cut = row.rfind(' ', width);
+    if (cut == std::string_view::npos || cut == 0) cut = width;
+    out.emplace_back(row.substr(0, cut));
+    row.remove_prefix(cut);
+    while (!row.empty() && row.front() == ' ') row.remove_prefix(1);
+  }
+  out.emplace_back(row);
+  return out;
+}
+
+}  // namespace
+
+void ShowMessageBox(State& s, std::string_view message) {
+  WithBox(s, [&] {
+    s.P.Locate(kMessageRow, kMessageColumn);
+    s.P.PrintLine(message);
+    s.P.WaitSeconds(5);
+  });
+}
+
+std::string ShowMessageBoxUntilKey(State& s, std::string_view message, std::string_view hint) {
+  std::string key;
+  WithBox(s, [&] {
+    s.P.Locate(kMessageRow, kMessageColumn);
+    s.P.PrintLine(message);
+    // A message long enough to run on into the next row pushes the hint down.
+    const int row = std::max(s.P.CursorRow(), kMessageRow + 1) + 1;
+    s.P.Locate(std::min(row, kTextRows - kRowsBelowHint), kMessageColumn);
+    s.P.Print(hint);
+    s.P.WaitSeconds(5);
+    key = s.P.WaitKey();
+  });
+  return key;
+}
+
+void ShowMessageRows(State& s, const std::vector<std::string>& rows) {
+  const size_t width = static_cast<size_t>(kTextColumns - kMessageColumn + 1);
+  std::vector<std::string> lines;
+  for (const std::string& row : rows) {
+    for (std::string& piece : Wrapped(row, width)) lines.push_back(std::move(piece));
+  }
+  // As many rows as the screen holds without scrolling, from row 12 when
+  // they fit below it, else higher up.
+  const int most = kTextRows - 1;
+  if (static_cast<int>(lines.size()) > most) lines.resize(static_cast<size_t>(most));
+  const int first = std::min(kMessageRow, kTextRows - static_cast<int>(lines.size()));
+  WithBox(s, [&] {
+    for (size_t i = 0; i < lines.size(); ++i) {
+      s.P.Locate(first + static_cast<int>(i), kMessageColumn);
+      s.P.Print(lines[i]);
+    }
+    s.P.WaitSeconds(5);
+  });
 }
 
 }  // namespace gambitry

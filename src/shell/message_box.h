@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "state/state.h"
 
@@ -12,5 +14,15 @@ namespace gambitry {
 // text screen, the text screen is put back). The error handler, the board
 // input and the file dialogs show their messages through it.
 void ShowMessageBox(State& s, std::string_view message);
+
+// The box for a message that waits for a key: the message, and below it
+// hint, the keys and what they do, shown for five seconds and then until a
+// key arrives (one typed meanwhile counts), so the user is never left
+// waiting on a screen that asks nothing. Returns the key.
+std::string ShowMessageBoxUntilKey(State& s, std::string_view message, std::string_view hint);
+
+// A box of several rows for five seconds: each row from column 20 where
+// it fits, a longer one wrapped at its blanks onto rows of its own.
+void ShowMessageRows(State& s, const std::vector<std::string>& rows);
 
 }  // namespace gambitry

@@ -15,6 +15,7 @@
 #include "shell/errors.h"
 #include "shell/file_dialogs.h"
 #include "shell/panel.h"
+#include "shell/promotion_prompt.h"
 #include "text/text.h"
 
 namespace gambitry {
@@ -43,8 +44,11 @@ void KeepOnTheWayOut(State& s) {
 
 void NewGame(State& s) {
   s.Run.ExitRequested = kFalse;
+  s.Run.DragFrom = 0;  // no piece is held into a new game
   // The board, the opening position and the mark, each read from its file.
   RunSetUpSequence(s, true);
+  // Said once, before the board shows with the pictures there are.
+  TellUnusablePictures(s);
   s.P.ShowPointer();
   ResetGameRecord(s.Rec, s.Pos.Board);
   MarkRecordSaved(s);  // a new game has nothing to lose
@@ -60,10 +64,19 @@ int RunProgram(State& s, const std::string& command_line) {
   s.Run.InspectMode = Flag(NumericValue(command_line) != 0);
   InstallErrorHandler(s);
   UseScreenView(s);
+  UsePanelPromotionPrompt(s);
   s.Up.DrawPanel = [&s] { DrawPanel(s); };
+  // The display gone is an end like any other: the game is kept first.
+  s.P.backend().OnDisplayLost([&s] { KeepUnsavedGame(s); });
+  struct Forget {
+    Backend& backend;
+    ~Forget() { backend.OnDisplayLost(nullptr); }  // s does not outlive the run
+  } forget{s.P.backend()};
 
   // Nothing played yet: an end during the first title screen keeps nothing.
   MarkRecordSaved(s);
+  // A save or an import cut short by a kill: its game is made whole.
+  RecoverCutShortSaves(s);
   try {
     for (;;) {
       s.GameName.clear();

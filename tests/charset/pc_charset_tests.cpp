@@ -38,5 +38,53 @@ TEST(PcCharset, Utf8BothWays) {
   EXPECT_EQ(back, (std::u32string{0xFFFD, U'z', 0xFFFD, U'z', 0xFFFD}));
 }
 
+// Host text or the PC's own codes: only valid UTF-8 with a character beyond
+// ASCII counts as host text.
+TEST(PcCharset, TellsUtf8TextFromThePcCodes) {
+  struct Case {
+    std::string text;
+    bool utf8;
+  };
+  const Case cases[] = {
+      {"plain ASCII", false},
+      {"M\xc3\xbcller", true},
+      {"\xe2\x80\x9cq\xe2\x80\x9d", true},
+      {"M\x81ller", false},
+      {"\xc3", false},
+      {"\xc3\xbc and \xfc", false},
+      {"\xc0\xaf overlong", false},
+      {"\xef\xbf\xbd itself", true},
+      {"\xed\xa0\x80 surrogate", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsUtf8BeyondAscii(c.text), c.utf8) << c.text;
+}
+
+TEST(PcCharset, Utf8TextInThePcCodes) {
+  struct Case {
+    std::string utf8;
+    std::string pc;
+  };
+  const Case cases[] = {
+      {"M\xc3\xbcller", "M\x81ller"},                    // in the set
+      {"\xc3\x89t\xc3\xa9 \xc3\x9f", "\x90t\x82 \xe1"},  // in the set
+      {"\xe2\x96\x91\xe2\x95\x94", "\xb0\xc9"},          // box drawing
+      {"\xe2\x80\x98"
+       "a\xe2\x80\x99 \xe2\x80\x9c"
+       "b\xe2\x80\x9d",
+       "'a' \"b\""},  // quotes
+      {"1\xe2\x80\x93"
+       "0 \xe2\x80\x94 x\xe2\x80\xa6",
+       "1-0 - x..."},  // dashes, ellipsis
+      {"a\xe2\x80\x8b"
+       "b\xef\xbb\xbf"
+       "c\xc2\xad"
+       "d",
+       "abcd"},                                             // zero-width, soft hyphen
+      {"\xe2\x82\xac \xc5\x81 \xf0\x9f\x98\x80", "? ? ?"},  // none in the set
+      {"tab\there", "tab\there"},                           // ASCII as it is
+  };
+  for (const Case& c : cases) EXPECT_EQ(Utf8ToPcText(c.utf8), c.pc) << c.utf8;
+}
+
 }  // namespace
 }  // namespace gambitry

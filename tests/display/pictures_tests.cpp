@@ -344,29 +344,66 @@ class Loading : public DisplayTest {
   TempDir empty_data;  // a data directory without pictures
 };
 
-TEST_F(Loading, AMissingFileGoesToTheHandlerAndANeverLoadedBufferDrawsNothing) {
+// During the set-up a missing picture is noted, not told at each put (a
+// pawn's file is read eight times); a never-loaded buffer draws nothing.
+TEST_F(Loading, AMissingFileDuringTheSetUpIsNotedAndANeverLoadedBufferDrawsNothing) {
   const auto before = screen().Bits();
   s().Pics.LoadPictures = kTrue;
   PutPiecePicture(s(), "WK", 240, 175);
-  ASSERT_EQ(errors.size(), 2u);
-  EXPECT_EQ(errors[0], 53);  // "File not found", shown by the handler
-  EXPECT_EQ(errors[1], 5);   // the 0 x 0 block is refused without a message
+  PutPiecePicture(s(), "WK", 240, 175);
+  EXPECT_EQ(errors, (std::vector<int>{5, 5}));  // the 0 x 0 block is refused without a message
+  EXPECT_EQ(s().Pics.NotFound, std::vector<std::string>{"wking.grh"});
+  EXPECT_TRUE(s().Pics.Unreadable.empty());
   EXPECT_EQ(screen().Bits(), before);
   const auto& bytes = s().Pics.PiecePictures[kWhiteKing].bytes;
   EXPECT_EQ(bytes.size(), 1136u);
   EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0; }));
 }
 
-TEST_F(Loading, AMissingFileIsReportedOnceBesideItsMessage) {
+TEST_F(Loading, AMissingFileOutsideTheSetUpGoesToTheHandler) {
+  s().Pics.LoadPictures = kFalse;
+  LoadPictureFile(s(), "wking.grh", s().Pics.PiecePictures[kWhiteKing]);
+  EXPECT_EQ(errors, std::vector<int>{53});  // "File not found", shown by the handler
+  EXPECT_TRUE(s().Pics.NotFound.empty());
+}
+
+// Every picture missing: the set-up names them all in one line on standard
+// error, with the directories searched, and raises nothing to the handler.
+TEST_F(Loading, TheSetUpReportsItsMissingFilesInOneLine) {
   std::vector<std::string> reports;
   m.platform.files().ReportMissingData = [&](const std::string& line) { reports.push_back(line); };
-  s().Pics.LoadPictures = kTrue;
-  PutPiecePicture(s(), "WK", 240, 175);
-  PutPiecePicture(s(), "WK", 240, 175);
-  EXPECT_EQ(std::count(errors.begin(), errors.end(), 53), 2);  // the message box each time
+  RunSetUpSequence(s(), true);
+  EXPECT_EQ(Count(53), 0);
+  ASSERT_EQ(s().Pics.NotFound.size(), 14u);
+  EXPECT_EQ(s().Pics.NotFound.front(), "board.grh");  // in the order tried
+  EXPECT_EQ(s().Pics.NotFound.back(), "xfig.grh");
   ASSERT_EQ(reports.size(), 1u);
-  EXPECT_NE(reports[0].find("wking.grh not found; looked in "), std::string::npos) << reports[0];
-  EXPECT_NE(reports[0].find(empty_data.path().string()), std::string::npos) << reports[0];
+  for (const PictureEntry& e : kPictureTable) EXPECT_NE(reports[0].find(e.file), std::string::npos) << e.file;
+  EXPECT_NE(
+      reports[0].find(" not found; looked in " + m.dir.path().string() + ", " + empty_data.path().string()),
+      std::string::npos)
+      << reports[0];
+  // The board's cells are set up all the same.
+  EXPECT_EQ(s().Pos.Board[15], Code("WK"));
+  EXPECT_EQ(s().Pos.DisplayBoard, s().Pos.Board);
+  // A second set-up (a game loaded) notes them again but reports nothing new.
+  RunSetUpSequence(s(), false);
+  EXPECT_EQ(s().Pics.NotFound.size(), 13u);  // the mark is not read again
+  EXPECT_EQ(reports.size(), 1u);
+}
+
+// A picture name that is a directory, or a file too short for its header:
+// found, but of no use; noted apart from the missing ones.
+TEST_F(Loading, AnUnusableFileDuringTheSetUpIsNotedAsUnreadable) {
+  std::filesystem::create_directory(m.dir.path() / "xfig.grh");
+  WriteRootFile("wpawn.grh", {0xFD, 0, 0});
+  s().Pics.LoadPictures = kTrue;
+  ToggleMark(s(), 0);
+  PutPiecePicture(s(), "WP", 0, 150);
+  EXPECT_EQ(s().Pics.Unreadable, (std::vector<std::string>{"xfig.grh", "wpawn.grh"}));
+  EXPECT_TRUE(s().Pics.NotFound.empty());
+  EXPECT_EQ(Count(53), 0);
+  EXPECT_EQ(Count(75), 0);
 }
 
 TEST_F(Loading, AMissingFileKeepsThePictureReadBefore) {
@@ -376,7 +413,8 @@ TEST_F(Loading, AMissingFileKeepsThePictureReadBefore) {
   PutPiecePicture(s(), "BP", 0, 0);
   std::filesystem::remove(m.dir.path() / "bpawn.grh");
   PutPiecePicture(s(), "BP", 0, 0);  // reads again, fails, puts the old picture
-  EXPECT_EQ(errors, std::vector<int>{53});
+  EXPECT_TRUE(errors.empty());
+  EXPECT_EQ(s().Pics.NotFound, std::vector<std::string>{"bpawn.grh"});
   EXPECT_FALSE(screen().Pixel(19, 0));  // put twice: gone again
   s().Pics.LoadPictures = kFalse;
   PutPiecePicture(s(), "BP", 60, 0);

@@ -176,6 +176,34 @@ drag_squares() {
   sleep 0.2
 }
 
+# Presses the left button on a square, moves with it held through the
+# screen pixels given as x y pairs, a hand's pace, and lets go at the last.
+drag_through() {
+  local fx fy wx wy
+  read -r fx fy < <(square_centre "$1")
+  shift
+  read -r wx wy < <(gamb_to_window "$fx" "$fy")
+  gamb_xdotool mousemove --window "$GAMB_WIN" "$wx" "$wy"
+  sleep 0.15
+  gamb_xdotool mousedown 1
+  while [ "$#" -ge 2 ]; do
+    sleep 0.15
+    read -r wx wy < <(gamb_to_window "$1" "$2")
+    gamb_xdotool mousemove --window "$GAMB_WIN" "$wx" "$wy"
+    shift 2
+  done
+  sleep 0.3
+  gamb_xdotool mouseup 1
+  sleep 0.3
+}
+
+# The desktop pointer's position on the X screen, as "x y".
+pointer_location() {
+  local X Y SCREEN WINDOW
+  eval "$(gamb_xdotool getmouselocation --shell)"
+  echo "$X $Y"
+}
+
 # Presses keys by X name (x, n, Return, Up, F1, ctrl+a ...).
 key() {
   gamb_xdotool key --delay 40 "$@"

@@ -6,10 +6,12 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include "files/game_files.h"
 #include "record/game_record.h"
+#include "record/record_replay.h"
 #include "rules/board.h"
 #include "support/sample_games.h"
 
@@ -345,10 +347,102 @@ TEST(GameDecode, EnPassantOnlyRightAfterTheTwoSquareAdvance) {
   }
 }
 
+// A game saved before any move: record 0 holds no move, and its material
+// and special fields were never set, so they hold whatever the table was
+// made with.
+TEST(GameDecode, AGameSavedBeforeAnyMoveLoadsAsTheOpeningPosition) {
+  for (const std::string& fields : {std::string(4, '\0'), std::string(4, ' '), std::string("MTRM")}) {
+    SCOPED_TRACE(static_cast<int>(fields[0]));
+    const auto empty = EmptyGame();
+    std::string gam = EncodeGam(*empty);
+    gam.replace(kMat, 4, fields);
+    auto out = std::make_unique<RecordState>();
+    ASSERT_EQ(DecodeGame(gam, EncodeHbd(*empty), *out), "");
+    EXPECT_EQ(out->NodeTable[0].NodeNum, 0);
+    EXPECT_EQ(out->NodeTable[0].NextIndex, NoNode);
+    EXPECT_EQ(out->HighLine, 0);
+    EXPECT_TRUE(SameStartBoard(*out, 0, OpeningPosition()));
+    EXPECT_EQ(CheckRecordInvariants(*out), "");
+  }
+}
+
+// A move played over a line's continuation left the continuation in the
+// table, still marked with the line's number but linked from nothing:
+// here 3. d2-d4 b8-c6 after 2...e7-e5 of line 0, beside 3. g1-f3. With a
+// line hanging off it, the line goes too; what can be stepped through
+// loads unchanged.
+TEST(GameDecode, AnUnlinkedContinuationIsDroppedAndTheRestLoads) {
+  for (const bool with_branch : {false, true}) {
+    SCOPED_TRACE(with_branch ? "with a line branching off it" : "alone");
+    const auto saved = SmallGame();
+    auto file = SmallGame();
+    testing::PutMove(*file, {6, 0, 3, 24, 44, 1});
+    testing::PutMove(*file, {7, 0, 4, 82, 63, 6});
+    std::string hbd = EncodeHbd(*file);
+    if (with_branch) {
+      BoardCells board = OpeningPosition();
+      testing::Play(board, 25, 45);
+      testing::Play(board, 75, 55);
+      testing::Play(board, 24, 44);
+      testing::OpenLine(*file, 3, 3, 0, board);
+      testing::PutMove(*file, {8, 3, 4, 77, 66, 6});
+      hbd = EncodeHbd(*file);
+    }
+    // Record 2, g1-f3, is what line 0 links to after record 1.
+    ASSERT_EQ(file->NodeTable[1].NextIndex, 6);
+    file->NodeTable[1].NextIndex = 2;
+    auto out = std::make_unique<RecordState>();
+    ASSERT_EQ(DecodeGame(EncodeGam(*file), hbd, *out), "");
+    for (int x = 0; x < kNodeCount; ++x) {
+      SCOPED_TRACE(x);
+      // A free record's other fields carry no meaning.
+      if (saved->NodeTable[x].LineNum < 0) {
+        EXPECT_EQ(out->NodeTable[x].LineNum, -1);
+      } else {
+        EXPECT_EQ(out->NodeTable[x], saved->NodeTable[x]);
+      }
+    }
+    EXPECT_EQ(out->HighLine, 2);
+    EXPECT_EQ(CheckRecordInvariants(*out), "");
+  }
+}
+
 TEST(GameDecode, EverySampleGameReplaysToItsStartBoards) {
   for (const auto& rec : {SmallGame(), CaptureGame(), OneMoveGame(), EmptyGame()}) {
     auto out = std::make_unique<RecordState>();
     EXPECT_EQ(DecodeGame(EncodeGam(*rec), EncodeHbd(*rec), *out), "");
+  }
+}
+
+// What "changed since the last save" compares: the two files' bytes, with
+// whatever an earlier move left in a free record ignored.
+TEST(RecordImage, IsTheFilesWithFreeRecordsAllAlike) {
+  const auto game = SmallGame();
+  const std::string image = RecordImage(*game);
+  EXPECT_EQ(image.size(), EncodeGam(*game).size() + EncodeHbd(*game).size());
+  ASSERT_EQ(game->NodeTable[999].LineNum, -1);
+
+  struct Case {
+    const char* name;
+    std::function<void(RecordState&)> change;
+    bool same;
+  };
+  const Case cases[] = {
+      {"LeftoversInAFreeRecord",
+       [](RecordState& r) {
+         r.NodeTable[999].NodeNum = 7;
+         r.NodeTable[999].FromSquare = 25;
+         r.NodeTable[999].Material = Code("BQ");
+       },
+       true},
+      {"AMoveOfTheGame", [](RecordState& r) { r.NodeTable[0].ToSquare = 44; }, false},
+      {"AStartBoard", [](RecordState& r) { r.LineStartBoards[0][45] = Code("WQ"); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto changed = std::make_unique<RecordState>(*game);
+    c.change(*changed);
+    EXPECT_EQ(RecordImage(*changed) == image, c.same);
   }
 }
 

@@ -55,12 +55,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // What is accepted is written back byte for byte, but for the fields of
   // record 1000 (free, standing for "no move"), which the reader sets as the
-  // program does; and reading that back gives the same record.
+  // program does, for the start boards past the high line, which an
+  // earlier, longer save may have left in the HBD file and which are not
+  // written again; reading that back gives the same record.
   const std::string written = EncodeGam(*rec);
-  Require(written.substr(0, NoNode * 16) == gam.substr(0, NoNode * 16));
-  Require(EncodeHbd(*rec) == hbd);
+  for (int x = 0; x < NoNode; ++x) {
+    // A continuation linked from nothing is dropped: only what stays in use
+    // is compared.
+    const size_t at = static_cast<size_t>(x) * 16;
+    if (rec->NodeTable[x].LineNum >= 0) Require(written.substr(at, 16) == gam.substr(at, 16));
+  }
+  const std::string boards = EncodeHbd(*rec);
+  Require(boards.size() <= hbd.size() && hbd.substr(0, boards.size()) == boards);
   auto again = std::make_unique<RecordState>();
-  Require(DecodeGame(written, EncodeHbd(*rec), *again).empty());
-  Require(again->NodeTable == rec->NodeTable);
+  Require(DecodeGame(written, boards, *again).empty());
+  Require(again->NodeTable == rec->NodeTable && again->HighLine == rec->HighLine);
   return 0;
 }

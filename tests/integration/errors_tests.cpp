@@ -130,6 +130,50 @@ TEST(ErrorHandler, WaitsOfTheTableLastFiveSecondsEach) {
   }
 }
 
+// A box that waits for a key says which keys go on, and is still up, with
+// its message and that hint, when its five seconds are over and the key
+// has not come yet: the user never waits on a screen that asks nothing.
+TEST(ErrorHandler, ABoxThatWaitsForAKeySaysWhichKeyGoesOn) {
+  struct KeyCase {
+    int error;
+    const char* message;  // its start
+    int hint_row;         // the message of 24 runs on into row 13
+    const char* hint;
+  };
+  const KeyCase cases[] = {
+      {24, "Device Timeout", 15, "Any other key tries again"},
+      {25, "Device Fault...", 14, "Press any key to try again"},
+      {27, "Printer Out Of Paper.", 14, "Press any key to try again"},
+      {68, "Device Unavailable...Press 'X' to exit program", 14, "Any other key goes on without printing"},
+      {71, "Disk not ready...", 14, "Press any key to try again"},
+      {76, "Path Not Found...", 14, "Press any key to go on"},
+  };
+  for (const KeyCase& c : cases) {
+    SCOPED_TRACE(c.error);
+    Rig rig;
+    bool looked = false;
+    // Scripted input comes only when the program waits for input: here,
+    // once the box's five seconds are over.
+    rig.backend.Call([&] {
+      looked = true;
+      EXPECT_GE(rig.backend.slept, 4.0);
+      const Screen& screen = rig.platform.screen();
+      EXPECT_EQ(screen.Mode(), ScreenMode::Text);
+      const std::string message = c.message;
+      EXPECT_EQ(screen.RowText(12).substr(19, message.size()), message);
+      const std::string hint = c.hint;
+      EXPECT_EQ(screen.RowText(c.hint_row).substr(19, hint.size()), hint);
+    });
+    rig.backend.Key("k");
+    const auto board = rig.platform.screen().Bits();
+    EXPECT_NE(HandleError(rig.state, c.error), ErrorOutcome::End);
+    EXPECT_TRUE(looked);
+    EXPECT_EQ(rig.platform.screen().Mode(), ScreenMode::Graphics);
+    EXPECT_TRUE(rig.platform.screen().Bits() == board) << "the board is back after the key";
+    EXPECT_EQ(rig.backend.StepsLeft(), 0u);
+  }
+}
+
 TEST(ErrorHandler, RetriedOperationRepeatsItsMessageUntilTheDeviceWorks) {
   Rig rig;
   int calls = 0;

@@ -48,13 +48,15 @@ std::vector<std::string> Closing(const std::vector<std::string>& lines) {
   return rows;
 }
 
-TEST(LineInfo, ListsTheLinesUpToTheFirstNotInUseOnePerKey) {
+// A freed line number (line 3 here) is skipped: every line in use is
+// listed, also those numbered after it.
+TEST(LineInfo, ListsEveryLineInUseOnePerKey) {
   Rig rig;
   RecordState& rec = rig.m.state.Rec;
   rec.LineTable[1] = LineRecord{kTrue, 3, 0};
   rec.LineTable[2] = LineRecord{kTrue, 12, 1};
-  rec.LineTable[3] = LineRecord{kFalse, 5, 0};  // freed: ends the list
-  rec.LineTable[4] = LineRecord{kTrue, 7, 2};   // never listed
+  rec.LineTable[3] = LineRecord{kFalse, 5, 0};  // freed: not listed
+  rec.LineTable[4] = LineRecord{kTrue, 7, 2};
   // Old panel text is cleared first.
   rig.m.platform.Locate(13, 62);
   rig.m.platform.Print("Save Game:");
@@ -68,6 +70,8 @@ TEST(LineInfo, ListsTheLinesUpToTheFirstNotInUseOnePerKey) {
   rig.Note();
   rig.m.backend.Key("a");
   rig.Note();
+  rig.m.backend.Key("b");
+  rig.Note();
   rig.m.backend.Key("q");  // the closing key: any key, Q too
 
   ShowLineInfo(rig.m.state);
@@ -75,11 +79,13 @@ TEST(LineInfo, ListsTheLinesUpToTheFirstNotInUseOnePerKey) {
   const std::string l0 = " 0   -1   -1";
   const std::string l1 = " 1    0    3";
   const std::string l2 = " 2    1    12";
-  ASSERT_EQ(rig.noted.size(), 4u);
+  const std::string l4 = " 4    2    7";
+  ASSERT_EQ(rig.noted.size(), 5u);
   EXPECT_EQ(rig.noted[0], WithHeader({l0}));
   EXPECT_EQ(rig.noted[1], WithHeader({l0, l1}));
   EXPECT_EQ(rig.noted[2], WithHeader({l0, l1, l2}));
-  EXPECT_EQ(rig.noted[3], Closing({l0, l1, l2}));
+  EXPECT_EQ(rig.noted[3], WithHeader({l0, l1, l2, l4}));
+  EXPECT_EQ(rig.noted[4], Closing({l0, l1, l2, l4}));
   EXPECT_EQ(rig.m.backend.StepsLeft(), 0u);
   // Cleared, then the command panel drawn again.
   EXPECT_EQ(RowText(rig.m.platform, 1, 62, 74), "Curr Linenum:");

@@ -3,8 +3,11 @@
 // the end of the text and of the table, a missing file, and the board
 // screen put back exactly when it closes. Also checks our own help text.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -201,7 +204,7 @@ TEST(HelpScreen, QPutsTheBoardScreenBackExactly) {
   }
 }
 
-TEST(HelpScreen, AMissingFileIsReportedAndTheEmptyScreenStillCloses) {
+TEST(HelpScreen, AMissingFileIsReportedAndTheScreenSaysWhereItLookedAndHowToLeave) {
   Rig rig;
   rig.OnlyOwnFiles();
   rig.state.Errors.DeviceUnavailable = kTrue;  // from an earlier printing: kept
@@ -220,14 +223,99 @@ TEST(HelpScreen, AMissingFileIsReportedAndTheEmptyScreenStillCloses) {
   }
   EXPECT_TRUE(told);
   ASSERT_EQ(rig.noted.size(), 2u);
-  const std::vector<std::string> blank(24);
-  EXPECT_EQ(rig.noted[0], blank) << "the message is gone, the help screen is empty";
-  EXPECT_EQ(rig.noted[1], blank);
+  std::vector<std::string> expected(24);
+  expected[11] = std::string(19, ' ') + "No help text: GAMB.HLP was not found.";
+  expected[12] = std::string(19, ' ') + "Looked for in:";
+  expected[13] = std::string(21, ' ') + rig.dir.path().string();
+  expected[15] = std::string(19, ' ') + "Press Q to return to the board.";
+  EXPECT_EQ(rig.noted[0], expected) << "the message is gone; the help screen says why it is empty";
+  EXPECT_EQ(rig.noted[1], expected) << "the arrows move nothing";
   EXPECT_EQ(rig.state.Errors.FileNotFound, kFalse);
   EXPECT_EQ(rig.state.Errors.DeviceUnavailable, kTrue);
   EXPECT_EQ(rig.platform.screen().Mode(), ScreenMode::Graphics);
   EXPECT_TRUE(rig.platform.screen().Bits() == before.Bits());
   EXPECT_EQ(rig.backend.StepsLeft(), 0u);
+}
+
+// A help file that is there but is no text file: said on the help screen,
+// without the missing file's message and without waiting on a pipe that
+// has no writer; Q returns to the board.
+TEST(HelpScreen, AHelpFileThatIsNoPlainFileIsSaidSo) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> make;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"pipe", [](const std::filesystem::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); },
+       "No help text: GAMB.HLP is not a plain file."},
+      {"directory", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); },
+       "No help text: GAMB.HLP is a directory."},
+      {"directory in lower case",
+       [](const std::filesystem::path& p) {
+         std::filesystem::create_directory(p.parent_path() / "gamb.hlp");
+       },
+       "No help text: GAMB.HLP is a directory."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    // The installed help text is there, but the current directory's entry
+    // comes first.
+    rig.platform.files().DataDirectories = {GAMBITRY_TEST_DATA_DIR};
+    c.make(rig.dir.path() / "GAMB.HLP");
+    const Screen before = rig.platform.screen();
+    rig.Note();
+    rig.backend.Key("q");
+
+    ShowHelpScreen(rig.state);
+
+    ASSERT_EQ(rig.noted.size(), 1u);
+    EXPECT_EQ(rig.noted[0][11], std::string(19, ' ') + c.said);
+    EXPECT_EQ(rig.noted[0][13], std::string(19, ' ') + "Press Q to return to the board.");
+    EXPECT_TRUE(rig.backend.snapshots.empty()) << "no message box";
+    EXPECT_EQ(rig.state.Errors.FileAccessError, kFalse);
+    EXPECT_EQ(rig.state.Errors.FileNotFound, kFalse);
+    EXPECT_TRUE(rig.platform.screen().Bits() == before.Bits());
+    EXPECT_EQ(rig.backend.StepsLeft(), 0u);
+  }
+}
+
+// Help text written on a host today: its letters shown as the PC's
+// characters (one glyph each, not one per byte), typographic punctuation as
+// its plain form, a tab as blanks to the next multiple of eight columns.
+TEST(HelpScreen, ShowsUtf8TextInThePcCharacters) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::vector<std::string> rows;  // in PC codes
+  };
+  const Case cases[] = {
+      {"letters",
+       "M\xC3\xBCller \xC3\xA9t\xC3\xA9 \xC3\x9C\n"
+       "\xE2\x80\x9CQuoted\xE2\x80\x9D \xE2\x80\x93 it\xE2\x80\x99s\xE2\x80\xA6\n"
+       "\xCE\xB1\xC3\x9F \xE2\x96\x91 \xE2\x82\xAC \xE4\xB8\xAD\n",
+       {"M\x81ller \x82t\x82 \x9A", "\"Quoted\" - it's...", "\xE0\xE1 \xB0 ? ?"}},
+      {"byte-order mark", "\xEF\xBB\xBFK\xC3\xB6nig\n", {"K\x94nig"}},
+      {"tabs", "a\tb\tc\n12345678\tx\n", {"a       b       c", "12345678        x"}},
+      // Not UTF-8: the PC's own codes, shown as they are.
+      {"PC codes", "M\x81ller \xC9\xCD\xBB\n", {"M\x81ller \xC9\xCD\xBB"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    rig.OnlyOwnFiles();
+    rig.WriteHelp(c.file);
+    rig.Note();
+    rig.backend.Key("q");
+
+    ShowHelpScreen(rig.state);
+
+    ASSERT_EQ(rig.noted.size(), 1u);
+    std::vector<std::string> expected = c.rows;
+    expected.resize(24);
+    EXPECT_EQ(rig.noted[0], expected);
+  }
 }
 
 TEST(HelpScreen, FindsTheInstalledHelpText) {

@@ -99,15 +99,17 @@ TEST(HostileFiles, APipeIsNoGameFileAndNothingWaitsOnIt) {
   EXPECT_TRUE(fs::is_fifo(u.dir.path() / "PIPE.GAM"));
 }
 
-// A pipe named as the help file: "File not found", and Q still returns.
-TEST(HostileFiles, APipeAsTheHelpFileIsNotFound) {
+// A pipe named as the help file: said so on the help screen, nothing waits
+// on it, and Q still returns.
+TEST(HostileFiles, APipeAsTheHelpFileIsSaidToBeNoPlainFile) {
   Session u;
   MakeFifo(u.dir.path() / "GAMB.HLP");
   u.Key("?");
+  u.Then([&] { EXPECT_EQ(u.Row(12, 20, 62), "No help text: GAMB.HLP is not a plain file."); });
   u.Answer("q");
   u.ExpectScreenShowsBoard();
   EXPECT_EQ(u.Run(), 0);
-  EXPECT_GE(u.WaitsShowing(12, 20, "File not found"), 1);
+  EXPECT_EQ(u.WaitsShowing(12, 20, "File not found"), 0);
 }
 
 // A game named after a link to a folder elsewhere: its comment is not
@@ -250,6 +252,27 @@ TEST(HostileFiles, AMixedPairIsRefusedAndACutShortSaveIsUndone) {
     EXPECT_EQ(Names(u.dir.path()), (std::vector<std::string>{"MIX.GAM", "MIX.HBD"}));
     EXPECT_EQ(ReadFile(u.dir.path() / "MIX.HBD").size(), 156u);
   }
+}
+
+// An import or a save killed after its new game was whole (the mark is
+// there) is finished when the program starts, before any command: the
+// game is the new one, with its comments, and nothing is left.
+TEST(HostileFiles, TheStartFinishesAReplacementCutShort) {
+  const TwoSaves saves = SaveTwoGames();
+  Session u;
+  WriteFile(u.dir.path() / "MIX.GAM", saves.first_gam);
+  WriteFile(u.dir.path() / "MIX.HBD", saves.first_hbd);
+  WriteFile(u.dir.path() / "MIX.GA$", saves.second_gam);
+  WriteFile(u.dir.path() / "MIX.HB$", saves.second_hbd);
+  fs::create_directory(u.dir.path() / "MIX.CM$");
+  WriteFile(u.dir.path() / "MIX.CM$" / "TXT00001.DAT", "the new comment*");
+  WriteFile(u.dir.path() / "MIX.RN$", "");
+  // No command at all: the start alone.
+  EXPECT_EQ(u.Run(), 0);
+  EXPECT_EQ(Names(u.dir.path()), (std::vector<std::string>{"MIX", "MIX.GAM", "MIX.HBD"}));
+  EXPECT_EQ(ReadFile(u.dir.path() / "MIX.GAM"), saves.second_gam);
+  EXPECT_EQ(ReadFile(u.dir.path() / "MIX.HBD"), saves.second_hbd);
+  EXPECT_EQ(ReadFile(u.dir.path() / "MIX" / "TXT00001.DAT"), "the new comment*");
 }
 
 long PeakKilobytes() {

@@ -14,6 +14,7 @@
 #include "files/game_files.h"
 #include "platform/stop_signals.h"
 #include "session.h"
+#include "shell/file_dialogs.h"
 #include "support/sample_games.h"
 
 namespace gambitry {
@@ -232,8 +233,87 @@ TEST(KeepGame, AGameThatCannotBeKeptIsSaidSo) {
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(u.Run(), 0);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "gambitry: the game was not saved and could not be kept in UNSAVED.GAM (error 61)\n");
+            "gambitry: the game was not saved and could not be kept in UNSAVED.GAM: Disk full\n");
   EXPECT_EQ(Names(u.dir.path()), std::vector<std::string>{});
+}
+
+// G over a changed game: the game is kept as the UNSAVED pair before the
+// loaded one takes its place, and the panel says so; G over an unchanged
+// game keeps nothing (AnUnchangedGameLeavesNothingBehind).
+class LoadOverAChangedGame : public ::testing::Test {
+ protected:
+  LoadOverAChangedGame() {
+    u.Play({M("e2", "e4"), M("e7", "e5")});
+    u.Then([this] { *board_game = u.state.Rec; });
+  }
+  void WritePair(const std::string& base, const RecordState& rec) {
+    std::ofstream(u.dir.path() / (base + ".GAM"), std::ios::binary) << EncodeGam(rec);
+    std::ofstream(u.dir.path() / (base + ".HBD"), std::ios::binary) << EncodeHbd(rec);
+  }
+  void Load(const std::string& name) {
+    u.Key("G");
+    u.backend.Type(name);
+    u.Answer("\r");
+  }
+  Session u;
+  std::unique_ptr<RecordState> board_game = std::make_unique<RecordState>();
+};
+
+TEST_F(LoadOverAChangedGame, TheGameIsKeptFirstAndThePanelSaysSo) {
+  WritePair("OLD", *testing::OneMoveGame());
+  Load("OLD");
+  u.Then([&] {
+    ExpectKept(u, *board_game);
+    EXPECT_EQ(testing::MovesDiffer(u.state.Rec, *testing::OneMoveGame()), "");
+    EXPECT_EQ(u.state.GameName, "OLD.HBD");
+    EXPECT_GT(u.WaitsShowing(16, 62, "Unsaved game kept"), 0);
+    EXPECT_GT(u.WaitsShowing(17, 62, "as UNSAVED.GAM"), 0);
+    EXPECT_EQ(u.Row(16), std::string(19, ' '));
+    EXPECT_EQ(u.Row(15, 62, 76), "Load game file:");
+  });
+  // The loaded game is unchanged: leaving keeps nothing new.
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(u.Run(), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  ExpectKept(u, *board_game);
+}
+
+// The UNSAVED pair itself over a changed game would leave one of the two
+// games nowhere: the load is refused with a word, both stay.
+TEST_F(LoadOverAChangedGame, LoadingTheKeptPairAsksForASaveFirst) {
+  WritePair("UNSAVED", *testing::OneMoveGame());
+  Load("unsaved");
+  u.Then([&] {
+    EXPECT_EQ(testing::MovesDiffer(u.state.Rec, *board_game), "");
+    EXPECT_GT(u.WaitsShowing(16, 62, "Save this game"), 0);
+    EXPECT_TRUE(ReadFile(u.dir.path() / "UNSAVED.GAM") == EncodeGam(*testing::OneMoveGame()));
+  });
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(u.Run(), 0);
+  ::testing::internal::GetCapturedStderr();
+}
+
+// A game that cannot be kept is not replaced: the load stops with the
+// save's message and the game stays on the board, still to be kept.
+TEST_F(LoadOverAChangedGame, AGameThatCannotBeKeptIsNotReplaced) {
+  WritePair("OLD", *testing::OneMoveGame());
+  u.Then([&] {
+    u.platform.files().FaultHook = [](std::string_view op, std::string_view name) {
+      return op == "write" && name.find("UNSAVED") != std::string_view::npos ? 61 : 0;
+    };
+  });
+  Load("OLD");
+  u.Then([&] {
+    EXPECT_EQ(testing::MovesDiffer(u.state.Rec, *board_game), "");
+    EXPECT_GT(u.WaitsShowing(12, 20, "Game not saved"), 0);
+    EXPECT_TRUE(RecordChanged(u.state));
+    EXPECT_EQ(Names(u.dir.path()), (std::vector<std::string>{"OLD.GAM", "OLD.HBD"}));
+    u.platform.files().FaultHook = nullptr;
+  });
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(u.Run(), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), kKeptLine);
+  ExpectKept(u, *board_game);
 }
 
 }  // namespace

@@ -322,8 +322,7 @@ TEST(Lines, MovesAfterGoingToTheLineEndAreTestedOnThatPosition) {
   s.Key("L");  // two moves on: Black to move again
   s.Then([&] {
     // Rebuilt as after a move: the pointer stays where the user left it.
-    ASSERT_FALSE(s.backend.warps.empty());
-    EXPECT_NE(s.backend.warps.back(), std::make_pair(0, 0));
+    EXPECT_EQ(s.platform.pointer().Live(), (PointerState{0, 560, 190}));
   });
   s.Drag(Sq("c6"), Sq("d4"));  // only the knight now on c6 can
   s.Then([&] {
@@ -381,8 +380,17 @@ TEST(Lines, TheInspectionPanelShowsTheCurrentNode) {
     // A switch leaves no current move: the panel shows record 1000.
     EXPECT_EQ(s.state.Rec.CurrentNode, NoNode);
     EXPECT_EQ(s.Row(19), PanelRow("curindex%:", 76, " 1000"));
-    // The switch put the pointer over the board: the board poll wrote rows
-    // 1 and 3 with the current line and the buffered node number.
+    // The pointer stays over the panel, which the poll after the switch
+    // draws in its inspection form: rows 1 and 3 from record 1000.
+    const NodeRecord& none = s.state.Rec.NodeTable[NoNode];
+    EXPECT_EQ(s.Row(1), PanelRow("Curr Linenum:", 77, NumberFormat(none.LineNum)));
+    EXPECT_EQ(s.Row(3), PanelRow("Curr NodeNum:", 77, NumberFormat(none.NodeNum)));
+  });
+  const Pixel d4 = testing::CentreOf(Sq("d4"));
+  s.backend.Move(d4.x, d4.y);
+  s.Then([&] {
+    // Over the board, the board poll writes rows 1 and 3 with the current
+    // line and the buffered node number.
     EXPECT_EQ(s.Row(1), PanelRow("Curr Linenum:", 77, " 1 "));
     EXPECT_EQ(s.Row(3), PanelRow("Curr NodeNum:", 77, " 2 "));
   });

@@ -91,12 +91,55 @@ const std::vector<Case>& Cases() {
          s.Answer("\r");
          s.Answer("\r");
        }},
+      {"SaveWithARefusedNameThenTheCurrentOne", SaveAsGame,
+       [](Session& s) {
+         s.Key("S");
+         Type(s, "NINECHARS");
+         s.Answer("\r");
+         s.Answer("\r");
+       }},
+      {"SaveWithAWildcardThenANewName", SaveAsGame,
+       [](Session& s) {
+         s.Key("S");
+         Type(s, "w*");
+         s.Answer("\r");
+         Type(s, "OTHER");
+         s.Answer("\r");
+       }},
+      {"SaveWithARefusedNameThenCancelled", nullptr,
+       [](Session& s) {
+         s.Key("S");
+         Type(s, "NINECHARS");
+         s.Answer("\r");
+         s.Answer("\r");
+       }},
+      {"SaveFromItsBandUnderTheCurrentName", SaveAsGame,
+       [](Session& s) {
+         s.Click(620, 98);
+         s.Answer("\r");
+       }},
+      {"SaveFromItsBandCancelled", nullptr,
+       [](Session& s) {
+         s.Click(620, 98);
+         s.Answer("\r");
+       }},
       {"SaveCancelledWithoutAName", nullptr,
        [](Session& s) {
          s.Key("S");
          s.Answer("\r");
        }},
       {"Load", SaveAsGame,
+       [](Session& s) {
+         s.Key("G");
+         Type(s, "GAME");
+         s.Answer("\r");
+       },
+       false},
+      {"LoadOverAChangedGame",
+       [](Session& s) {
+         SaveAsGame(s);
+         s.Play({M("f1", "c4")});
+       },
        [](Session& s) {
          s.Key("G");
          Type(s, "GAME");

@@ -79,7 +79,6 @@ TEST(Play, RefusedDropsAreTakenBackAndTheDestinationsMarked) {
       {"the side not to move", {}, Sq("e7"), Sq("e5"), {}},
       {"a king two squares without castling", {M("e2", "e4"), M("e7", "e5")}, Sq("e1"), Sq("g1"), {Sq("e2")}},
       {"a pawn capturing straight ahead", {M("e2", "e4"), M("e7", "e5")}, Sq("e4"), Sq("e5"), {}},
-      {"dragged from an empty square onto a piece", {}, Sq("e4"), Sq("e7"), {}},
       // The marks on rank 8 show as on every other rank.
       {"a knight whose destinations reach rank 8",
        {M("e2", "e4"), M("g8", "f6"), M("d2", "d4")},

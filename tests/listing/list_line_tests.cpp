@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "files/comments.h"
 #include "listing/list_line.h"
 #include "platform/platform.h"
 #include "support/machine.h"
@@ -403,6 +404,20 @@ TEST(ListLineOnPaper, PrintsTheGlyphsOfAnImportedGame) {
   EXPECT_EQ(rig.m.backend.printer.lines, expected);
   EXPECT_EQ(MoveGlyphs("{[%nag 2 7 $2]} {[%nag 3 9 19 3]} {[%nag 1 1 14]} {[%nag 4"),
             (std::map<std::pair<int, int>, std::string>{{{2, 7}, "?"}, {{3, 9}, "!!"}}));
+}
+
+// A symbol kept for another move under the same numbers (its key differs),
+// or for a move the record no longer holds, is no glyph of the move there.
+TEST(ListLineOnPaper, GlyphsBelongToTheMovesTheyWereKeptFor) {
+  auto rec = std::make_unique<RecordState>();
+  StudyGame(*rec);
+  const uint32_t e4 = MoveKey(*rec, 0, 1).value();
+  const uint32_t e5 = MoveKey(*rec, 0, 2).value();
+  const std::string text = "{[%nag 0 1 1]} " + MoveKeyCommand(0, 1, e4) + " {[%nag 0 2 6]} " +
+                           MoveKeyCommand(0, 2, e5 + 1) + " {[%nag 0 3 2]} {[%nag 0 40 3]} *";
+  EXPECT_EQ(MoveGlyphs(text, rec.get()),
+            (std::map<std::pair<int, int>, std::string>{{{0, 1}, "!"}, {{0, 3}, "?"}}));
+  EXPECT_EQ(MoveGlyphs(text).size(), 4u);  // without a record: every command
 }
 
 TEST(ListLineOnPaper, QEndsThePrintingAndTheJob) {

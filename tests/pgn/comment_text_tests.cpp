@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include "files/comments.h"
 #include "pgn/comment_text.h"
 
 namespace gambitry::pgn {
@@ -65,7 +66,7 @@ TEST(CommentText, RoundTripsThroughRows) {
                          "L\u00e4ufer f\u00fcr \u00bd Punkt \u2190 \u03b1\u00df \u263a\u2588"};
   for (const char* t : texts) {
     const std::string rows = CommentTextToRows(t);
-    EXPECT_EQ(rows.size() % kCommentRow, 0u) << t;
+    EXPECT_EQ(rows.size() % kCommentRowWidth, 0u) << t;
     EXPECT_EQ(CommentRowsToText(rows), NormalComment(t)) << t;
   }
 }

@@ -327,6 +327,53 @@ TEST_F(DosFilesTest, AReadOnlyDirectoryGivesAccessError) {
   chmod((dir.path() / "ro").c_str(), 0755);
 }
 
+// A text file in UTF-8 reads as the PC's codes, item by item, split at the
+// same commas and quotes; one in the PC's codes reads as it is.
+TEST_F(DosFilesTest, TextInputReadsUtf8AsThePcCodes) {
+  struct Case {
+    std::string file;
+    std::vector<std::string> items;
+  };
+  const Case cases[] = {
+      {"\xef\xbb\xbfK\xc3\xb6nig, \xe2\x80\x9c"
+       "E4\xe2\x80\x9d\n\"a, \xc3\xa9\"\n",
+       {"K\x94nig", "\"E4\"", "a, \x82"}},
+      {"M\x81ller\n", {"M\x81ller"}},
+  };
+  for (const Case& c : cases) {
+    WriteFile(dir.path() / "TEXT.TXT", c.file);
+    int h = 0;
+    ASSERT_EQ(files.OpenTextInput("TEXT.TXT", h), 0);
+    std::vector<std::string> items;
+    while (!files.AtEnd(h)) {
+      std::string item;
+      ASSERT_EQ(files.ReadItem(h, item), 0);
+      items.push_back(item);
+    }
+    EXPECT_EQ(items, c.items);
+    files.Close(h);
+  }
+}
+
+// What a data name is where it would be read: the current directory's
+// entry first, else a data directory's file.
+TEST_F(DosFilesTest, DataKindTellsAMissingFileFromOneThatIsNoFile) {
+  TempDir data;
+  files.DataDirectories = {data.path()};
+  WriteFile(data.path() / "GAMB.HLP", "help");
+  WriteFile(data.path() / "board.grh", "x");
+  fs::create_directory(data.path() / "xfig.grh");
+  fs::create_directory(dir.path() / "gamb.hlp");
+  ASSERT_EQ(::mkfifo((dir.path() / "wking.grh").c_str(), 0644), 0);
+  EXPECT_EQ(files.DataKind("GAMB.HLP"),
+            DosFiles::EntryKind::Directory);  // the current directory's comes first
+  EXPECT_EQ(files.DataKind("WKING.GRH"), DosFiles::EntryKind::Other);
+  EXPECT_EQ(files.DataKind("board.grh"), DosFiles::EntryKind::Regular);
+  EXPECT_EQ(files.DataKind("xfig.grh"),
+            DosFiles::EntryKind::None);  // a data directory's folder is passed over
+  EXPECT_EQ(files.DataKind("bking.grh"), DosFiles::EntryKind::None);
+}
+
 // Pipes, sockets and devices are no files: nothing opens them, so nothing
 // waits on them.
 TEST_F(DosFilesTest, APipeIsRefusedWithoutWaiting) {

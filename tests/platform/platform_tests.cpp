@@ -234,7 +234,7 @@ TEST_F(PlatformTest, ReadTypedLineEchoesAndErases) {
   EXPECT_EQ(testing::RowText(p, 11, 1, 2), "  ");
 }
 
-TEST_F(PlatformTest, PointerVisibilityAndWarps) {
+TEST_F(PlatformTest, PointerVisibilityAndMoves) {
   p.ShowPointer();
   EXPECT_TRUE(b.pointer_visible);
   p.HidePointer();
@@ -243,9 +243,8 @@ TEST_F(PlatformTest, PointerVisibilityAndWarps) {
   p.ResetPointer();
   EXPECT_FALSE(b.pointer_visible);
   EXPECT_FALSE(p.pointer().Visible());
+  // Only the program's idea of the pointer moves, clamped to the screen.
   p.MovePointer(500, 300);
-  ASSERT_EQ(b.warps.size(), 1u);
-  EXPECT_EQ(b.warps[0], (std::pair<int, int>{500, 199}));
   EXPECT_EQ(p.ReadPointer(), (PointerState{0, 500, 199}));
   p.Beep();
   p.Beep();

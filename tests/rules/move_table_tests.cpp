@@ -265,23 +265,23 @@ TEST_F(BuildMoveTableTest, RebuildsOnceAfterAChangeOfSideAndBeeps) {
   EXPECT_TRUE(s.P.pointer().Visible());
 
   const auto before = s.Moves.MoveTable;
-  const size_t warps = m.backend.warps.size();
   s.P.HidePointer();
   BuildMoveTable(s);
   EXPECT_EQ(m.backend.beeps, beeps + 1);
-  EXPECT_EQ(m.backend.warps.size(), warps);
   EXPECT_FALSE(s.P.pointer().Visible());
   EXPECT_EQ(s.Moves.MoveTable, before);
 }
 
-TEST_F(BuildMoveTableTest, ForcedRebuildPutsThePointerAtTheOrigin) {
-  s.P.MovePointer(200, 100);
+// A forced rebuild (a line switch, a load) leaves the pointer where the
+// user has it, over the panel here.
+TEST_F(BuildMoveTableTest, ForcedRebuildLeavesThePointerWhereItIs) {
+  s.P.MovePointer(600, 100);
   s.Moves.MoveTableStale = kTrue;
   const int beeps = m.backend.beeps;
   BuildMoveTable(s);
   EXPECT_EQ(m.backend.beeps, beeps + 1);
-  EXPECT_EQ(s.P.pointer().Live().x, 0);
-  EXPECT_EQ(s.P.pointer().Live().y, 0);
+  EXPECT_EQ(s.P.pointer().Live().x, 600);
+  EXPECT_EQ(s.P.pointer().Live().y, 100);
   EXPECT_TRUE(s.P.pointer().Visible());
 }
 

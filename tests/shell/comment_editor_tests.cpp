@@ -230,6 +230,56 @@ TEST_F(CommentTest, TheFileHoldsWhatTheScreenShows) {
   }
 }
 
+// A row typed below the file's end writes the rows before it as the editor
+// showed them: the filler within the rows it opened with, blank in the
+// extension beyond them; never zero bytes. Zero bytes an older file holds
+// show as the filler.
+TEST_F(CommentTest, RowsBeforeALaterRowAreWrittenAsShown) {
+  const struct {
+    const char* what;
+    std::string before;  // the file when the editor opens
+    std::vector<std::string> keys;
+    std::string kept;
+    std::string first_shown;  // screen row 1 when the editor opens
+  } cases[] = {
+      {"row 5 of an empty file",
+       "",
+       {kKeyDown, kKeyDown, kKeyDown, kKeyDown, "a"},
+       Rows(4, kStars) + "a" + std::string(15, '*'),
+       kStars},
+      {"below a row already there",
+       "one" + std::string(13, '*'),
+       {kKeyDown, kKeyDown, "b"},
+       "one" + std::string(13, '*') + kStars + "b" + std::string(15, '*'),
+       "one" + std::string(13, '*')},
+      {"in the extension", "",
+       [] {
+         std::vector<std::string> keys(6, "\x04");  // row 30 on screen row 24
+         keys.insert(keys.end(), 23, kKeyDown);
+         keys.push_back("q");
+         return keys;
+       }(),
+       Rows(24, kStars) + Rows(5, std::string(16, ' ')) + "q" + std::string(15, ' '), kStars},
+      {"an older file's zero bytes",
+       std::string(16, '\0') + "two" + std::string(13, '*'),
+       {kKeyDown, kKeyDown, "c"},
+       std::string(16, '\0') + "two" + std::string(13, '*') + "c" + std::string(15, '*'),
+       kStars},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(Path(file));
+    if (!c.before.empty()) Write(file, c.before);
+    std::string first_shown;
+    Check([&] { first_shown = Shown(1); });
+    for (const std::string& key : c.keys) m.backend.Key(key);
+    Quit();
+    EditComment(s);
+    EXPECT_EQ(first_shown, c.first_shown);
+    EXPECT_EQ(Read(file), c.kept);
+  }
+}
+
 // A write the disk refuses (full): said once; what is typed stays on
 // screen until Ctrl-Q, and the editor goes on taking keys.
 TEST_F(CommentTest, ARowTheDiskRefusesIsSaidOnceAndTheTextStaysOnScreen) {

@@ -117,6 +117,21 @@ TEST_F(SaveTest, NamesThatWouldLeaveTheDirectoryAreRefused) {
   EXPECT_EQ(m.backend.beeps, 8);
 }
 
+// A wildcard in the name is refused like any other invalid name: the row
+// is cleared and the name asked again, nothing written.
+TEST_F(SaveTest, ANameWithAWildcardIsRefused) {
+  TypeLine("w*");
+  m.backend.Call([this] {
+    EXPECT_EQ(Row(14, 62, 78), "?                ");
+    EXPECT_TRUE(Names().empty());
+  });
+  TypeLine("w?");
+  TypeLine("w");
+  SaveGame(s);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"w.GAM", "w.HBD"}));
+  EXPECT_EQ(s.GameName, "w.HBD");
+}
+
 TEST_F(SaveTest, EnterWithNoNameAndNoGameNameWritesNothing) {
   m.backend.Key("\r");
   SaveGame(s);
@@ -271,6 +286,7 @@ TEST_F(LoadTest, ASavedGameComesBackWithItsFirstMoveShownAndBlackToMove) {
   const auto saved = testing::SmallGame();
   WriteGame(*saved);
   s.Rec.HighLine = 5;  // lines opened in this run before the load
+  MarkRecordSaved(s);  // and saved: nothing to keep first
   m.backend.Call([this] {
     EXPECT_EQ(Row(16, 62, 78), "?                ");
     EXPECT_EQ(p.CursorRow(), 16);
@@ -382,7 +398,9 @@ TEST(GameName, TheNameRule) {
       {"GAME.", true},      {"  GAME  ", true},  // blanks at the ends do not count
       {"..", false},        {"..\\GAME", false},    {"A..B", false},        {".GAME", false},
       {"SUB\\GAME", false}, {"SUB/GAME", false},    {"C:GAME", false},      {"GA\tME", false},
-      {"GAME\x7F", false},
+      {"GAME\x7F", false},  {"w*", false},          {"GAME?", false},       {"A.G*M", false},
+      {"*", false},         {"A\"B", false},        {"A<B", false},         {"A>B", false},
+      {"A|B", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -396,6 +414,97 @@ TEST(GameName, TheBaseEndsAtTheFirstDot) {
   EXPECT_EQ(GameBase("game.xyz"), "game.");
   EXPECT_EQ(GameBase(" AB.C.D "), "AB.");
   EXPECT_EQ(GameBase("GAME.HBD"), "GAME.");
+}
+
+}  // namespace
+}  // namespace gambitry
+
+namespace gambitry {
+namespace {
+
+// Saved under a new name, the game takes its comment files and TAGS.PGN
+// along; the old name keeps its own. Over a game that had comments, the
+// new name then holds the saved game's comments only; a file of the
+// user's there stays.
+TEST_F(SaveTest, SaveUnderANewNameTakesTheCommentsAlong) {
+  for (const bool over_another : {false, true}) {
+    SCOPED_TRACE(over_another ? "over another game" : "a fresh name");
+    for (const auto& name : Names()) std::filesystem::remove_all(Path(name));
+    s.Rec = *testing::SmallGame();
+    std::filesystem::create_directory(Path("OLD"));
+    Write("OLD/TXT00001.DAT", "a comment******");
+    Write("OLD/TXT01003.DAT", "on line one*****");
+    Write("OLD/TAGS.PGN", "[White \"Ann\"]\n\n*\n");
+    Write("OLD/NOTES.TXT", "the user's own, of OLD");
+    if (over_another) {
+      std::filesystem::create_directory(Path("NEW"));
+      Write("NEW/TXT00002.DAT", "of the other****");
+      Write("NEW/MINE.TXT", "the user's own, of NEW");
+    }
+    s.GameName = "OLD.HBD";
+    TypeLine("NEW");
+    SaveGame(s);
+    EXPECT_EQ(s.GameName, "NEW.HBD");
+    EXPECT_TRUE(Read("NEW.GAM") == EncodeGam(s.Rec));
+    EXPECT_EQ(Read("NEW/TXT00001.DAT"), "a comment******");
+    EXPECT_EQ(Read("NEW/TXT01003.DAT"), "on line one*****");
+    EXPECT_EQ(Read("NEW/TAGS.PGN"), "[White \"Ann\"]\n\n*\n");
+    EXPECT_FALSE(Exists("NEW/NOTES.TXT"));
+    EXPECT_FALSE(Exists("NEW/TXT00002.DAT"));
+    EXPECT_EQ(Exists("NEW/MINE.TXT"), over_another);
+    EXPECT_EQ(Read("OLD/TXT00001.DAT"), "a comment******");
+    EXPECT_EQ(Read("OLD/TAGS.PGN"), "[White \"Ann\"]\n\n*\n");
+    std::vector<std::string> left;
+    for (const auto& name : Names()) {
+      if (name.find('$') != std::string::npos || name.find('~') != std::string::npos) left.push_back(name);
+    }
+    EXPECT_TRUE(left.empty());
+  }
+}
+
+// A save under the same name leaves the comment directory to the editor.
+TEST_F(SaveTest, SaveUnderTheSameNameLeavesTheCommentsAsTheyAre) {
+  std::filesystem::create_directory(Path("GAME"));
+  Write("GAME/TXT00001.DAT", "a comment*******");
+  s.GameName = "GAME.HBD";
+  TypeLine("GAME");
+  SaveGame(s);
+  EXPECT_EQ(Read("GAME/TXT00001.DAT"), "a comment*******");
+  EXPECT_TRUE(Read("GAME.GAM") == EncodeGam(s.Rec));
+}
+
+// A save under a new name that cannot take the comments along (their
+// directory's name is a file) is no save: the message, nothing written.
+TEST_F(SaveTest, ASaveThatCannotTakeTheCommentsAlongFails) {
+  std::filesystem::create_directory(Path("OLD"));
+  Write("OLD/TXT00001.DAT", "a comment*******");
+  Write("NEW", "a file where the comments go");
+  s.GameName = "OLD.HBD";
+  TypeLine("NEW");
+  SaveGame(s);
+  EXPECT_EQ(messages, std::vector<std::string>{std::string(kGameNotSaved)});
+  EXPECT_EQ(s.GameName, "OLD.HBD");
+  EXPECT_FALSE(Exists("NEW.GAM"));
+  EXPECT_EQ(Read("NEW"), "a file where the comments go");
+}
+
+// What a save or an import killed halfway left is made whole when the
+// program starts: finished with the mark, cleared without it.
+TEST_F(SaveTest, TheStartMakesAReplacementCutShortWhole) {
+  for (const bool marked : {true, false}) {
+    SCOPED_TRACE(marked ? "with the mark" : "without the mark");
+    for (const auto& name : Names()) std::filesystem::remove_all(Path(name));
+    WriteOldGame();
+    const auto fresh = testing::SmallGame();
+    Write("GAME.HB$", EncodeHbd(*fresh));
+    Write(marked ? "GAME.GAM" : "GAME.GA$", EncodeGam(*fresh));
+    Write("GAME.GA~", old_gam);
+    if (marked) Write("GAME.RN$", "");
+    RecoverCutShortSaves(s);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"GAME.GAM", "GAME.HBD"}));
+    EXPECT_TRUE(Read("GAME.GAM") == (marked ? EncodeGam(*fresh) : old_gam));
+    EXPECT_TRUE(Read("GAME.HBD") == (marked ? EncodeHbd(*fresh) : old_hbd));
+  }
 }
 
 }  // namespace

@@ -62,7 +62,6 @@ class HeadlessBackend : public Backend {
 
   // --- observations ----------------------------------------------------------
   int beeps = 0;
-  std::vector<std::pair<int, int>> warps;
   bool pointer_visible = false;
   MemoryPrinter printer;
   double now = 36000.0;       // seconds since midnight, virtual
@@ -75,7 +74,6 @@ class HeadlessBackend : public Backend {
   double MonotonicSeconds() override { return monotonic; }
   void Sleep(double seconds) override;
   void Beep() override { ++beeps; }
-  void WarpPointer(int x, int y) override { warps.emplace_back(x, y); }
   void SetPointerVisible(bool visible) override { pointer_visible = visible; }
   Printer& LinePrinter() override { return printer; }
 

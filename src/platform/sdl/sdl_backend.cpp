@@ -2,6 +2,7 @@
 #include "platform/sdl/sdl_backend.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
@@ -11,8 +12,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
+#include <functional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/keyboard.h"
@@ -37,6 +41,39 @@ constexpr Sint16 kBeepLevel = 4000;
 // The audio device keeps a thread awake while open, so it is closed again
 // once the bell has been quiet this long.
 constexpr double kAudioKeepSeconds = 5.0;
+
+// What the shell asked to be done when the display is lost; one window,
+// one process.
+std::function<void()>& DisplayLostWords() {
+  static std::function<void()> words;
+  return words;
+}
+
+// The X library calls this when its connection breaks and ends the process
+// if it returns; it never does. The game is kept first, with no X call.
+int DisplayLost(void* /*display*/) {
+  std::fputs("gambitry: the display is gone\n", stderr);
+  if (DisplayLostWords()) {
+    try {
+      DisplayLostWords()();
+    } catch (...) {
+      std::fputs("gambitry: the game could not be kept\n", stderr);
+    }
+  }
+  std::fflush(stderr);
+  std::_Exit(1);
+}
+
+// SDL loads the X library itself, so its handler is reached through the
+// copy already loaded; under another video driver there is none to set.
+void CatchDisplayLoss() {
+  void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+  if (x11 == nullptr) return;
+  using IoHandler = int (*)(void*);
+  using SetIoHandler = IoHandler (*)(IoHandler);
+  if (auto* set = reinterpret_cast<SetIoHandler>(dlsym(x11, "XSetIOErrorHandler"))) set(DisplayLost);
+  dlclose(x11);
+}
 
 bool EnvSet(const char* name) {
   const char* v = std::getenv(name);
@@ -98,9 +135,11 @@ class SdlBackend : public Backend {
   double MonotonicSeconds() override;
   void Sleep(double seconds) override;
   void Beep() override;
-  void WarpPointer(int x, int y) override;
   void SetPointerVisible(bool visible) override;
   Printer& LinePrinter() override;
+  void OnDisplayLost(std::function<void()> last_words) override {
+    DisplayLostWords() = std::move(last_words);
+  }
 
  private:
   void Handle(const SDL_Event& e, Screen& screen, PointerQueue& pointer, KeyBuffer& keys);
@@ -188,6 +227,7 @@ bool SdlBackend::Open(std::string& error) {
   }
   SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
   SDL_StartTextInput();
+  CatchDisplayLoss();
   printer_ = MakeSystemPrinter();
   return true;
 }
@@ -389,13 +429,6 @@ void SdlBackend::CloseAudioWhenQuiet() {
   // opens everything again.
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
   audio_init_ = false;
-}
-
-void SdlBackend::WarpPointer(int x, int y) {
-  const sdl::ScreenPoint w = sdl::ScreenToWindow(ScreenRectInWindow(), x, y);
-  // The motion the warp causes maps back to (x, y), the live position the
-  // pointer queue already holds.
-  SDL_WarpMouseInWindow(window_, w.x, w.y);
 }
 
 void SdlBackend::SetPointerVisible(bool visible) {
