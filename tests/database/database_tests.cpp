@@ -355,6 +355,43 @@ TEST(Database, AnIndexKilledOnTheWayLeavesTheDatabaseAsItWas) {
   EXPECT_EQ(s.Added, 2000u);
 }
 
+TEST(Database, ReadersSeeTheOldStateWhileAnIndexRunsAndTheNewAfter) {
+  TempDir dir;
+  const fs::path first = dir.path() / "first.pgn";
+  const fs::path second = dir.path() / "second.pgn";
+  const fs::path db = dir.path() / "ref.db";
+  Write(first, kSmallPgn);
+  Write(second, RandomGames(600, 4, nullptr, 60));
+  Index(db, {first});
+  IndexOptions options;
+  std::vector<int64_t> seen;
+  std::vector<std::string> moves;
+  options.Progress = [&](const IndexProgress&) {
+    // Another reader, after each batch of the run and once at its end.
+    auto reader = Open(db);
+    ASSERT_TRUE(reader);
+    int64_t count = 0;
+    std::string why;
+    ASSERT_TRUE(reader->GameCount(count, why)) << why;
+    seen.push_back(count);
+    moves.push_back(Summary(*reader, At("")));
+  };
+  Index(db, {second}, options);
+  ASSERT_GE(seen.size(), 3u);
+  // Before the commit, the old state whole; after it, the new.
+  for (size_t i = 0; i + 1 < seen.size(); ++i) {
+    EXPECT_EQ(seen[i], 4) << i;
+    EXPECT_EQ(moves[i], "e4 2 1/1/0, Nf3 1 0/0/1, total 3") << i;
+  }
+  EXPECT_EQ(seen.back(), 604);
+  auto after = Open(db);
+  ASSERT_TRUE(after);
+  int64_t count = 0;
+  std::string why;
+  ASSERT_TRUE(after->GameCount(count, why)) << why;
+  EXPECT_EQ(count, 604);
+}
+
 TEST(Database, ForeignAndDamagedFilesAreRefused) {
   TempDir dir;
   const fs::path pgn = dir.path() / "small.pgn";
