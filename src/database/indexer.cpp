@@ -526,6 +526,7 @@ bool IndexFiles(const std::string& db_path, const std::vector<std::string>& file
     return false;
   }
   sqlite3_busy_timeout(conn.Db, 5000);
+  sqlite3_extended_result_codes(conn.Db, 1);
   sqlite3_exec(conn.Db, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
   Writer writer(conn.Db, db_path, options, summary);
   // WAL outside the transaction (it cannot change inside one); everything else inside.

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -119,7 +120,15 @@ std::string DefaultDatabasePath() {
 std::string SqliteWhy(sqlite3* db, const std::string& path, int code) {
   const int primary = code & 0xFF;
   if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) return "the database " + path + " is damaged";
-  if (primary == SQLITE_FULL) return "the disk is full: the database " + path + " is left as it was";
+  // A file that may not grow further is a full disk too, whatever SQLite calls it.
+  const int system = db != nullptr ? sqlite3_system_errno(db) : 0;
+  if (primary == SQLITE_FULL ||
+      (primary == SQLITE_IOERR && (system == ENOSPC || system == EFBIG || system == EDQUOT))) {
+    return "the disk is full: the database " + path + " is left as it was";
+  }
+  if (code == SQLITE_IOERR_WRITE || code == SQLITE_IOERR_FSYNC || code == SQLITE_IOERR_TRUNCATE) {
+    return "the database " + path + " could not be written (is the disk full?); it is left as it was";
+  }
   if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) return "the database " + path + " is busy";
   return "the database " + path + ": " + (db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code));
 }

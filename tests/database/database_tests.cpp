@@ -4,6 +4,7 @@
 // files that are not ours or are damaged.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -353,6 +354,39 @@ TEST(Database, AnIndexKilledOnTheWayLeavesTheDatabaseAsItWas) {
   // And the next index goes through.
   const IndexSummary s = Index(db, {second});
   EXPECT_EQ(s.Added, 2000u);
+}
+
+TEST(Database, AnIndexOnAFullDiskFailsAndLeavesTheDatabaseAsItWas) {
+  TempDir dir;
+  const fs::path first = dir.path() / "first.pgn";
+  const fs::path second = dir.path() / "second.pgn";
+  const fs::path db = dir.path() / "ref.db";
+  Write(first, kSmallPgn);
+  Write(second, RandomGames(2000, 5, nullptr, 60));
+  Index(db, {first});
+  const std::string before = Read(db);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // No file of this process may grow past 200 KB: the disk is full for it.
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{200 * 1024, 200 * 1024};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    IndexSummary summary;
+    std::string why;
+    const bool done = IndexFiles(db.string(), {second.string()}, {}, summary, why);
+    // (Past the limit a write fails with EFBIG, where a full disk gives ENOSPC.)
+    const bool said = why.find("is left as it was") != std::string::npos;
+    _exit(!done && said ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the index did not fail with a message of a full disk";
+  EXPECT_EQ(Read(db), before);
+  auto ref = Open(db);
+  ASSERT_TRUE(ref);
+  EXPECT_EQ(Summary(*ref, At("")), "e4 2 1/1/0, Nf3 1 0/0/1, total 3");
 }
 
 TEST(Database, ReadersSeeTheOldStateWhileAnIndexRunsAndTheNewAfter) {
