@@ -553,7 +553,8 @@ bool IndexFiles(const std::string& db_path, const std::vector<std::string>& file
       }
       progress.Games += parsed.size();
       if (options.Progress) {
-        progress.Bytes = bytes_before + splitter.Offset();
+        // The bytes of the games written, not of those read ahead.
+        if (!parsed.empty()) progress.Bytes = bytes_before + parsed.back().Offset;
         progress.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         options.Progress(progress);
       }

@@ -35,10 +35,8 @@ class PgnGameSplitter {
   bool Failed() const { return failed_; }
   // Whether a game returned so far was not UTF-8 and was read as Windows-1252.
   bool ReadAsLatin1() const { return latin1_; }
-  // The byte offset in the input where the last game returned starts, and
-  // that of what has been read so far.
+  // The byte offset in the input where the last game returned starts.
   uint64_t StartOffset() const { return start_offset_; }
-  uint64_t Offset() const { return offset_; }
 
  private:
   enum class Mode { Between, Tags, TagPair, TagValue, Movetext, Brace, ToLineEnd, Reserved };

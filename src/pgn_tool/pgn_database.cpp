@@ -131,7 +131,7 @@ int Index(const DatabaseOptions& o, const fs::path& dir, std::ostream& out, std:
         [&, last = std::chrono::steady_clock::time_point()](const database::IndexProgress& p) mutable {
           // A few times a second is enough for the eye.
           const auto now = std::chrono::steady_clock::now();
-          if (now - last < std::chrono::milliseconds(200) && p.Bytes < p.TotalBytes) return;
+          if (now - last < std::chrono::milliseconds(200)) return;
           last = now;
           const double rate = p.Seconds > 0 ? static_cast<double>(p.Games) / p.Seconds : 0;
           const double done =
