@@ -145,6 +145,32 @@ TEST(Database, CountsOfASmallFile) {
   EXPECT_EQ(games[0].Fen, "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
 }
 
+TEST(Database, OffsetsNameWhereEachGameStarts) {
+  // A byte order mark, CR/LF, CR alone and Latin-1 before the games.
+  const std::string files[] = {
+      "\xEF\xBB\xBF[Event \"A\"]\r\n\r\n1. e4 *\r\n\r\n[Event \"B\"]\r\n\r\n1. d4 *\r\n",
+      "[Event \"A\"]\r[Site \"M\xfcnchen\"]\r\r1. e4 *\r\r[Event \"B\"]\r\r1. d4 *\r",
+      "{a comment first}\n[Event \"A\"]\n\n1. e4 *\n\n\n\n   [Event \"B\"]\n\n1. d4 *\n",
+  };
+  for (const std::string& text : files) {
+    TempDir dir;
+    const fs::path pgn = dir.path() / "g.pgn";
+    Write(pgn, text);
+    Index(dir.path() / "ref.db", {pgn});
+    auto ref = Open(dir.path() / "ref.db");
+    ASSERT_TRUE(ref);
+    for (const char* moves : {"e4", "d4"}) {
+      std::vector<GameRow> games;
+      std::string why;
+      ASSERT_TRUE(ref->Games(At(moves), 5, games, why)) << why;
+      ASSERT_EQ(games.size(), 1u) << moves;
+      const std::string at = text.substr(static_cast<size_t>(games[0].Offset));
+      EXPECT_EQ(at.rfind(std::string(moves) == "e4" && text[0] == '{' ? "{a comment" : "[Event", 0), 0u)
+          << moves << ": " << at.substr(0, 20);
+    }
+  }
+}
+
 TEST(Database, IndexingAgainAddsNothing) {
   TempDir dir;
   const fs::path pgn = dir.path() / "small.pgn";
