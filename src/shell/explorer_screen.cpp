@@ -70,7 +70,9 @@ std::vector<std::string> Wrapped(const std::string& text, size_t width) {
       rows.push_back(row);
       row.clear();
     }
-    row += (row.empty() ? "" : " ") + word.substr(0, width);
+    // Appended piece by piece: GCC 12 takes a "+" of short strings here for an overlap.
+    if (!row.empty()) row += ' ';
+    row.append(word, 0, width);
     at = end + 1;
   }
   if (!row.empty()) rows.push_back(row);
@@ -139,7 +141,8 @@ class Explorer {
     Put(p_, 3, 1, "");
     // The diagram: rank 8 at the top, upper case White.
     for (int rank = 8; rank >= 1; --rank) {
-      std::string row = " " + std::to_string(rank) + " ";
+      std::string row(1, ' ');
+      row.append(std::to_string(rank)).append(1, ' ');
       for (int file = 1; file <= 8; ++file) {
         const Code c = s_.Pos.Board[static_cast<size_t>(SquareAt(rank, file))];
         char letter = '.';
