@@ -3,11 +3,17 @@
 // gambitry-pgn: random legal games (a fixed seed, so every run writes the
 // same file) with the seven-tag roster and more, variations, comments with
 // accented letters and annotation symbols.
-//   make_pgn_games COUNT FILE.pgn
+//   make_pgn_games COUNT FILE.pgn [--distinct]
+// By default a thousand games are written again and again under other
+// tags. With --distinct every game is its own: one of a few openings, each
+// known in two move orders that transpose, then random legal moves, so an
+// index of the file meets both common positions and a long tail of single
+// games.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -60,11 +66,41 @@ void RandomLine(Random& random, ChessPosition pos, int plies, int depth, PgnNode
   }
 }
 
+// Openings in pairs of move orders that reach the same position.
+constexpr const char* kOpenings[] = {
+    "e4 e5 Nf3 Nc6 Bb5", "Nf3 Nc6 e4 e5 Bb5", "d4 Nf6 c4 e6 Nc3",    "c4 e6 d4 Nf6 Nc3",
+    "e4 c5 Nf3 d6 d4",   "Nf3 d6 e4 c5 d4",   "d4 d5 c4 e6 Nc3 Nf6", "c4 e6 Nc3 d5 d4 Nf6",
+    "e4 e6 d4 d5",       "d4 e6 e4 d5",       "Nf3 d5 g3 Nf6 Bg2",   "g3 d5 Bg2 Nf6 Nf3",
+    "e4 c6 d4 d5",       "d4 c6 e4 d5",       "c4 c5 Nc3 Nc6 g3",    "g3 c5 c4 Nc6 Nc3",
+};
+
+// The position after an opening's moves, their nodes hanging from parent;
+// the last node is returned for the rest of the game.
+PgnNode* PlayOpening(const char* moves, ChessPosition& pos, PgnNode& parent) {
+  PgnNode* at = &parent;
+  std::string text(moves);
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find(' ', start);
+    if (end == std::string::npos) end = text.size();
+    ChessMove move;
+    if (!ParseSan(pos, text.substr(start, end - start), move).empty()) break;
+    PgnNode node;
+    node.San = MoveToSan(pos, move);
+    at->Children.push_back(std::move(node));
+    at = &at->Children.front();
+    pos = AfterMove(pos, move);
+    start = end + 1;
+  }
+  return at;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: make_pgn_games COUNT FILE.pgn\n");
+  const bool distinct = argc == 4 && std::string(argv[3]) == "--distinct";
+  if (argc != 3 && !distinct) {
+    std::fprintf(stderr, "usage: make_pgn_games COUNT FILE.pgn [--distinct]\n");
     return 2;
   }
   const long count = std::atol(argv[1]);
@@ -79,7 +115,15 @@ int main(int argc, char** argv) {
     base.Result = results[random.Next(4)];
   }
   for (long i = 0; i < count; ++i) {
-    PgnGame game = bases[static_cast<size_t>(i % 1000)];
+    PgnGame game;
+    if (distinct) {
+      ChessPosition pos = StartPosition();
+      PgnNode* rest = PlayOpening(kOpenings[random.Next(std::size(kOpenings))], pos, game.Root);
+      RandomLine(random, pos, static_cast<int>(30 + random.Next(80)), 0, *rest);
+      game.Result = results[random.Next(4)];
+    } else {
+      game = bases[static_cast<size_t>(i % 1000)];
+    }
     const std::string n = std::to_string(i + 1);
     game.Tags = {
         {"Event", "Bench open " + std::to_string(i / 1000 + 1), {}},

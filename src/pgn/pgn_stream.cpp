@@ -112,6 +112,7 @@ int PgnGameSplitter::Peek() {
     }
     if (filled_ - at_ >= 3 && std::memcmp(buffer_ + at_, "\xEF\xBB\xBF", 3) == 0) {
       at_ += 3;
+      offset_ += 3;
       continue;
     }
     if (at_ >= filled_) return -1;
@@ -123,6 +124,7 @@ int PgnGameSplitter::Get() {
   const int c = Peek();
   if (c >= 0) {
     ++at_;
+    ++offset_;
     Count(c);
   }
   return c;
@@ -187,6 +189,7 @@ bool PgnGameSplitter::Cut(std::string* text, SourcePlace& start) {
         continue;
       }
       start = SourcePlace{line_, column_};
+      start_offset_ = offset_;
       scan.mode = Mode::Tags;
     }
     if (scan.mode == Mode::Movetext && c == '[') return true;  // the next game's tags

@@ -4,6 +4,7 @@
 // caller that wants game K reads no further than its end.
 #pragma once
 
+#include <cstdint>
 #include <istream>
 #include <string>
 
@@ -34,6 +35,8 @@ class PgnGameSplitter {
   bool Failed() const { return failed_; }
   // Whether a game returned so far was not UTF-8 and was read as Windows-1252.
   bool ReadAsLatin1() const { return latin1_; }
+  // The byte offset in the input where the last game returned starts.
+  uint64_t StartOffset() const { return start_offset_; }
 
  private:
   bool Cut(std::string* text, SourcePlace& start);
@@ -51,6 +54,8 @@ class PgnGameSplitter {
   bool after_cr_ = false;  // the last byte taken was a CR
   int line_ = 1;
   int column_ = 1;
+  uint64_t offset_ = 0;
+  uint64_t start_offset_ = 0;
 };
 
 // What a tool says, once per file, of one read as Windows-1252: "NAME is

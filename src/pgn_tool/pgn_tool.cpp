@@ -26,6 +26,7 @@
 #include "pgn_tool/game_folder.h"
 #include "pgn_tool/game_list.h"
 #include "pgn_tool/pgn_analyse.h"
+#include "pgn_tool/pgn_database.h"
 #include "pgn_tool/tool_exit.h"
 
 namespace gambitry::pgn {
@@ -38,7 +39,7 @@ std::string Synopsis() {
          "       gambitry-pgn import FILE.pgn NAME [--game K] [--force]\n"
          "       gambitry-pgn list FILE.pgn\n"
          "       " +
-         std::string(kAnalyseSynopsis) + "\n";
+         std::string(kAnalyseSynopsis) + "\n       " + kDatabaseSynopsis;
 }
 
 struct Options {
@@ -267,6 +268,7 @@ without its extension.
                      Date, Result, moves of the main line, and "set-up
                      position" where the game has one.
 )" + AnalyseUsageText() +
+         DatabaseUsageText() +
          R"(
 Options:
   -o FILE, --output FILE   export to FILE instead of standard output
@@ -293,6 +295,11 @@ int RunPgnTool(const std::vector<std::string>& args, const fs::path& dir, std::i
   }
   if (!args.empty() && (args.front() == "analyse" || args.front() == "analyze")) {
     return RunAnalyse(args, dir, out, err);
+  }
+  if (IsDatabaseCommand(args)) {
+    // The progress line only on a terminal (the tool's own standard error).
+    const bool progress = &err == &std::cerr && isatty(STDERR_FILENO) != 0;
+    return RunDatabaseCommand(args, dir, out, err, progress);
   }
   Options options;
   std::string problem;

@@ -90,9 +90,13 @@ std::string ToSan(const Position& pos, const Move& move) {
 }
 
 std::string FromSan(const Position& pos, std::string_view text, Move& out) {
-  std::string_view s = StripSuffixes(text);
   MoveList moves;
   pos.LegalMoves(moves);
+  return FromSan(pos, moves, text, out);
+}
+
+std::string FromSan(const Position& pos, const MoveList& moves, std::string_view text, Move& out) {
+  std::string_view s = StripSuffixes(text);
   if (s == "O-O" || s == "0-0" || s == "O-O-O" || s == "0-0-0") {
     const bool king_side = s.size() == 3;
     for (const Move& m : moves) {

@@ -21,6 +21,9 @@ std::string ToSan(const Position& pos, const Move& move);
 // "is not a legal move here", "is ambiguous here", "needs a promotion
 // piece".
 std::string FromSan(const Position& pos, std::string_view text, Move& out);
+// The same among moves, pos's legal moves as LegalMoves gives them (for a
+// caller that has them already).
+std::string FromSan(const Position& pos, const MoveList& moves, std::string_view text, Move& out);
 
 // "e2e4", "e7e8q", "e1g1" for castling.
 std::string ToUci(const Move& move);

@@ -39,6 +39,12 @@ int WriteUnsavedPair(State& s);
 // True when it kept the game.
 bool KeepUnsavedGame(State& s);
 
+// Puts a record read and checked onto the board in place of the game there,
+// as the load does: the board drawn afresh, record 0 current, the game
+// named base + "HBD" ("" for a game without a name yet) and nothing to keep
+// until it changes.
+void InstallGame(State& s, const RecordState& loaded, const std::string& base);
+
 // Key-by-key name input in the panel; returns the typed text at Enter.
 std::string ReadPanelName(State& s, int row, int column);
 

@@ -59,6 +59,8 @@ void RefuseGame(State& s) {
   ClearNameRow(s);
 }
 
+}  // namespace
+
 void InstallGame(State& s, const RecordState& loaded, const std::string& base) {
   s.P.HidePointer();
   s.P.ClearScreen();
@@ -82,11 +84,13 @@ void InstallGame(State& s, const RecordState& loaded, const std::string& base) {
   s.Pos.WhiteToMove = Flag(first.NodeNum % 2 == 0);
   s.Moves.MoveTableStale = kTrue;
 
-  s.GameName = base + "HBD";
+  s.GameName = base.empty() ? std::string() : base + "HBD";
   MarkRecordSaved(s);  // nothing to keep until the game changes
   RestorePanel(s);
   s.P.ShowPointer();
 }
+
+namespace {
 
 // A few words in the rows of the load prompt, for as long as the program's
 // other panel messages, then the panel as DrawPanel draws it.

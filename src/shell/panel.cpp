@@ -20,6 +20,7 @@
 #include "shell/analysis_screen.h"
 #include "shell/comment_editor.h"
 #include "shell/errors.h"
+#include "shell/explorer_screen.h"
 #include "shell/file_dialogs.h"
 #include "shell/help_screen.h"
 #include "shell/line_info.h"
@@ -220,7 +221,7 @@ struct Command {
 };
 
 // In the order of comparison.
-constexpr std::array<Command, 16> kCommands = {{
+constexpr std::array<Command, 17> kCommands = {{
     {kUpArrow, OpenOrNextLine},
     {kDownArrow, PreviousLineCommand},
     {"S", SaveGame},
@@ -237,6 +238,7 @@ constexpr std::array<Command, 16> kCommands = {{
     {"M", NestedPoll},
     {"L", [](State& s) { GoToLineEnd(s); }},
     {"E", ShowAnalysisScreen},
+    {"O", ShowExplorerScreen},
 }};
 
 }  // namespace

@@ -1,0 +1,79 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "database/explorer_text.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+#include "database/move_codes.h"
+#include "rules/notation.h"
+
+namespace gambitry::database {
+namespace {
+
+constexpr int kBarWidth = 10;
+
+std::string Padded(std::string text, size_t width) {
+  if (text.size() < width) text.append(width - text.size(), ' ');
+  return text;
+}
+
+std::string RightAligned(const std::string& text, size_t width) {
+  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+
+bool Known(const std::string& tag) {
+  return !tag.empty() && tag != "?" && tag.find_first_not_of("?.") != std::string::npos;
+}
+
+// Cuts UTF-8 text after width characters.
+std::string Cut(const std::string& text, size_t width) {
+  size_t chars = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+      if (chars == width) return text.substr(0, i);
+      ++chars;
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string Percent(uint32_t part, uint32_t whole) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%.1f%%", whole == 0 ? 0.0 : 100.0 * part / whole);
+  return text;
+}
+
+std::string MoveHeading() {
+  return "move   SAN        games  white   draw  black";
+}
+
+std::string MoveRowText(const chess::Position& pos, const MoveRow& row) {
+  std::string text =
+      Padded(SquareNotation(row.Move), 7) + Padded(chess::ToSan(pos, row.Move), 8) +
+      RightAligned(std::to_string(row.Games), 8) + RightAligned(Percent(row.White, row.Games), 7) +
+      RightAligned(Percent(row.Draws, row.Games), 7) + RightAligned(Percent(row.Black, row.Games), 7) + "  ";
+  const uint32_t games = row.Games == 0 ? 1 : row.Games;
+  const int white = static_cast<int>((row.White * kBarWidth + games / 2) / games);
+  const int draws =
+      std::min(kBarWidth - white, static_cast<int>((row.Draws * kBarWidth + games / 2) / games));
+  const int black =
+      std::min(kBarWidth - white - draws, static_cast<int>((row.Black * kBarWidth + games / 2) / games));
+  text.append(static_cast<size_t>(white), '#');
+  text.append(static_cast<size_t>(draws), '=');
+  text.append(static_cast<size_t>(black), '.');
+  return text;
+}
+
+std::string GameRowText(const GameRow& game, size_t width) {
+  std::string text = (Known(game.White) ? game.White : "?") + " - " + (Known(game.Black) ? game.Black : "?") +
+                     "  " + (game.Result.empty() ? "*" : game.Result);
+  if (Known(game.Date)) text += "  " + game.Date;
+  if (Known(game.Event)) text += "  " + game.Event;
+  if (!game.Source.empty()) text += "  " + std::filesystem::path(game.Source).filename().string();
+  return width == 0 ? text : Cut(text, width);
+}
+
+}  // namespace gambitry::database

@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The explorer's rows as text, the same for gambitry-pgn and the program's
+// explorer screen: a move with its games, its score and a bar, a game with
+// its players, result, date, event and source.
+#pragma once
+
+#include <string>
+
+#include "database/reference_db.h"
+#include "rules/position.h"
+
+namespace gambitry::database {
+
+// "move   SAN        games  white   draw  black"
+std::string MoveHeading();
+// "E2-E4  e4         1234  45.0%  30.0%  25.0%  #####===..": 56
+// characters at most (a million games); the bar's '#' is White's share,
+// '=' the draws', '.' Black's.
+std::string MoveRowText(const chess::Position& pos, const MoveRow& row);
+// "Gamma, G. - Delta, D.  1-0  1923.04.03  Open  games.pgn", cut to width
+// (0: not cut).
+std::string GameRowText(const GameRow& game, size_t width);
+// "45.0%"
+std::string Percent(uint32_t part, uint32_t whole);
+
+}  // namespace gambitry::database

@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "database/game_source.h"
+
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "database/move_codes.h"
+#include "pgn/pgn_reader.h"
+#include "pgn/pgn_stream.h"
+#include "rules/notation.h"
+
+namespace gambitry::database {
+
+bool ReadSourceGame(const GameRow& row, pgn::PgnGame& out) {
+  if (row.Source.empty()) return false;
+  struct stat st {};
+  if (::stat(row.Source.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (static_cast<int64_t>(st.st_size) != row.SourceSize ||
+      static_cast<int64_t>(st.st_mtime) != row.SourceTime) {
+    return false;
+  }
+  std::ifstream in(row.Source, std::ios::binary);
+  if (!in.seekg(row.Offset)) return false;
+  pgn::PgnGameSplitter splitter(in);
+  std::string text;
+  pgn::SourcePlace start;
+  if (!splitter.Next(text, start)) return false;
+  pgn::PgnGame game;
+  pgn::PgnReadError error;
+  if (!pgn::ReadGame(text, start, game, error)) return false;
+  if (game.Tag("White") != row.White || game.Tag("Black") != row.Black) return false;
+  out = std::move(game);
+  return true;
+}
+
+pgn::PgnGame StoredGame(const GameRow& row) {
+  pgn::PgnGame game;
+  const std::pair<const char*, const std::string*> tags[] = {
+      {"Event", &row.Event},   {"Site", &row.Site},         {"Date", &row.Date},
+      {"Round", &row.Round},   {"White", &row.White},       {"Black", &row.Black},
+      {"Result", &row.Result}, {"WhiteElo", &row.WhiteElo}, {"BlackElo", &row.BlackElo},
+      {"ECO", &row.Eco},
+  };
+  for (const auto& [name, value] : tags) {
+    if (!value->empty()) game.Tags.push_back({name, *value, {}});
+  }
+  chess::Position pos = chess::Position::Start();
+  if (!row.Fen.empty()) {
+    game.Tags.push_back({"SetUp", "1", {}});
+    game.Tags.push_back({"FEN", row.Fen, {}});
+    chess::Position::FromFen(row.Fen, pos);
+  }
+  game.Result = row.Result.empty() ? "*" : row.Result;
+  std::vector<chess::Move> line;
+  DecodeLine(pos, row.Moves, line);
+  pgn::PgnNode* at = &game.Root;
+  for (const chess::Move& m : line) {
+    pgn::PgnNode node;
+    node.San = chess::ToSan(pos, m);
+    at->Children.push_back(std::move(node));
+    at = &at->Children.back();
+    pos = pos.Play(m);
+  }
+  return game;
+}
+
+}  // namespace gambitry::database

@@ -1,0 +1,597 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "database/indexer.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <memory>
+#include <queue>
+#include <thread>
+
+#include "database/move_codes.h"
+#include "database/position_blocks.h"
+#include "database/reference_db.h"
+#include "pgn/pgn_reader.h"
+#include "pgn/pgn_stream.h"
+#include "rules/notation.h"
+#include "rules/zobrist.h"
+
+namespace gambitry::database {
+namespace fs = std::filesystem;
+namespace {
+
+// The tags kept per game, in the games table's column order.
+constexpr std::array<const char*, 10> kKeptTags = {"Event", "Site",   "Date",     "Round",    "White",
+                                                   "Black", "Result", "WhiteElo", "BlackElo", "ECO"};
+constexpr size_t kBatchGames = 256;
+constexpr size_t kMostRefusalsShown = 10;
+
+// One position of one game: the move played there and how the game ended.
+struct RawEntry {
+  uint64_t Key;
+  uint32_t GameId;
+  uint8_t Move;
+  uint8_t Result;  // 0 White won, 1 draw, 2 Black won, 3 none
+  uint16_t Unused;
+};
+static_assert(sizeof(RawEntry) == 16);
+
+bool RawBefore(const RawEntry& a, const RawEntry& b) {
+  if (a.Key != b.Key) return a.Key < b.Key;
+  if (a.Move != b.Move) return a.Move < b.Move;
+  return a.GameId < b.GameId;
+}
+
+struct GameText {
+  std::string Text;
+  pgn::SourcePlace Start;
+  uint64_t Offset = 0;
+};
+
+struct ParsedGame {
+  std::string Refusal;  // why not, "" when read
+  std::string Reason;   // the refusal's kind, for the summary
+  std::array<std::string, kKeptTags.size()> Tags;
+  std::string Fen;  // "" from the opening position
+  std::string Moves;
+  int Plies = 0;
+  uint8_t Result = 3;
+  uint64_t Digest = 0;
+  uint64_t Offset = 0;
+  std::vector<std::pair<uint64_t, uint8_t>> Entries;  // (key, move), each once
+};
+
+bool ValidUtf8(const std::string& text) {
+  for (size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const size_t extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : 4;
+    if (extra == 4 || i + extra >= text.size() + (extra == 0 ? 1 : 0)) return false;
+    for (size_t k = 1; k <= extra; ++k) {
+      if ((static_cast<unsigned char>(text[i + k]) >> 6) != 2) return false;
+    }
+    i += extra + 1;
+  }
+  return true;
+}
+
+// Tag values as UTF-8: a value that is not (an old file's Latin-1) is read as Latin-1.
+std::string AsUtf8(const std::string& text) {
+  if (ValidUtf8(text)) return text;
+  std::string out;
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x80) {
+      out += ch;
+    } else {
+      out += static_cast<char>(0xC0 | c >> 6);
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+uint64_t Fnv(uint64_t h, std::string_view bytes) {
+  for (char c : bytes) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 0x100000001B3ull;
+  }
+  h ^= 0xFF;  // a separator, so that "ab"+"c" is not "a"+"bc"
+  h *= 0x100000001B3ull;
+  return h;
+}
+
+std::string Where(const std::string& file, pgn::SourcePlace place) {
+  return file + ":" + std::to_string(place.Line) + ":" + std::to_string(place.Column) + ": ";
+}
+
+ParsedGame Parse(const GameText& in, const std::string& shown, int plies) {
+  ParsedGame out;
+  out.Offset = in.Offset;
+  pgn::PgnGame game;
+  pgn::PgnReadError error;
+  if (!pgn::ReadGame(in.Text, in.Start, game, error)) {
+    out.Reason = "not readable as PGN";
+    out.Refusal = Where(shown, error.Place) + error.Message;
+    return out;
+  }
+  for (size_t i = 0; i < kKeptTags.size(); ++i) out.Tags[i] = AsUtf8(game.Tag(kKeptTags[i]));
+  chess::Position pos = chess::Position::Start();
+  if (const std::string fen = game.Tag("FEN"); !fen.empty()) {
+    std::string why = chess::Position::FromFen(fen, pos);
+    if (why.empty()) why = pos.Validate();
+    if (!why.empty()) {
+      out.Reason = "with a bad FEN";
+      out.Refusal = Where(shown, in.Start) + "FEN: " + why;
+      return out;
+    }
+    if (pos.ToFen() != chess::Position::Start().ToFen()) out.Fen = pos.ToFen();
+  }
+  chess::MoveList legal;
+  int ply = 0;
+  for (const pgn::PgnNode* node = &game.Root; !node->Children.empty(); node = &node->Children.front()) {
+    const pgn::PgnNode& next = node->Children.front();
+    chess::Move move;
+    pos.LegalMoves(legal);
+    if (const std::string why = chess::FromSan(pos, legal, next.San, move); !why.empty()) {
+      out.Reason = "with an illegal move";
+      out.Refusal = Where(shown, next.Place) + pgn::Shortened(next.San) + " " + why;
+      return out;
+    }
+    SortByCode(legal);
+    const auto place = static_cast<uint8_t>(PlaceOf(legal, move));
+    if (ply <= plies) out.Entries.emplace_back(chess::ZobristKey(pos), place);
+    out.Moves += static_cast<char>(place);
+    ++ply;
+    pos = pos.Play(move);
+  }
+  // The position where the game ended counts its game too, under no move.
+  if (ply <= plies) out.Entries.emplace_back(chess::ZobristKey(pos), kGameEnded);
+  out.Plies = ply;
+  // A game that comes back to a position and plays the same move counts there once.
+  std::sort(out.Entries.begin(), out.Entries.end());
+  out.Entries.erase(std::unique(out.Entries.begin(), out.Entries.end()), out.Entries.end());
+  const std::string result = game.Result != "*" ? game.Result : game.Tag("Result");
+  out.Result = result == "1-0" ? 0 : result == "1/2-1/2" ? 1 : result == "0-1" ? 2 : 3;
+  if (out.Tags[6].empty()) out.Tags[6] = result.empty() ? "*" : result;
+  uint64_t h = 0xCBF29CE484222325ull;
+  for (const std::string& tag : out.Tags) h = Fnv(h, tag);
+  h = Fnv(h, out.Fen);
+  h = Fnv(h, out.Moves);
+  out.Digest = h;
+  return out;
+}
+
+std::vector<ParsedGame> ParseBatch(const std::vector<GameText>& batch, const std::string& shown, int plies) {
+  std::vector<ParsedGame> out;
+  out.reserve(batch.size());
+  for (const GameText& g : batch) out.push_back(Parse(g, shown, plies));
+  return out;
+}
+
+struct Statement {
+  sqlite3_stmt* S = nullptr;
+  int Code = SQLITE_OK;
+  Statement(sqlite3* db, const char* sql) { Code = sqlite3_prepare_v2(db, sql, -1, &S, nullptr); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  ~Statement() { sqlite3_finalize(S); }
+};
+
+// A sorted run of entries on a temporary file (gone when closed or when the process ends).
+struct Run {
+  std::FILE* File = nullptr;
+  std::vector<RawEntry> Buffer;
+  size_t At = 0;
+  bool Done = false;
+  ~Run() {
+    if (File != nullptr) std::fclose(File);
+  }
+  bool Fill() {
+    Buffer.resize(1 << 15);
+    const size_t n = std::fread(Buffer.data(), sizeof(RawEntry), Buffer.size(), File);
+    Buffer.resize(n);
+    At = 0;
+    Done = n == 0;
+    return !Done;
+  }
+};
+
+// The writing side of one run: the database in one transaction.
+class Writer {
+ public:
+  Writer(sqlite3* db, std::string path, const IndexOptions& options, IndexSummary& summary)
+      : db_(db), path_(std::move(path)), options_(options), summary_(summary) {}
+
+  bool Fail(int code, std::string& why) {
+    why = SqliteWhy(db_, path_, code);
+    return false;
+  }
+
+  bool Exec(const char* sql, std::string& why) {
+    const int code = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+    return code == SQLITE_OK || Fail(code, why);
+  }
+
+  bool Source(const std::string& file, std::string& why) {
+    std::error_code ec;
+    fs::path absolute = fs::weakly_canonical(fs::absolute(file, ec), ec);
+    if (ec) absolute = file;
+    struct stat st {};
+    const bool known = ::stat(file.c_str(), &st) == 0;
+    Statement up(db_,
+                 "INSERT INTO sources(path, size, mtime) VALUES(?1, ?2, ?3) "
+                 "ON CONFLICT(path) DO UPDATE SET size = excluded.size, mtime = excluded.mtime");
+    if (up.Code != SQLITE_OK) return Fail(up.Code, why);
+    const std::string p = absolute.string();
+    sqlite3_bind_text(up.S, 1, p.c_str(), -1, SQLITE_TRANSIENT);
+    if (known) {
+      sqlite3_bind_int64(up.S, 2, static_cast<sqlite3_int64>(st.st_size));
+      sqlite3_bind_int64(up.S, 3, static_cast<sqlite3_int64>(st.st_mtime));
+    }
+    if (const int code = sqlite3_step(up.S); code != SQLITE_DONE) return Fail(code, why);
+    Statement id(db_, "SELECT id FROM sources WHERE path = ?1");
+    sqlite3_bind_text(id.S, 1, p.c_str(), -1, SQLITE_TRANSIENT);
+    if (const int code = sqlite3_step(id.S); code != SQLITE_ROW) return Fail(code, why);
+    source_ = sqlite3_column_int64(id.S, 0);
+    return true;
+  }
+
+  bool Prepare(std::string& why) {
+    insert_ = std::make_unique<Statement>(
+        db_,
+        "INSERT OR IGNORE INTO games(digest, event, site, date, round, white, black, result, white_elo, "
+        "black_elo, eco, fen, moves, plies, source, offset) "
+        "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)");
+    return insert_->Code == SQLITE_OK || Fail(insert_->Code, why);
+  }
+
+  bool Add(const ParsedGame& g, std::string& why) {
+    if (!g.Refusal.empty()) {
+      ++summary_.Refused;
+      ++summary_.Reasons[g.Reason];
+      if (summary_.Refusals.size() < kMostRefusalsShown) summary_.Refusals.push_back(g.Refusal);
+      return true;
+    }
+    sqlite3_stmt* s = insert_->S;
+    sqlite3_reset(s);
+    sqlite3_bind_int64(s, 1, static_cast<sqlite3_int64>(g.Digest));
+    for (size_t i = 0; i < g.Tags.size(); ++i) {
+      sqlite3_bind_text(s, static_cast<int>(i) + 2, g.Tags[i].data(), static_cast<int>(g.Tags[i].size()),
+                        SQLITE_STATIC);
+    }
+    if (g.Fen.empty()) {
+      sqlite3_bind_null(s, 12);
+    } else {
+      sqlite3_bind_text(s, 12, g.Fen.data(), static_cast<int>(g.Fen.size()), SQLITE_STATIC);
+    }
+    sqlite3_bind_blob(s, 13, g.Moves.data(), static_cast<int>(g.Moves.size()), SQLITE_STATIC);
+    sqlite3_bind_int(s, 14, g.Plies);
+    sqlite3_bind_int64(s, 15, source_);
+    sqlite3_bind_int64(s, 16, static_cast<sqlite3_int64>(g.Offset));
+    if (const int code = sqlite3_step(s); code != SQLITE_DONE) return Fail(code, why);
+    if (sqlite3_changes(db_) == 0) {
+      ++summary_.Duplicates;
+      return true;
+    }
+    ++summary_.Added;
+    const auto id = static_cast<uint32_t>(sqlite3_last_insert_rowid(db_));
+    for (const auto& [key, move] : g.Entries) buffer_.push_back(RawEntry{key, id, move, g.Result, 0});
+    if (buffer_.size() >= options_.RunEntries) return Spill(why);
+    return true;
+  }
+
+  bool Spill(std::string& why) {
+    std::sort(buffer_.begin(), buffer_.end(), RawBefore);
+    auto run = std::make_unique<Run>();
+    run->File = std::tmpfile();
+    if (run->File == nullptr ||
+        std::fwrite(buffer_.data(), sizeof(RawEntry), buffer_.size(), run->File) != buffer_.size() ||
+        std::fflush(run->File) != 0) {
+      why = "cannot write the temporary file of the sort (is the disk full?); the database is left as it was";
+      return false;
+    }
+    std::rewind(run->File);
+    runs_.push_back(std::move(run));
+    buffer_.clear();
+    return true;
+  }
+
+  // Every position of the run beside those stored, in key order, into blocks.
+  bool WritePositions(std::string& why) {
+    std::sort(buffer_.begin(), buffer_.end(), RawBefore);
+    for (auto& run : runs_) run->Fill();
+
+    bool existing = false;
+    {
+      Statement any(db_, "SELECT 1 FROM positions LIMIT 1");
+      const int code = any.Code == SQLITE_OK ? sqlite3_step(any.S) : any.Code;
+      if (code != SQLITE_ROW && code != SQLITE_DONE) return Fail(code, why);
+      existing = code == SQLITE_ROW;
+    }
+    if (!existing && buffer_.empty() && runs_.empty()) return true;
+    // With positions stored, the merge goes to a new table that then takes the old one's place.
+    const char* table = existing ? "positions_new" : "positions";
+    if (existing && !Exec("DROP TABLE IF EXISTS positions_new; "
+                          "CREATE TABLE positions_new(key INTEGER PRIMARY KEY, block BLOB NOT NULL)",
+                          why)) {
+      return false;
+    }
+    Statement put(db_, existing ? "INSERT INTO positions_new(key, block) VALUES(?1, ?2)"
+                                : "INSERT INTO positions(key, block) VALUES(?1, ?2)");
+    if (put.Code != SQLITE_OK) return Fail(put.Code, why);
+    (void)table;
+    int failure = SQLITE_OK;
+    uint64_t blocks_entries = 0;
+    auto sink = [&](uint64_t first_key, const std::string& bytes) {
+      if (failure != SQLITE_OK) return;
+      sqlite3_reset(put.S);
+      sqlite3_bind_int64(put.S, 1, StoredKey(first_key));
+      sqlite3_bind_blob(put.S, 2, bytes.data(), static_cast<int>(bytes.size()), SQLITE_STATIC);
+      if (const int code = sqlite3_step(put.S); code != SQLITE_DONE) failure = code;
+    };
+    BlockWriter blocks;
+    auto emit = [&](const PositionEntry& e) {
+      ++blocks_entries;
+      blocks.Add(e, sink);
+    };
+
+    // The new entries, aggregated per (key, move), from the buffer and the runs.
+    using Head =
+        std::pair<RawEntry, size_t>;  // the entry and its source: a run, or runs_.size() for the buffer
+    auto later = [](const Head& a, const Head& b) { return RawBefore(b.first, a.first); };
+    std::priority_queue<Head, std::vector<Head>, decltype(later)> heads(later);
+    size_t buffer_at = 0;
+    auto next_of = [&](size_t source) {
+      if (source == runs_.size()) {
+        if (buffer_at < buffer_.size()) heads.push({buffer_[buffer_at++], source});
+        return;
+      }
+      Run& run = *runs_[source];
+      if (run.At == run.Buffer.size() && !run.Fill()) return;
+      heads.push({run.Buffer[run.At++], source});
+    };
+    for (size_t i = 0; i <= runs_.size(); ++i) next_of(i);
+    PositionEntry fresh;
+    bool have_fresh = false;
+    auto next_fresh = [&]() -> bool {
+      have_fresh = false;
+      while (!heads.empty()) {
+        const auto [raw, source] = heads.top();
+        if (have_fresh && (raw.Key != fresh.Key || raw.Move != fresh.Move)) return true;
+        heads.pop();
+        next_of(source);
+        if (!have_fresh) {
+          fresh = PositionEntry{};
+          fresh.Key = raw.Key;
+          fresh.Move = raw.Move;
+          have_fresh = true;
+        }
+        ++fresh.Games;
+        fresh.White += raw.Result == 0 ? 1 : 0;
+        fresh.Draws += raw.Result == 1 ? 1 : 0;
+        fresh.Black += raw.Result == 2 ? 1 : 0;
+        if (fresh.GameIds.size() < kKeptGameIds) fresh.GameIds.push_back(raw.GameId);
+      }
+      return have_fresh;
+    };
+
+    // The stored entries, block by block in key order.
+    std::unique_ptr<Statement> old;
+    std::vector<PositionEntry> old_block;
+    size_t old_at = 0;
+    bool old_more = false;
+    auto next_old = [&]() -> bool {
+      while (old_at == old_block.size()) {
+        const int code = sqlite3_step(old->S);
+        if (code == SQLITE_DONE) return false;
+        if (code != SQLITE_ROW) {
+          failure = code;
+          return false;
+        }
+        const void* b = sqlite3_column_blob(old->S, 1);
+        const std::string_view bytes(static_cast<const char*>(b),
+                                     static_cast<size_t>(sqlite3_column_bytes(old->S, 1)));
+        if (!DecodeBlock(bytes, ZobristOf(sqlite3_column_int64(old->S, 0)), old_block)) {
+          failure = SQLITE_CORRUPT;
+          return false;
+        }
+        old_at = 0;
+      }
+      return true;
+    };
+    if (existing) {
+      old = std::make_unique<Statement>(db_, "SELECT key, block FROM positions ORDER BY key");
+      if (old->Code != SQLITE_OK) return Fail(old->Code, why);
+      old_more = next_old();
+    }
+    next_fresh();
+    while ((have_fresh || old_more) && failure == SQLITE_OK) {
+      if (old_more && (!have_fresh || old_block[old_at].Key < fresh.Key ||
+                       (old_block[old_at].Key == fresh.Key && old_block[old_at].Move < fresh.Move))) {
+        emit(old_block[old_at++]);
+        old_more = next_old();
+      } else if (old_more && old_block[old_at].Key == fresh.Key && old_block[old_at].Move == fresh.Move) {
+        PositionEntry merged = old_block[old_at++];
+        MergeEntry(merged, fresh);
+        emit(merged);
+        old_more = next_old();
+        next_fresh();
+      } else {
+        emit(fresh);
+        next_fresh();
+      }
+    }
+    blocks.Flush(sink);
+    if (failure != SQLITE_OK) return Fail(failure, why);
+    old.reset();
+    summary_.Positions = blocks_entries;
+    if (existing && !Exec("DROP TABLE positions; ALTER TABLE positions_new RENAME TO positions", why)) {
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  sqlite3* db_;
+  std::string path_;
+  const IndexOptions& options_;
+  IndexSummary& summary_;
+  int64_t source_ = 0;
+  std::unique_ptr<Statement> insert_;
+  std::vector<RawEntry> buffer_;
+  std::vector<std::unique_ptr<Run>> runs_;
+};
+
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS sources(id INTEGER PRIMARY KEY, path TEXT NOT NULL UNIQUE, size INTEGER, "
+    "mtime INTEGER);"
+    "CREATE TABLE IF NOT EXISTS games(id INTEGER PRIMARY KEY, digest INTEGER NOT NULL UNIQUE, event TEXT, "
+    "site TEXT, date TEXT, round TEXT, white TEXT, black TEXT, result TEXT, white_elo TEXT, black_elo TEXT, "
+    "eco TEXT, fen TEXT, moves BLOB NOT NULL, plies INTEGER NOT NULL, source INTEGER NOT NULL REFERENCES "
+    "sources(id), offset INTEGER NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS positions(key INTEGER PRIMARY KEY, block BLOB NOT NULL);";
+
+// A file that SQLite made but a first run never filled (it was stopped):
+// no mark, no tables.
+bool Unmarked(sqlite3* db) {
+  sqlite3_stmt* s = nullptr;
+  if (sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_schema", -1, &s, nullptr) != SQLITE_OK)
+    return false;
+  const bool empty = sqlite3_step(s) == SQLITE_ROW && sqlite3_column_int(s, 0) == 0;
+  sqlite3_finalize(s);
+  return empty;
+}
+
+}  // namespace
+
+bool IndexFiles(const std::string& db_path, const std::vector<std::string>& files,
+                const IndexOptions& options, IndexSummary& summary, std::string& why) {
+  summary = IndexSummary{};
+  // Every file must open before the database is touched.
+  std::vector<uint64_t> sizes;
+  IndexProgress progress;
+  for (const std::string& file : files) {
+    std::error_code ec;
+    if (fs::is_directory(file, ec)) {
+      why = file + " is a directory, not a PGN file";
+      return false;
+    }
+    std::ifstream probe(file, std::ios::binary);
+    if (!probe) {
+      why = "cannot read " + file + (fs::exists(file, ec) ? "" : ": there is no such file");
+      return false;
+    }
+    const auto size = fs::file_size(file, ec);
+    sizes.push_back(ec ? 0 : size);
+    progress.TotalBytes += sizes.back();
+  }
+
+  std::error_code ec;
+  const bool fresh_file = !fs::exists(db_path, ec) || fs::file_size(db_path, ec) == 0;
+  if (!fresh_file) {
+    const std::string header = CheckHeader(db_path);
+    if (!header.empty() && header.find("is not a reference") != std::string::npos) {
+      // Not ours, unless it is the empty file of a first run that was stopped.
+      Connection probe;
+      if (sqlite3_open_v2(db_path.c_str(), &probe.Db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
+          !Unmarked(probe.Db)) {
+        why = header + "; it is left alone";
+        return false;
+      }
+    } else if (!header.empty()) {
+      why = header;
+      return false;
+    }
+  }
+  if (const fs::path parent = fs::path(db_path).parent_path(); !parent.empty()) {
+    fs::create_directories(parent, ec);
+    if (ec) {
+      why = "cannot make the folder " + parent.string() + ": " + ec.message();
+      return false;
+    }
+  }
+  Connection conn;
+  if (const int code =
+          sqlite3_open_v2(db_path.c_str(), &conn.Db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+      code != SQLITE_OK) {
+    why = SqliteWhy(conn.Db, db_path, code);
+    return false;
+  }
+  sqlite3_busy_timeout(conn.Db, 5000);
+  sqlite3_extended_result_codes(conn.Db, 1);
+  sqlite3_exec(conn.Db, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
+  Writer writer(conn.Db, db_path, options, summary);
+  // WAL outside the transaction (it cannot change inside one); everything else inside.
+  if (!writer.Exec("PRAGMA journal_mode = WAL", why) || !writer.Exec("BEGIN IMMEDIATE", why)) return false;
+  const std::string mark = "PRAGMA application_id = " + std::to_string(kApplicationId) +
+                           "; PRAGMA user_version = " + std::to_string(kSchemaVersion) + ";";
+  if (!writer.Exec(mark.c_str(), why) || !writer.Exec(kSchema, why) || !writer.Prepare(why)) return false;
+
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned threads = options.Threads != 0 ? options.Threads : std::max(1u, cores - 1);
+  const auto started = std::chrono::steady_clock::now();
+  uint64_t bytes_before = 0;
+  for (size_t f = 0; f < files.size(); ++f) {
+    const std::string& file = files[f];
+    if (!writer.Source(file, why)) return false;
+    std::ifstream in(file, std::ios::binary);
+    pgn::PgnGameSplitter splitter(in);
+    std::deque<std::future<std::vector<ParsedGame>>> pending;
+    auto take = [&]() -> bool {
+      const std::vector<ParsedGame> parsed = pending.front().get();
+      pending.pop_front();
+      for (const ParsedGame& g : parsed) {
+        if (!writer.Add(g, why)) return false;
+      }
+      progress.Games += parsed.size();
+      if (options.Progress) {
+        // The bytes of the games written, not of those read ahead.
+        if (!parsed.empty()) progress.Bytes = bytes_before + parsed.back().Offset;
+        progress.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        options.Progress(progress);
+      }
+      return true;
+    };
+    for (;;) {
+      std::vector<GameText> batch;
+      GameText g;
+      while (batch.size() < kBatchGames && splitter.Next(g.Text, g.Start)) {
+        g.Offset = splitter.StartOffset();
+        batch.push_back(std::move(g));
+        g = GameText{};
+      }
+      if (batch.empty()) break;
+      pending.push_back(std::async(std::launch::async, ParseBatch, std::move(batch), file, options.Plies));
+      if (pending.size() > threads * 2 && !take()) return false;
+    }
+    while (!pending.empty()) {
+      if (!take()) return false;
+    }
+    if (splitter.Failed()) {
+      why = "cannot read " + file + "; the database is left as it was";
+      return false;
+    }
+    bytes_before += sizes[f];
+  }
+  if (!writer.WritePositions(why)) return false;
+  if (!writer.Exec("COMMIT", why)) return false;
+  if (options.Progress) {
+    progress.Bytes = progress.TotalBytes;
+    progress.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    options.Progress(progress);
+  }
+  // The log back into the file. The file stays in WAL mode: a change of
+  // mode would rewrite its header, and readers during the next index need it.
+  sqlite3_exec(conn.Db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+  return true;
+}
+
+}  // namespace gambitry::database

@@ -1,0 +1,138 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "database/move_codes.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "rules/notation.h"
+
+namespace gambitry::database {
+namespace {
+
+std::string SquareName(int square) {
+  std::string name;
+  name += static_cast<char>('A' + square % 8);
+  name += static_cast<char>('1' + square / 8);
+  return name;
+}
+
+bool IsSquareMove(std::string_view word) {
+  // "E2-E4", "e2e4", "e7e8q", "E7-E8Q"
+  auto file = [](char c) { return (c >= 'a' && c <= 'h') || (c >= 'A' && c <= 'H'); };
+  auto rank = [](char c) { return c >= '1' && c <= '8'; };
+  if (word.size() >= 5 && file(word[0]) && rank(word[1]) && word[2] == '-' && file(word[3]) &&
+      rank(word[4])) {
+    return word.size() == 5 || word.size() == 6;
+  }
+  return word.size() >= 4 && word.size() <= 5 && file(word[0]) && rank(word[1]) && file(word[2]) &&
+         rank(word[3]);
+}
+
+}  // namespace
+
+uint16_t MoveCode(const chess::Move& move) {
+  return static_cast<uint16_t>(move.from | move.to << 6 | static_cast<int>(move.promotion) << 12);
+}
+
+void SortByCode(chess::MoveList& moves) {
+  std::sort(moves.moves.begin(), moves.moves.begin() + moves.count,
+            [](const chess::Move& a, const chess::Move& b) { return MoveCode(a) < MoveCode(b); });
+}
+
+void SortedMoves(const chess::Position& pos, chess::MoveList& out) {
+  pos.LegalMoves(out);
+  SortByCode(out);
+}
+
+int PlaceOf(const chess::MoveList& sorted, const chess::Move& move) {
+  const auto it = std::find(sorted.begin(), sorted.end(), move);
+  return it == sorted.end() ? -1 : static_cast<int>(it - sorted.begin());
+}
+
+bool EncodeLine(const chess::Position& start, const std::vector<chess::Move>& moves, std::string& out) {
+  out.clear();
+  chess::Position pos = start;
+  chess::MoveList legal;
+  for (const chess::Move& m : moves) {
+    SortedMoves(pos, legal);
+    const int place = PlaceOf(legal, m);
+    if (place < 0) return false;
+    out += static_cast<char>(place);
+    pos = pos.Play(m);
+  }
+  return true;
+}
+
+bool DecodeLine(const chess::Position& start, std::string_view bytes, std::vector<chess::Move>& out) {
+  out.clear();
+  chess::Position pos = start;
+  chess::MoveList legal;
+  for (char c : bytes) {
+    SortedMoves(pos, legal);
+    const int at = static_cast<unsigned char>(c);
+    if (at >= legal.count) return false;
+    const chess::Move m = legal.moves[static_cast<size_t>(at)];
+    out.push_back(m);
+    pos = pos.Play(m);
+  }
+  return true;
+}
+
+std::string SquareNotation(const chess::Move& move) {
+  return SquareName(move.from) + "-" + SquareName(move.to);
+}
+
+std::string PositionFromText(std::string_view text, chess::Position& out) {
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+  // A FEN has a placement of eight ranks.
+  if (std::count(text.begin(), text.end(), '/') == 7) {
+    std::string fen(text);
+    // Four fields are enough; the clocks default.
+    if (std::count(fen.begin(), fen.end(), ' ') == 3) fen += " 0 1";
+    chess::Position pos;
+    if (std::string why = chess::Position::FromFen(fen, pos); !why.empty()) return "bad FEN: " + why;
+    if (std::string why = pos.Validate(); !why.empty()) return "bad FEN: " + why;
+    out = pos;
+    return "";
+  }
+  chess::Position pos = chess::Position::Start();
+  size_t at = 0;
+  int ply = 0;
+  while (at < text.size()) {
+    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
+    size_t end = at;
+    while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end]))) ++end;
+    std::string_view word = text.substr(at, end - at);
+    at = end;
+    // Move numbers: "1.", "1...", "12.e4"
+    size_t digits = 0;
+    while (digits < word.size() && std::isdigit(static_cast<unsigned char>(word[digits]))) ++digits;
+    if (digits > 0 && digits < word.size() && word[digits] == '.') {
+      word.remove_prefix(digits);
+      while (!word.empty() && word.front() == '.') word.remove_prefix(1);
+    }
+    if (word.empty()) continue;
+    chess::Move move;
+    std::string why;
+    if (IsSquareMove(word)) {
+      std::string uci;
+      for (char c : word) {
+        if (c != '-') uci += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      }
+      why = chess::FromUci(pos, uci, move);
+    } else {
+      why = chess::FromSan(pos, word, move);
+    }
+    if (!why.empty()) {
+      return "move " + std::to_string(ply / 2 + 1) + (ply % 2 == 0 ? ". " : "... ") + std::string(word) +
+             " " + why;
+    }
+    pos = pos.Play(move);
+    ++ply;
+  }
+  out = pos;
+  return "";
+}
+
+}  // namespace gambitry::database

@@ -1,0 +1,131 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "database/position_blocks.h"
+
+#include <algorithm>
+
+namespace gambitry::database {
+namespace {
+
+void PutVarint(std::string& out, uint64_t v) {
+  while (v >= 0x80) {
+    out += static_cast<char>((v & 0x7F) | 0x80);
+    v >>= 7;
+  }
+  out += static_cast<char>(v);
+}
+
+bool GetVarint(std::string_view bytes, size_t& at, uint64_t& v) {
+  v = 0;
+  for (int shift = 0; shift < 64; shift += 7) {
+    if (at >= bytes.size()) return false;
+    const auto b = static_cast<unsigned char>(bytes[at++]);
+    v |= static_cast<uint64_t>(b & 0x7F) << shift;
+    if ((b & 0x80) == 0) return true;
+  }
+  return false;
+}
+
+bool Get32(std::string_view bytes, size_t& at, uint32_t& v) {
+  uint64_t wide = 0;
+  if (!GetVarint(bytes, at, wide) || wide > 0xFFFFFFFFull) return false;
+  v = static_cast<uint32_t>(wide);
+  return true;
+}
+
+// The results in two bits where every game had the same one (by far the
+// common case: most entries are one game's), else spelled out.
+enum Tag : uint32_t { kAllWhite = 0, kAllDraws = 1, kAllBlack = 2, kMixed = 3 };
+
+}  // namespace
+
+void MergeEntry(PositionEntry& into, const PositionEntry& other) {
+  into.Games += other.Games;
+  into.White += other.White;
+  into.Draws += other.Draws;
+  into.Black += other.Black;
+  std::vector<uint32_t> ids;
+  ids.reserve(into.GameIds.size() + other.GameIds.size());
+  std::merge(into.GameIds.begin(), into.GameIds.end(), other.GameIds.begin(), other.GameIds.end(),
+             std::back_inserter(ids));
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  if (ids.size() > kKeptGameIds) ids.resize(kKeptGameIds);
+  into.GameIds = std::move(ids);
+}
+
+void AppendEntry(std::string& out, const PositionEntry& e, uint64_t previous) {
+  PutVarint(out, e.Key - previous);
+  out += static_cast<char>(e.Move);
+  Tag tag = kMixed;
+  if (e.White == e.Games) {
+    tag = kAllWhite;
+  } else if (e.Draws == e.Games) {
+    tag = kAllDraws;
+  } else if (e.Black == e.Games) {
+    tag = kAllBlack;
+  }
+  PutVarint(out, static_cast<uint64_t>(e.Games) << 2 | tag);
+  if (tag == kMixed) {
+    PutVarint(out, e.White);
+    PutVarint(out, e.Draws);
+    PutVarint(out, e.Black);
+  }
+  // As many ids as the games, up to the kept ones: no count needed.
+  uint32_t last = 0;
+  for (uint32_t id : e.GameIds) {
+    PutVarint(out, id - last);
+    last = id;
+  }
+}
+
+std::string EncodeBlock(const std::vector<PositionEntry>& entries) {
+  std::string out;
+  uint64_t previous = entries.empty() ? 0 : entries.front().Key;
+  for (const PositionEntry& e : entries) {
+    AppendEntry(out, e, previous);
+    previous = e.Key;
+  }
+  return out;
+}
+
+bool DecodeBlock(std::string_view bytes, uint64_t first_key, std::vector<PositionEntry>& out) {
+  out.clear();
+  size_t at = 0;
+  uint64_t key = first_key;
+  // The entries run to the end of the block.
+  while (at < bytes.size()) {
+    PositionEntry e;
+    uint64_t delta = 0;
+    if (!GetVarint(bytes, at, delta)) return false;
+    if (out.empty() && delta != 0) return false;
+    key += delta;
+    e.Key = key;
+    if (at + 1 > bytes.size()) return false;
+    e.Move = static_cast<uint8_t>(bytes[at]);
+    at += 1;
+    uint64_t head = 0;
+    if (!GetVarint(bytes, at, head) || (head >> 2) > 0xFFFFFFFFull || (head >> 2) == 0) return false;
+    e.Games = static_cast<uint32_t>(head >> 2);
+    switch (static_cast<Tag>(head & 3)) {
+      case kAllWhite: e.White = e.Games; break;
+      case kAllDraws: e.Draws = e.Games; break;
+      case kAllBlack: e.Black = e.Games; break;
+      case kMixed:
+        if (!Get32(bytes, at, e.White) || !Get32(bytes, at, e.Draws) || !Get32(bytes, at, e.Black))
+          return false;
+        if (static_cast<uint64_t>(e.White) + e.Draws + e.Black > e.Games) return false;
+        break;
+    }
+    const size_t ids = std::min<size_t>(e.Games, kKeptGameIds);
+    uint32_t id = 0;
+    for (size_t k = 0; k < ids; ++k) {
+      uint32_t step = 0;
+      if (!Get32(bytes, at, step)) return false;
+      id += step;
+      e.GameIds.push_back(id);
+    }
+    out.push_back(std::move(e));
+  }
+  return !out.empty();
+}
+
+}  // namespace gambitry::database

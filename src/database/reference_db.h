@@ -1,0 +1,94 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The reference database: one SQLite file of games and of the positions of
+// their main lines, for the opening explorer. It is marked as ours with
+// SQLite's application_id and user_version, and a file without the mark, or
+// one SQLite cannot read, is refused before anything is read from it. The
+// explorer opens it read-only; only the index (indexer.h) writes.
+// docs/database.md describes the layout.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "rules/position.h"
+
+struct sqlite3;
+
+namespace gambitry::database {
+
+inline constexpr int32_t kApplicationId = 0x47616D62;  // "Gamb"
+inline constexpr int32_t kSchemaVersion = 1;
+
+// The database named by the environment or the default place:
+// GAMBITRY_DATABASE, else $XDG_DATA_HOME/gambitry/reference.db (XDG_DATA_HOME
+// being ~/.local/share when unset); "" when neither is known.
+std::string DefaultDatabasePath();
+
+// One move from the position and how it scored.
+struct MoveRow {
+  chess::Move Move;
+  uint32_t Games = 0;
+  uint32_t White = 0;
+  uint32_t Draws = 0;
+  uint32_t Black = 0;
+};
+
+struct GameRow {
+  int64_t Id = 0;
+  std::string Event, Site, Date, Round, White, Black, Result, WhiteElo, BlackElo, Eco;
+  std::string Fen;    // "" for the opening position
+  std::string Moves;  // the main line, one byte per ply (see move_codes.h)
+  int Plies = 0;
+  std::string Source;  // the file it was indexed from
+  int64_t Offset = 0;  // the byte where the game starts in it
+  int64_t SourceSize = -1;
+  int64_t SourceTime = -1;  // its modification time (seconds) when indexed
+};
+
+struct Explored {
+  uint64_t Total = 0;          // games through the position: its moves', and those that ended there
+  std::vector<MoveRow> Moves;  // most played first (ties in the order of their squares)
+};
+
+// The SQLite handle, closed with the object.
+struct Connection {
+  sqlite3* Db = nullptr;
+  Connection() = default;
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  ~Connection();
+};
+
+class ReferenceDatabase {
+ public:
+  // Opens an existing database read-only: false and why ("... is not a
+  // reference database", "... is damaged", "there is no database ...").
+  static std::unique_ptr<ReferenceDatabase> OpenReadOnly(const std::string& path, std::string& why);
+
+  const std::string& Path() const { return path_; }
+  // The games in it; false and why when the file cannot be read.
+  bool GameCount(int64_t& count, std::string& why);
+  bool Explore(const chess::Position& pos, Explored& out, std::string& why);
+  // Up to limit games through the position, oldest indexed first; total
+  // says how many the database counts (more than it lists when it keeps
+  // only the first of many).
+  bool Games(const chess::Position& pos, size_t limit, std::vector<GameRow>& out, std::string& why);
+  bool Game(int64_t id, GameRow& out, std::string& why);
+
+  sqlite3* Handle() { return conn_.Db; }
+
+ private:
+  std::string path_;
+  Connection conn_;
+};
+
+// Checks the file's header before SQLite reads it: "" when it is one of
+// ours, else why not.
+std::string CheckHeader(const std::string& path);
+
+// The words for a SQLite failure on the database at path.
+std::string SqliteWhy(sqlite3* db, const std::string& path, int code);
+
+}  // namespace gambitry::database

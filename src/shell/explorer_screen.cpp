@@ -1,0 +1,354 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The database is opened read-only once per visit and asked again after
+// each move. A move is played on the board screen itself, put back for the
+// moment of the drop, so that the pictures, the record, the move table and
+// every message are those of a drag; the text screen then shows the new
+// position.
+#include "shell/explorer_screen.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "charset/pc_charset.h"
+#include "database/explorer_text.h"
+#include "database/game_source.h"
+#include "database/move_codes.h"
+#include "database/reference_db.h"
+#include "display/build_move_table.h"
+#include "display/show_move.h"
+#include "engine/engine_position.h"
+#include "pgn/record_import.h"
+#include "platform/platform.h"
+#include "record/stepping.h"
+#include "shell/board_input.h"
+#include "shell/file_dialogs.h"
+#include "shell/panel.h"
+
+namespace gambitry {
+namespace {
+
+constexpr int kMovesColumn = 22;  // right of the diagram
+constexpr int kFirstMoveRow = 4;
+constexpr size_t kMostMoves = 9;
+constexpr int kGamesHeadRow = 15;
+constexpr size_t kGamesShown = 5;
+constexpr int kMessageRow = 22;
+constexpr int kKeysRow = 24;
+
+// Extended keys as WaitKey hands them over: code 0, then the scan code.
+constexpr std::string_view kUpKey{"\0H", 2};
+constexpr std::string_view kDownKey{"\0P", 2};
+
+// UTF-8 text in the PC's characters ("?" for what it lacks).
+std::string ToPc(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    const int code = UnicodeToPcCode(NextUtf8(text, i));
+    out += code < 0 ? '?' : static_cast<char>(code);
+  }
+  return out;
+}
+
+void Put(Platform& p, int row, int column, std::string text) {
+  const size_t width = static_cast<size_t>(kTextColumns - column + 1);
+  text.resize(width, ' ');
+  p.Locate(row, column);
+  p.Print(text);
+}
+
+// Words broken into rows of at most width characters.
+std::vector<std::string> Wrapped(const std::string& text, size_t width) {
+  std::vector<std::string> rows;
+  std::string row;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find(' ', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(at, end - at);
+    if (!row.empty() && row.size() + 1 + word.size() > width) {
+      rows.push_back(row);
+      row.clear();
+    }
+    // Appended piece by piece: GCC 12 takes a "+" of short strings here for an overlap.
+    if (!row.empty()) row += ' ';
+    row.append(word, 0, width);
+    at = end + 1;
+  }
+  if (!row.empty()) rows.push_back(row);
+  return rows;
+}
+
+bool IsCloseKey(const std::string& key) {
+  return key == "q" || key == "Q" || key == "\x1b";
+}
+
+class Explorer {
+ public:
+  Explorer(State& s, const ExplorerOptions& options) : s_(s), p_(s.P) {
+    const std::string path =
+        options.DatabasePath.empty() ? database::DefaultDatabasePath() : options.DatabasePath;
+    std::string why;
+    if (path.empty()) {
+      problem_ = "No reference database is known: set GAMBITRY_DATABASE, or HOME for the default place.";
+      return;
+    }
+    db_ = database::ReferenceDatabase::OpenReadOnly(path, why);
+    int64_t games = 0;
+    if (db_ && !db_->GameCount(games, why)) db_.reset();
+    if (db_ && games == 0) {
+      why = "the database " + path + " holds no games yet";
+      db_.reset();
+    }
+    if (!db_) {
+      why[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(why[0])));
+      problem_ = why + ". Games are added with: gambitry-pgn index FILE.pgn";
+    }
+  }
+
+  // The position on the board and what the database says of it.
+  void Load() {
+    found_ = database::Explored{};
+    games_.clear();
+    impossible_.clear();
+    const engine::EnginePosition position =
+        engine::PositionForEngine(s_.Pos.Board, s_.Pos.WhiteToMove, s_.Rec);
+    white_to_move_ = s_.Pos.WhiteToMove != 0;
+    if (!position.Impossible.empty() || !chess::Position::FromFen(position.Fen, pos_).empty()) {
+      impossible_ = position.Impossible.empty() ? "no position of standard chess" : position.Impossible;
+      fen_.clear();
+      return;
+    }
+    fen_ = position.Fen;
+    if (!db_) return;
+    std::string why;
+    if (!db_->Explore(pos_, found_, why) || !db_->Games(pos_, kGamesShown, games_, why)) {
+      problem_ = why;
+      db_.reset();
+      found_ = database::Explored{};
+      games_.clear();
+    }
+    if (found_.Moves.size() > kMostMoves) found_.Moves.resize(kMostMoves);
+    selected_ = std::min(selected_, Rows() - 1);
+  }
+
+  int Rows() const { return static_cast<int>(found_.Moves.size() + games_.size()); }
+
+  void Draw() {
+    Put(p_, 1, 1, "Opening explorer");
+    Put(p_, 1, 54, "Q or Esc: back to the board");
+    Put(p_, 2, 1, fen_.empty() ? "" : "FEN " + fen_);
+    Put(p_, 3, 1, "");
+    // The diagram: rank 8 at the top, upper case White.
+    for (int rank = 8; rank >= 1; --rank) {
+      std::string row(1, ' ');
+      row.append(std::to_string(rank)).append(1, ' ');
+      for (int file = 1; file <= 8; ++file) {
+        const Code c = s_.Pos.Board[static_cast<size_t>(SquareAt(rank, file))];
+        char letter = '.';
+        if (c.Colour() == 'W' || c.Colour() == 'B') {
+          letter = c.c[1] == 'P' ? 'P' : c.c[1];
+          if (c.Colour() == 'B') letter = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+        }
+        row += ' ';
+        row += letter;
+      }
+      Put(p_, 12 - rank, 1, row);
+    }
+    Put(p_, 12, 1, "    a b c d e f g h");
+    Put(p_, 13, 1, white_to_move_ ? " White to move" : " Black to move");
+    Put(p_, 14, 1, "");
+    // The moves, or why there are none, beside the diagram.
+    std::vector<std::string> right(10);
+    if (!impossible_.empty()) {
+      right = Wrapped(
+          "This position is not one of standard chess (" + impossible_ + "): the database has none of it.",
+          kTextColumns - kMovesColumn - 1);
+    } else if (!db_) {
+      right = Wrapped(problem_, kTextColumns - kMovesColumn - 1);
+    } else {
+      right[0] = "   " + database::MoveHeading();
+      for (size_t i = 0; i < found_.Moves.size(); ++i) {
+        right[i + 1] = std::to_string(i + 1) + "  " + database::MoveRowText(pos_, found_.Moves[i]);
+      }
+      if (found_.Total == 0) right[1] = "No game of the database reaches this position.";
+    }
+    right.resize(10);
+    for (size_t i = 0; i < right.size(); ++i) {
+      const int row = kFirstMoveRow - 1 + static_cast<int>(i);
+      const bool mark = i >= 1 && static_cast<int>(i) - 1 == selected_ && i - 1 < found_.Moves.size();
+      Put(p_, row, kMovesColumn - 1, (mark ? ">" : " ") + right[i]);
+    }
+    Put(p_, 13, kMovesColumn,
+        db_ && found_.Total > 0
+            ? std::to_string(found_.Total) + (found_.Total == 1 ? " game" : " games") + " in this position"
+            : "");
+    std::string head;
+    if (db_ && !games_.empty()) {
+      head = found_.Total > games_.size() ? "The first " + std::to_string(games_.size()) + " games"
+                                          : "The games";
+      head += " through this position (Enter opens one):";
+    }
+    Put(p_, kGamesHeadRow, 1, head);
+    for (size_t i = 0; i < kGamesShown; ++i) {
+      std::string text;
+      if (i < games_.size()) {
+        const bool mark = static_cast<int>(found_.Moves.size() + i) == selected_;
+        text = (mark ? "> " : "  ") + ToPc(database::GameRowText(games_[i], kTextColumns - 2));
+      }
+      Put(p_, kGamesHeadRow + 1 + static_cast<int>(i), 1, text);
+    }
+    Put(p_, 21, 1, "");
+    Put(p_, kMessageRow, 1, ToPc(message_));
+    Put(p_, 23, 1, "");
+    Put(p_, kKeysRow, 1,
+        db_ ? "1-9: play that move   B: back   Up, Down: choose a row   Enter: play it or open the game"
+            : "Q or Esc: back to the board");
+  }
+
+  // Runs until the board screen is to come back; false when a game was
+  // opened (the board screen shows it already).
+  bool Run(Screen& saved) {
+    Load();
+    Draw();
+    for (;;) {
+      const std::string key = p_.WaitKey();
+      if (IsCloseKey(key)) return true;
+      message_.clear();
+      if (!db_) continue;
+      const std::string upper =
+          key.size() == 1 ? std::string(1, static_cast<char>(std::toupper(key[0]))) : key;
+      if (key.size() == 1 && key[0] >= '1' && key[0] <= '9') {
+        const size_t n = static_cast<size_t>(key[0] - '1');
+        if (n < found_.Moves.size()) Play(saved, found_.Moves[n].Move);
+      } else if (upper == "B") {
+        // The move just made is withdrawn, as T withdraws a drop; a move
+        // that only followed the line (or none) is stepped back over, so
+        // nothing recorded is lost.
+        OnBoard(saved, [this] {
+          const AppendKind last = s_.Rec.LastAppend.Kind;
+          if (last == AppendKind::Appended || last == AppendKind::OpenedLine) {
+            TakeBack(s_);
+          } else {
+            StepBack(s_);
+          }
+        });
+      } else if (key == kUpKey) {
+        selected_ = selected_ <= 0 ? Rows() - 1 : selected_ - 1;
+      } else if (key == kDownKey) {
+        selected_ = selected_ + 1 >= Rows() ? 0 : selected_ + 1;
+      } else if (key == "\r" && selected_ >= 0 && selected_ < Rows()) {
+        const size_t row = static_cast<size_t>(selected_);
+        if (row < found_.Moves.size()) {
+          Play(saved, found_.Moves[row].Move);
+        } else if (Open(saved, games_[row - found_.Moves.size()])) {
+          return false;
+        }
+      } else {
+        continue;
+      }
+      Load();
+      Draw();
+    }
+  }
+
+ private:
+  // A step on the board screen as the panel takes it: the board screen
+  // back, the step, the main loop's table build and the panel's rows; then
+  // the board screen is kept again for the return.
+  template <typename Step>
+  void OnBoard(Screen& saved, Step step) {
+    Screen& screen = p_.screen();
+    screen.RestoreFrom(saved);
+    step();
+    BuildMoveTable(s_);
+    DrawPanel(s_);
+    saved = screen;
+    p_.TextScreen();
+  }
+
+  // As a drag carries the piece from its square onto the target and lets
+  // go there: through the board input's own drop.
+  void Play(Screen& saved, const chess::Move& move) {
+    const auto from = static_cast<int16_t>(SquareAt(move.from / 8 + 1, move.from % 8 + 1));
+    const auto to = static_cast<int16_t>(SquareAt(move.to / 8 + 1, move.to % 8 + 1));
+    bool stands = false;
+    OnBoard(saved, [&] {
+      BuildMoveTable(s_);  // as the main loop does before every poll
+      const Code dragged = s_.Pos.Board[static_cast<size_t>(from)];
+      const char target_colour = s_.Pos.Board[static_cast<size_t>(to)].Colour();
+      const Pixel target = SquareOrigin(to);
+      ShowMoveAt(s_, SquareOrigin(from), target, dragged, kFalse);
+      s_.Run.LastPointerX = target.x;
+      s_.Run.LastPointerY = target.y;
+      // The row names the new piece: the promotion prompt gets it as its key.
+      if (move.promotion != chess::kNoKind && !p_.keys().Pending()) {
+        p_.keys().Push(std::string(1, " PNBRQK"[move.promotion]));
+      }
+      stands = DropPiece(s_, target, dragged, target_colour, from, to).Stands;
+      ShowLineAndNodeRows(s_);
+    });
+    if (!stands) message_ = "The board did not take " + database::SquareNotation(move) + ".";
+  }
+
+  // The game as a new study, the game on the board kept first when changed.
+  bool Open(Screen& saved, const database::GameRow& row) {
+    pgn::PgnGame game;
+    const bool from_file = database::ReadSourceGame(row, game);
+    if (!from_file) game = database::StoredGame(row);
+    auto imported = std::make_unique<pgn::ImportedGame>();
+    pgn::ImportError error;
+    if (!pgn::PgnToRecord(game, *imported, error)) {
+      message_ = "This game cannot be opened as a study: " + error.Message + ".";
+      return false;
+    }
+    // As a load does: the changed game is kept as the UNSAVED pair first,
+    // and when it cannot be, nothing else takes its place.
+    if (RecordChanged(s_) && WriteUnsavedPair(s_) != 0) {
+      s_.Errors.ClearFileFlags();
+      message_ = "The game on the board could not be kept as UNSAVED: nothing was opened.";
+      return false;
+    }
+    p_.screen().RestoreFrom(saved);
+    InstallGame(s_, imported->Rec, "");
+    return true;
+  }
+
+  State& s_;
+  Platform& p_;
+  std::unique_ptr<database::ReferenceDatabase> db_;
+  std::string problem_;
+  chess::Position pos_;
+  std::string fen_;
+  std::string impossible_;
+  bool white_to_move_ = true;
+  database::Explored found_;
+  std::vector<database::GameRow> games_;
+  int selected_ = -1;
+  std::string message_;
+};
+
+}  // namespace
+
+void ShowExplorerScreen(State& s) {
+  ShowExplorerScreen(s, ExplorerOptions{});
+}
+
+void ShowExplorerScreen(State& s, const ExplorerOptions& options) {
+  Platform& p = s.P;
+  // Everything the board screen holds comes back at the end as it was:
+  // pixels, text grid, cursor, colours, view.
+  Screen& screen = p.screen();
+  Screen saved = screen;
+  p.TextScreen();
+  Explorer explorer(s, options);
+  if (explorer.Run(saved)) screen.RestoreFrom(saved);
+}
+
+void DrawExplorerOnce(State& s, const ExplorerOptions& options) {
+  Explorer explorer(s, options);
+  explorer.Load();
+  explorer.Draw();
+}
+
+}  // namespace gambitry

@@ -1,0 +1,570 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The reference database: counts of a small hand-made file, indexing again,
+// sorted runs and merges against a plain count, an interrupted index, and
+// files that are not ours or are damaged.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+
+#include "database/indexer.h"
+#include "database/move_codes.h"
+#include "database/position_blocks.h"
+#include "database/reference_db.h"
+#include "rules/notation.h"
+#include "rules/zobrist.h"
+#include "support/machine.h"
+
+namespace gambitry::database {
+namespace {
+
+namespace fs = std::filesystem;
+using gambitry::testing::TempDir;
+
+// Two games that transpose (1.e4 e5 2.Nf3 Nc6 and 1.Nf3 Nc6 2.e4 e5), the
+// first of them twice, a game with a variation, a set-up game, and a game
+// with an illegal move.
+constexpr const char* kSmallPgn =
+    "[Event \"Trans\"]\r\n[White \"A\"]\r\n[Black \"B\"]\r\n[Result \"1-0\"]\r\n\r\n1. e4 e5 2. Nf3 Nc6 "
+    "1-0\r\n\r\n"
+    "[Event \"Trans\"]\n[White \"C\"]\n[Black \"D\"]\n[Result \"0-1\"]\n\n1. Nf3 Nc6 2. e4 e5 0-1\n\n"
+    "[Event \"Trans\"]\r\n[White \"A\"]\r\n[Black \"B\"]\r\n[Result \"1-0\"]\r\n\r\n1. e4 e5 2. Nf3 Nc6 "
+    "1-0\r\n\r\n"
+    "[Event \"Var\"]\n[White \"E\"]\n[Black \"F\"]\n[Site \"Z\xfcrich\"]\n[Result \"1/2-1/2\"]\n\n"
+    "1. e4 (1. d4 d5 2. c4) 1... c5 {a comment} 1/2-1/2\n\n"
+    "[Event \"Setup\"]\n[White \"G\"]\n[Black \"H\"]\n[SetUp \"1\"]\n[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - - 0 "
+    "1\"]\n"
+    "[Result \"1-0\"]\n\n1. e4 Kd7 1-0\n\n"
+    "[Event \"Bad\"]\n[White \"I\"]\n[Black \"J\"]\n[Result \"*\"]\n\n1. e4 e4 *\n";
+
+void Write(const fs::path& p, const std::string& text) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+std::string Read(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+chess::Position At(const std::string& moves) {
+  chess::Position pos;
+  EXPECT_EQ(PositionFromText(moves, pos), "") << moves;
+  return pos;
+}
+
+// "e4 2 1/1/0" per move, most played first, then "total N".
+std::string Summary(ReferenceDatabase& db, const chess::Position& pos) {
+  Explored found;
+  std::string why;
+  EXPECT_TRUE(db.Explore(pos, found, why)) << why;
+  std::string text;
+  for (const MoveRow& r : found.Moves) {
+    text += chess::ToSan(pos, r.Move) + " " + std::to_string(r.Games) + " " + std::to_string(r.White) + "/" +
+            std::to_string(r.Draws) + "/" + std::to_string(r.Black) + ", ";
+  }
+  return text + "total " + std::to_string(found.Total);
+}
+
+std::unique_ptr<ReferenceDatabase> Open(const fs::path& p) {
+  std::string why;
+  auto db = ReferenceDatabase::OpenReadOnly(p.string(), why);
+  EXPECT_TRUE(db) << why;
+  return db;
+}
+
+IndexSummary Index(const fs::path& db, const std::vector<fs::path>& files, IndexOptions options = {}) {
+  IndexSummary summary;
+  std::string why;
+  std::vector<std::string> names;
+  for (const fs::path& f : files) names.push_back(f.string());
+  EXPECT_TRUE(IndexFiles(db.string(), names, options, summary, why)) << why;
+  return summary;
+}
+
+TEST(Database, CountsOfASmallFile) {
+  TempDir dir;
+  const fs::path pgn = dir.path() / "small.pgn";
+  const fs::path db = dir.path() / "ref.db";
+  Write(pgn, kSmallPgn);
+  const IndexSummary s = Index(db, {pgn});
+  EXPECT_EQ(s.Added, 4u);
+  EXPECT_EQ(s.Duplicates, 1u);
+  EXPECT_EQ(s.Refused, 1u);
+  EXPECT_EQ(s.Reasons.at("with an illegal move"), 1u);
+  ASSERT_EQ(s.Refusals.size(), 1u);
+  EXPECT_NE(s.Refusals[0].find("small.pgn:"), std::string::npos);
+
+  auto ref = Open(db);
+  ASSERT_TRUE(ref);
+  const struct {
+    const char* moves;
+    const char* expected;
+  } cases[] = {
+      // The variation's 1.d4 is not counted; the set-up game is not here.
+      {"", "e4 2 1/1/0, Nf3 1 0/0/1, total 3"},
+      {"e4", "c5 1 0/1/0, e5 1 1/0/0, total 2"},
+      {"e4 c5", "total 1"},
+      {"d4", "total 0"},
+      // The transposition meets: both games end in the same position.
+      {"e4 e5 Nf3 Nc6", "total 2"},
+      {"Nf3 Nc6 e4 e5", "total 2"},
+      {"Nf3 Nc6", "e4 1 0/0/1, total 1"},
+      // The set-up game from its FEN.
+      {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", "e4 1 1/0/0, total 1"},
+      {"4k3/8/8/8/4P3/8/8/4K3 b - -", "Kd7 1 1/0/0, total 1"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Summary(*ref, At(c.moves)), c.expected) << c.moves;
+
+  std::vector<GameRow> games;
+  std::string why;
+  ASSERT_TRUE(ref->Games(At("Nf3 Nc6 e4 e5"), 10, games, why)) << why;
+  ASSERT_EQ(games.size(), 2u);
+  EXPECT_EQ(games[0].White, "A");
+  EXPECT_EQ(games[1].White, "C");
+  EXPECT_EQ(games[1].Result, "0-1");
+  // The offset is where the game's text starts in the file.
+  EXPECT_EQ(Read(pgn).substr(static_cast<size_t>(games[1].Offset), 16), "[Event \"Trans\"]\n");
+  EXPECT_EQ(fs::path(games[1].Source).filename(), "small.pgn");
+  ASSERT_TRUE(ref->Games(At("e4 c5"), 10, games, why)) << why;
+  ASSERT_EQ(games.size(), 1u);
+  EXPECT_EQ(games[0].Site, "Z\u00fcrich");  // Latin-1 read as such, kept as UTF-8
+  std::vector<chess::Move> line;
+  ASSERT_TRUE(DecodeLine(chess::Position::Start(), games[0].Moves, line));
+  EXPECT_EQ(line.size(), 2u);  // the main line only
+  ASSERT_TRUE(ref->Games(At("4k3/8/8/8/8/8/4P3/4K3 w - -"), 10, games, why)) << why;
+  ASSERT_EQ(games.size(), 1u);
+  EXPECT_EQ(games[0].Fen, "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
+}
+
+TEST(Database, OffsetsNameWhereEachGameStarts) {
+  // A byte order mark, CR/LF, CR alone and Latin-1 before the games.
+  const std::string files[] = {
+      "\xEF\xBB\xBF[Event \"A\"]\r\n\r\n1. e4 *\r\n\r\n[Event \"B\"]\r\n\r\n1. d4 *\r\n",
+      "[Event \"A\"]\r[Site \"M\xfcnchen\"]\r\r1. e4 *\r\r[Event \"B\"]\r\r1. d4 *\r",
+      "{a comment first}\n[Event \"A\"]\n\n1. e4 *\n\n\n\n   [Event \"B\"]\n\n1. d4 *\n",
+  };
+  for (const std::string& text : files) {
+    TempDir dir;
+    const fs::path pgn = dir.path() / "g.pgn";
+    Write(pgn, text);
+    Index(dir.path() / "ref.db", {pgn});
+    auto ref = Open(dir.path() / "ref.db");
+    ASSERT_TRUE(ref);
+    for (const char* moves : {"e4", "d4"}) {
+      std::vector<GameRow> games;
+      std::string why;
+      ASSERT_TRUE(ref->Games(At(moves), 5, games, why)) << why;
+      ASSERT_EQ(games.size(), 1u) << moves;
+      const std::string at = text.substr(static_cast<size_t>(games[0].Offset));
+      EXPECT_EQ(at.rfind(std::string(moves) == "e4" && text[0] == '{' ? "{a comment" : "[Event", 0), 0u)
+          << moves << ": " << at.substr(0, 20);
+    }
+  }
+}
+
+TEST(Database, IndexingAgainAddsNothing) {
+  TempDir dir;
+  const fs::path pgn = dir.path() / "small.pgn";
+  const fs::path db = dir.path() / "ref.db";
+  Write(pgn, kSmallPgn);
+  Index(db, {pgn});
+  const IndexSummary again = Index(db, {pgn});
+  EXPECT_EQ(again.Added, 0u);
+  EXPECT_EQ(again.Duplicates, 5u);
+  auto ref = Open(db);
+  ASSERT_TRUE(ref);
+  EXPECT_EQ(Summary(*ref, At("")), "e4 2 1/1/0, Nf3 1 0/0/1, total 3");
+  int64_t count = 0;
+  std::string why;
+  ASSERT_TRUE(ref->GameCount(count, why));
+  EXPECT_EQ(count, 4);
+}
+
+TEST(Database, PliesLimitTheIndexedPositions) {
+  TempDir dir;
+  const fs::path pgn = dir.path() / "small.pgn";
+  const fs::path db = dir.path() / "ref.db";
+  Write(pgn, kSmallPgn);
+  IndexOptions options;
+  options.Plies = 1;
+  Index(db, {pgn}, options);
+  auto ref = Open(db);
+  ASSERT_TRUE(ref);
+  EXPECT_EQ(Summary(*ref, At("e4")), "c5 1 0/1/0, e5 1 1/0/0, total 2");
+  EXPECT_EQ(Summary(*ref, At("e4 e5")), "total 0");
+}
+
+// Random legal games from a few openings that transpose.
+std::string RandomGames(int count, uint32_t seed,
+                        std::map<std::pair<uint64_t, uint8_t>, std::array<int, 4>>* tally, int plies) {
+  std::mt19937 random(seed);
+  const char* openings[] = {"e4 e5 Nf3 Nc6", "Nf3 Nc6 e4 e5", "d4 Nf6 c4 e6", "c4 e6 d4 Nf6", ""};
+  const char* results[] = {"1-0", "1/2-1/2", "0-1", "*"};
+  std::ostringstream out;
+  for (int g = 0; g < count; ++g) {
+    chess::Position pos = chess::Position::Start();
+    const std::string opening = openings[random() % 5];
+    const int result = static_cast<int>(random() % 4);
+    out << "[Event \"R\"]\n[Round \"" << g << "\"]\n[Result \"" << results[result] << "\"]\n\n";
+    std::istringstream words(opening);
+    std::string word;
+    std::vector<chess::Move> line;
+    while (words >> word) {
+      chess::Move m;
+      EXPECT_EQ(chess::FromSan(pos, word, m), "");
+      line.push_back(m);
+      pos = pos.Play(m);
+    }
+    const int length = 4 + static_cast<int>(random() % 30);
+    for (int i = 0; i < length; ++i) {
+      chess::MoveList moves;
+      pos.LegalMoves(moves);
+      if (moves.count == 0) break;
+      const chess::Move m = moves.moves[random() % static_cast<unsigned>(moves.count)];
+      line.push_back(m);
+      pos = pos.Play(m);
+    }
+    pos = chess::Position::Start();
+    std::set<std::pair<uint64_t, uint8_t>> seen;
+    for (size_t i = 0; i <= line.size(); ++i) {
+      const bool ended = i == line.size();
+      if (tally != nullptr && static_cast<int>(i) <= plies) {
+        chess::MoveList sorted;
+        SortedMoves(pos, sorted);
+        const auto entry = std::make_pair(
+            chess::ZobristKey(pos), ended ? kGameEnded : static_cast<uint8_t>(PlaceOf(sorted, line[i])));
+        if (seen.insert(entry).second) ++(*tally)[entry][static_cast<size_t>(result)];
+      }
+      if (ended) break;
+      if (i % 2 == 0) out << (i / 2 + 1) << ". ";
+      out << chess::ToSan(pos, line[i]) << " ";
+      pos = pos.Play(line[i]);
+    }
+    out << results[result] << "\n\n";
+  }
+  return out.str();
+}
+
+// Every (position, move) the tally knows against what the database says.
+void ExpectTally(const fs::path& db,
+                 const std::map<std::pair<uint64_t, uint8_t>, std::array<int, 4>>& tally) {
+  Connection conn;
+  ASSERT_EQ(sqlite3_open_v2(db.c_str(), &conn.Db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* s = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(conn.Db, "SELECT key, block FROM positions ORDER BY key", -1, &s, nullptr),
+            SQLITE_OK);
+  std::map<std::pair<uint64_t, uint8_t>, std::array<int, 4>> stored;
+  int blocks = 0;
+  uint64_t last = 0;
+  while (sqlite3_step(s) == SQLITE_ROW) {
+    ++blocks;
+    std::vector<PositionEntry> entries;
+    const std::string bytes(static_cast<const char*>(sqlite3_column_blob(s, 1)),
+                            static_cast<size_t>(sqlite3_column_bytes(s, 1)));
+    ASSERT_TRUE(DecodeBlock(bytes, ZobristOf(sqlite3_column_int64(s, 0)), entries));
+    for (const PositionEntry& e : entries) {
+      EXPECT_GE(e.Key, last);  // sorted across blocks
+      last = e.Key;
+      const int none = static_cast<int>(e.Games - e.White - e.Draws - e.Black);
+      stored[{e.Key, e.Move}] = {static_cast<int>(e.White), static_cast<int>(e.Draws),
+                                 static_cast<int>(e.Black), none};
+      EXPECT_EQ(e.GameIds.size(), std::min<size_t>(e.Games, kKeptGameIds));
+    }
+  }
+  sqlite3_finalize(s);
+  EXPECT_GT(blocks, 1);
+  EXPECT_EQ(stored, tally);
+}
+
+TEST(Database, SortedRunsAndMergesCountAsAPlainTally) {
+  TempDir dir;
+  std::map<std::pair<uint64_t, uint8_t>, std::array<int, 4>> tally;
+  const fs::path first = dir.path() / "first.pgn";
+  const fs::path second = dir.path() / "second.pgn";
+  Write(first, RandomGames(300, 1, &tally, 60));
+  Write(second, RandomGames(200, 2, &tally, 60));
+  // In memory at once; in runs of 97 entries; the second file into a database that has the first.
+  const fs::path whole = dir.path() / "whole.db";
+  Index(whole, {first, second});
+  ExpectTally(whole, tally);
+  IndexOptions runs;
+  runs.RunEntries = 97;
+  runs.Threads = 3;
+  const fs::path in_runs = dir.path() / "runs.db";
+  Index(in_runs, {first, second}, runs);
+  ExpectTally(in_runs, tally);
+  const fs::path merged = dir.path() / "merged.db";
+  Index(merged, {first}, runs);
+  const IndexSummary s = Index(merged, {second});
+  EXPECT_EQ(s.Added, 200u);
+  ExpectTally(merged, tally);
+}
+
+TEST(Database, BlocksReadBackAndRefuseWrongBytes) {
+  std::vector<PositionEntry> entries(4);
+  entries[0] = {10, 3, 1, 1, 0, 0, {7}};
+  entries[1] = {10, 17, 3, 0, 3, 0, {1, 2, 9}};
+  entries[2] = {5000000000ull, 0, 20, 5, 6, 7, {}};
+  for (uint32_t i = 0; i < kKeptGameIds; ++i) entries[2].GameIds.push_back(100 + i * 1000);
+  entries[3] = {~0ull, kGameEnded, 2, 0, 0, 0, {3, 4}};  // two games without a result
+  const std::string bytes = EncodeBlock(entries);
+  std::vector<PositionEntry> back;
+  ASSERT_TRUE(DecodeBlock(bytes, 10, back));
+  ASSERT_EQ(back.size(), entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) {
+    EXPECT_EQ(back[i].Key, entries[i].Key);
+    EXPECT_EQ(back[i].Move, entries[i].Move);
+    EXPECT_EQ(back[i].Games, entries[i].Games);
+    EXPECT_EQ(back[i].White, entries[i].White);
+    EXPECT_EQ(back[i].Draws, entries[i].Draws);
+    EXPECT_EQ(back[i].Black, entries[i].Black);
+    EXPECT_EQ(back[i].GameIds, entries[i].GameIds);
+  }
+  EXPECT_FALSE(DecodeBlock(bytes.substr(0, bytes.size() - 1), 10, back));
+  EXPECT_FALSE(DecodeBlock(bytes + "x", 10, back));
+  EXPECT_FALSE(DecodeBlock("\xff\xff\xff", 10, back));
+  EXPECT_FALSE(DecodeBlock("", 10, back));
+
+  PositionEntry a{1, 2, 2, 1, 1, 0, {5, 8}};
+  const PositionEntry b{1, 2, 12, 0, 0, 12, {1, 2, 3, 4, 6, 7, 9, 10, 11, 12, 13, 14}};
+  MergeEntry(a, b);
+  EXPECT_EQ(a.Games, 14u);
+  EXPECT_EQ(a.Black, 12u);
+  EXPECT_EQ(a.GameIds, (std::vector<uint32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+}
+
+TEST(Database, AnIndexKilledOnTheWayLeavesTheDatabaseAsItWas) {
+  TempDir dir;
+  const fs::path first = dir.path() / "first.pgn";
+  const fs::path second = dir.path() / "second.pgn";
+  const fs::path db = dir.path() / "ref.db";
+  Write(first, kSmallPgn);
+  Write(second, RandomGames(2000, 3, nullptr, 60));
+  Index(db, {first});
+  const std::string before = Read(db);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    IndexOptions options;
+    options.RunEntries = 5000;  // runs on the temporary file too
+    options.Progress = [](const IndexProgress& p) {
+      if (p.Games >= 1200) raise(SIGKILL);
+    };
+    IndexSummary summary;
+    std::string why;
+    IndexFiles(db.string(), {second.string()}, options, summary, why);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGKILL);
+  EXPECT_EQ(Read(db), before);
+  auto ref = Open(db);
+  ASSERT_TRUE(ref);
+  int64_t count = 0;
+  std::string why;
+  ASSERT_TRUE(ref->GameCount(count, why)) << why;
+  EXPECT_EQ(count, 4);
+  EXPECT_EQ(Summary(*ref, At("")), "e4 2 1/1/0, Nf3 1 0/0/1, total 3");
+  ref.reset();
+  // And the next index goes through.
+  const IndexSummary s = Index(db, {second});
+  EXPECT_EQ(s.Added, 2000u);
+}
+
+TEST(Database, AnIndexOnAFullDiskFailsAndLeavesTheDatabaseAsItWas) {
+  TempDir dir;
+  const fs::path first = dir.path() / "first.pgn";
+  const fs::path second = dir.path() / "second.pgn";
+  const fs::path db = dir.path() / "ref.db";
+  Write(first, kSmallPgn);
+  Write(second, RandomGames(2000, 5, nullptr, 60));
+  Index(db, {first});
+  const std::string before = Read(db);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // No file of this process may grow past 200 KB: the disk is full for it.
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{200 * 1024, 200 * 1024};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    IndexSummary summary;
+    std::string why;
+    const bool done = IndexFiles(db.string(), {second.string()}, {}, summary, why);
+    // (Past the limit a write fails with EFBIG, where a full disk gives ENOSPC.)
+    const bool said = why.find("is left as it was") != std::string::npos;
+    _exit(!done && said ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the index did not fail with a message of a full disk";
+  EXPECT_EQ(Read(db), before);
+  auto ref = Open(db);
+  ASSERT_TRUE(ref);
+  EXPECT_EQ(Summary(*ref, At("")), "e4 2 1/1/0, Nf3 1 0/0/1, total 3");
+}
+
+TEST(Database, ReadersSeeTheOldStateWhileAnIndexRunsAndTheNewAfter) {
+  TempDir dir;
+  const fs::path first = dir.path() / "first.pgn";
+  const fs::path second = dir.path() / "second.pgn";
+  const fs::path db = dir.path() / "ref.db";
+  Write(first, kSmallPgn);
+  Write(second, RandomGames(600, 4, nullptr, 60));
+  Index(db, {first});
+  IndexOptions options;
+  std::vector<int64_t> seen;
+  std::vector<std::string> moves;
+  options.Progress = [&](const IndexProgress&) {
+    // Another reader, after each batch of the run and once at its end.
+    auto reader = Open(db);
+    ASSERT_TRUE(reader);
+    int64_t count = 0;
+    std::string why;
+    ASSERT_TRUE(reader->GameCount(count, why)) << why;
+    seen.push_back(count);
+    moves.push_back(Summary(*reader, At("")));
+  };
+  Index(db, {second}, options);
+  ASSERT_GE(seen.size(), 3u);
+  // Before the commit, the old state whole; after it, the new.
+  for (size_t i = 0; i + 1 < seen.size(); ++i) {
+    EXPECT_EQ(seen[i], 4) << i;
+    EXPECT_EQ(moves[i], "e4 2 1/1/0, Nf3 1 0/0/1, total 3") << i;
+  }
+  EXPECT_EQ(seen.back(), 604);
+  auto after = Open(db);
+  ASSERT_TRUE(after);
+  int64_t count = 0;
+  std::string why;
+  ASSERT_TRUE(after->GameCount(count, why)) << why;
+  EXPECT_EQ(count, 604);
+}
+
+TEST(Database, ForeignAndDamagedFilesAreRefused) {
+  TempDir dir;
+  const fs::path pgn = dir.path() / "small.pgn";
+  Write(pgn, kSmallPgn);
+  const fs::path good = dir.path() / "good.db";
+  Index(good, {pgn});
+  const std::string bytes = Read(good);
+
+  const fs::path other = dir.path() / "other.db";  // somebody else's SQLite file
+  {
+    Connection conn;
+    ASSERT_EQ(sqlite3_open(other.c_str(), &conn.Db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(conn.Db, "CREATE TABLE t(x); INSERT INTO t VALUES(1)", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+  }
+  const fs::path text = dir.path() / "notes.db";
+  Write(text, "these are my notes, not a database\n");
+  const fs::path empty = dir.path() / "empty.db";
+  Write(empty, "");
+  const fs::path cut = dir.path() / "cut.db";
+  Write(cut, bytes.substr(0, bytes.size() / 2));
+  const fs::path header_only = dir.path() / "header.db";
+  Write(header_only, bytes.substr(0, 60));
+  const fs::path scrambled = dir.path() / "scrambled.db";
+  std::string mixed = bytes;
+  for (size_t i = 4096; i < mixed.size(); ++i) mixed[i] = static_cast<char>(i * 7 + 3);
+  Write(scrambled, mixed);
+  const fs::path version = dir.path() / "version.db";
+  std::string later = bytes;
+  later[63] = 9;  // user_version 9
+  Write(version, later);
+
+  const struct {
+    fs::path file;
+    const char* why;
+  } cases[] = {
+      {dir.path() / "missing.db", "there is no database"},
+      {other, "is not a reference database"},
+      {text, "is not a reference database"},
+      {empty, "is empty"},
+      {cut, "is damaged"},
+      {header_only, "is damaged"},
+      {scrambled, "is damaged"},
+      {version, "is of another version"},
+  };
+  for (const auto& c : cases) {
+    std::string why;
+    auto db = ReferenceDatabase::OpenReadOnly(c.file.string(), why);
+    if (db) {
+      // Some damage shows only when the pages are read.
+      Explored found;
+      int64_t count = 0;
+      const bool read =
+          db->GameCount(count, why) && db->Explore(At(""), found, why) && db->Explore(At("e4"), found, why);
+      EXPECT_FALSE(read) << c.file;
+    }
+    EXPECT_NE(why.find(c.why), std::string::npos) << c.file << ": " << why;
+    const std::string before = fs::exists(c.file) ? Read(c.file) : "";
+    // Index refuses what is not ours and leaves it alone.
+    if (c.file == other || c.file == text) {
+      IndexSummary summary;
+      EXPECT_FALSE(IndexFiles(c.file.string(), {pgn.string()}, {}, summary, why)) << c.file;
+      EXPECT_NE(why.find("is not a reference database"), std::string::npos) << why;
+      EXPECT_EQ(Read(c.file), before);
+    }
+  }
+}
+
+TEST(Database, PositionsFromText) {
+  const struct {
+    const char* text;
+    const char* fen_or_why;
+  } cases[] = {
+      {"", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"},
+      {"e4 e5 Nf3", "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2"},
+      {"1. e4 e5 2. Nf3", "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2"},
+      {"E2-E4 E7-E5 g1f3", "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2"},
+      {"1.e4 1...e5", "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2"},
+      {"4k3/8/8/8/8/8/4P3/4K3 w - -", "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1"},
+      {"e4 e4", "move 1... e4 is not a legal move here"},
+      {"e4 E2-E4", "move 1... E2-E4 is not a legal move here"},
+      {"Nf3 Qxx", "move 1... Qxx is not a move"},
+      {"4k3/8/8/8/8/8/4P3/4K3 x - - 0 1", "bad FEN: "},
+      {"8/8/8/8/8/8/8/8 w - - 0 1", "bad FEN: "},
+  };
+  for (const auto& c : cases) {
+    chess::Position pos;
+    const std::string why = PositionFromText(c.text, pos);
+    if (why.empty()) {
+      EXPECT_EQ(pos.ToFen(), c.fen_or_why) << c.text;
+    } else {
+      EXPECT_EQ(why.rfind(c.fen_or_why, 0), 0u) << c.text << ": " << why;
+    }
+  }
+}
+
+TEST(Database, MainLinesReadBackThroughTheirCodes) {
+  chess::Position pos = chess::Position::Start();
+  std::vector<chess::Move> line;
+  for (const char* san : {"e4", "d5", "exd5", "c6", "dxc6", "Qb6", "cxb7", "Bd7", "bxa8=N"}) {
+    chess::Move m;
+    ASSERT_EQ(chess::FromSan(pos, san, m), "") << san;
+    line.push_back(m);
+    pos = pos.Play(m);
+  }
+  std::string bytes;
+  ASSERT_TRUE(EncodeLine(chess::Position::Start(), line, bytes));
+  EXPECT_EQ(bytes.size(), line.size());
+  std::vector<chess::Move> back;
+  ASSERT_TRUE(DecodeLine(chess::Position::Start(), bytes, back));
+  EXPECT_EQ(back, line);
+  EXPECT_FALSE(DecodeLine(chess::Position::Start(), std::string(1, '\x60'), back));
+}
+
+}  // namespace
+}  // namespace gambitry::database

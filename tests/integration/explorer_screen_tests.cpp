@@ -1,0 +1,253 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The explorer screen in whole headless sessions: what it shows, a digit
+// playing its move exactly as a drag does, B, the rows chosen with the
+// arrows, a game opened as a new study, the board screen given back exactly,
+// and a missing or damaged database told in words.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "database/indexer.h"
+#include "rules/board.h"
+#include "session.h"
+
+namespace gambitry {
+namespace {
+
+using testing::M;
+using testing::RowText;
+using testing::Session;
+using testing::Sq;
+
+namespace fs = std::filesystem;
+
+// Two games that transpose, and a game whose 1.e4 has a variation and a comment.
+constexpr const char* kGames =
+    "[Event \"Trans\"]\n[White \"Alpha\"]\n[Black \"Beta\"]\n[Result \"1-0\"]\n\n1. e4 e5 2. Nf3 Nc6 1-0\n\n"
+    "[Event \"Trans\"]\n[White \"Gamma\"]\n[Black \"Delta\"]\n[Result \"0-1\"]\n\n1. Nf3 Nc6 2. e4 e5 0-1\n\n"
+    "[Event \"Var\"]\n[White \"Epsilon\"]\n[Black \"Zeta\"]\n[Result \"1/2-1/2\"]\n\n"
+    "1. e4 (1. d4 d5 2. c4) 1... c5 {the Sicilian} 2. Nf3 1/2-1/2\n";
+
+// The database of kGames in the session's folder, named by the environment.
+struct ExplorerSession : Session {
+  explicit ExplorerSession(bool with_games = true) {
+    db = dir.path() / "reference.db";
+    pgn = dir.path() / "games.pgn";
+    if (with_games) {
+      std::ofstream(pgn) << kGames;
+      database::IndexSummary summary;
+      std::string why;
+      EXPECT_TRUE(database::IndexFiles(db.string(), {pgn.string()}, {}, summary, why)) << why;
+    }
+    setenv("GAMBITRY_DATABASE", db.c_str(), 1);
+  }
+  ~ExplorerSession() { unsetenv("GAMBITRY_DATABASE"); }
+  std::vector<std::string> Rows() const {
+    std::vector<std::string> rows;
+    for (int r = 1; r <= 24; ++r) {
+      std::string text = RowText(platform, r);
+      while (!text.empty() && text.back() == ' ') text.pop_back();
+      rows.push_back(text);
+    }
+    return rows;
+  }
+  // Notes the text screen at this point of the script.
+  void NoteRows(std::vector<std::string>& out) {
+    Then([this, &out] { out = Rows(); });
+  }
+  fs::path db;
+  fs::path pgn;
+};
+
+TEST(ExplorerScreen, ShowsThePositionItsMovesAndItsGames) {
+  ExplorerSession u;
+  std::vector<std::string> rows;
+  u.Key("O");
+  u.NoteRows(rows);
+  u.Answer("q");
+  u.Run();
+  ASSERT_EQ(rows.size(), 24u);
+  EXPECT_EQ(rows[0], "Opening explorer" + std::string(37, ' ') + "Q or Esc: back to the board");
+  EXPECT_EQ(rows[1], "FEN rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+  EXPECT_EQ(rows[3].substr(0, 19), " 8  r n b q k b n r");
+  EXPECT_EQ(rows[10], " 1  R N B Q K B N R");
+  EXPECT_EQ(rows[11], "    a b c d e f g h");
+  EXPECT_EQ(rows[12].substr(0, 14), " White to move");
+  EXPECT_EQ(rows[2].substr(21), "   move   SAN        games  white   draw  black");
+  EXPECT_EQ(rows[3].substr(21), "1  E2-E4  e4             2  50.0%  50.0%   0.0%  #####=====");
+  EXPECT_EQ(rows[4].substr(21), "2  G1-F3  Nf3            1   0.0%   0.0% 100.0%  ..........");
+  EXPECT_EQ(rows[12].substr(21), "3 games in this position");
+  EXPECT_EQ(rows[14], "The games through this position (Enter opens one):");
+  EXPECT_EQ(rows[15], "  Alpha - Beta  1-0  Trans  games.pgn");
+  EXPECT_EQ(rows[16], "  Gamma - Delta  0-1  Trans  games.pgn");
+  EXPECT_EQ(rows[17], "  Epsilon - Zeta  1/2-1/2  Var  games.pgn");
+}
+
+// What a board screen is: its pixels, the pieces' codes, the record.
+struct Board {
+  testing::Frame frame;
+  BoardCells cells;
+  int16_t white_to_move;
+  RecordState rec;
+};
+
+void NoteBoard(Session& u, Board& out) {
+  u.Then([&u, &out] {
+    out.frame = u.platform.screen().Bits();
+    out.cells = u.state.Pos.Board;
+    out.white_to_move = u.state.Pos.WhiteToMove;
+    out.rec = u.state.Rec;
+  });
+}
+
+void ExpectSameBoard(const Board& a, const Board& b) {
+  EXPECT_TRUE(a.frame == b.frame) << "pixel for pixel";
+  EXPECT_TRUE(a.cells == b.cells);
+  EXPECT_EQ(a.white_to_move, b.white_to_move);
+  EXPECT_EQ(testing::MovesDiffer(a.rec, b.rec), "");
+  EXPECT_EQ(testing::LinesDiffer(a.rec, b.rec), "");
+  EXPECT_EQ(a.rec.CurrentNode, b.rec.CurrentNode);
+}
+
+TEST(ExplorerScreen, QAndEscGiveTheBoardScreenBackPixelExact) {
+  for (const std::string close : {"q", "Q", "\x1b"}) {
+    ExplorerSession u;
+    u.Play({M("e2", "e4")});
+    Board before;
+    Board after;
+    std::vector<std::string> text_before;
+    std::vector<std::string> text_after;
+    NoteBoard(u, before);
+    u.NoteRows(text_before);
+    u.Key("O");
+    u.Answer(close);
+    NoteBoard(u, after);
+    u.NoteRows(text_after);
+    u.Run();
+    ExpectSameBoard(after, before);
+    EXPECT_EQ(text_after, text_before);
+  }
+}
+
+TEST(ExplorerScreen, ADigitPlaysItsMoveExactlyAsADragWould) {
+  // 1. e4 by the explorer's row 1, then 1... c5 by its row 1 there (c5 and
+  // e5 have one game each: c5 comes first by its squares).
+  ExplorerSession by_keys;
+  std::vector<std::string> after_one;
+  by_keys.Key("O");
+  by_keys.Answer("1");
+  by_keys.NoteRows(after_one);
+  by_keys.Answer("1");
+  by_keys.Answer("q");
+  Board explored;
+  NoteBoard(by_keys, explored);
+  by_keys.Run();
+
+  ExplorerSession by_hand;
+  by_hand.Play({M("e2", "e4"), M("c7", "c5")});
+  Board dragged;
+  NoteBoard(by_hand, dragged);
+  by_hand.Run();
+
+  ExpectSameBoard(explored, dragged);
+  EXPECT_EQ(explored.rec.NodeTable[0].FromSquare, Sq("e2"));
+  EXPECT_EQ(explored.rec.NodeTable[1].ToSquare, Sq("c5"));
+  // The screen followed the move.
+  ASSERT_EQ(after_one.size(), 24u);
+  EXPECT_EQ(after_one[1], "FEN rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1");
+  EXPECT_EQ(after_one[12].substr(0, 14), " Black to move");
+  EXPECT_EQ(after_one[3].substr(21, 14), "1  C7-C5  c5  ");
+}
+
+TEST(ExplorerScreen, BStepsBackAndEnterPlaysTheChosenRow) {
+  ExplorerSession u;
+  std::vector<std::string> chosen;
+  u.Key("O");
+  u.Answer("1");  // 1. e4
+  u.Answer("b");  // withdrawn: back at the opening position
+  u.Answer(std::string("\0P", 2));
+  u.Answer(std::string("\0P", 2));  // row 2: 1. Nf3
+  u.NoteRows(chosen);
+  u.Answer("\r");
+  u.Answer("q");
+  Board explored;
+  NoteBoard(u, explored);
+  u.Run();
+  ASSERT_EQ(chosen.size(), 24u);
+  EXPECT_EQ(chosen[4].substr(20, 10), ">2  G1-F3 ");
+  EXPECT_EQ(chosen[3].substr(20, 10), " 1  E2-E4 ");
+  // 1. e4 was withdrawn: 1. Nf3 is the game's first move.
+  EXPECT_EQ(explored.rec.NodeTable[0].FromSquare, Sq("g1"));
+  EXPECT_EQ(explored.rec.NodeTable[0].ToSquare, Sq("f3"));
+  EXPECT_EQ(explored.rec.NodeTable[1].LineNum, -1);
+  EXPECT_EQ(explored.rec.CurrentNode, 0);
+  EXPECT_EQ(explored.white_to_move, kFalse);
+}
+
+TEST(ExplorerScreen, EnterOnAGameOpensItAsANewStudyKeepingTheOldOne) {
+  for (const bool file_changed : {false, true}) {
+    ExplorerSession u;
+    if (file_changed) std::ofstream(u.pgn, std::ios::app) << "\n";  // read from the database then
+    u.Play({M("e2", "e4")});                                        // a changed game, to be kept
+    u.Key("O");
+    // Past the two moves (c5, e5) and the first game to the second: Epsilon - Zeta.
+    for (int i = 0; i < 4; ++i) u.Answer(std::string("\0P", 2));
+    u.Answer("\r");
+    Board opened;
+    NoteBoard(u, opened);
+    u.Run();
+    EXPECT_TRUE(fs::exists(u.dir.path() / "UNSAVED.GAM"));
+    const RecordState& rec = opened.rec;
+    EXPECT_EQ(rec.NodeTable[0].FromSquare, Sq("e2"));
+    EXPECT_EQ(rec.NodeTable[0].LineNum, 0);
+    // From the file: its variation 1. d4 d5 2. c4 as line 1; from the
+    // database: the main line alone.
+    EXPECT_EQ(rec.HighLine, file_changed ? 0 : 1) << file_changed;
+    int main_line = 0;
+    for (const NodeRecord& n : rec.NodeTable) main_line += n.LineNum == 0 ? 1 : 0;
+    EXPECT_EQ(main_line, 3);
+  }
+}
+
+TEST(ExplorerScreen, NoDatabaseOrADamagedOneIsToldInWords) {
+  for (const char* kind : {"missing", "empty", "damaged", "foreign"}) {
+    ExplorerSession u(false);
+    const std::string what = kind;
+    if (what == "empty") std::ofstream(u.db) << "";
+    if (what == "foreign") std::ofstream(u.db) << "my shopping list\n";
+    if (what == "damaged") {
+      std::ofstream(u.pgn) << kGames;
+      database::IndexSummary summary;
+      std::string why;
+      ASSERT_TRUE(database::IndexFiles(u.db.string(), {u.pgn.string()}, {}, summary, why));
+      fs::resize_file(u.db, fs::file_size(u.db) / 2);
+    }
+    std::vector<std::string> rows;
+    Board before;
+    Board after;
+    NoteBoard(u, before);
+    u.Key("O");
+    u.Answer("1");  // nothing to play
+    u.NoteRows(rows);
+    u.Answer("q");
+    NoteBoard(u, after);
+    u.Key("F");  // and the program goes on
+    u.Run();
+    ExpectSameBoard(after, before);
+    std::string said;
+    for (const std::string& r : rows) said += r.size() > 21 ? r.substr(21) + " " : "";
+    const char* expected = what == "missing"   ? "There is no database"
+                           : what == "empty"   ? "is empty"
+                           : what == "damaged" ? "is damaged"
+                                               : "is not a reference database";
+    EXPECT_NE(said.find(expected), std::string::npos) << kind << ": " << said;
+    EXPECT_NE(said.find("gambitry-pgn index FILE.pgn"), std::string::npos) << said;
+  }
+}
+
+}  // namespace
+}  // namespace gambitry
