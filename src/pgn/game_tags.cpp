@@ -45,7 +45,7 @@ std::string TagsFileText(const GameTags& tags) {
       game.Root.CommentsAfter.push_back(MoveKeyCommand(key.first, key.second, it->second));
   }
   if (tags.MainLine) game.Root.CommentsAfter.push_back(MainLineCommand(*tags.MainLine));
-  return "; The tags, result and annotation symbols of this game, kept by gambitry-pgn.\n" + WritePgn(game);
+  return std::string(kTagsFileHead) + WritePgn(game);
 }
 
 bool ReadTagsFile(std::string_view text, GameTags& tags, std::string& why) {

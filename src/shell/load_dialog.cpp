@@ -5,6 +5,7 @@
 
 #include "display/panel_area.h"
 #include "display/pictures.h"
+#include "files/comments.h"
 #include "files/game_files.h"
 #include "platform/platform.h"
 #include "record/game_record.h"
@@ -75,11 +76,11 @@ void InstallGame(State& s, const RecordState& loaded, const std::string& base) {
   ClearLoadFlags(s);
 
   const NodeRecord& first = rec.NodeTable[0];
-  // A game saved before its first move has nothing to replay: the opening
-  // position stands, White to move.
+  // A game saved before its first move has nothing to replay: its start
+  // position stands, with the start's side to move.
   if (first.NodeNum != 0) ShowRecordedMove(s, first.FromSquare, first.ToSquare);
   TakeIntoNodeBuffer(rec, first);
-  s.Pos.WhiteToMove = Flag(first.NodeNum % 2 == 0);
+  s.Pos.WhiteToMove = WhiteToMoveAfter(rec, first.NodeNum);
   s.Moves.MoveTableStale = kTrue;
 
   s.GameName = base + "HBD";
@@ -159,7 +160,7 @@ void LoadGame(State& s) {
       return;
     }
     auto loaded = std::make_unique<RecordState>();
-    if (!DecodeGame(gam, hbd, *loaded).empty()) {
+    if (!DecodeGame(gam, hbd, *loaded, ReadStartFen(s, base)).empty()) {
       RefuseGame(s);
       return;
     }

@@ -7,8 +7,10 @@
 #include <span>
 
 #include "display/panel_area.h"
+#include "files/comments.h"
 #include "files/game_files.h"
 #include "platform/platform.h"
+#include "record/game_record.h"
 #include "shell/file_dialogs.h"
 #include "text/text.h"
 
@@ -19,6 +21,8 @@ namespace {
 // handler in a dialog, or plainly when the program is ending. True when it
 // succeeded.
 using FileStep = std::function<bool(const std::function<int()>&)>;
+
+int WriteStartTags(State& s, const std::string& base, const FileStep& run);
 
 // A pair of game files replaced only once both new files are wholly on the
 // disk. Each is written to a temporary file beside it (so the rename stays
@@ -154,10 +158,53 @@ Outcome WriteGame(State& s, const std::string& base) {
   // A failed second open is a failed save like any other.
   if (!pair.WriteFresh(run, pair.TempHbd(), EncodeHbd(s.Rec), 2, open_failed)) return Outcome::Failed;
   if (!pair.Install(run)) return Outcome::Failed;
+  if (WriteStartTags(s, base, run) != 0) return Outcome::Failed;
   return Outcome::Saved;
 }
 
+// The game's start in base's TAGS.PGN: the SetUp and FEN tags put to the
+// record's start. A game from the opening position beside no such tags
+// leaves the file (or its absence) alone. Written aside and renamed over
+// the old file, so a failure leaves the old one whole. 0 or an error.
+int WriteStartTags(State& s, const std::string& base, const FileStep& run) {
+  DosFiles& files = s.P.files();
+  const std::string directory = CommentDirectory(base);
+  const std::string tags = directory + "\\" + std::string(kTagsFileName);
+  std::string text;
+  bool longer = false;
+  const bool exists = files.Kind(tags) == DosFiles::EntryKind::Regular;
+  if (exists && (files.ReadLocal(tags, text, kMostTagsBytes, &longer) != 0 || longer)) return kErrAccess;
+  const std::string wanted = WithStartTags(text, s.Rec);
+  if (wanted == text) return 0;
+  if (files.Kind(directory) == DosFiles::EntryKind::None &&
+      !run([&] { return files.MakeDirectory(directory); }))
+    return kErrAccess;
+  const std::string aside = directory + "\\TAGS.NEW";
+  if (files.Exists(aside)) files.Remove(aside);
+  int handle = 0;
+  if (!run([&] { return files.OpenRandom(aside, static_cast<int>(wanted.size()), handle); }))
+    return kErrAccess;
+  const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(wanted.data()), wanted.size());
+  const bool written = run([&] { return files.WriteRecord(handle, 1, bytes); });
+  files.Close(handle);
+  if (!written || !run([&] { return files.Rename(aside, tags); })) {
+    files.Remove(aside);
+    return kErrAccess;
+  }
+  return 0;
+}
+
 }  // namespace
+
+std::string ReadStartFen(State& s, const std::string& base) {
+  DosFiles& files = s.P.files();
+  const std::string tags = CommentDirectory(base) + "\\" + std::string(kTagsFileName);
+  std::string text;
+  bool longer = false;
+  if (files.Kind(tags) != DosFiles::EntryKind::Regular) return "";
+  if (files.ReadLocal(tags, text, kMostTagsBytes, &longer) != 0 || longer) return "";
+  return StartFenTag(text);
+}
 
 void RecoverCutShortSave(State& s, const std::string& base) {
   DosFiles& files = s.P.files();
@@ -247,7 +294,9 @@ std::string RecordImage(const RecordState& rec) {
       node.LineNum = -1;
     }
   }
-  return EncodeGam(*canonical) + EncodeHbd(*canonical);
+  // A set-up game's start is part of what is saved (its TAGS.PGN).
+  const std::string start = rec.Start.SetUp != 0 ? StartFen(rec) : "";
+  return EncodeGam(*canonical) + EncodeHbd(*canonical) + start;
 }
 
 void MarkRecordSaved(State& s) {
@@ -271,7 +320,7 @@ int WriteUnsavedPair(State& s) {
   bool open_failed = false;
   const bool kept = pair.WriteFresh(run, pair.TempGam(), EncodeGam(s.Rec), 16, open_failed) &&
                     pair.WriteFresh(run, pair.TempHbd(), EncodeHbd(s.Rec), 2, open_failed) &&
-                    pair.Install(run);
+                    pair.Install(run) && WriteStartTags(s, std::string(kUnsavedBase), run) == 0;
   if (kept) return 0;
   return error != 0 ? error : kErrAccess;  // refused: no pair this program wrote
 }
