@@ -7,6 +7,7 @@
 #include "files/comments.h"
 #include "pgn/pgn_reader.h"
 #include "pgn/pgn_writer.h"
+#include "record/game_record.h"
 
 namespace gambitry::pgn {
 namespace {
@@ -82,6 +83,17 @@ void KeepWhatStillHolds(GameTags& tags, const RecordState& rec) {
         StillTheMove(rec, tags.Keys, it->first.first, it->first.second) ? std::next(it) : tags.Nags.erase(it);
   }
   if (tags.MainLine && *tags.MainLine != MainLineKey(rec)) tags.Result = "*";
+}
+
+void PutStartTags(std::vector<PgnTag>& tags, const RecordState& rec) {
+  std::erase_if(tags, [](const PgnTag& t) { return t.Name == "SetUp" || t.Name == "FEN"; });
+  if (rec.Start.SetUp == 0) return;
+  size_t at = 0;
+  for (size_t i = 0; i < tags.size(); ++i) {
+    if (RosterIndex(tags[i].Name) >= 0) at = i + 1;
+  }
+  const auto where = tags.begin() + static_cast<std::ptrdiff_t>(at);
+  tags.insert(where, {PgnTag{"SetUp", "1", {}}, PgnTag{"FEN", StartFen(rec), {}}});
 }
 
 std::vector<PgnTag> ExportTags(const std::vector<PgnTag>& stored, const std::string& result) {
