@@ -7,6 +7,7 @@
 #include <span>
 #include <string_view>
 
+#include "display/board_geometry.h"
 #include "state/state.h"
 
 namespace gambitry {

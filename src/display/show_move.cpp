@@ -3,12 +3,9 @@
 
 #include <memory>
 #include <optional>
-#include <string>
 
-#include "display/panel_area.h"
 #include "display/pictures.h"
 #include "platform/platform.h"
-#include "text/text.h"
 
 namespace gambitry {
 
@@ -18,6 +15,12 @@ void TogglePiece(State& s, Code code, int16_t square) {
   if (!IsPieceCode(code)) return;
   const Pixel origin = SquareOrigin(square);
   PutPiecePicture(s, code, origin.x, origin.y);
+}
+
+void ShowMoveAt(State& s, std::optional<Pixel> source, Pixel target, Code code, int16_t drop) {
+  std::optional<Square> from;
+  if (source) from = SquareUnder(source->x, source->y);
+  ShowMove(s, from, SquareUnder(target.x, target.y), code, drop);
 }
 
 void ScreenBoardView::Draw(const PieceToggles& toggles) {
@@ -32,39 +35,6 @@ void ScreenBoardView::Draw(const PieceToggles& toggles) {
 void ScreenBoardView::ShowEmptyBoard() {
   s_.P.ClearScreen();
   PutBoardPicture(s_);
-}
-
-Code ScreenBoardView::ChoosePromotionPiece(Code pawn, Square to_square) {
-  State& s = s_;
-  const Code entry = pawn;
-  ClearPanel(s);
-  s.P.Locate(1, kPanelColumn);
-  s.P.Print("Promotion Pieces:");
-  s.P.Locate(6, kPanelColumn);
-  s.P.Print("Rook:   (Enter R)");
-  s.P.Locate(11, kPanelColumn);
-  s.P.Print("Knight: (Enter N)");
-  s.P.Locate(16, kPanelColumn);
-  s.P.Print("Bishop: (Enter B)");
-  s.P.Locate(21, kPanelColumn);
-  s.P.Print("Queen:  (Enter Q)");
-  char letter = 0;
-  while (letter == 0) {
-    s.P.Locate(24, kPanelColumn);
-    s.P.Print("Make A Choice: ");
-    s.P.Locate(24, 77, 1);
-    const std::string key = s.P.WaitKey();
-    const std::string upper = UpperCase(key);
-    if (upper == "R" || upper == "N" || upper == "B" || upper == "Q") letter = upper[0];
-  }
-  s.P.Locate(24, 77, 0);  // the prompt is answered: no cursor left blinking on the board screen
-  const Code result(s.Pos.Board[static_cast<size_t>(to_square)].Colour(), letter);
-  const Pixel origin = SquareOrigin(to_square);
-  ShowMove(s, std::nullopt, origin, entry, kFalse);
-  ShowMove(s, std::nullopt, origin, result, kFalse);
-  ClearPanel(s);
-  if (s.Up.DrawPanel) s.Up.DrawPanel();
-  return result;
 }
 
 void UseScreenView(State& s) {

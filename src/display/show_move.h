@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The pictures of pieces on the screen: the toggle of one piece, and the
-// board view the core draws and asks through (ShowMove's pictures, the
-// empty board of a line's start, the promotion prompt).
+// board view the core draws through (ShowMove's pictures, the empty board of
+// a line's start).
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
+#include "display/board_geometry.h"
 #include "rules/show_move.h"
 #include "state/state.h"
 
@@ -15,15 +17,17 @@ namespace gambitry {
 // twelve piece codes draws nothing.
 void TogglePiece(State& s, Code code, int16_t square);
 
+// ShowMove for pointer positions: every pixel of the screen names a cell
+// of the 10 x 10 array (right of the board a border cell), the square under
+// it; one that would name none touches no cell and draws nothing.
+void ShowMoveAt(State& s, std::optional<Pixel> source, Pixel target, Code code, int16_t drop);
+
 // The board view on the screen of s.
 class ScreenBoardView final : public BoardView {
  public:
   explicit ScreenBoardView(State& s) : s_(s) {}
   void Draw(const PieceToggles& toggles) override;
   void ShowEmptyBoard() override;
-  // Asks in the panel for R, N, B or Q, swaps the pawn's picture on
-  // to_square for the new piece's, then redraws the panel.
-  Code ChoosePromotionPiece(Code pawn, Square to_square) override;
 
  private:
   State& s_;

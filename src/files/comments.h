@@ -58,6 +58,11 @@ inline constexpr std::string_view kCommentNotWritten = "Comment cannot be writte
 // "BASE\TXTllnnn.DAT" for a game name, line and node number.
 std::string CommentFileName(std::string_view game_name, int line, int node_num);
 
+// The most bytes a file of a comment directory (a comment file, TAGS.PGN)
+// is read with when a save under a new name takes it along; a larger one
+// is no file of this program's.
+inline constexpr size_t kMostCommentFolderFileBytes = size_t{16} << 20;
+
 // Beside the comment files an imported game keeps TAGS.PGN, whose
 // "[%nag LINE NODE N...]" commands give the annotation symbols of a move.
 inline constexpr std::string_view kTagsFileName = "TAGS.PGN";

@@ -177,6 +177,21 @@ std::string EncodeHbd(const RecordState& rec) {
   return out;
 }
 
+std::string RecordImage(const RecordState& rec) {
+  // Free records carry no meaning: whatever an earlier move left in them,
+  // they count as one and the same.
+  auto canonical = std::make_unique<RecordState>(rec);
+  for (NodeRecord& node : canonical->NodeTable) {
+    if (node.LineNum == -1) {
+      node = NodeRecord{};
+      node.LineNum = -1;
+    }
+  }
+  // A set-up game's start is part of what is saved (its TAGS.PGN).
+  const std::string start = rec.Start.SetUp != 0 ? StartFen(rec) : "";
+  return EncodeGam(*canonical) + EncodeHbd(*canonical) + start;
+}
+
 namespace {
 
 // A move played over a line's continuation, as an older program recorded

@@ -34,6 +34,10 @@ std::string GameBase(std::string_view name);
 // The formats, byte for byte.
 std::string EncodeGam(const RecordState& rec);
 std::string EncodeHbd(const RecordState& rec);  // lines 0..HighLine
+// The record as its game files hold it (nodes, then the start boards of
+// lines 0..HighLine), free records all alike: two records with the same
+// image save the same game.
+std::string RecordImage(const RecordState& rec);
 
 // Reads both files into a scratch record and checks it; "" on success
 // (out then holds the nodes, the start boards of the saved lines, HighLine,

@@ -51,7 +51,27 @@ std::string CommentTextToRows(std::string_view text) {
     const int code = UnicodeToPcCode(NextUtf8(normal, i));
     codes += static_cast<char>(code > 0 ? code : '?');
   }
-  return CommentRowsFor(codes);
+  // A row's trailing asterisks read as its filler, so a row never ends in a
+  // typed "*": the last row is filled up with blanks instead, and asterisks
+  // that would end a full row start the next one, the row filled up with
+  // blanks (which read back as one blank before them).
+  const auto width = static_cast<size_t>(kCommentRowWidth);
+  std::string rows;
+  for (size_t at = 0; at < codes.size();) {
+    std::string row = codes.substr(at, width);
+    size_t take = row.size();
+    if (row.back() == kCommentFiller) {
+      if (at + row.size() < codes.size() || row.size() == width) {
+        const size_t run = row.find_last_not_of(kCommentFiller);
+        take = run == std::string::npos ? width - 1 : run + 1;
+        row.resize(take);
+      }
+      row.resize(width, ' ');
+    }
+    rows += row;
+    at += take;
+  }
+  return CommentRowsFor(rows);
 }
 
 }  // namespace gambitry::pgn

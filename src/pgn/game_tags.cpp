@@ -8,6 +8,7 @@
 #include "pgn/pgn_reader.h"
 #include "pgn/pgn_writer.h"
 #include "record/game_record.h"
+#include "pgn/text_encoding.h"
 
 namespace gambitry::pgn {
 namespace {
@@ -52,7 +53,8 @@ std::string TagsFileText(const GameTags& tags) {
 bool ReadTagsFile(std::string_view text, GameTags& tags, std::string& why) {
   PgnGame game;
   PgnReadError error;
-  if (!ReadFirstGame(text, game, error)) {
+  // A file edited by hand in Latin-1 still gives UTF-8 tags.
+  if (!ReadFirstGame(AsUtf8(text), game, error)) {
     why = "line " + std::to_string(error.Place.Line) + ": " + error.Message;
     return false;
   }

@@ -6,14 +6,12 @@
 #include <vector>
 
 #include "charset/pc_charset.h"
+#include "pgn/pgn_limits.h"
 
 namespace gambitry::pgn {
 namespace {
 
-// Far more than a record holds (1000 moves, 100 lines), and few enough that
-// the tree's depth stays harmless to walk.
-constexpr size_t kMostMoves = 4000;
-constexpr size_t kDeepestVariation = 200;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // Nodes while reading, linked by index so that growing a list of children
 // moves nothing that is still referred to.
@@ -50,7 +48,11 @@ class Reader {
       : text_(text), line_(std::max(start.Line, 1)), column_(std::max(start.Column, 1)) {}
 
   bool Read(PgnGame& game, PgnReadError& error) {
-    if (text_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;  // a byte order mark, as some editors write
+    if (text_.size() > kMostGameBytes) {
+      error =
+          PgnReadError{Here(), "the game is too long, " + OverLimit(kGameTextLimit, kMostGameBytes, "bytes")};
+      return false;
+    }
     if (!ReadTags(game) || !ReadMovetext(game)) {
       error = error_;
       return false;
@@ -70,21 +72,24 @@ class Reader {
   bool AtEnd() const { return pos_ >= text_.size(); }
   char Peek(size_t ahead = 0) const { return pos_ + ahead < text_.size() ? text_[pos_ + ahead] : '\0'; }
   SourcePlace Here() const { return SourcePlace{line_, column_}; }
+  // Lines end in LF, CRLF or CR alike; a column is a character, not a byte.
   void Advance() {
-    if (text_[pos_] == '\n') {
+    const char c = text_[pos_];
+    if (c == '\r' || (c == '\n' && (pos_ == 0 || text_[pos_ - 1] != '\r'))) {
       ++line_;
       column_ = 1;
-    } else {
+    } else if (c != '\n' && (static_cast<unsigned char>(c) & 0xC0) != 0x80) {
       ++column_;
     }
     ++pos_;
   }
+  bool AtLineEnd() const { return Peek() == '\n' || Peek() == '\r'; }
   bool Fail(SourcePlace place, std::string message) {
     error_ = PgnReadError{place, std::move(message)};
     return false;
   }
   void SkipRestOfLine() {
-    while (!AtEnd() && Peek() != '\n') Advance();
+    while (!AtEnd() && !AtLineEnd()) Advance();
   }
 
   // Blanks and escape lines ("%" in column 1); in the tag section also
@@ -92,7 +97,9 @@ class Reader {
   void SkipSpace(bool skip_line_comments = true) {
     while (!AtEnd()) {
       const char c = Peek();
-      if (c == '%' && column_ == 1) {
+      if (text_.substr(pos_, 3) == kByteOrderMark) {
+        pos_ += 3;  // as some editors write, at the start of a file or of each file joined into it
+      } else if (c == '%' && column_ == 1) {
         SkipRestOfLine();
       } else if (c == ';' && skip_line_comments) {
         SkipRestOfLine();
@@ -107,6 +114,13 @@ class Reader {
   bool ReadTags(PgnGame& game) {
     for (;;) {
       SkipSpace();
+      if (Peek() == '{' && game.Tags.empty()) {
+        // A comment before the tags: of the game, before its first move.
+        std::string comment;
+        if (!ReadComment(comment)) return false;
+        lead_.push_back(std::move(comment));
+        continue;
+      }
       if (AtEnd() || Peek() != '[') return true;
       const SourcePlace start = Here();
       Advance();
@@ -121,7 +135,9 @@ class Reader {
       Advance();
       std::string value;
       for (;;) {
-        if (AtEnd() || Peek() == '\n') return Fail(start, "a tag value is not closed with \"");
+        if (AtEnd() || AtLineEnd()) {
+          return Fail(start, "the value of the tag " + name + " is not closed with \"");
+        }
         char c = Peek();
         Advance();
         if (c == '"') break;
@@ -132,7 +148,12 @@ class Reader {
         value += c;
       }
       while (!AtEnd() && (Peek() == ' ' || Peek() == '\t')) Advance();
-      if (Peek() != ']') return Fail(start, "a tag pair is not closed with ]");
+      if (Peek() != ']') {
+        if (AtEnd() || AtLineEnd()) return Fail(start, "the tag " + name + " is not closed with ]");
+        // Most often a quote inside the value that is not written \".
+        return Fail(Here(), "the tag " + name + " has more after its value \"" + Shortened(value) +
+                                "\" where ] should close it (a \" inside a value is written \\\")");
+      }
       Advance();
       game.Tags.push_back(PgnTag{name, value, start});
     }
@@ -161,7 +182,8 @@ class Reader {
   bool ReadMovetext(PgnGame& game) {
     Movetext m;
     m.frames.push_back(Frame{0, -1, 0, Here(), {}});
-    bool any_movetext = false;
+    m.drafts[0].CommentsAfter = std::move(lead_);
+    bool any_movetext = !m.drafts[0].CommentsAfter.empty();
     while (!m.ended) {
       SkipSpace(false);
       if (AtEnd()) break;
@@ -194,7 +216,8 @@ class Reader {
     }
     if (c == '*') {
       Advance();
-      if (m.frames.size() > 1) return Fail(place, "the game ends inside a variation");
+      // A variation's result ends no game (and has no place in the tree).
+      if (m.frames.size() > 1) return true;
       game.Result.assign(1, '*');  // not = "*": a false -Wrestrict of GCC 12 at -O3
       m.ended = true;
       return true;
@@ -219,7 +242,7 @@ class Reader {
     if (c == '{' && !ReadComment(comment)) return false;
     if (c == ';') {
       Advance();
-      while (!AtEnd() && Peek() != '\n') {
+      while (!AtEnd() && !AtLineEnd()) {
         comment += Peek();
         Advance();
       }
@@ -240,7 +263,10 @@ class Reader {
     if (c == '(') {
       const Frame& frame = m.frames.back();
       if (frame.last < 0) return Fail(place, "a variation comes before any move it could stand for");
-      if (m.frames.size() > kDeepestVariation) return Fail(place, "variations are nested too deep");
+      if (m.frames.size() > kDeepestVariation) {
+        return Fail(place, "variations are nested too deep, " +
+                               OverLimit(kDepthLimit, kDeepestVariation, "variations"));
+      }
       Advance();
       const int parent = frame.before_last;
       m.frames.push_back(Frame{parent, -1, parent, place, {}});
@@ -301,7 +327,7 @@ class Reader {
       return true;
     }
     if (token == "1-0" || token == "0-1" || token == "1/2-1/2") {
-      if (m.frames.size() > 1) return Fail(place, "the game ends inside a variation");
+      if (m.frames.size() > 1) return true;  // as "*" above
       game.Result = token;
       m.ended = true;
       return true;
@@ -312,7 +338,9 @@ class Reader {
       token.pop_back();
       if (token.empty()) return true;
     }
-    if (m.drafts.size() > kMostMoves) return Fail(place, "the game holds too many moves");
+    if (m.drafts.size() > kMostMoves) {
+      return Fail(place, "the game holds too many moves, " + OverLimit(kMovesLimit, kMostMoves, "moves"));
+    }
     Frame& frame = m.frames.back();
     const int index = static_cast<int>(m.drafts.size());
     m.drafts.push_back(Draft{token, place, std::move(frame.pending), {}, {}, {}});
@@ -335,6 +363,7 @@ class Reader {
   int line_ = 1;
   int column_ = 1;
   PgnReadError error_;
+  std::vector<std::string> lead_;  // comments before the tags
 };
 
 }  // namespace

@@ -1,11 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "pgn/pgn_stream.h"
 
+#include <cstring>
+
+#include "pgn/pgn_limits.h"
+#include "pgn/text_encoding.h"
+
 namespace gambitry::pgn {
 namespace {
 
 bool IsBlank(int c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v' || c == '\0';
+}
+
+bool IsLineEnd(int c) {
+  return c == '\n' || c == '\r';
 }
 
 // As the reader takes symbol tokens.
@@ -22,18 +31,28 @@ bool IsResult(const std::string& token) {
 }  // namespace
 
 int PgnGameSplitter::Peek() {
-  if (at_ == filled_) {
-    if (ended_) return -1;
-    in_.read(buffer_, sizeof buffer_);
-    filled_ = static_cast<size_t>(in_.gcount());
-    at_ = 0;
-    if (in_.bad()) failed_ = true;
-    if (filled_ == 0) {
-      ended_ = true;
-      return -1;
+  for (;;) {
+    if (filled_ - at_ < 3 && !ended_) {
+      // Keep what is left at the front, so that a byte order mark split
+      // between two reads is still seen whole.
+      std::memmove(buffer_, buffer_ + at_, filled_ - at_);
+      filled_ -= at_;
+      at_ = 0;
+      while (filled_ < 3 && !ended_) {
+        in_.read(buffer_ + filled_, static_cast<std::streamsize>(sizeof buffer_ - filled_));
+        const auto got = static_cast<size_t>(in_.gcount());
+        if (in_.bad()) failed_ = true;
+        if (got == 0) ended_ = true;
+        filled_ += got;
+      }
     }
+    if (filled_ - at_ >= 3 && std::memcmp(buffer_ + at_, "\xEF\xBB\xBF", 3) == 0) {
+      at_ += 3;
+      continue;
+    }
+    if (at_ >= filled_) return -1;
+    return static_cast<unsigned char>(buffer_[at_]);
   }
-  return static_cast<unsigned char>(buffer_[at_]);
 }
 
 int PgnGameSplitter::Get() {
@@ -46,12 +65,13 @@ int PgnGameSplitter::Get() {
 }
 
 void PgnGameSplitter::Count(int c) {
-  if (c == '\n') {
+  if (c == '\r' || (c == '\n' && !after_cr_)) {
     ++line_;
     column_ = 1;
-  } else {
-    ++column_;
+  } else if (c != '\n' && (c & 0xC0) != 0x80) {
+    ++column_;  // a character, not a byte: UTF-8's continuation bytes add nothing
   }
+  after_cr_ = c == '\r';
 }
 
 bool PgnGameSplitter::MoreFollows() {
@@ -64,28 +84,42 @@ bool PgnGameSplitter::MoreFollows() {
 }
 
 bool PgnGameSplitter::Next(std::string& text, SourcePlace& start) {
-  text.clear();
-  if (!started_) {
-    started_ = true;
-    // A byte order mark, as some editors write, before the first game.
-    if (Peek() == 0xEF) {
-      std::string mark;
-      for (int i = 0; i < 3 && Peek() >= 0; ++i) mark += static_cast<char>(Get());
-      if (mark != "\xEF\xBB\xBF") text = mark;
-      column_ = 1;
-    }
+  if (!Cut(&text, start)) return false;
+  if (text.size() <= kMostGameBytes && !IsUtf8(text)) {
+    text = Windows1252ToUtf8(text);
+    latin1_ = true;
   }
-  Mode mode = text.empty() ? Mode::Between : Mode::Movetext;
+  return true;
+}
+
+std::string Latin1Notice(const std::string& shown) {
+  return shown + " is not UTF-8; read as Latin-1 (Windows-1252)";
+}
+
+bool PgnGameSplitter::Skip() {
+  SourcePlace start;
+  return Cut(nullptr, start);
+}
+
+bool PgnGameSplitter::Cut(std::string* text, SourcePlace& start) {
+  if (text) text->clear();
+  size_t length = 0;
+  const auto keep = [&](int c) {
+    if (text && ++length <= kMostGameBytes + 1) *text += static_cast<char>(c);
+  };
+  Mode mode = Mode::Between;
   Mode after_comment = Mode::Tags;  // where a comment or escape line returns to
-  if (!text.empty()) start = SourcePlace{1, 1};
+  Mode after_brace = Mode::Movetext;
   std::string token;
-  bool significant = !text.empty();  // a tag pair or movetext, not comments alone
+  bool significant = false;  // a tag pair or movetext, not comments alone
+  bool tags_seen = false;
+  int depth = 0;  // open variations
   for (;;) {
     const int c = Peek();
     if (c < 0) break;
     const bool column_one = column_ == 1;
     if (mode == Mode::Movetext && !token.empty() && !IsSymbolChar(c)) {
-      const bool result = IsResult(token);
+      const bool result = IsResult(token) && depth == 0;
       token.clear();
       if (result) return true;
     }
@@ -99,36 +133,43 @@ bool PgnGameSplitter::Next(std::string& text, SourcePlace& start) {
     }
     if (mode == Mode::Movetext && c == '[') return true;  // the next game's tags
     Get();
-    text += static_cast<char>(c);
+    keep(c);
     switch (mode) {
       case Mode::Between: break;
       case Mode::Tags:
         if (c == '[') {
           mode = Mode::TagPair;
           significant = true;
+          tags_seen = true;
         } else if (c == ';' || (c == '%' && column_one)) {
           after_comment = Mode::Tags;
           mode = Mode::ToLineEnd;
+        } else if (c == '{' && !tags_seen) {
+          // A comment before the tags: the game they start owns it.
+          after_brace = Mode::Tags;
+          mode = Mode::Brace;
         } else if (!IsBlank(c)) {
           significant = true;
           mode = Mode::Movetext;
           after_comment = Mode::Movetext;
+          after_brace = Mode::Movetext;
           if (IsSymbolChar(c)) token += static_cast<char>(c);
           if (c == '{') mode = Mode::Brace;
           if (c == '<') mode = Mode::Reserved;
+          if (c == '(') ++depth;
           if (c == '*') return true;
         }
         break;
       case Mode::TagPair:
         if (c == '"') mode = Mode::TagValue;
-        if (c == ']' || c == '\n') mode = Mode::Tags;
+        if (c == ']' || IsLineEnd(c)) mode = Mode::Tags;
         break;
       case Mode::TagValue:
         if (c == '\\' && (Peek() == '"' || Peek() == '\\')) {
-          text += static_cast<char>(Get());
+          keep(Get());
         } else if (c == '"') {
           mode = Mode::TagPair;
-        } else if (c == '\n') {
+        } else if (IsLineEnd(c)) {
           mode = Mode::Tags;  // not closed: the reader will say so
         }
         break;
@@ -142,22 +183,26 @@ bool PgnGameSplitter::Next(std::string& text, SourcePlace& start) {
           mode = Mode::ToLineEnd;
         } else if (c == '<') {
           mode = Mode::Reserved;
-        } else if (c == '*') {
+        } else if (c == '(') {
+          ++depth;
+        } else if (c == ')') {
+          if (depth > 0) --depth;
+        } else if (c == '*' && depth == 0) {
           return true;
         }
         break;
       case Mode::Brace:
-        if (c == '}') mode = Mode::Movetext;
+        if (c == '}') mode = after_brace;
         break;
       case Mode::ToLineEnd:
-        if (c == '\n') mode = after_comment;
+        if (IsLineEnd(c)) mode = after_comment;
         break;
       case Mode::Reserved:
         if (c == '>') mode = Mode::Movetext;
         break;
     }
   }
-  if (mode == Mode::Movetext && IsResult(token)) return true;
+  if (mode == Mode::Movetext && IsResult(token) && depth == 0) return true;
   return significant;
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "pgn/text_encoding.h"
+
 namespace gambitry::pgn {
 namespace {
 
@@ -31,7 +33,8 @@ class Movetext {
   // Returns whether anything was written.
   bool Comments(const std::vector<std::string>& comments) {
     bool any = false;
-    for (const std::string& comment : comments) {
+    for (const std::string& given : comments) {
+      const std::string comment = AsUtf8(given);  // never a damaged UTF-8 byte in the output
       std::vector<std::string> words;
       std::string word;
       bool in_command = false;  // a [%...] command stays on one line
@@ -161,7 +164,7 @@ int StartPly(const std::string& fen) {
 
 std::string Escaped(const std::string& value) {
   std::string text;
-  for (const char c : value) {
+  for (const char c : AsUtf8(value)) {
     if (c == '"' || c == '\\') text += '\\';
     text += std::iscntrl(static_cast<unsigned char>(c)) ? ' ' : c;
   }

@@ -10,6 +10,7 @@
 #include "pgn/comment_text.h"
 #include "pgn/game_tags.h"
 #include "pgn/line_marks.h"
+#include "pgn/pgn_limits.h"
 #include "pgn/pgn_reader.h"
 #include "pgn/san.h"
 #include "record/game_record.h"
@@ -87,6 +88,24 @@ class Importer {
     for (auto it = out_.Comments.begin(); it != out_.Comments.end();) {
       it->second = NormalComment(it->second, &out_.Replaced);
       it = it->second.empty() ? out_.Comments.erase(it) : std::next(it);
+    }
+    // What export reads back must hold what import writes.
+    for (const auto& [key, text] : out_.Comments) {
+      size_t chars = 0;
+      for (const char c : text) chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+      if (chars > kMostCommentChars) {
+        error = ImportError{{},
+                            "the comment of line " + std::to_string(key.first) + " at move " +
+                                std::to_string(key.second) + " is too long, " +
+                                OverLimit(kCommentLimit, kMostCommentChars, "characters")};
+        return false;
+      }
+    }
+    if (TagsFileText(GameTags{out_.Tags, out_.Result, out_.Nags}).size() > kMostGameBytes) {
+      error = ImportError{{},
+                          "the tags and annotation symbols are too long for " + std::string(kTagsFileName) +
+                              ", " + OverLimit(kGameTextLimit, kMostGameBytes, "bytes")};
+      return false;
     }
     const std::string broken = CheckRecordInvariants(rec);
     if (!broken.empty()) {

@@ -9,13 +9,18 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
+#include <string>
 #include <system_error>
+#include <tuple>
 #include <vector>
 
 #include "files/comments.h"
 #include "files/game_files.h"
+#include "files/game_replacement.h"
 #include "pgn/comment_text.h"
+#include "pgn/pgn_limits.h"
 #include "pgn/pgn_reader.h"
 
 namespace gambitry::pgn {
@@ -35,8 +40,9 @@ std::string Upper(std::string_view text) {
   return out;
 }
 
-// A comment file holds at most this many rows the editor shows and keeps.
-constexpr size_t kMostCommentBytes = size_t{kMostCommentRows} * kCommentRowWidth;
+// The limits import keeps to: a comment file's rows, the tags file as a game's text.
+constexpr size_t kMostCommentBytes = kMostCommentChars;
+constexpr size_t kMostTagsBytes = kMostGameBytes;
 
 bool IsLink(const fs::path& path) {
   std::error_code ec;
@@ -97,6 +103,8 @@ bool WriteBytes(const fs::path& path, std::string_view bytes) {
     else
       done += static_cast<size_t>(put);
   }
+  // Wholly on the disk before the replacement counts on it.
+  if (ok && ::fsync(fd) != 0) ok = false;
   if (::close(fd) != 0) ok = false;
   return ok;
 }
@@ -137,6 +145,10 @@ std::string CommentLeaf(const std::string& base, int line, int node_num) {
 }
 
 }  // namespace
+
+std::string Cause(int error) {
+  return std::error_code(error, std::generic_category()).message();
+}
 
 std::string GameBaseName(std::string_view name, std::string& why) {
   const std::string shown = Shortened(name);
@@ -189,10 +201,13 @@ bool ReadSavedGame(const fs::path& dir, const std::string& base, RecordState& re
   }
   bool gam_longer = false;
   bool hbd_longer = false;
-  if (!ReadBytes(gam_path, gam, kGamBytes, &gam_longer) ||
-      !ReadBytes(hbd_path, hbd, kHbdMostBytes, &hbd_longer)) {
-    why = "the files of the game " + base + " cannot be read";
-    return false;
+  for (const auto& [path, bytes, most, longer] : {std::tuple{gam_path, &gam, kGamBytes, &gam_longer},
+                                                  std::tuple{hbd_path, &hbd, kHbdMostBytes, &hbd_longer}}) {
+    errno = 0;
+    if (!ReadBytes(path, *bytes, static_cast<size_t>(most), longer)) {
+      why = "cannot read " + path.filename().string() + (errno != 0 ? ": " + Cause(errno) : std::string());
+      return false;
+    }
   }
   if (gam_longer || hbd_longer) {
     why = "the files of the game " + base +
@@ -217,8 +232,10 @@ bool ReadSavedGame(const fs::path& dir, const std::string& base, RecordState& re
     ParseCommentName(file.filename().string(), line, node_num);
     std::string rows;
     // Rows past those the editor keeps are no part of the comment.
+    errno = 0;
     if (!ReadBytes(file, rows, kMostCommentBytes)) {
-      why = "the comment file " + base + "/" + file.filename().string() + " cannot be read";
+      why = "the comment file " + base + "/" + file.filename().string() + " cannot be read" +
+            (errno != 0 ? ": " + Cause(errno) : std::string());
       return false;
     }
     std::string text = CommentRowsToText(rows);
@@ -242,8 +259,12 @@ bool ReadGameTags(const fs::path& dir, const std::string& base, GameTags& tags, 
   std::string text;
   const std::string shown = base + "/" + file.filename().string();
   bool longer = false;
-  if (!IsPlainFile(file) || !ReadBytes(file, text, kMostTagsBytes, &longer) || longer) {
+  if (!IsPlainFile(file) || !ReadBytes(file, text, kMostTagsBytes, &longer)) {
     why = shown + " cannot be read";
+    return false;
+  }
+  if (longer) {
+    why = shown + " is too long, " + OverLimit(kGameTextLimit, kMostGameBytes, "bytes");
     return false;
   }
   if (!ReadTagsFile(text, tags, why)) {
@@ -255,242 +276,229 @@ bool ReadGameTags(const fs::path& dir, const std::string& base, GameTags& tags, 
 
 namespace {
 
-// The renames that put the new game in place, in order, each with what
-// undoes it.
-class Swap {
+// The host's files for the game replacement, in dir: every part of a name
+// found ignoring case, as the program finds it; never through a link.
+class HostGameFiles final : public GameFileSystem {
  public:
-  ~Swap() {
-    if (committed_) return;
+  HostGameFiles(fs::path dir, FileWriter write) : dir_(std::move(dir)), write_(std::move(write)) {}
+
+  // What the first failure was, in words, with the file it met.
+  const std::string& Failure() const { return failure_; }
+
+  Kind KindOf(const std::string& name) override {
     std::error_code ec;
-    for (size_t i = done_.size(); i-- > 0;) fs::rename(done_[i].second, done_[i].first, ec);
-  }
-  bool Move(const fs::path& from, const fs::path& to, std::string& why) {
-    std::error_code ec;
-    fs::rename(from, to, ec);
-    if (ec) {
-      why = "cannot put " + to.filename().string() + " in place: " + ec.message();
-      return false;
+    switch (fs::symlink_status(Path(name), ec).type()) {
+      case fs::file_type::not_found:
+      case fs::file_type::none: return Kind::None;
+      case fs::file_type::regular: return Kind::File;
+      case fs::file_type::directory: return Kind::Directory;
+      default: return Kind::Other;
     }
-    done_.emplace_back(from, to);
-    return true;
   }
-  void Commit() { committed_ = true; }
-
- private:
-  std::vector<std::pair<fs::path, fs::path>> done_;
-  bool committed_ = false;
-};
-
-// Removes what it was given when it goes, unless released.
-class Scratch {
- public:
-  ~Scratch() {
+  bool WriteNew(const std::string& name, std::string_view bytes, int) override {
+    const fs::path path = Path(name);
+    errno = 0;
+    if (write_ ? write_(path, bytes) : WriteBytes(path, bytes)) return true;
+    return Failed("cannot write " + Shown(name), errno);
+  }
+  bool Copy(const std::string& from, const std::string& to, int record_length) override {
+    // A second name for the old file is copy enough: it is never written.
+    if (::link(Path(from).c_str(), Path(to).c_str()) == 0) return true;
+    std::string bytes;
+    bool longer = false;
+    if (!ReadBytes(Path(from), bytes, kMostCommentFolderFileBytes, &longer) || longer) {
+      return Failed("cannot read " + Shown(from), errno);
+    }
+    return WriteNew(to, bytes, record_length);
+  }
+  bool MakeFolder(const std::string& name) override {
+    if (::mkdir(Path(name).c_str(), 0755) == 0) return true;
+    return Failed("cannot make the directory " + Shown(name), errno);
+  }
+  bool Rename(const std::string& from, const std::string& to, bool) override {
+    if (std::rename(Path(from).c_str(), Path(to).c_str()) == 0) return true;
+    return Failed("cannot put " + Shown(to) + " in place", errno);
+  }
+  bool RemoveAll(const std::string& name) override {
     std::error_code ec;
-    for (const fs::path& p : paths_) fs::remove_all(p, ec);
+    fs::remove_all(Path(name), ec);
+    return !ec;
   }
-  void Add(const fs::path& p) { paths_.push_back(p); }
+  std::vector<std::string> List(const std::string& folder) override {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder.empty() ? dir_ : Path(folder), ec), end; !ec && it != end;
+         it.increment(ec)) {
+      names.push_back(it->path().filename().string());
+    }
+    return names;
+  }
 
  private:
-  std::vector<fs::path> paths_;
+  fs::path Path(const std::string& name) const {
+    fs::path at = dir_;
+    size_t from = 0;
+    for (;;) {
+      const size_t sep = name.find('\\', from);
+      at = FindEntry(at, name.substr(from, sep == std::string::npos ? std::string::npos : sep - from));
+      if (sep == std::string::npos) return at;
+      from = sep + 1;
+    }
+  }
+  static std::string Shown(const std::string& name) {
+    std::string shown = name;
+    std::replace(shown.begin(), shown.end(), '\\', '/');
+    return shown;
+  }
+  bool Failed(const std::string& what, int error) {
+    if (failure_.empty()) failure_ = error != 0 ? what + ": " + Cause(error) : what;
+    return false;
+  }
+  fs::path dir_;
+  FileWriter write_;
+  std::string failure_;
 };
 
 }  // namespace
 
-namespace {
-
-// The entries a saved game takes in dir, and what of them is there now.
-struct SaveTargets {
-  fs::path gam, hbd, comment_dir;
-  bool had_dir = false;
-  std::vector<fs::path> old_comments;
-  fs::path old_tags;
-  bool had_tags = false;
-};
-
-// The names beside them: the new files before they go in place, the old
-// ones set aside until the new ones are in. No game name can take them
-// (they start with a dot).
-struct AsideNames {
-  AsideNames(const fs::path& dir, const std::string& base)
-      : gam_new(dir / ("." + base + ".GAM.new")),
-        hbd_new(dir / ("." + base + ".HBD.new")),
-        dir_new(dir / ("." + base + ".new")),
-        gam_old(dir / ("." + base + ".GAM.old")),
-        hbd_old(dir / ("." + base + ".HBD.old")),
-        dir_old(dir / ("." + base + ".old")) {}
-  fs::path gam_new, hbd_new, dir_new, gam_old, hbd_old, dir_old;
-};
-
-SaveTargets FindTargets(const fs::path& dir, const std::string& base) {
-  SaveTargets t;
-  t.gam = FindEntry(dir, base + ".GAM");
-  t.hbd = FindEntry(dir, base + ".HBD");
-  t.comment_dir = FindEntry(dir, base);
-  return t;
+// Writes text as the file target: beside it first, flushed, then renamed
+// over it, so a failure (a full disk) leaves the old file whole. Through a
+// symbolic link the file it names is replaced; an existing file keeps its
+// permissions.
+bool WriteFileSafely(fs::path target, const std::string& shown, const std::string& text, std::string& why) {
+  std::error_code ec;
+  if (fs::is_symlink(target, ec)) {
+    const fs::path real = fs::weakly_canonical(target, ec);
+    if (!ec) target = real;
+  }
+  struct stat old {};
+  const bool existed = ::stat(target.c_str(), &old) == 0;
+  if (existed && S_ISDIR(old.st_mode)) {
+    why = "cannot write " + shown + ": " + Cause(EISDIR);
+    return false;
+  }
+  fs::path aside;
+  int fd = -1;
+  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    // Built by appending: g++ 12 sees a false overlap in "." + string.
+    std::string leaf(1, '.');
+    leaf.append(target.filename().string()).append(".new").append(std::to_string(attempt));
+    aside = target.parent_path() / leaf;
+    fd = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    why = "cannot write " + shown + ": " + Cause(errno);
+    return false;
+  }
+  int error = 0;
+  if (existed && ::fchmod(fd, old.st_mode & 07777) != 0) error = errno;
+  for (size_t done = 0; error == 0 && done < text.size();) {
+    const ssize_t put = ::write(fd, text.data() + done, text.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) error = errno;
+    if (put > 0) done += static_cast<size_t>(put);
+  }
+  if (error == 0 && ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && std::rename(aside.c_str(), target.c_str()) != 0) error = errno;
+  if (error != 0) {
+    ::unlink(aside.c_str());
+    why = "cannot write " + shown + ": " + Cause(error) + (existed ? "; the old " + shown + " is kept" : "");
+    return false;
+  }
+  return true;
 }
 
-// What of an earlier game is there; read only once no link leads away.
-void SurveyOldGame(SaveTargets& t) {
-  std::error_code ec;
-  t.had_dir = fs::exists(fs::symlink_status(t.comment_dir, ec));
-  t.old_comments = CommentFilesIn(t.comment_dir);
-  t.old_tags = t.had_dir ? FindEntry(t.comment_dir, kTagsFileName) : fs::path();
-  t.had_tags = t.had_dir && fs::exists(fs::symlink_status(t.old_tags, ec));
+std::vector<std::string> RecoverCutShortImports(const fs::path& dir) {
+  HostGameFiles files(dir, {});
+  std::vector<std::string> told;
+  for (const std::string& base : GameReplacementsLeft(files.List(""))) {
+    const bool whole = files.KindOf(GameReplacementNames(base).Mark) == GameFileSystem::Kind::File;
+    if (RecoverGameReplacement(files, base)) {
+      told.push_back(whole ? "the replacement of the game " + base + " was cut short; it is finished now"
+                           : "the replacement of the game " + base +
+                                 " was cut short before its new files were whole; they are removed, the "
+                                 "game is as it was");
+    }
+  }
+  return told;
 }
 
-// Whether the game's places can take it: no link (writing or deleting
-// through one would reach files outside dir), nothing of another kind under
-// their names.
-bool PlacesFit(const SaveTargets& t, std::string& why) {
+bool WriteSavedGame(const fs::path& dir, const std::string& base, const ImportedGame& game, bool force,
+                    std::string& why, const FileWriter& write) {
+  const fs::path gam_path = FindEntry(dir, base + ".GAM");
+  const fs::path hbd_path = FindEntry(dir, base + ".HBD");
+  const fs::path comment_dir = FindEntry(dir, base);
   std::error_code ec;
-  for (const fs::path& p : {t.gam, t.hbd, t.comment_dir}) {
+  // Writing or deleting through a link would reach files outside dir.
+  for (const fs::path& p : {gam_path, hbd_path, comment_dir}) {
     if (IsLink(p)) {
       why = LinkRefusal(p);
       return false;
     }
   }
-  for (const fs::path& p : {t.gam, t.hbd}) {
+  for (const fs::path& p : {gam_path, hbd_path}) {
     if (fs::exists(p, ec) && !IsPlainFile(p)) {
       why = p.filename().string() + " exists and is no regular file, so it is not replaced";
       return false;
     }
   }
-  if (fs::exists(t.comment_dir, ec) && !fs::is_directory(t.comment_dir, ec)) {
-    why = t.comment_dir.filename().string() + " exists and is no directory, so the comments have no place";
+  if (fs::exists(comment_dir, ec) && !fs::is_directory(comment_dir, ec)) {
+    why = comment_dir.filename().string() + " exists and is no directory, so the comments have no place";
     return false;
   }
-  return true;
-}
-
-// Without force, nothing of an earlier game may be there.
-bool NothingToReplace(const SaveTargets& t, bool force, std::string& why) {
-  if (force) return true;
-  std::error_code ec;
-  for (const fs::path& p : {t.gam, t.hbd}) {
-    if (fs::exists(fs::symlink_status(p, ec))) {
-      why = p.filename().string() + " exists already (--force replaces it)";
+  const bool had_dir = fs::exists(fs::symlink_status(comment_dir, ec));
+  const std::vector<fs::path> old_comments = CommentFilesIn(comment_dir);
+  const fs::path old_tags = had_dir ? FindEntry(comment_dir, kTagsFileName) : fs::path();
+  const bool had_tags = had_dir && fs::exists(fs::symlink_status(old_tags, ec));
+  if (!force) {
+    for (const fs::path& p : {gam_path, hbd_path}) {
+      if (fs::exists(fs::symlink_status(p, ec))) {
+        why = p.filename().string() + " exists already (--force replaces it)";
+        return false;
+      }
+    }
+    if (!old_comments.empty() || had_tags) {
+      why = "the comment directory " + comment_dir.filename().string() +
+            " holds comments already (--force replaces them)";
       return false;
     }
   }
-  if (!t.old_comments.empty() || t.had_tags) {
-    why = "the comment directory " + t.comment_dir.filename().string() +
-          " holds comments already (--force replaces them)";
-    return false;
-  }
-  return true;
-}
 
-// Old files set aside by an import that was cut short are the only copy
-// of that game: never removed here.
-bool NoImportCutShort(const AsideNames& aside, const std::string& base, std::string& why) {
-  std::error_code ec;
-  for (const fs::path& p : {aside.gam_old, aside.hbd_old, aside.dir_old}) {
-    if (fs::exists(fs::symlink_status(p, ec))) {
-      why = "an earlier import of " + base + " was cut short: " + p.filename().string() +
-            " holds the old game's files; put them back or remove them first";
-      return false;
-    }
-  }
-  return true;
-}
-
-bool WriteNewGameFiles(const AsideNames& aside, const ImportedGame& game, const FileWriter& writer,
-                       std::string& why) {
-  for (const auto& [path, bytes] :
-       {std::pair{aside.gam_new, EncodeGam(game.Rec)}, std::pair{aside.hbd_new, EncodeHbd(game.Rec)}}) {
-    if (!writer(path, bytes)) {
-      why = "cannot write " + path.string();
-      return false;
-    }
-  }
-  return true;
-}
-
-// What the old directory holds beside the old game's files stays.
-bool CopyOthersFromOldDir(const SaveTargets& t, const fs::path& dir_new, std::string& why) {
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(t.comment_dir, ec)) {
-    const fs::path& p = entry.path();
-    if (std::find(t.old_comments.begin(), t.old_comments.end(), p) != t.old_comments.end()) continue;
-    if (t.had_tags && p == t.old_tags) continue;
-    fs::copy(p, dir_new / p.filename(), fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
-    if (ec) {
-      why = "cannot keep " + p.string() + " in the new comment directory: " + ec.message();
-      return false;
-    }
-  }
-  if (ec) {
-    why = "cannot read the directory " + t.comment_dir.string() + ": " + ec.message();
-    return false;
-  }
-  return true;
-}
-
-// The new comment directory: what the old one held beside the old game's
-// files, the game's comment files and its TAGS.PGN.
-bool WriteNewCommentDir(const SaveTargets& t, const AsideNames& aside, const std::string& base,
-                        const ImportedGame& game, const GameTags& tags, const FileWriter& writer,
-                        std::string& why) {
-  std::error_code ec;
-  if (!fs::create_directory(aside.dir_new, ec)) {
-    why = "cannot make the directory " + aside.dir_new.string();
-    return false;
-  }
-  if (t.had_dir && !CopyOthersFromOldDir(t, aside.dir_new, why)) return false;
-  for (const auto& [key, text] : game.Comments) {
-    const fs::path file = aside.dir_new / CommentLeaf(base, key.first, key.second);
-    if (fs::exists(fs::symlink_status(file, ec)) || !writer(file, CommentTextToRows(text))) {
-      why = "cannot write " + file.string();
-      return false;
-    }
-  }
-  if (HasAnything(tags)) {
-    const fs::path file = aside.dir_new / std::string(kTagsFileName);
-    if (fs::exists(fs::symlink_status(file, ec)) || !writer(file, TagsFileText(tags))) {
-      why = "cannot write " + file.string();
-      return false;
-    }
-  }
-  return true;
-}
-
-// The old files aside, the new ones in; undone in reverse on a failure.
-bool SwapIn(const SaveTargets& t, const AsideNames& aside, bool new_dir, std::string& why) {
-  std::error_code ec;
-  Swap swap;
-  if (fs::exists(fs::symlink_status(t.gam, ec)) && !swap.Move(t.gam, aside.gam_old, why)) return false;
-  if (!swap.Move(aside.gam_new, t.gam, why)) return false;
-  if (fs::exists(fs::symlink_status(t.hbd, ec)) && !swap.Move(t.hbd, aside.hbd_old, why)) return false;
-  if (!swap.Move(aside.hbd_new, t.hbd, why)) return false;
-  if (t.had_dir && !swap.Move(t.comment_dir, aside.dir_old, why)) return false;
-  if (new_dir && !swap.Move(aside.dir_new, t.comment_dir, why)) return false;
-  swap.Commit();
-  for (const fs::path& p : {aside.gam_old, aside.hbd_old, aside.dir_old}) fs::remove_all(p, ec);
-  return true;
-}
-
-}  // namespace
-
-bool WriteSavedGame(const fs::path& dir, const std::string& base, const ImportedGame& game, bool force,
-                    std::string& why, const FileWriter& write) {
-  const FileWriter writer = write ? write : FileWriter(WriteBytes);
-  SaveTargets targets = FindTargets(dir, base);
-  if (!PlacesFit(targets, why)) return false;
-  SurveyOldGame(targets);
-  if (!NothingToReplace(targets, force, why)) return false;
-  const AsideNames aside(dir, base);
-  if (!NoImportCutShort(aside, base, why)) return false;
-
-  std::error_code ec;
-  for (const fs::path& p : {aside.gam_new, aside.hbd_new, aside.dir_new}) fs::remove_all(p, ec);
-  Scratch scratch;
-  for (const fs::path& p : {aside.gam_new, aside.hbd_new, aside.dir_new}) scratch.Add(p);
-  if (!WriteNewGameFiles(aside, game, writer, why)) return false;
+  NewGameFiles files{EncodeGam(game.Rec), EncodeHbd(game.Rec), false, {}};
   GameTags tags{game.Tags, game.Result, game.Nags};
   StampKeys(tags, game.Rec);
-  const bool new_dir = !game.Comments.empty() || HasAnything(tags) || targets.had_dir;
-  if (new_dir && !WriteNewCommentDir(targets, aside, base, game, tags, writer, why)) return false;
-  return SwapIn(targets, aside, new_dir, why);
+  files.WithFolder = !game.Comments.empty() || HasAnything(tags) || had_dir;
+  for (const auto& [key, text] : game.Comments) {
+    files.FolderFiles.emplace_back(CommentLeaf(base, key.first, key.second), CommentTextToRows(text));
+  }
+  if (HasAnything(tags)) files.FolderFiles.emplace_back(std::string(kTagsFileName), TagsFileText(tags));
+  // What the old directory holds beside the old game's files stays, so a
+  // name of the new game's files it takes blocks the import.
+  if (had_dir) {
+    for (const auto& entry : fs::directory_iterator(comment_dir, ec)) {
+      const fs::path& p = entry.path();
+      if (IsPlainFile(p)) continue;
+      for (const auto& [leaf, bytes] : files.FolderFiles) {
+        if (Upper(leaf) == Upper(p.filename().string())) {
+          why = base + "/" + p.filename().string() + " is in the way of the new game's file of that name";
+          return false;
+        }
+      }
+    }
+  }
+  HostGameFiles host(dir, write);
+  std::string blocker;
+  switch (ReplaceGame(host, base, files, &blocker)) {
+    case ReplaceOutcome::Done: return true;
+    case ReplaceOutcome::Refused:
+      why = blocker + " is in the way of the game's files; move it away first";
+      return false;
+    case ReplaceOutcome::Failed: break;
+  }
+  why = host.Failure().empty() ? "cannot write the game " + base : host.Failure();
+  return false;
 }
 
 }  // namespace gambitry::pgn

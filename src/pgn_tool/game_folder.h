@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "pgn/game_tags.h"
 #include "pgn/record_import.h"
@@ -44,12 +45,29 @@ using FileWriter = std::function<bool(const std::filesystem::path&, std::string_
 // Writes the game's files, its comment files and its TAGS.PGN. Without
 // force nothing is written when a game file or a comment file of that name
 // exists; with force they are replaced, and the comment directory holds
-// the new game's comments only (other files in it stay). Everything new is
-// written aside first (".BASE.GAM.new", ".BASE.HBD.new", the directory
-// ".BASE.new"), then swapped in by renames, each undone should a later one
-// fail: a failure anywhere leaves the old game and every old comment file
-// as they were, and nothing of the new game behind. write (for tests)
-// replaces the writing of the new files.
+// the new game's comments only (other files in it stay). It is the
+// program's own safe replacement (files/game_replacement.h): everything new
+// is written aside first, then renamed into place, each rename undone
+// should a later one fail, so a failure anywhere leaves the old game and
+// every old comment file as they were, and nothing of the new game behind.
+// write (for tests) replaces the writing of the new files.
+// Writes text as the file target (an export's -o FILE): beside it first,
+// flushed, then renamed over it, so a failure (a full disk) leaves the old
+// file whole and nothing beside it. Through a symbolic link the file it
+// names is replaced; an existing file keeps its permissions. false and why
+// (naming shown and the cause) when it cannot.
+bool WriteFileSafely(std::filesystem::path target, const std::string& shown, const std::string& text,
+                     std::string& why);
+
+// The cause of a failed call (an errno) in words: "No such file or
+// directory", "Permission denied", "Is a directory".
+std::string Cause(int error);
+
+// Finishes or clears every game replacement of dir that was cut short (an
+// import or a save killed halfway), as the program does at its start; one
+// line for each, to be told.
+std::vector<std::string> RecoverCutShortImports(const std::filesystem::path& dir);
+
 bool WriteSavedGame(const std::filesystem::path& dir, const std::string& base, const ImportedGame& game,
                     bool force, std::string& why, const FileWriter& write = {});
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "pgn_tool/game_list.h"
 
+#include <cerrno>
 #include <charconv>
 #include <ostream>
 #include <string>
@@ -10,6 +11,7 @@
 #include "charset/pc_charset.h"
 #include "pgn/pgn_reader.h"
 #include "pgn/pgn_stream.h"
+#include "pgn_tool/game_folder.h"
 
 namespace gambitry::pgn {
 namespace fs = std::filesystem;
@@ -61,9 +63,10 @@ bool OpenPgn(const std::string& name, const fs::path& dir, std::istream& in, std
     why = Shortened(name) + " is a directory, not a PGN file";
     return false;
   }
+  errno = 0;
   file.open(path, std::ios::binary);
   if (!file) {
-    why = "cannot read " + Shortened(name);
+    why = "cannot read " + Shortened(name) + (errno != 0 ? ": " + Cause(errno) : std::string());
     return false;
   }
   input = &file;
@@ -129,8 +132,13 @@ bool ListGames(std::istream& input, const std::string& shown, std::ostream& out,
   long number = 0;
   out << "     #  " << Column("White", 20) << "  " << Column("Black", 20) << "  " << Column("Event", 20)
       << "  " << Column("Date", 10) << "  " << Column("Result", 7) << "  Moves\n";
+  bool latin1 = false;
   while (games.Next(text, start)) {
     ++number;
+    if (games.ReadAsLatin1() && !latin1) {
+      latin1 = true;
+      err << "gambitry-pgn: " << Latin1Notice(shown) << "\n";
+    }
     out << Number(number, 6) << "  ";
     if (!ReadGame(text, start, game, error)) {
       out << "cannot be read: " << shown << ":" << error.Place.Line << ":" << error.Place.Column << ": "

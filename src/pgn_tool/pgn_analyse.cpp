@@ -237,13 +237,10 @@ int RunAnalyse(const std::vector<std::string>& args, const fs::path& dir, std::o
   if (!o.output || *o.output == "-") {
     out << text;
     out.flush();
-    if (!out) return Fail(err, "cannot write the PGN to standard output");
-    return kDone;
+    // main tells why, with the cause, as for every command's output.
+    return out ? kDone : kFailed;
   }
-  std::ofstream file(target, std::ios::binary | std::ios::trunc);
-  file << text;
-  file.close();
-  if (!file) return Fail(err, "cannot write " + *o.output);
+  if (!WriteFileSafely(target, *o.output, text, why)) return Fail(err, why);
   return kDone;
 }
 

@@ -1,15 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "pgn_tool/pgn_tool.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <system_error>
 
 #include "files/game_files.h"
 #include "pgn/game_tags.h"
+#include "pgn/pgn_limits.h"
 #include "pgn/pgn_reader.h"
 #include "pgn/pgn_stream.h"
 #include "pgn/pgn_writer.h"
@@ -123,22 +132,23 @@ int Export(const Options& options, const fs::path& dir, std::ostream& out, std::
     PutStartTags(game.Tags, *rec);  // the record's start, whatever the file kept
   }
   const std::string text = WritePgn(game);
+  if (text.size() > kMostGameBytes) {
+    return Fail(err, base + ": the game as PGN is too long, " +
+                         OverLimit(kGameTextLimit, kMostGameBytes, "bytes") + "; nothing written");
+  }
   if (!options.output || *options.output == "-") {
     out << text;
     out.flush();
-    if (!out) return Fail(err, "cannot write the PGN to standard output");
-    return kDone;
+    // main tells why, with the cause, as for every command's output.
+    return out ? kDone : kFailed;
   }
   // Like the game files on import, an existing file is kept unless forced.
-  const fs::path target = dir / *options.output;
+  fs::path target = dir / *options.output;
   std::error_code ec;
-  if (!options.force && fs::exists(target, ec)) {
+  if (!options.force && fs::exists(fs::symlink_status(target, ec))) {
     return Fail(err, *options.output + " exists already (--force replaces it)");
   }
-  std::ofstream file(target, std::ios::binary | std::ios::trunc);
-  file << text;
-  file.close();
-  if (!file) return Fail(err, "cannot write " + *options.output);
+  if (!WriteFileSafely(target, *options.output, text, why)) return Fail(err, why);
   return kDone;
 }
 
@@ -167,13 +177,22 @@ int Import(const Options& options, const fs::path& dir, std::istream& in, std::o
   SourcePlace start;
   long count = 0;
   while (count < wanted && games.Next(text, start)) ++count;
+  if (games.ReadAsLatin1()) err << "gambitry-pgn: " << Latin1Notice(shown) << "\n";
   if (games.Failed()) return Fail(err, "cannot read " + shown);
   if (count == 0) return Fail(err, shown + ": there is no game in the file; nothing written");
   if (count < wanted) {
     return Fail(err, shown + " holds " + std::to_string(count) + (count == 1 ? " game" : " games") +
                          "; there is no game " + std::to_string(wanted) + "; nothing written");
   }
-  const bool more = games.MoreFollows();
+  // A named file is counted to its end by the same cuts, moves unread;
+  // standard input is read no further than the game.
+  bool more = false;
+  if (pgn_name == "-") {
+    more = games.MoreFollows();
+  } else {
+    while (games.Skip()) ++count;
+    if (games.Failed()) return Fail(err, "cannot read " + shown);
+  }
 
   PgnGame game;
   PgnReadError read_error;
@@ -286,6 +305,12 @@ Exit status: 0 when done, 1 when refused or failed, 2 on wrong usage.
 
 int RunPgnTool(const std::vector<std::string>& args, const fs::path& dir, std::istream& in, std::ostream& out,
                std::ostream& err) {
+  // An import or a save cut short is made whole before any command looks
+  // at the games.
+  static const std::vector<std::string> kCommands = {"export", "import", "list", "analyse", "analyze"};
+  if (!args.empty() && std::find(kCommands.begin(), kCommands.end(), args.front()) != kCommands.end()) {
+    for (const std::string& line : RecoverCutShortImports(dir)) err << "gambitry-pgn: " << line << "\n";
+  }
   if (!args.empty() && (args.front() == "analyse" || args.front() == "analyze")) {
     return RunAnalyse(args, dir, out, err);
   }

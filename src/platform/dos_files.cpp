@@ -17,6 +17,24 @@ namespace gambitry {
 
 namespace fs = std::filesystem;
 
+std::string FileErrorText(int error) {
+  switch (error) {
+    case kErrBadFileNumber: return "Bad file number";
+    case kErrFileNotFound: return "No such file";
+    case kErrDeviceIo: return "Input/output error";
+    case kErrDiskFull: return "Disk full";
+    case kErrInputPastEnd: return "Input past end of file";
+    case kErrBadRecordNumber: return "Bad record number";
+    case kErrBadFileName: return "Bad file name";
+    case kErrDeviceUnavailable: return "Device unavailable";
+    case kErrAccess: return "Permission denied";
+    case kErrPathNotFound: return "No such directory";
+    case 71: return "Disk not ready";
+    case 72: return "Disk media error";
+    default: return "Input/output error";
+  }
+}
+
 int ErrorFromErrno(int host_errno, bool is_directory_part_missing) {
   switch (host_errno) {
     case 0: return kErrDeviceIo;  // a failure without a reason is still a failure
@@ -491,6 +509,28 @@ int DosFiles::Remove(std::string_view name) {
   if (const int err = Resolve(name, path); err != 0) return err;
   if (std::remove(path.c_str()) != 0) return ErrorFromErrno(errno);
   return 0;
+}
+
+int DosFiles::RemoveAll(std::string_view name) {
+  fs::path path;
+  if (const int err = Resolve(name, path); err != 0) return err;
+  std::error_code ec;
+  fs::remove_all(path, ec);
+  return ec ? ErrorFromErrno(ec.value()) : 0;
+}
+
+int DosFiles::List(std::string_view name, std::vector<std::string>& names) const {
+  names.clear();
+  fs::path path = root_;
+  if (!name.empty()) {
+    if (const int err = Resolve(name, path); err != 0) return err;
+  }
+  std::error_code ec;
+  if (fs::symlink_status(path, ec).type() != fs::file_type::directory) return kErrPathNotFound;
+  for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
+    names.push_back(it->path().filename().string());
+  }
+  return ec ? ErrorFromErrno(ec.value()) : 0;
 }
 
 bool DosFiles::Exists(std::string_view name) const {

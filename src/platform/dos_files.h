@@ -35,6 +35,10 @@ enum FileError : int {
   kErrPathNotFound = 76,
 };
 
+// A file error number in words, as a message on standard error gives it
+// ("No such file", "Permission denied", "Disk full").
+std::string FileErrorText(int error);
+
 // Maps a host errno to the PC's error number; an unknown failure becomes
 // 57 (Device I/O error), never success.
 int ErrorFromErrno(int host_errno, bool is_directory_part_missing = false);
@@ -86,6 +90,11 @@ class DosFiles {
   int MakeDirectory(std::string_view name);                // 75 when it exists
   int Rename(std::string_view from, std::string_view to);  // replaces "to"
   int Remove(std::string_view name);
+  // A file, or a directory with everything in it (links removed, never
+  // followed).
+  int RemoveAll(std::string_view name);
+  // The names in a directory ("" the root), in no particular order.
+  int List(std::string_view name, std::vector<std::string>& names) const;
   bool Exists(std::string_view name) const;
   // Whole-file read for readers that check a file before using it: at most
   // limit bytes; *longer tells whether the file held more (its size is

@@ -11,7 +11,7 @@ namespace {
 
 // The side to move follows from the start number and the game's start; the table must
 // be rebuilt for the position shown, and no move is current yet.
-void FinishSwitch(State& s) {
+void FinishSwitch(ChessState& s) {
   RecordState& rec = s.Rec;
   s.Pos.WhiteToMove = WhiteToMoveAfter(rec, StartNumber(rec, rec.CurrentLine));
   s.Moves.MoveTableStale = kTrue;
@@ -19,7 +19,7 @@ void FinishSwitch(State& s) {
 }
 
 // A switch to an existing line attaches nothing: ReturnNode goes to 0.
-void SwitchTo(State& s, int16_t line) {
+void SwitchTo(ChessState& s, int16_t line) {
   RecordState& rec = s.Rec;
   rec.LastAppend = AppendUndo{};
   rec.CurrentLine = line;
@@ -32,7 +32,7 @@ void SwitchTo(State& s, int16_t line) {
 // (right after a switch) the new line branches where the current line does
 // (for line 0, and lines opened before any move, at the opening position),
 // so no line ever hangs on record 1000.
-bool OpenLine(State& s) {
+bool OpenLine(ChessState& s) {
   RecordState& rec = s.Rec;
   if (rec.HighLine >= kLineCount - 1) return false;
   int16_t branch_num = 0;
@@ -73,12 +73,12 @@ void WriteNewLine(RecordState& rec, int16_t line, int16_t branch_num, int16_t pa
   SetStartNumber(rec, line, branch_num);
 }
 
-void ShowLineStart(State& s, int16_t line) {
+void ShowLineStart(ChessState& s, int16_t line) {
   s.View->ShowEmptyBoard();
   const auto& cells = s.Rec.LineStartBoards[static_cast<size_t>(line)];
   for (int k = 11; k <= 88; ++k) {
     const Code code = cells[static_cast<size_t>(k)];
-    ShowMove(s, std::nullopt, SquareOrigin(k), code, kFalse);
+    ShowMove(s, std::nullopt, static_cast<Square>(k), code, kFalse);
     s.Pos.Board[static_cast<size_t>(k)] = code;
     s.Pos.DisplayBoard[static_cast<size_t>(k)] = code;
   }
@@ -87,7 +87,7 @@ void ShowLineStart(State& s, int16_t line) {
 
 // Line numbers freed by taking moves back are skipped: only lines that
 // exist are switched to.
-bool NextLine(State& s) {
+bool NextLine(ChessState& s) {
   const RecordCheck check(s.Rec);
   RecordState& rec = s.Rec;
   if (rec.CurrentLine >= rec.HighLine) return OpenLine(s);
@@ -100,7 +100,7 @@ bool NextLine(State& s) {
   return false;  // HighLine not in use: a damaged record, nothing to go to
 }
 
-bool PreviousLine(State& s) {
+bool PreviousLine(ChessState& s) {
   const RecordCheck check(s.Rec);
   RecordState& rec = s.Rec;
   if (rec.CurrentLine <= 0) return false;
@@ -110,7 +110,7 @@ bool PreviousLine(State& s) {
   return true;
 }
 
-bool GoToLine(State& s, int16_t n) {
+bool GoToLine(ChessState& s, int16_t n) {
   const RecordCheck check(s.Rec);
   if (n < 0 || n > s.Rec.HighLine || !LineExists(s.Rec, n)) return false;
   SwitchTo(s, n);

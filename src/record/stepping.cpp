@@ -20,27 +20,27 @@ Code& Cell(BoardCells& b, int k) {
   return b[static_cast<size_t>(k)];
 }
 
-// The rank of an en passant victim relative to the capture's to-square, in
-// pixels: the pawn stood one rank behind it, seen from the capturing side.
-int VictimOffset(Code victim) {
-  return victim.Colour() == 'B' ? 25 : -25;
+// The square of an en passant victim: one rank behind the capture's
+// to-square, seen from the capturing side.
+Square VictimSquare(int to, Code victim) {
+  return static_cast<Square>(victim.Colour() == 'B' ? to - 10 : to + 10);
 }
 
-void FlipSide(State& s) {
+void FlipSide(ChessState& s) {
   s.Pos.WhiteToMove = Complement(s.Pos.WhiteToMove);
 }
 
 // Special moves change cells beside the from- and to-square; those cells
 // are put back in step with Board so that no square looks like a dropped
 // piece to the board poll.
-void Resync(State& s, int k) {
+void Resync(ChessState& s, int k) {
   Cell(s.Pos.DisplayBoard, k) = Cell(s.Pos.Board, k);
 }
 
 // The square of the pawn an en passant capture takes: where the move before
 // it went; for the game's first move (a set-up with an en passant square)
 // beside the capturing pawn on the file it goes to. -1 for none.
-int16_t VictimSquare(RecordState& rec, const NodeRecord& r) {
+int16_t TakenPawnSquare(RecordState& rec, const NodeRecord& r) {
   if (r.PrevIndex >= 0 && r.PrevIndex < NoNode) return At(rec, r.PrevIndex).ToSquare;
   if (r.PrevIndex >= 0 || rec.Start.SetUp == 0) return -1;
   return SquareAt(RankOf(r.FromSquare), FileOf(r.ToSquare));
@@ -48,46 +48,42 @@ int16_t VictimSquare(RecordState& rec, const NodeRecord& r) {
 
 // The first half of stepping back and taking back: the piece returns, a
 // captured piece reappears, Board follows.
-void UndoMoveOnBoard(State& s, const NodeRecord& r) {
+void UndoMoveOnBoard(ChessState& s, const NodeRecord& r) {
   auto& board = s.Pos.Board;
   const int16_t f = r.FromSquare;
   const int16_t t = r.ToSquare;
   const Code code = Cell(board, t);
-  ShowMove(s, SquareOrigin(t), SquareOrigin(f), code, kFalse);
-  ShowMove(s, SquareOrigin(f), SquareOrigin(f), code, kTrue);
+  ShowMove(s, t, f, code, kFalse);
+  ShowMove(s, f, f, code, kTrue);
   const bool en_passant = r.Special == Code("EP");
-  if (!(r.Material == kEmpty)) {
-    const Pixel o = SquareOrigin(t);
-    Place(s, r.Material, o.x, o.y + (en_passant ? VictimOffset(r.Material) : 0));
-  }
+  if (!(r.Material == kEmpty)) Place(s, r.Material, en_passant ? VictimSquare(t, r.Material) : t);
   Cell(board, f) = Cell(board, t);
   if (!en_passant) {
     Cell(board, t) = r.Material;
     return;
   }
   Cell(board, t) = kEmpty;
-  const int16_t victim = VictimSquare(s.Rec, r);
+  const int16_t victim = TakenPawnSquare(s.Rec, r);
   if (victim >= 0 && victim <= 99) Cell(board, victim) = r.Material;
 }
 
-void FinishCastling(State& s, const NodeRecord& r, bool forward) {
+void FinishCastling(ChessState& s, const NodeRecord& r, bool forward) {
   const bool white = r.FromSquare == 15;
   if (!white && r.FromSquare != 85) return;
   const Code rook = white ? Code("WR") : Code("BR");
-  const int y = white ? 175 : 0;
   const int home = r.FromSquare;
   int corner = 0;
   int castled = 0;
   if (r.Special == Code("CK")) {
     corner = home + 3;
     castled = home + 1;
-    Place(s, rook, 420, y);
-    Place(s, rook, 300, y);
+    Place(s, rook, static_cast<Square>(corner));
+    Place(s, rook, static_cast<Square>(castled));
   } else {
     corner = home - 4;
     castled = home - 1;
-    Place(s, rook, 180, y);
-    Place(s, rook, 0, y);
+    Place(s, rook, static_cast<Square>(castled));
+    Place(s, rook, static_cast<Square>(corner));
   }
   Cell(s.Pos.Board, corner) = forward ? kEmpty : rook;
   Cell(s.Pos.Board, castled) = forward ? rook : kEmpty;
@@ -97,7 +93,7 @@ void FinishCastling(State& s, const NodeRecord& r, bool forward) {
 
 // The rest of a special move when the record is walked: the rook of a
 // castling, the pawn taken en passant (forward), the promoted piece.
-void FinishSpecialMove(State& s, const NodeRecord& r, bool forward) {
+void FinishSpecialMove(ChessState& s, const NodeRecord& r, bool forward) {
   auto& board = s.Pos.Board;
   const Code special = r.Special;
   if (special == Code("CK") || special == Code("CQ")) {
@@ -106,15 +102,14 @@ void FinishSpecialMove(State& s, const NodeRecord& r, bool forward) {
   }
   if (special == Code("EP")) {
     if (!forward) return;
-    const Pixel o = SquareOrigin(r.ToSquare);
-    const int y = o.y + VictimOffset(r.Material);
-    Place(s, r.Material, o.x, y);
-    const int16_t victim = VictimSquare(s.Rec, r);
+    const Square taken = VictimSquare(r.ToSquare, r.Material);
+    Place(s, r.Material, taken);
+    const int16_t victim = TakenPawnSquare(s.Rec, r);
     if (victim >= 0 && victim <= 99) {
       Cell(board, victim) = kEmpty;
       Resync(s, victim);
     }
-    Resync(s, SquareUnder(o.x, y));
+    Resync(s, taken);
     return;
   }
   if (special.Colour() != 'P') return;
@@ -122,14 +117,14 @@ void FinishSpecialMove(State& s, const NodeRecord& r, bool forward) {
   const int16_t t = r.ToSquare;
   if (forward) {
     const Code promoted(Cell(board, t).Colour(), special.Kind());
-    ShowMove(s, std::nullopt, SquareOrigin(t), Cell(board, t), kFalse);
-    ShowMove(s, std::nullopt, SquareOrigin(t), promoted, kFalse);
+    ShowMove(s, std::nullopt, t, Cell(board, t), kFalse);
+    ShowMove(s, std::nullopt, t, promoted, kFalse);
     Cell(board, t) = promoted;
     return;
   }
-  ShowMove(s, std::nullopt, SquareOrigin(f), Cell(board, f), kFalse);
+  ShowMove(s, std::nullopt, f, Cell(board, f), kFalse);
   const Code pawn = RankOf(t) == 8 ? Code("WP") : Code("BP");
-  ShowMove(s, std::nullopt, SquareOrigin(f), pawn, kFalse);
+  ShowMove(s, std::nullopt, f, pawn, kFalse);
   Cell(board, t) = r.Material;
   Cell(s.Pos.DisplayBoard, t) = Cell(board, t);
   Cell(board, f) = pawn;
@@ -207,15 +202,14 @@ AppendUndo Snapshot(const RecordState& rec) {
 
 // A promotion piece was chosen for a move that then found no room: the
 // pawn comes back on the to-square, so the caller can undo a plain move.
-void RevertPromotion(State& s, int16_t to, Code pawn) {
-  const Pixel o = SquareOrigin(to);
-  ShowMove(s, std::nullopt, o, Cell(s.Pos.Board, to), kFalse);
-  ShowMove(s, std::nullopt, o, pawn, kFalse);
+void RevertPromotion(ChessState& s, int16_t to, Code pawn) {
+  ShowMove(s, std::nullopt, to, Cell(s.Pos.Board, to), kFalse);
+  ShowMove(s, std::nullopt, to, pawn, kFalse);
   Cell(s.Pos.Board, to) = pawn;
   Cell(s.Pos.DisplayBoard, to) = pawn;
 }
 
-void WithdrawAppend(State& s, const AppendUndo& undo) {
+void WithdrawAppend(ChessState& s, const AppendUndo& undo) {
   RecordState& rec = s.Rec;
   const NodeRecord r = At(rec, undo.Node);
   UndoMoveOnBoard(s, r);
@@ -241,10 +235,10 @@ void WithdrawAppend(State& s, const AppendUndo& undo) {
 
 }  // namespace
 
-void ShowRecordedMove(State& s, int16_t from, int16_t to) {
+void ShowRecordedMove(ChessState& s, int16_t from, int16_t to) {
   const Code code = Cell(s.Pos.Board, from);
-  ShowMove(s, SquareOrigin(from), SquareOrigin(to), code, kFalse);
-  ShowMove(s, SquareOrigin(to), SquareOrigin(to), code, kTrue);
+  ShowMove(s, from, to, code, kFalse);
+  ShowMove(s, to, to, code, kTrue);
   Cell(s.Pos.Board, from) = Cell(s.Pos.DisplayBoard, from);
   Cell(s.Pos.Board, to) = Cell(s.Pos.DisplayBoard, to);
 }
@@ -278,7 +272,7 @@ bool MayFollow(const RecordState& rec, const Position& pos, int16_t from, int16_
   return c.Special == predicted && (predicted == Code("EP") || c.Material == captured);
 }
 
-AppendPlan PlanAppend(const State& s, const Position& pos, int16_t from, int16_t to) {
+AppendPlan PlanAppend(const ChessState& s, const Position& pos, int16_t from, int16_t to) {
   const RecordState& rec = s.Rec;
   AppendPlan plan;
   plan.pos = pos;
@@ -321,8 +315,8 @@ NodeRecord NewNode(RecordState& rec, const AppendPlan& plan, int16_t from, int16
 // the record steps along the line. Otherwise (another promotion piece) a new
 // line is needed: nothing when there is room for it, else the refusal, the
 // pawn back on its square.
-std::optional<AppendOutcome> FollowLine(State& s, const AppendPlan& plan, NodeRecord& node, AppendUndo& undo,
-                                        int16_t to) {
+std::optional<AppendOutcome> FollowLine(ChessState& s, const AppendPlan& plan, NodeRecord& node,
+                                        AppendUndo& undo, int16_t to) {
   RecordState& rec = s.Rec;
   ApplySpecialMoveTo(s, node);
   const NodeRecord& c = At(rec, plan.pos.continuation);
@@ -366,7 +360,8 @@ void OpenLineForMove(RecordState& rec, const AppendPlan& plan, const BoardCells&
 // move it follows is linked from it; a line's first move hangs on its
 // branch move, whose NextIndex stays in its line. The special part is made
 // here unless following the line already made it. Returns the index.
-int16_t LinkNode(State& s, const AppendPlan& plan, const NodeRecord& node, bool applied, AppendUndo& undo) {
+int16_t LinkNode(ChessState& s, const AppendPlan& plan, const NodeRecord& node, bool applied,
+                 AppendUndo& undo) {
   RecordState& rec = s.Rec;
   const int16_t index = plan.into_first_record ? int16_t{0} : FindFreeNode(rec);
   if (plan.here != nullptr && plan.here->LineNum == rec.CurrentLine) At(rec, plan.pos.here).NextIndex = index;
@@ -383,7 +378,7 @@ int16_t LinkNode(State& s, const AppendPlan& plan, const NodeRecord& node, bool 
 
 }  // namespace
 
-AppendOutcome AppendMove(State& s, int16_t from, int16_t to) {
+AppendOutcome AppendMove(ChessState& s, int16_t from, int16_t to) {
   const RecordCheck check(s.Rec);
   if (from == 0) return {AppendResult::Nothing};
   RecordState& rec = s.Rec;
@@ -425,7 +420,7 @@ AppendOutcome AppendMove(State& s, int16_t from, int16_t to) {
   return {result};
 }
 
-void StepForward(State& s) {
+void StepForward(ChessState& s) {
   const RecordCheck check(s.Rec);
   RecordState& rec = s.Rec;
   rec.LastAppend = AppendUndo{};
@@ -448,7 +443,7 @@ void StepForward(State& s) {
 
 // With no current move (right after a line switch) there is nothing to
 // undo; the game's first move is not stepped over.
-void StepBack(State& s) {
+void StepBack(ChessState& s) {
   const RecordCheck check(s.Rec);
   RecordState& rec = s.Rec;
   rec.LastAppend = AppendUndo{};
@@ -461,7 +456,7 @@ void StepBack(State& s) {
   FinishSpecialMove(s, r, false);
 }
 
-void TakeBack(State& s) {
+void TakeBack(ChessState& s) {
   const RecordCheck check(s.Rec);
   RecordState& rec = s.Rec;
   const AppendUndo undo = rec.LastAppend;
@@ -494,7 +489,7 @@ void TakeBack(State& s) {
   FinishSpecialMove(s, r, false);
 }
 
-void DeleteBranchLines(State& s, int16_t node) {
+void DeleteBranchLines(ChessState& s, int16_t node) {
   RecordState& rec = s.Rec;
   if (!HoldsMove(rec, node)) return;
   const int16_t line = At(rec, node).LineNum;
@@ -514,6 +509,19 @@ void DeleteBranchLines(State& s, int16_t node) {
     if (!gone[static_cast<size_t>(k)]) continue;
     FreeChain(rec, FindNode(rec, -1, static_cast<int16_t>(k)));
     rec.LineTable[static_cast<size_t>(k)].InUse = kFalse;
+  }
+}
+
+void GoToLineEnd(ChessState& s) {
+  // Also right after a line switch (no current move yet): step into the
+  // line. Stops when a step makes no progress; bounded by the table size.
+  RecordState& rec = s.Rec;
+  for (int steps = 0; steps < kNodeCount; ++steps) {
+    const NodeRecord& node = rec.NodeTable[static_cast<size_t>(rec.CurrentNode)];
+    if (rec.CurrentNode != NoNode && node.LineNum == rec.CurrentLine && node.NextIndex == NoNode) break;
+    const int16_t before = rec.CurrentNode;
+    StepForward(s);
+    if (rec.CurrentNode == before) break;
   }
 }
 

@@ -44,26 +44,29 @@ struct AppendOutcome {
 // promotion piece already chosen is turned back into the pawn) and the
 // caller puts them back and tells the user.
 // TakeBack right after AppendMove withdraws exactly what it did.
-AppendOutcome AppendMove(State& s, int16_t from, int16_t to);
+AppendOutcome AppendMove(ChessState& s, int16_t from, int16_t to);
 
 // Replays the next move of the current line; nothing at its end.
-void StepForward(State& s);
+void StepForward(ChessState& s);
+// Steps forward to the last move of the current line, also right after a
+// line switch (no current move yet); nothing when already there.
+void GoToLineEnd(ChessState& s);
 // Undoes the current move on the board, keeping it in the record. Nothing
 // at the game's first move or right after a line switch (no current move).
 // Over the first move of a line that starts at the opening position it
 // returns to that line's start (CurrentNode NoNode).
-void StepBack(State& s);
+void StepBack(ChessState& s);
 // Undoes the current move and deletes it, the rest of its line and every
 // line branching (directly or further down) from the deleted moves; HighLine
 // becomes the highest line still in use. Right after AppendMove it withdraws
 // that append exactly: a line opened by the drop goes, the game's first move
 // is withdrawn too, and a followed continuation stays as long as the move
 // table has not yet been rebuilt for the reply (a refused drop).
-void TakeBack(State& s);
+void TakeBack(ChessState& s);
 // Frees every line in use that branches, directly or further down, from
 // node or a later move of node's line. HighLine is not changed here.
-void DeleteBranchLines(State& s, int16_t node);
+void DeleteBranchLines(ChessState& s, int16_t node);
 // Replays a recorded move on the screen and in Board (move, drop, copy).
-void ShowRecordedMove(State& s, int16_t from, int16_t to);
+void ShowRecordedMove(ChessState& s, int16_t from, int16_t to);
 
 }  // namespace gambitry

@@ -225,11 +225,11 @@ bool StartAdvance(const RecordState& rec, int16_t& from, int16_t& to) {
   return true;
 }
 
-bool MoveTableNeedsBuild(const State& s) {
+bool MoveTableNeedsBuild(const ChessState& s) {
   return s.Moves.MoveTableStale != 0 || s.Pos.WhiteToMove != s.Moves.MoveTableSide;
 }
 
-void RebuildMoveTable(State& s) {
+void RebuildMoveTable(ChessState& s) {
   auto& moves = s.Moves;
   int16_t last_from = 0;
   int16_t last_to = 0;

@@ -45,11 +45,11 @@ bool StartAdvance(const RecordState& rec, int16_t& from, int16_t& to);
 
 // Whether the table must be rebuilt: the side to move changed or it is
 // stale. Two flag comparisons.
-bool MoveTableNeedsBuild(const State& s);
+bool MoveTableNeedsBuild(const ChessState& s);
 // Rebuilds the table for the side to move from Board and the current node's
 // squares, and marks it fresh for that side. BuildMoveTable (display) wraps
 // it with the beep and the pointer handling of the main loop.
-void RebuildMoveTable(State& s);
+void RebuildMoveTable(ChessState& s);
 
 // -1 when none of the 28 entries of from's row equals to, else 0.
 int16_t IsOffList(const MoveTableState& moves, int16_t from, int16_t to);

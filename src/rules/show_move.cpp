@@ -13,16 +13,10 @@ Code Trimmed(Code code) {
 
 }  // namespace
 
-void ShowMove(State& s, std::optional<Pixel> source, Pixel target, Code code, int16_t drop) {
+void ShowMove(ChessState& s, std::optional<Square> source, Square target, Code code, int16_t drop) {
   BoardCells& shown = s.Pos.DisplayBoard;
   const BoardCells& board = s.Pos.Board;
-  // Every pointer position on the screen names a cell of the 10 x 10 array
-  // (right of the board a border cell); a position that would name none
-  // touches no cell and draws nothing.
-  auto cell_of = [](Pixel p) -> int {
-    const int square = SquareUnder(p.x, p.y);
-    return (square >= 0 && square < 100) ? square : -1;
-  };
+  auto cell_of = [](Square square) -> int { return (square >= 0 && square < 100) ? square : -1; };
   int from = -1;
   if (source) {
     from = cell_of(*source);
@@ -57,8 +51,8 @@ void ShowMove(State& s, std::optional<Pixel> source, Pixel target, Code code, in
   s.View->Draw(toggles);
 }
 
-void Place(State& s, Code code, int x, int y) {
-  ShowMove(s, std::nullopt, Pixel{static_cast<int16_t>(x), static_cast<int16_t>(y)}, code, kFalse);
+void Place(ChessState& s, Code code, Square square) {
+  ShowMove(s, std::nullopt, square, code, kFalse);
 }
 
 }  // namespace gambitry

@@ -12,10 +12,12 @@
 
 namespace gambitry {
 
-// source: a pixel of the square left, or none (a place). drop: -1 or 0.
-void ShowMove(State& s, std::optional<Pixel> source, Pixel target, Code code, int16_t drop);
+// source: the square left, or none (a place). drop: -1 or 0. A square off
+// the 10 x 10 array touches no cell and draws nothing.
+void ShowMove(ChessState& s, std::optional<Square> source, Square target, Code code, int16_t drop);
 
-// A place: toggles code's picture at the pixel, as every special effect draws.
-void Place(State& s, Code code, int x, int y);
+// A place: toggles code's picture on the square, as every special effect
+// draws.
+void Place(ChessState& s, Code code, Square square);
 
 }  // namespace gambitry

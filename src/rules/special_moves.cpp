@@ -10,7 +10,7 @@
 namespace gambitry {
 namespace {
 
-const NodeRecord* PreviousNode(const State& s, int16_t prev_index) {
+const NodeRecord* PreviousNode(const ChessState& s, int16_t prev_index) {
   if (prev_index < 0 || prev_index >= NoNode) return nullptr;
   return &s.Rec.NodeTable[static_cast<size_t>(prev_index)];
 }
@@ -18,7 +18,7 @@ const NodeRecord* PreviousNode(const State& s, int16_t prev_index) {
 // The pawn a pawn's move from -> to takes en passant after the previous
 // move: the move table's own test (the pawn beside from that has just
 // stepped two squares), and the move goes to the square behind it.
-std::optional<Square> EnPassantCapture(const State& s, int16_t from, int16_t to, int16_t prev_index) {
+std::optional<Square> EnPassantCapture(const ChessState& s, int16_t from, int16_t to, int16_t prev_index) {
   const NodeRecord* p = PreviousNode(s, prev_index);
   if (to < 0 || to > 99) return std::nullopt;
   int16_t last_from = 0;
@@ -41,13 +41,13 @@ std::optional<Square> EnPassantCapture(const State& s, int16_t from, int16_t to,
 // built for the side that has just moved lists that destination: an
 // illegal drop (no rook in the corner, a piece between) is then an
 // ordinary king move, and taking it back moves no rook and loses nothing.
-bool CastlingListed(const State& s, int16_t from, int16_t to) {
+bool CastlingListed(const ChessState& s, int16_t from, int16_t to) {
   return IsOffList(s.Moves, from, to) == 0;
 }
 
 }  // namespace
 
-Code PredictSpecial(const State& s, int16_t from, int16_t to, int16_t prev_index) {
+Code PredictSpecial(const ChessState& s, int16_t from, int16_t to, int16_t prev_index) {
   if (to < 0 || to > 99) return Code("RM");
   const Code piece = s.Pos.Board[static_cast<size_t>(to)];
   const char kind = piece.Kind();
@@ -66,7 +66,7 @@ Code PredictSpecial(const State& s, int16_t from, int16_t to, int16_t prev_index
   return Code("RM");
 }
 
-void ApplySpecialMoveTo(State& s, NodeRecord& node) {
+void ApplySpecialMoveTo(ChessState& s, NodeRecord& node) {
   auto& board = s.Pos.Board;
   auto& buffer = s.Rec.NodeBuffer;
   const int16_t from = node.FromSquare;
@@ -85,12 +85,14 @@ void ApplySpecialMoveTo(State& s, NodeRecord& node) {
     if (const auto victim = EnPassantCapture(s, from, to, node.PrevIndex)) {
       const Code taken = board[static_cast<size_t>(*victim)];
       board[static_cast<size_t>(*victim)] = kEmpty;
-      Place(s, taken, (FileOf(*victim) - 1) * 60, taken == Code("BP") ? 75 : 100);
+      // Drawn on the victim's file, on the fifth rank for a black pawn and
+      // the fourth for a white one: where a pawn taken en passant stands.
+      Place(s, taken, SquareAt(taken == Code("BP") ? 5 : 4, FileOf(*victim)));
       set_special(Code("EP"));
       buffer.Material = taken;
       node.Material = taken;
     } else if ((piece == Code("BP") && RankOf(to) == 1) || (piece == Code("WP") && RankOf(to) == 8)) {
-      const Code chosen = s.View->ChoosePromotionPiece(piece, to);
+      const Code chosen = s.Promotion->ChoosePromotionPiece(piece, to);
       set_special(Code('P', chosen.Kind()));
       board[static_cast<size_t>(to)] = chosen;
     }
@@ -99,17 +101,16 @@ void ApplySpecialMoveTo(State& s, NodeRecord& node) {
     const int16_t home = white ? 15 : 85;
     if (from == home && (to == home + 2 || to == home - 2) && CastlingListed(s, from, to)) {
       const Code rook = white ? Code("WR") : Code("BR");
-      const int y = white ? 175 : 0;
       if (to == home + 2) {
         set_special(Code("CK"));
-        Place(s, rook, 420, y);
-        Place(s, rook, 300, y);
+        Place(s, rook, static_cast<Square>(home + 3));
+        Place(s, rook, static_cast<Square>(home + 1));
         board[static_cast<size_t>(home + 3)] = kEmpty;
         board[static_cast<size_t>(home + 1)] = rook;
       } else {
         set_special(Code("CQ"));
-        Place(s, rook, 0, y);
-        Place(s, rook, 180, y);
+        Place(s, rook, static_cast<Square>(home - 4));
+        Place(s, rook, static_cast<Square>(home - 1));
         board[static_cast<size_t>(home - 4)] = kEmpty;
         board[static_cast<size_t>(home - 1)] = rook;
       }
@@ -121,7 +122,7 @@ void ApplySpecialMoveTo(State& s, NodeRecord& node) {
   }
 }
 
-void ApplySpecialMove(State& s) {
+void ApplySpecialMove(ChessState& s) {
   const int16_t current = s.Rec.CurrentNode;
   if (current >= 0 && current < NoNode) {
     ApplySpecialMoveTo(s, s.Rec.NodeTable[static_cast<size_t>(current)]);

@@ -36,9 +36,8 @@ void ResyncDisplay(State& s) {
       s.Pos.DisplayBoard[i] = real;
       continue;
     }
-    const Pixel origin = SquareOrigin(i);
-    ShowMove(s, std::nullopt, origin, shown, kFalse);
-    ShowMove(s, std::nullopt, origin, real, kFalse);
+    ShowMove(s, std::nullopt, static_cast<Square>(i), shown, kFalse);
+    ShowMove(s, std::nullopt, static_cast<Square>(i), real, kFalse);
   }
 }
 
@@ -70,11 +69,11 @@ void FollowDrag(State& s, const PointerState& ps) {
   const Code dragged = s.Pos.DisplayBoard[prev];
   const char target_colour = s.Pos.Board[cur].Colour();
   if (cur != prev) {
-    ShowMove(s, last, at, dragged, kFalse);
+    ShowMoveAt(s, last, at, dragged, kFalse);
     // Two exclusive-or drawings of the same piece cancel: put back the
     // picture of an identical piece standing on the square entered or left.
-    if (s.Pos.Board[cur] == dragged && cur != from) ShowMove(s, std::nullopt, at, dragged, kFalse);
-    if (s.Pos.Board[prev] == dragged && from != prev) ShowMove(s, std::nullopt, last, dragged, kFalse);
+    if (s.Pos.Board[cur] == dragged && cur != from) ShowMoveAt(s, std::nullopt, at, dragged, kFalse);
+    if (s.Pos.Board[prev] == dragged && from != prev) ShowMoveAt(s, std::nullopt, last, dragged, kFalse);
     if (left && cur == from) ShowDestinations(s, from);
   }
   if (left) return;
@@ -106,7 +105,7 @@ DropOutcome DropPiece(State& s, Pixel at, Code dragged, char target_colour, int1
   // under the piece. On a piece of the same code the drag shows a single
   // picture there already, the one of the piece that stays: no drop puts.
   const bool same_code = to >= 0 && to < static_cast<int>(board.size()) && board[to] == dragged;
-  if (!same_code) ShowMove(s, Pixel{s.Run.LastPointerX, s.Run.LastPointerY}, at, dragged, kTrue);
+  if (!same_code) ShowMoveAt(s, Pixel{s.Run.LastPointerX, s.Run.LastPointerY}, at, dragged, kTrue);
   // Pixel column 480 still counts as the board but lies on the border: a
   // piece dropped there is refused like any move off its list.
   if (!IsPlayingSquare(to)) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "display/board_geometry.h"
 #include "record/stepping.h"
 #include "state/state.h"
 

@@ -12,19 +12,18 @@ namespace gambitry {
 void SaveGame(State& s);
 void LoadGame(State& s);
 
-// A save ended between its two renames (the program was killed) leaves the
-// new GAM file beside the old HBD file: this puts the previous pair back
-// from the save's aside copy, and removes what such a save left behind.
-// Run before every save and load of that base (with its "."); silent.
+// A save or an import cut short (the program was killed) is finished when
+// its new game was whole, else what it wrote aside is removed: the game's
+// files are one whole game again (RecoverGameReplacement). Run before every
+// save and load of that base (with or without its "."); silent.
 void RecoverCutShortSave(State& s, const std::string& base);
+// The same for every game of the current directory that has such
+// leftovers: at the program's start.
+void RecoverCutShortSaves(State& s);
 
 // Where a game changed since its last save or load is kept when the
 // program ends or starts a new game: UNSAVED.GAM and UNSAVED.HBD.
 inline constexpr std::string_view kUnsavedBase = "UNSAVED.";
-// The record as its game files hold it (nodes, then the start boards of
-// lines 0..HighLine), free records all alike: two records with the same
-// image save the same game.
-std::string RecordImage(const RecordState& rec);
 // The record now on the board is the one on disk (after a save or a load,
 // and at a new game, which has nothing to lose).
 void MarkRecordSaved(State& s);

@@ -216,6 +216,8 @@ void NestedPoll(State& s) {
   PollPanel(s);
 }
 
+// The record's commands take the core's part of the state, hence the
+// small forwarding lambdas.
 struct Command {
   std::string_view key;
   void (*action)(State&);
@@ -233,11 +235,11 @@ constexpr std::array<Command, 16> kCommands = {{
     {"?", ShowHelpScreen},
     {"I", ShowLineInfo},
     {"R", RedrawPieces},
-    {"B", StepBack},
-    {"F", StepForward},
+    {"B", [](State& s) { StepBack(s); }},
+    {"F", [](State& s) { StepForward(s); }},
     {"T", TakeBackCommand},
     {"M", NestedPoll},
-    {"L", GoToLineEnd},
+    {"L", [](State& s) { GoToLineEnd(s); }},
     {"E", ShowAnalysisScreen},
 }};
 
@@ -319,19 +321,6 @@ void PollPanel(State& s, PointerState pointer) {
   s.P.ShowPointer();
 }
 
-void GoToLineEnd(State& s) {
-  // Also right after a line switch (no current move yet): step into the
-  // line. Stops when a step makes no progress; bounded by the table size.
-  RecordState& rec = s.Rec;
-  for (int steps = 0; steps < kNodeCount; ++steps) {
-    const NodeRecord& node = rec.NodeTable[static_cast<size_t>(rec.CurrentNode)];
-    if (rec.CurrentNode != NoNode && node.LineNum == rec.CurrentLine && node.NextIndex == NoNode) break;
-    const int16_t before = rec.CurrentNode;
-    StepForward(s);
-    if (rec.CurrentNode == before) break;
-  }
-}
-
 void RedrawPieces(State& s) {
   s.P.ClearScreen();
   // Switching to the graphics mode clears the whole screen, panel included:
@@ -340,8 +329,7 @@ void RedrawPieces(State& s) {
   s.P.SetView(0, 0, 480, 199);
   PutBoardPicture(s);
   for (int i = 11; i <= 88; ++i) {
-    const Pixel target{static_cast<int16_t>((i % 10) * 60 - 60), static_cast<int16_t>((8 - i / 10) * 25)};
-    ShowMove(s, std::nullopt, target, s.Pos.Board[i], kFalse);
+    ShowMove(s, std::nullopt, static_cast<Square>(i), s.Pos.Board[i], kFalse);
     s.Pos.DisplayBoard[i] = s.Pos.Board[i];
   }
 }

@@ -14,7 +14,6 @@ inline constexpr std::string_view kNoMoreLines = "No more lines: 99 is the highe
 
 void DrawPanel(State& s);
 void PollPanel(State& s);
-void GoToLineEnd(State& s);
 void RedrawPieces(State& s);
 
 // One panel poll on a pointer state already read by the board poll (a

@@ -15,6 +15,7 @@
 #include "shell/errors.h"
 #include "shell/file_dialogs.h"
 #include "shell/panel.h"
+#include "shell/promotion_prompt.h"
 #include "text/text.h"
 
 namespace gambitry {
@@ -63,6 +64,7 @@ int RunProgram(State& s, const std::string& command_line) {
   s.Run.InspectMode = Flag(NumericValue(command_line) != 0);
   InstallErrorHandler(s);
   UseScreenView(s);
+  UsePanelPromotionPrompt(s);
   s.Up.DrawPanel = [&s] { DrawPanel(s); };
   // The display gone is an end like any other: the game is kept first.
   s.P.backend().OnDisplayLost([&s] { KeepUnsavedGame(s); });
@@ -73,6 +75,8 @@ int RunProgram(State& s, const std::string& command_line) {
 
   // Nothing played yet: an end during the first title screen keeps nothing.
   MarkRecordSaved(s);
+  // A save or an import cut short by a kill: its game is made whole.
+  RecoverCutShortSaves(s);
   try {
     for (;;) {
       s.GameName.clear();

@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The save command: asks for a name in the panel and writes both files;
 // and the keeping of a game that would otherwise be lost at the end.
+#include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <memory>
 #include <span>
+#include <utility>
+#include <vector>
 
 #include "display/panel_area.h"
 #include "files/comments.h"
 #include "files/game_files.h"
+#include "files/game_replacement.h"
 #include "platform/platform.h"
 #include "record/game_record.h"
 #include "shell/file_dialogs.h"
@@ -24,100 +27,118 @@ using FileStep = std::function<bool(const std::function<int()>&)>;
 
 int WriteStartTags(State& s, const std::string& base, const FileStep& run);
 
-// A pair of game files replaced only once both new files are wholly on the
-// disk. Each is written to a temporary file beside it (so the rename stays
-// in one directory), flushed and closed; a copy of the old GAM file is kept
-// beside it the same way; then the new files are renamed over the old ones,
-// GAM first. Should the second rename fail, the copy goes back over the
-// new GAM file. Until Commit, leaving (also when a failure ends the
-// program) puts back what was there: the old files keep their names and
-// contents, and no temporary file stays behind.
-class PairReplacement {
+// The program's files for the game replacement: each operation runs
+// through run (the error handler in a dialog); undoing and tidying are
+// plain, since the user has heard of the failure already.
+class DosGameFiles final : public GameFileSystem {
  public:
-  PairReplacement(DosFiles& files, const std::string& base)
-      : files_(files),
-        gam_(base + "GAM"),
-        hbd_(base + "HBD"),
-        temp_gam_(base + "GA$"),
-        temp_hbd_(base + "HB$"),
-        copy_gam_(base + "GA~") {}
-  PairReplacement(const PairReplacement&) = delete;
-  PairReplacement& operator=(const PairReplacement&) = delete;
-  ~PairReplacement() { Undo(); }
+  DosGameFiles(DosFiles& files, FileStep run) : files_(files), run_(std::move(run)) {}
 
-  const std::string& TempGam() const { return temp_gam_; }
-  const std::string& TempHbd() const { return temp_hbd_; }
+  // Whether the very first write failed at its open (the save then asks
+  // for the name again when the handler says so).
+  bool FirstOpenFailed() const { return first_open_failed_; }
 
-  // Writes bytes as a fresh file of record_length records, through the
-  // error handler. open_failed tells a failed open from a later failure.
-  bool WriteFresh(const FileStep& run, const std::string& name, std::string_view bytes, int record_length,
-                  bool& open_failed) {
-    if (files_.Exists(name)) files_.Remove(name);  // left by an earlier, broken save
-    open_failed = false;
-    int handle = 0;
-    if (!run([&] { return files_.OpenRandom(name, record_length, handle); })) {
-      open_failed = true;
-      return false;
+  Kind KindOf(const std::string& name) override {
+    switch (files_.Kind(name)) {
+      case DosFiles::EntryKind::None: return Kind::None;
+      case DosFiles::EntryKind::Regular: return Kind::File;
+      case DosFiles::EntryKind::Directory: return Kind::Directory;
+      default: return Kind::Other;
     }
-    handle_ = handle;
-    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
-    const size_t length = static_cast<size_t>(record_length);
-    for (size_t at = 0; at + length <= bytes.size(); at += length) {
-      const long record = static_cast<long>(at / length) + 1;
-      const std::span<const uint8_t> chunk(data + at, length);
-      if (!run([&] { return files_.WriteRecord(handle, record, chunk); })) return false;
-    }
-    if (!run([&] { return files_.Flush(handle); })) return false;
-    handle_ = 0;
-    return run([&] { return files_.Close(handle); });
   }
 
-  bool Install(const FileStep& run) {
-    // A pipe, a device or a directory under a game file's name is not
-    // replaced, nor a file too long to be a game file: it may be the
-    // user's, and it is no pair this program wrote.
-    for (const std::string* name : {&gam_, &hbd_}) {
-      const DosFiles::EntryKind kind = files_.Kind(*name);
-      if (kind != DosFiles::EntryKind::None && kind != DosFiles::EntryKind::Regular) return false;
+  bool WriteNew(const std::string& name, std::string_view bytes, int record_length) override {
+    const bool first = !wrote_any_;
+    wrote_any_ = true;
+    if (files_.Exists(name)) files_.RemoveAll(name);
+    int handle = 0;
+    // Records of the format; a file that is no whole number of them (a
+    // comment file of another program's, TAGS.PGN) goes as one record.
+    const bool in_records = record_length > 0 && bytes.size() % static_cast<size_t>(record_length) == 0;
+    const int length = in_records ? record_length : std::max<int>(1, static_cast<int>(bytes.size()));
+    if (!run_([&] { return files_.OpenRandom(name, length, handle); })) {
+      first_open_failed_ = first;
+      return false;
     }
-    had_gam_ = files_.Exists(gam_);
-    if (had_gam_) {
-      std::string old;
-      bool open_failed = false;
-      bool longer = false;
-      if (!run([&] { return files_.ReadLocal(gam_, old, kGamBytes, &longer); })) return false;
-      if (longer) return false;
-      if (!WriteFresh(run, copy_gam_, old, 1, open_failed)) return false;
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    const size_t step = static_cast<size_t>(length);
+    bool ok = true;
+    for (size_t at = 0; ok && at + step <= bytes.size(); at += step) {
+      const long record = static_cast<long>(at / step) + 1;
+      const std::span<const uint8_t> chunk(data + at, step);
+      ok = run_([&] { return files_.WriteRecord(handle, record, chunk); });
     }
-    if (!run([&] { return files_.Rename(temp_gam_, gam_); })) return false;
-    gam_replaced_ = true;
-    if (!run([&] { return files_.Rename(temp_hbd_, hbd_); })) return false;
-    committed_ = true;
-    return true;
+    ok = ok && run_([&] { return files_.Flush(handle); });
+    if (!ok) {
+      files_.Close(handle);
+      return false;
+    }
+    return run_([&] { return files_.Close(handle); });
+  }
+
+  bool Copy(const std::string& from, const std::string& to, int record_length) override {
+    std::string bytes;
+    bool longer = false;
+    if (!run_([&] { return files_.ReadLocal(from, bytes, kMostCommentFolderFileBytes, &longer); }))
+      return false;
+    return !longer && WriteNew(to, bytes, record_length);
+  }
+
+  bool MakeFolder(const std::string& name) override {
+    return run_([&] { return files_.MakeDirectory(name); });
+  }
+
+  bool Rename(const std::string& from, const std::string& to, bool undoing) override {
+    if (undoing) return files_.Rename(from, to) == 0;
+    return run_([&] { return files_.Rename(from, to); });
+  }
+
+  bool RemoveAll(const std::string& name) override { return files_.RemoveAll(name) == 0; }
+
+  std::vector<std::string> List(const std::string& folder) override {
+    std::vector<std::string> names;
+    files_.List(folder, names);
+    return names;
   }
 
  private:
-  void Undo() {
-    if (handle_ != 0) files_.Close(handle_);
-    if (gam_replaced_ && !committed_) {
-      if (had_gam_) {
-        files_.Rename(copy_gam_, gam_);
-      } else {
-        files_.Remove(gam_);  // there was no GAM file before
-      }
-    }
-    for (const std::string* name : {&temp_gam_, &temp_hbd_, &copy_gam_}) {
-      if (files_.Exists(*name)) files_.Remove(*name);
-    }
-  }
-
   DosFiles& files_;
-  std::string gam_, hbd_, temp_gam_, temp_hbd_, copy_gam_;
-  int handle_ = 0;
-  bool had_gam_ = false;
-  bool gam_replaced_ = false;
-  bool committed_ = false;
+  FileStep run_;
+  bool wrote_any_ = false;
+  bool first_open_failed_ = false;
 };
+
+// Operations with no dialog: the first error number is kept in error.
+FileStep PlainSteps(int& error) {
+  return [&error](const std::function<int()>& op) {
+    const int err = op();
+    if (err != 0 && error == 0) error = err;
+    return err == 0;
+  };
+}
+
+// The base without its ".": the name of the comment directory.
+std::string Stem(const std::string& base) {
+  return !base.empty() && base.back() == '.' ? base.substr(0, base.size() - 1) : base;
+}
+
+// The comment files and TAGS.PGN of the directory from, for a save under a
+// new name to take along. False when one cannot be read whole.
+bool CollectComments(DosFiles& files, const std::string& from, NewGameFiles& game) {
+  if (files.Kind(from) != DosFiles::EntryKind::Directory) return true;
+  std::vector<std::string> leaves;
+  if (files.List(from, leaves) != 0) return false;
+  std::sort(leaves.begin(), leaves.end());
+  for (const std::string& leaf : leaves) {
+    const std::string name = from + "\\" + leaf;
+    if (!IsGameFolderFile(leaf) || files.Kind(name) != DosFiles::EntryKind::Regular) continue;
+    std::string bytes;
+    bool longer = false;
+    if (files.ReadLocal(name, bytes, kMostCommentFolderFileBytes, &longer) != 0 || longer) return false;
+    game.FolderFiles.emplace_back(UpperCase(leaf), std::move(bytes));
+  }
+  return true;
+}
 
 // The whole row up to column 80, where a long name may have reached; the
 // prompt is over, so its cursor goes too.
@@ -149,17 +170,26 @@ Outcome WriteGame(State& s, const std::string& base) {
       return TakeRetryFlag(s) ? Outcome::AskAgain : Outcome::Failed;
     }
   }
-  const FileStep run = [&s](const std::function<int()>& op) { return s.P.Checked(op); };
-  PairReplacement pair(s.P.files(), base);
-  bool open_failed = false;
-  if (!pair.WriteFresh(run, pair.TempGam(), EncodeGam(s.Rec), 16, open_failed)) {
-    return open_failed && TakeRetryFlag(s) ? Outcome::AskAgain : Outcome::Failed;
+  const std::string stem = Stem(base);
+  NewGameFiles game{EncodeGam(s.Rec), EncodeHbd(s.Rec), false, {}};
+  // Saved under a new name, the game takes its comments along: the
+  // directory of the new name then holds them, and only them.
+  const std::string from = CommentDirectory(Trim(s.GameName));
+  if (!from.empty() && UpperCase(from) != UpperCase(stem)) {
+    if (!CollectComments(s.P.files(), from, game)) return Outcome::Failed;
+    game.WithFolder = !game.FolderFiles.empty() || s.P.files().Kind(stem) == DosFiles::EntryKind::Directory;
   }
-  // A failed second open is a failed save like any other.
-  if (!pair.WriteFresh(run, pair.TempHbd(), EncodeHbd(s.Rec), 2, open_failed)) return Outcome::Failed;
-  if (!pair.Install(run)) return Outcome::Failed;
-  if (WriteStartTags(s, base, run) != 0) return Outcome::Failed;
-  return Outcome::Saved;
+  DosGameFiles files(s.P.files(), [&s](const std::function<int()>& op) { return s.P.Checked(op); });
+  switch (ReplaceGame(files, stem, game)) {
+    case ReplaceOutcome::Done:
+      return WriteStartTags(s, base, [&s](const std::function<int()>& op) { return s.P.Checked(op); }) == 0
+                 ? Outcome::Saved
+                 : Outcome::Failed;
+    case ReplaceOutcome::Refused: return Outcome::Failed;
+    case ReplaceOutcome::Failed: break;
+  }
+  // A failed later open is a failed save like any other.
+  return files.FirstOpenFailed() && TakeRetryFlag(s) ? Outcome::AskAgain : Outcome::Failed;
 }
 
 // The game's start in base's TAGS.PGN: the SetUp and FEN tags put to the
@@ -207,30 +237,15 @@ std::string ReadStartFen(State& s, const std::string& base) {
 }
 
 void RecoverCutShortSave(State& s, const std::string& base) {
-  DosFiles& files = s.P.files();
-  const std::string gam = base + "GAM";
-  const std::string temp_gam = base + "GA$";
-  const std::string temp_hbd = base + "HB$";
-  const std::string copy_gam = base + "GA~";
-  const auto regular = [&](const std::string& name) {
-    return files.Kind(name) == DosFiles::EntryKind::Regular;
-  };
-  // Both new files are whole on the disk before the first rename, and the
-  // copy of the old GAM file is whole before it too. So the new GAM file in
-  // place while the new HBD file still waits under its temporary name is a
-  // save cut short between its two renames: the GAM file beside the old
-  // HBD file is the new one. The copy (none when there was no GAM file
-  // before) puts the previous pair back.
-  if (!regular(temp_gam) && regular(temp_hbd) && regular(gam)) {
-    if (regular(copy_gam)) {
-      files.Rename(copy_gam, gam);
-    } else {
-      files.Remove(gam);
-    }
-  }
-  for (const std::string* name : {&temp_gam, &temp_hbd, &copy_gam}) {
-    if (regular(*name)) files.Remove(*name);
-  }
+  int error = 0;
+  DosGameFiles files(s.P.files(), PlainSteps(error));
+  RecoverGameReplacement(files, Stem(base));
+}
+
+void RecoverCutShortSaves(State& s) {
+  std::vector<std::string> names;
+  if (s.P.files().List("", names) != 0) return;
+  for (const std::string& base : GameReplacementsLeft(names)) RecoverCutShortSave(s, base);
 }
 
 void SaveGame(State& s) {
@@ -284,21 +299,6 @@ void SaveGame(State& s) {
   }
 }
 
-std::string RecordImage(const RecordState& rec) {
-  // Free records carry no meaning: whatever an earlier move left in them,
-  // they count as one and the same.
-  auto canonical = std::make_unique<RecordState>(rec);
-  for (NodeRecord& node : canonical->NodeTable) {
-    if (node.LineNum == -1) {
-      node = NodeRecord{};
-      node.LineNum = -1;
-    }
-  }
-  // A set-up game's start is part of what is saved (its TAGS.PGN).
-  const std::string start = rec.Start.SetUp != 0 ? StartFen(rec) : "";
-  return EncodeGam(*canonical) + EncodeHbd(*canonical) + start;
-}
-
 void MarkRecordSaved(State& s) {
   s.SavedRecordImage = RecordImage(s.Rec);
 }
@@ -311,17 +311,11 @@ int WriteUnsavedPair(State& s) {
   // No dialog, no message box (the program may be ending): only the file
   // steps, the first failure's number kept.
   int error = 0;
-  const FileStep run = [&error](const std::function<int()>& op) {
-    const int err = op();
-    if (err != 0 && error == 0) error = err;
-    return err == 0;
-  };
-  PairReplacement pair(s.P.files(), std::string(kUnsavedBase));
-  bool open_failed = false;
-  const bool kept = pair.WriteFresh(run, pair.TempGam(), EncodeGam(s.Rec), 16, open_failed) &&
-                    pair.WriteFresh(run, pair.TempHbd(), EncodeHbd(s.Rec), 2, open_failed) &&
-                    pair.Install(run) && WriteStartTags(s, std::string(kUnsavedBase), run) == 0;
-  if (kept) return 0;
+  DosGameFiles files(s.P.files(), PlainSteps(error));
+  const ReplaceOutcome outcome = ReplaceGame(files, Stem(std::string(kUnsavedBase)),
+                                             NewGameFiles{EncodeGam(s.Rec), EncodeHbd(s.Rec), false, {}});
+  if (outcome == ReplaceOutcome::Done && WriteStartTags(s, std::string(kUnsavedBase), PlainSteps(error)) == 0)
+    return 0;
   return error != 0 ? error : kErrAccess;  // refused: no pair this program wrote
 }
 
@@ -331,8 +325,8 @@ bool KeepUnsavedGame(State& s) {
   const int error = WriteUnsavedPair(s);
   const bool kept = error == 0;
   if (!kept) {
-    std::fprintf(stderr, "gambitry: the game was not saved and could not be kept in %sGAM (error %d)\n",
-                 base.c_str(), error);
+    std::fprintf(stderr, "gambitry: the game was not saved and could not be kept in %sGAM: %s\n",
+                 base.c_str(), FileErrorText(error).c_str());
     return false;
   }
   MarkRecordSaved(s);

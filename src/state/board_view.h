@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the chess core asks of the screen and of the user in the middle of a
-// record operation: the pictures of a ShowMove, the empty board a line's
-// start is drawn on, and the promotion piece. The core calls it at exactly
-// the moments the program draws and asks; display implements it on the
-// screen. A State starts with NullBoardView, so the core runs without any
-// screen (the PGN tool, pure tests).
+// record operation: the pictures of a ShowMove and the empty board a line's
+// start is drawn on (BoardView, which display implements on the screen), and
+// the promotion piece (PromotionPrompt, which the shell asks in the panel).
+// The core calls them at exactly the moments the program draws and asks. A
+// State starts with NullBoardView and QueenPromotion, so the core runs
+// without any screen or keyboard (the PGN tool, pure tests).
 #pragma once
 
 #include <array>
@@ -38,17 +39,31 @@ class BoardView {
   virtual void Draw(const PieceToggles& toggles) = 0;
   // A cleared screen with the board picture and no piece on it.
   virtual void ShowEmptyBoard() = 0;
+};
+
+// No screen: nothing is drawn.
+class NullBoardView final : public BoardView {
+ public:
+  void Draw(const PieceToggles&) override {}
+  void ShowEmptyBoard() override {}
+};
+
+class PromotionPrompt {
+ public:
+  PromotionPrompt() = default;
+  PromotionPrompt(const PromotionPrompt&) = delete;
+  PromotionPrompt& operator=(const PromotionPrompt&) = delete;
+  virtual ~PromotionPrompt() = default;
+
   // Asks for the piece a pawn on to_square becomes (R, N, B or Q), swaps the
   // pawn's picture there for it and gives the panel back; returns its code
   // in the pawn's colour.
   virtual Code ChoosePromotionPiece(Code pawn, Square to_square) = 0;
 };
 
-// No screen: nothing is drawn, and a promotion makes a queen.
-class NullBoardView final : public BoardView {
+// Nobody to ask: a promotion makes a queen.
+class QueenPromotion final : public PromotionPrompt {
  public:
-  void Draw(const PieceToggles&) override {}
-  void ShowEmptyBoard() override {}
   Code ChoosePromotionPiece(Code pawn, Square) override { return Code(pawn.Colour(), 'Q'); }
 };
 

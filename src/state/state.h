@@ -186,7 +186,9 @@ struct FileErrorFlags {
   void ClearAll() { *this = FileErrorFlags{}; }
 };
 
-// Calls from lower libraries up into the shell, wired once by the shell.
+// The shell's own hooks, wired once by the shell and kept here because the
+// State is what every command is handed: nothing below the shell calls
+// them. Tests listen here.
 struct UpCalls {
   std::function<void()> DrawPanel;  // redraw the command panel
   // Where the file dialogs' messages ("Bad game file") go instead of the
@@ -194,28 +196,40 @@ struct UpCalls {
   std::function<void(std::string_view)> ShowMessageBox;
 };
 
-// The platform is only named here: the core never calls it (its headers are
-// not even visible there); display and the shell do.
-struct State {
-  explicit State(Platform& platform) : P(platform) {}
-  State(const State&) = delete;
-  State& operator=(const State&) = delete;
+// What the chess core works on: the position, the move table, the record,
+// the pictures and the flags, and the two interfaces it draws and asks
+// through. It holds no platform, so the core and its tests run on one alone.
+struct ChessState {
+  ChessState() = default;
+  ChessState(const ChessState&) = delete;
+  ChessState& operator=(const ChessState&) = delete;
 
-  Platform& P;
   PositionState Pos;
   MoveTableState Moves;
   RecordState Rec;
   PictureState Pics;
   RunState Run;
   FileErrorFlags Errors;
+  // Where the core's record operations draw; display puts the screen here
+  // (UseScreenView).
+  std::unique_ptr<BoardView> View = std::make_unique<NullBoardView>();
+  // Whom the core asks for a promotion piece; the shell puts the panel's
+  // prompt here (UsePanelPromotionPrompt).
+  std::unique_ptr<PromotionPrompt> Promotion = std::make_unique<QueenPromotion>();
+};
+
+// The one state object of the program: the core's, the platform and the
+// shell's own. The platform is only named here: the core never calls it (its
+// headers are not even visible there); display and the shell do.
+struct State : ChessState {
+  explicit State(Platform& platform) : P(platform) {}
+
+  Platform& P;
   std::string GameName;  // current game name, "" when none
   // The record's image (RecordImage) as last saved, loaded or set up by a
   // new game: what "changed since the last save" is measured against.
   std::string SavedRecordImage;
   UpCalls Up;
-  // Where the core's record operations draw and ask; display puts the
-  // screen here (UseScreenView).
-  std::unique_ptr<BoardView> View = std::make_unique<NullBoardView>();
 };
 
 }  // namespace gambitry

@@ -132,23 +132,6 @@ struct LineRecord {
 inline constexpr int kLineCount = 100;  // lines 0..99
 inline constexpr int kMaxDestinations = 28;
 
-// Pixel position on the 640 x 200 screen.
-struct Pixel {
-  int16_t x = 0;
-  int16_t y = 0;
-  friend bool operator==(const Pixel&, const Pixel&) = default;
-};
-
-// SquareOrigin: top-left pixel of a square's 60 x 25 cell, rank 8 at the top.
-constexpr Pixel SquareOrigin(int square) {
-  return Pixel{static_cast<int16_t>((FileOf(square) - 1) * 60),
-               static_cast<int16_t>((8 - RankOf(square)) * 25)};
-}
-// The square under a pixel of the board (x = 480 gives file 9, a border cell).
-constexpr Square SquareUnder(int x, int y) {
-  return SquareAt(8 - y / 25, x / 60 + 1);
-}
-
 // Flags are 16-bit, -1 true and 0 false; any non-zero value counts as true.
 inline constexpr int16_t kTrue = -1;
 inline constexpr int16_t kFalse = 0;

@@ -44,6 +44,19 @@ run "$pgn" --help
 [ "$rc" -eq 0 ] || fail "gambitry-pgn --help: status $rc"
 grep -q -- "--version" out || fail "gambitry-pgn --help does not mention --version"
 
+# Output that cannot be written is a failure, with its cause: a full disk
+# (/dev/full) for --help, --version and a command's output.
+printf '[White "Ann"]\n\n1. e4 e5 *\n' > one.pgn
+for args in "--help" "--version" "list one.pgn"; do
+  rc=0
+  # shellcheck disable=SC2086
+  env -u DISPLAY timeout 20 "$pgn" $args > /dev/full 2> err || rc=$?
+  [ "$rc" -eq 1 ] || fail "gambitry-pgn $args > /dev/full: status $rc, expected 1"
+  grep -q "gambitry-pgn: cannot write to standard output: No space left on device" err ||
+    fail "gambitry-pgn $args > /dev/full said: $(cat err)"
+done
+rm -f one.pgn
+
 # Still the program's own command line: without a display these try to
 # open the window and say there is none.
 for args in "1" "0" "x --help" "1 --version"; do

@@ -199,7 +199,7 @@ TEST_P(ShowMoveCase, UpdatesDisplayBoardAndTheScreen) {
   for (const auto& [cell, code] : c.shown_after) expected_shown[static_cast<size_t>(cell)] = code;
   m.platform.ShowPointer();
 
-  ShowMove(s(), c.source, c.target, c.code, c.drop);
+  ShowMoveAt(s(), c.source, c.target, c.code, c.drop);
 
   EXPECT_EQ(s().Pos.Board, board) << "ShowMove never writes Board";
   for (int cell = 0; cell < 100; ++cell) {
@@ -238,9 +238,9 @@ class ShowMoveSequence : public DisplayTest {
 };
 
 TEST_F(ShowMoveSequence, DraggingAPawnSquareBySquareAndDroppingIt) {
-  ShowMove(s(), C(25), C(35), "WP", kFalse);
-  ShowMove(s(), C(35), C(45), "WP", kFalse);
-  ShowMove(s(), C(45), C(45), "WP", kTrue);
+  ShowMoveAt(s(), C(25), C(35), "WP", kFalse);
+  ShowMoveAt(s(), C(35), C(45), "WP", kFalse);
+  ShowMoveAt(s(), C(45), C(45), "WP", kTrue);
   EXPECT_EQ(s().Pics.CapturedCode, Code("MT"));
   EXPECT_EQ(s().Pos.DisplayBoard[25], Code("MT"));
   EXPECT_EQ(s().Pos.DisplayBoard[35], Code("MT"));
@@ -250,8 +250,8 @@ TEST_F(ShowMoveSequence, DraggingAPawnSquareBySquareAndDroppingIt) {
 }
 
 TEST_F(ShowMoveSequence, ACaptureLeavesOnlyTheCapturingPiece) {
-  ShowMove(s(), C(14), C(74), "WQ", kFalse);
-  ShowMove(s(), C(74), C(74), "WQ", kTrue);
+  ShowMoveAt(s(), C(14), C(74), "WQ", kFalse);
+  ShowMoveAt(s(), C(74), C(74), "WQ", kTrue);
   EXPECT_EQ(s().Pics.CapturedCode, Code("BP"));
   EXPECT_EQ(s().Pos.DisplayBoard[14], Code("MT"));
   EXPECT_EQ(s().Pos.DisplayBoard[74], Code("WQ"));
@@ -261,8 +261,8 @@ TEST_F(ShowMoveSequence, ACaptureLeavesOnlyTheCapturingPiece) {
 TEST_F(ShowMoveSequence, PassingOverAPieceShowsItAgainUnchanged) {
   // The rook on a1 dragged over the pawn on a2 to a3: the pawn's picture
   // reappears once the rook has passed.
-  ShowMove(s(), C(11), C(21), "WR", kFalse);
-  ShowMove(s(), C(21), C(31), "WR", kFalse);
+  ShowMoveAt(s(), C(11), C(21), "WR", kFalse);
+  ShowMoveAt(s(), C(21), C(31), "WR", kFalse);
   EXPECT_EQ(s().Pos.DisplayBoard[11], Code("MT"));
   EXPECT_EQ(s().Pos.DisplayBoard[21], Code("WP"));
   EXPECT_EQ(s().Pos.DisplayBoard[31], Code("WR"));

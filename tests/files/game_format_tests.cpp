@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include "files/game_files.h"
@@ -410,6 +411,38 @@ TEST(GameDecode, EverySampleGameReplaysToItsStartBoards) {
   for (const auto& rec : {SmallGame(), CaptureGame(), OneMoveGame(), EmptyGame()}) {
     auto out = std::make_unique<RecordState>();
     EXPECT_EQ(DecodeGame(EncodeGam(*rec), EncodeHbd(*rec), *out), "");
+  }
+}
+
+// What "changed since the last save" compares: the two files' bytes, with
+// whatever an earlier move left in a free record ignored.
+TEST(RecordImage, IsTheFilesWithFreeRecordsAllAlike) {
+  const auto game = SmallGame();
+  const std::string image = RecordImage(*game);
+  EXPECT_EQ(image.size(), EncodeGam(*game).size() + EncodeHbd(*game).size());
+  ASSERT_EQ(game->NodeTable[999].LineNum, -1);
+
+  struct Case {
+    const char* name;
+    std::function<void(RecordState&)> change;
+    bool same;
+  };
+  const Case cases[] = {
+      {"LeftoversInAFreeRecord",
+       [](RecordState& r) {
+         r.NodeTable[999].NodeNum = 7;
+         r.NodeTable[999].FromSquare = 25;
+         r.NodeTable[999].Material = Code("BQ");
+       },
+       true},
+      {"AMoveOfTheGame", [](RecordState& r) { r.NodeTable[0].ToSquare = 44; }, false},
+      {"AStartBoard", [](RecordState& r) { r.LineStartBoards[0][45] = Code("WQ"); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto changed = std::make_unique<RecordState>(*game);
+    c.change(*changed);
+    EXPECT_EQ(RecordImage(*changed) == image, c.same);
   }
 }
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A PGN file cut into games and each game read, and the tags file read,
 // over arbitrary bytes: whatever they are, this must return without a
-// crash; the games' texts together never hold more than the input, and a
+// crash; every game's text is UTF-8, the texts together never hold more
+// than the input read as Windows-1252 could (three bytes for one), and a
 // tags file written from what was read reads back the same.
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include "pgn/game_tags.h"
 #include "pgn/pgn_reader.h"
 #include "pgn/pgn_stream.h"
+#include "pgn/text_encoding.h"
 #include "pgn_tool/game_list.h"
 
 using gambitry::fuzz::Require;
@@ -28,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t total = 0;
   while (games.Next(text, start)) {
     total += text.size();
-    Require(total <= size);
+    Require(total <= 3 * size);
+    Require(IsUtf8(text));
     PgnGame game;
     PgnReadError error;
     if (!ReadGame(text, start, game, error)) continue;

@@ -58,7 +58,45 @@ contents() {
   return "$missing"
 }
 
+# Both programs carry the same hardening: position-independent, read-only
+# relocations bound at start, the stack protector.
+hardening() {
+  local program bad=0
+  for program in "$work/hardened/usr/games/gambitry" "$work/hardened/usr/games/gambitry-pgn"; do
+    { readelf -h "$program" && readelf -lW "$program" && readelf -d "$program" && nm -D "$program"; } > "$work/elf"
+    grep -q 'Type: *DYN' "$work/elf" || { echo "$program: not position-independent"; bad=1; }
+    grep -q GNU_RELRO "$work/elf" || { echo "$program: no RELRO"; bad=1; }
+    grep -q 'BIND_NOW' "$work/elf" || { echo "$program: no BIND_NOW"; bad=1; }
+    grep -q ' U __stack_chk_fail' "$work/elf" || { echo "$program: no stack protector"; bad=1; }
+  done
+  return "$bad"
+}
+
+# lintian, when there is one, finds nothing to warn of. The maintainer is
+# whoever built the package (DEBFULLNAME, DEBEMAIL); a package built
+# without them names a placeholder, the one thing lintian may then report.
+lintian_clean() {
+  local maintainer
+  maintainer=$(dpkg-deb --field "$deb" Maintainer)
+  lintian --fail-on error,warning --tag-display-limit 0 "$deb" 2>&1 | grep -v 'running with root privileges' |
+    tee "$work/lintian.log"
+  local status=${PIPESTATUS[0]}
+  if [[ "$maintainer" == *"@localhost>" ]]; then
+    # Only the placeholder may be reported.
+    ! grep -v -E 'bogus-mail-host|mail-address-looks-bogus|maintainer-address' "$work/lintian.log" | grep -qE '^[EW]:'
+  else
+    [ "$status" -eq 0 ] && ! grep -qE '^[EW]:' "$work/lintian.log"
+  fi
+}
+
 check "package control fields (Depends computed, Recommends, Section)" control_fields
+mkdir -p "$work/hardened" && dpkg-deb -x "$deb" "$work/hardened"
+check "both programs hardened alike (PIE, RELRO, BIND_NOW, stack protector)" hardening
+if command -v lintian > /dev/null 2>&1; then
+  check "lintian reports no warning or error but a placeholder maintainer (maintainer: $(dpkg-deb --field "$deb" Maintainer))" lintian_clean
+else
+  echo "PASS: lintian skipped: not installed (scripts/install-deps --test installs it)"
+fi
 check "package contents" contents
 check "unpack the package into a directory of its own" dpkg-deb -x "$deb" "$work/root"
 check "unpacked program: opening position and help found (e2e)" \

@@ -254,6 +254,27 @@ TEST(HostileFiles, AMixedPairIsRefusedAndACutShortSaveIsUndone) {
   }
 }
 
+// An import or a save killed after its new game was whole (the mark is
+// there) is finished when the program starts, before any command: the
+// game is the new one, with its comments, and nothing is left.
+TEST(HostileFiles, TheStartFinishesAReplacementCutShort) {
+  const TwoSaves saves = SaveTwoGames();
+  Session u;
+  WriteFile(u.dir.path() / "MIX.GAM", saves.first_gam);
+  WriteFile(u.dir.path() / "MIX.HBD", saves.first_hbd);
+  WriteFile(u.dir.path() / "MIX.GA$", saves.second_gam);
+  WriteFile(u.dir.path() / "MIX.HB$", saves.second_hbd);
+  fs::create_directory(u.dir.path() / "MIX.CM$");
+  WriteFile(u.dir.path() / "MIX.CM$" / "TXT00001.DAT", "the new comment*");
+  WriteFile(u.dir.path() / "MIX.RN$", "");
+  // No command at all: the start alone.
+  EXPECT_EQ(u.Run(), 0);
+  EXPECT_EQ(Names(u.dir.path()), (std::vector<std::string>{"MIX", "MIX.GAM", "MIX.HBD"}));
+  EXPECT_EQ(ReadFile(u.dir.path() / "MIX.GAM"), saves.second_gam);
+  EXPECT_EQ(ReadFile(u.dir.path() / "MIX.HBD"), saves.second_hbd);
+  EXPECT_EQ(ReadFile(u.dir.path() / "MIX" / "TXT00001.DAT"), "the new comment*");
+}
+
 long PeakKilobytes() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);

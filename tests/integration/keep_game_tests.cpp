@@ -233,7 +233,7 @@ TEST(KeepGame, AGameThatCannotBeKeptIsSaidSo) {
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(u.Run(), 0);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "gambitry: the game was not saved and could not be kept in UNSAVED.GAM (error 61)\n");
+            "gambitry: the game was not saved and could not be kept in UNSAVED.GAM: Disk full\n");
   EXPECT_EQ(Names(u.dir.path()), std::vector<std::string>{});
 }
 

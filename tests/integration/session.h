@@ -20,6 +20,7 @@
 #include "shell/errors.h"
 #include "shell/panel.h"
 #include "shell/program.h"
+#include "shell/promotion_prompt.h"
 #include "support/machine.h"
 #include "support/recording_backend.h"
 
@@ -144,6 +145,7 @@ struct Session {
   Session() : platform(backend, dir.path()), state(platform) {
     backend.platform = &platform;
     UseScreenView(state);
+    UsePanelPromotionPrompt(state);
   }
 
   // --- the user's actions, each followed by the invariant check ---------------

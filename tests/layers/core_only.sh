@@ -4,7 +4,7 @@
 # may come from the emulated PC, the screen, the panel or the dialogs.
 set -euo pipefail
 program="$1"
-found=$(nm -C "$program" | grep -E ' gambitry::(Platform|Screen|PointerQueue|DosFiles|Printer|Backend|HeadlessBackend|ScreenBoardView|PutPiecePicture|TogglePiece|BuildMoveTable|DrawPanel|PollPanel|ShowMessageBox|EditComment|SaveGame|LoadGame|ListLine|PcFont)\b' || true)
+found=$(nm -C "$program" | grep -E ' gambitry::(Platform|Screen|PointerQueue|DosFiles|Printer|Backend|HeadlessBackend|ScreenBoardView|PanelPromotionPrompt|PutPiecePicture|TogglePiece|BuildMoveTable|DrawPanel|PollPanel|ShowMessageBox|EditComment|SaveGame|LoadGame|ListLine|PcFont)\b' || true)
 if [ -n "$found" ]; then
   echo "$program links code outside the core:"
   echo "$found"

@@ -84,7 +84,7 @@ TEST(PgnGameSplitter, CutsWhereTheReaderEndsAGame) {
   std::string game;
   SourcePlace start;
   while (games.Next(game, start)) found.emplace_back(game, start);
-  ASSERT_EQ(found.size(), 6u);
+  ASSERT_EQ(found.size(), 5u);
   EXPECT_EQ(found[0].first,
             "[Event \"a [b] 1-0\"]\n\n1. e4 {not [the] end 1-0 *} e5 ; 0-1 here\n% [Event \"escaped\"]\n2. "
             "Nf3 1-0");
@@ -92,12 +92,10 @@ TEST(PgnGameSplitter, CutsWhereTheReaderEndsAGame) {
   EXPECT_EQ(found[1].first, "[Event \"two\"] 1. d4 *");
   EXPECT_EQ(found[1].second.Line, 5);
   EXPECT_EQ(found[1].second.Column, 12);
-  // A result inside a variation ends the game there, as the reader does
-  // (and then says so).
-  EXPECT_EQ(found[2].first, "1. c4 (1. e4 e5 0-1");
-  EXPECT_EQ(found[3].first, ") 1/2-1/2");
-  EXPECT_EQ(found[4].first, "1. f4 ");
-  EXPECT_EQ(found[5].first, "[White \"x\"]\n\n  \n");
+  // A result inside a variation ends no game, as the reader reads it.
+  EXPECT_EQ(found[2].first, "1. c4 (1. e4 e5 0-1) 1/2-1/2");
+  EXPECT_EQ(found[3].first, "1. f4 ");
+  EXPECT_EQ(found[4].first, "[White \"x\"]\n\n  \n");
   EXPECT_FALSE(games.MoreFollows());
   EXPECT_FALSE(games.Failed());
   // Every game as the reader reads it alone, places as in the file.
@@ -105,10 +103,11 @@ TEST(PgnGameSplitter, CutsWhereTheReaderEndsAGame) {
   PgnReadError error;
   ASSERT_TRUE(ReadGame(found[1].first, found[1].second, read, error)) << error.Message;
   EXPECT_EQ(read.Tag("Event"), "two");
-  ASSERT_FALSE(ReadGame(found[2].first, found[2].second, read, error));
-  EXPECT_EQ(error.Message, "the game ends inside a variation");
-  EXPECT_EQ(error.Place.Line, 6);
-  EXPECT_EQ(error.Place.Column, 17);
+  ASSERT_TRUE(ReadGame(found[2].first, found[2].second, read, error)) << error.Message;
+  EXPECT_EQ(read.Result, "1/2-1/2");
+  ASSERT_EQ(read.Root.Children.size(), 2u);
+  EXPECT_EQ(read.Root.Children[1].Children[0].Place.Line, 6);
+  EXPECT_EQ(read.Root.Children[1].Children[0].Place.Column, 14);
 }
 
 // Standard input that counts what is taken from it.
@@ -198,10 +197,10 @@ TEST(Tool, ImportTakesTheGameAskedForAndSaysWhichOfHowMany) {
     std::string out_or_err;
   };
   const Case cases[] = {
-      {{"import", "three.pgn", "first"}, 0, "game 1 of 2 or more: Alpha, Anna - Beta, Boris, 1921.03.01\n"},
+      {{"import", "three.pgn", "first"}, 0, "game 1 of 3: Alpha, Anna - Beta, Boris, 1921.03.01\n"},
       {{"import", "three.pgn", "second", "--game", "2"},
        0,
-       "game 2 of 3 or more: Gamma, Greta - Delta, Dmitri, 1923.04.03\n"},
+       "game 2 of 3: Gamma, Greta - Delta, Dmitri, 1923.04.03\n"},
       {{"import", "three.pgn", "third", "--game=3"}, 0, "game 3 of 3"},
       {{"import", "three.pgn", "fourth", "--game", "4"},
        1,
@@ -229,7 +228,7 @@ TEST(Tool, ImportThenExportKeepsTagsResultAndAnnotationSymbols) {
   const Outcome in = Tool(dir.path(), {"import", "three.pgn", "second", "--game", "2"});
   ASSERT_EQ(in.status, 0) << in.err;
   EXPECT_EQ(in.out,
-            "game 2 of 3 or more: Gamma, Greta - Delta, Dmitri, 1923.04.03\n"
+            "game 2 of 3: Gamma, Greta - Delta, Dmitri, 1923.04.03\n"
             "second: 7 moves in 3 lines, 1 comment, 5 annotation symbols, 8 tags\n");
   // The comment in the PC character set, as the program's editor shows it.
   EXPECT_EQ(ReadFile(dir.path() / "second" / "TXT00001.DAT"), "Der L\x84ufer kommt sp\x84ter*********");
@@ -379,33 +378,49 @@ TEST(Tool, AFailedImportWithForceKeepsEveryOldFile) {
   }
 }
 
-TEST(Tool, AnImportCutShortIsNeverCleanedAwayBlindly) {
-  Folder f;
-  fs::rename(f.dir.path() / "game", f.dir.path() / ".game.old");  // as a cut swap leaves it
-  const auto before = Snapshot(f.dir.path());
-  const Outcome r = Tool(f.dir.path(), {"import", "--force", "in.pgn", "game"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err,
-            "gambitry-pgn: an earlier import of game was cut short: .game.old holds the old game's files; "
-            "put them back or remove them first; nothing written\n");
-  EXPECT_EQ(Snapshot(f.dir.path()), before);
-}
+// What an import killed halfway leaves: the new files aside, with or
+// without the mark that says they are whole. The next command finishes it
+// (with the mark) or clears it (without), and says so.
+TEST(Tool, AnImportCutShortIsFinishedOrClearedAtTheNextStart) {
+  for (const bool marked : {true, false}) {
+    SCOPED_TRACE(marked ? "with the mark" : "without the mark");
+    Folder f;
+    const fs::path d = f.dir.path();
+    const std::string old_gam = ReadFile(d / "game.GAM");
+    // The new game as the import writes it aside, cut short after the GAM
+    // file was renamed over the old one.
+    ASSERT_EQ(Tool(d, {"import", "in.pgn", "new"}).status, 0);
+    const std::string new_gam = ReadFile(d / "new.GAM");
+    fs::create_directory(d / "game.CM$");
+    fs::rename(d / "new" / "TXT00001.DAT", d / "game.CM$" / "TXT00001.DAT");
+    fs::rename(d / "new" / "TAGS.PGN", d / "game.CM$" / "TAGS.PGN");
+    fs::rename(d / "new.HBD", d / "game.HB$");
+    fs::copy_file(d / "game.GAM", d / "game.GA~");
+    if (marked) {
+      fs::rename(d / "new.GAM", d / "game.GAM");
+      WriteFile(d / "game.RN$", "");
+    } else {
+      fs::rename(d / "new.GAM", d / "game.GA$");
+    }
+    fs::remove_all(d / "new");
 
-TEST(GameTags, ExportPutsTheMissingRosterInItsPlaces) {
-  const std::vector<PgnTag> stored = {
-      {"ECO", "B01", {}}, {"White", "W", {}}, {"Site", "S", {}}, {"Result", "*", {}}};
-  std::string names;
-  for (const PgnTag& t : ExportTags(stored, "1-0")) names += t.Name + "=" + t.Value + " ";
-  // Each after the last tag that comes before it in the roster.
-  EXPECT_EQ(names, "Event=? ECO=B01 White=W Site=S Date=????.??.?? Round=? Black=? Result=1-0 ");
-  GameTags tags{{{"Event", "E \"quoted\" \\", {}}}, "0-1", {{{0, 3}, {1, 14}}, {{12, 999}, {255}}}};
-  GameTags back;
-  std::string why;
-  ASSERT_TRUE(ReadTagsFile(TagsFileText(tags), back, why)) << why;
-  EXPECT_EQ(back.Tags.size(), 1u);
-  EXPECT_EQ(back.Tags[0].Value, "E \"quoted\" \\");
-  EXPECT_EQ(back.Result, "0-1");
-  EXPECT_EQ(back.Nags, tags.Nags);
+    const Outcome r = Tool(d, {"list", "in.pgn"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.err.find(marked ? "the replacement of the game game was cut short; it is finished now"
+                                : "the replacement of the game game was cut short before its new files "
+                                  "were whole"),
+              std::string::npos)
+        << r.err;
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(d)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"game", "game.GAM", "game.HBD", "in.pgn"}));
+    EXPECT_EQ(ReadFile(d / "game.GAM"), marked ? new_gam : old_gam);
+    EXPECT_EQ(ReadFile(d / "game" / "NOTES.TXT"), "the user's own file");
+    EXPECT_EQ(fs::exists(d / "game" / "TXT00001.DAT"), marked);
+    EXPECT_EQ(fs::exists(d / "game" / "TXT00002.DAT"), !marked);
+    EXPECT_EQ(Tool(d, {"export", "game"}).status, 0);
+  }
 }
 
 }  // namespace

@@ -170,7 +170,7 @@ std::vector<Refusal> Refusals() {
       {"a mark below its parent", "1. e4 e5 (1... c5 {[%line 5]} 2. Nf3 (2. c3 {[%line 3]})) *",
        "2. c3 is marked as line 3 but branches off line 5; a line's number must be above its parent's", 1,
        42},
-      {"unclosed variation", "1. e4 e5 (1... c5 2. Nf3 *", "the game ends inside a variation", 1, 26},
+      {"unclosed variation", "1. e4 e5 (1... c5 2. Nf3 *", "a variation is not closed", 1, 10},
   };
 }
 

@@ -98,16 +98,21 @@ TEST(ReadFirstGame, NamesThePlaceOfWhatItCannotRead) {
   };
   const Case cases[] = {
       {"", 1, 1, "there is no game in the file"},
-      {"[Event \"x\"\n1. e4", 1, 1, "a tag pair is not closed with ]"},
+      {"[Event \"x\"\n1. e4", 1, 1, "the tag Event is not closed with ]"},
       {"[Event x]", 1, 1, "a tag pair is not of the form [Name \"value\"]"},
-      {"[Event \"x]\n", 1, 1, "a tag value is not closed with \""},
+      {"[Event \"x]\n", 1, 1, "the value of the tag Event is not closed with \""},
+      {"[Event \"x]\r[Site \"y\"]", 1, 1, "the value of the tag Event is not closed with \""},
+      {"[White \"Ann \"the rock\" Lee\"]", 1, 14,
+       "the tag White has more after its value \"Ann \" where ] should close it (a \" inside a value is "
+       "written "
+       "\\\")"},
       {"1. e4 (1. d4 d5\n2. c4", 1, 7, "a variation is not closed"},
       {"1. e4 e5)", 1, 9, "a ) without ("},
       {"( 1. e4 ) e4", 1, 1, "a variation comes before any move it could stand for"},
       {"1. e4 {open", 1, 7, "a comment is not closed with }"},
       {"1. e4 }", 1, 7, "a } without {"},
-      {"1. e4 (1. d4 *)", 1, 14, "the game ends inside a variation"},
-      {"1. e4 (1. d4 1-0)", 1, 14, "the game ends inside a variation"},
+      {"1. e4 (1. d4 *", 1, 7, "a variation is not closed"},
+      {"1. e4 (1. d4 1-0", 1, 7, "a variation is not closed"},
       {"1. e4 &", 1, 7, "unexpected character '&'"},
       {"1. e4 $x", 1, 7, "a $ without a number"},
       {"1. e4 (1. d4\n[Event \"next\"]", 1, 7, "a variation is not closed"},
@@ -117,8 +122,10 @@ TEST(ReadFirstGame, NamesThePlaceOfWhatItCannotRead) {
   std::string long_game;
   for (int i = 0; i < 1100; ++i) long_game += "Nf3 Nf6 Ng1 Ng8 ";
   const Case limits[] = {
-      {deep.c_str(), 1, 7 + 7 * 200, "variations are nested too deep"},
-      {long_game.c_str(), 1, 4000 * 4 + 1, "the game holds too many moves"},
+      {deep.c_str(), 1, 7 + 7 * 200,
+       "variations are nested too deep, over the limit \"variation depth\" (200 variations)"},
+      {long_game.c_str(), 1, 4000 * 4 + 1,
+       "the game holds too many moves, over the limit \"moves\" (4000 moves)"},
   };
   for (const Case& c : limits) {
     PgnGame game;

@@ -172,7 +172,33 @@ TEST(Tool, ImportWritesTheGameFilesAndComments) {
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "piped"));
   const Result missing = Tool(dir.path(), {"import", "nowhere.pgn", "x"});
   EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.err, "gambitry-pgn: cannot read nowhere.pgn\n");
+  EXPECT_EQ(missing.err, "gambitry-pgn: cannot read nowhere.pgn: No such file or directory\n");
+}
+
+// A failure names its cause in words and the file in the way.
+TEST(Tool, MessagesNameTheCauseAndTheFileInTheWay) {
+  TempDir dir;
+  SmallGame().Save(dir.path(), "game");
+  std::filesystem::create_directory(dir.path() / "adir");
+  std::ofstream(dir.path() / "in.pgn") << "1. e4 e5 *\n";
+  std::ofstream(dir.path() / "taken") << "a file of the user's";
+  const struct {
+    std::vector<std::string> args;
+    const char* err;
+  } cases[] = {
+      {{"list", "nowhere.pgn"}, "gambitry-pgn: cannot read nowhere.pgn: No such file or directory\n"},
+      {{"export", "game", "-o", "adir", "--force"}, "gambitry-pgn: cannot write adir: Is a directory\n"},
+      {{"export", "game", "-o", "nodir/out.pgn"},
+       "gambitry-pgn: cannot write nodir/out.pgn: No such file or directory\n"},
+      {{"import", "in.pgn", "taken"},
+       "gambitry-pgn: taken exists and is no directory, so the comments have no place; nothing written\n"},
+      {{"export", "nogame"}, "gambitry-pgn: there is no saved game nogame: nogame.GAM is missing\n"},
+  };
+  for (const auto& c : cases) {
+    const Result r = Tool(dir.path(), c.args);
+    EXPECT_EQ(r.status, 1) << c.args[0];
+    EXPECT_EQ(r.err, c.err);
+  }
 }
 
 TEST(Tool, ImportKeepsExistingFilesUnlessForced) {

@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The record operations without a screen: every picture and the promotion
-// question go through the board view, in the order the program draws them,
-// and the screen itself is never touched by the core.
+// The record operations on a state without a platform: every picture goes
+// through the board view and the promotion question through the prompt, in
+// the order the program draws and asks them.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,7 +14,7 @@
 #include "rules/board.h"
 #include "rules/move_table.h"
 #include "rules/show_move.h"
-#include "support/machine.h"
+#include "support/core_rig.h"
 
 namespace gambitry {
 namespace {
@@ -23,8 +22,7 @@ namespace {
 // Notes what the core asks of the view, one line per call.
 class NotingView final : public BoardView {
  public:
-  explicit NotingView(std::vector<std::string>& calls, char promotion = 'Q')
-      : calls_(calls), promotion_(promotion) {}
+  explicit NotingView(std::vector<std::string>& calls) : calls_(calls) {}
   void Draw(const PieceToggles& toggles) override {
     std::string line = "draw";
     for (int i = 0; i < toggles.count; ++i) {
@@ -38,6 +36,15 @@ class NotingView final : public BoardView {
     calls_.push_back(line);
   }
   void ShowEmptyBoard() override { calls_.push_back("empty board"); }
+
+ private:
+  std::vector<std::string>& calls_;
+};
+
+// Notes the promotion question among the view's calls and answers it.
+class NotingPrompt final : public PromotionPrompt {
+ public:
+  NotingPrompt(std::vector<std::string>& calls, char promotion) : calls_(calls), promotion_(promotion) {}
   Code ChoosePromotionPiece(Code pawn, Square to_square) override {
     calls_.push_back("promotion " + pawn.Str() + "@" + std::to_string(to_square));
     return Code(pawn.Colour(), promotion_);
@@ -57,32 +64,20 @@ class BoardViewTest : public ::testing::Test {
  protected:
   // A position on Board and DisplayBoard, no screen at all: the view notes.
   void Start(const BoardCells& board, char promotion = 'Q') {
-    s.View = std::make_unique<NotingView>(calls, promotion);
-    s.Pos.Board = board;
-    s.Pos.DisplayBoard = board;
-    ResetGameRecord(s.Rec, board);
-    s.Pos.WhiteToMove = kTrue;
-    s.Moves.MoveTableStale = kTrue;
-    RebuildMoveTable(s);
+    s.View = std::make_unique<NotingView>(calls);
+    s.Promotion = std::make_unique<NotingPrompt>(calls, promotion);
+    testing::StartPosition(s, board);
   }
   // The drop as the board input makes it: the piece carried and let go,
   // Board committed from DisplayBoard, then recorded.
   AppendOutcome Drop(int from, int to) {
-    const Code code = s.Pos.Board[static_cast<size_t>(from)];
-    ShowMove(s, SquareOrigin(from), SquareOrigin(to), code, kFalse);
-    ShowMove(s, SquareOrigin(to), SquareOrigin(to), code, kTrue);
-    s.Pos.Board[static_cast<size_t>(from)] = s.Pos.DisplayBoard[static_cast<size_t>(from)];
-    s.Pos.Board[static_cast<size_t>(to)] = s.Pos.DisplayBoard[static_cast<size_t>(to)];
+    ShowRecordedMove(s, static_cast<Square>(from), static_cast<Square>(to));
     calls.clear();
     return AppendMove(s, static_cast<int16_t>(from), static_cast<int16_t>(to));
   }
-  bool ScreenUntouched() const {
-    const auto& bits = m.platform.screen().Bits();
-    return std::all_of(bits.begin(), bits.end(), [](uint8_t b) { return b == 0; });
-  }
-
-  testing::Machine m;
-  State& s = m.state;
+  // No platform at all: whatever the core draws or asks can only go
+  // through the view and the prompt.
+  ChessState s;
   std::vector<std::string> calls;
 };
 
@@ -93,7 +88,6 @@ TEST_F(BoardViewTest, CastlingPlacesTheRookFromTheCornerThenOnItsSquare) {
   EXPECT_EQ(s.Pos.Board[18], kEmpty);
   EXPECT_EQ(s.Pos.Board[16], Code("WR"));
   EXPECT_EQ(s.Rec.NodeTable[0].Special, Code("CK"));
-  EXPECT_TRUE(ScreenUntouched());
 }
 
 TEST_F(BoardViewTest, APromotionAsksTheViewOnceAndTakesItsPiece) {
@@ -104,7 +98,6 @@ TEST_F(BoardViewTest, APromotionAsksTheViewOnceAndTakesItsPiece) {
   EXPECT_EQ(calls, (std::vector<std::string>{"promotion WP@82"}));
   EXPECT_EQ(s.Pos.Board[82], Code("WN"));
   EXPECT_EQ(s.Rec.NodeTable[0].Special, Code("PN"));
-  EXPECT_TRUE(ScreenUntouched());
 }
 
 TEST_F(BoardViewTest, TakingBackACastlingPutsTheRookBackThroughTheView) {
@@ -121,7 +114,6 @@ TEST_F(BoardViewTest, TakingBackACastlingPutsTheRookBackThroughTheView) {
   EXPECT_EQ(s.Pos.Board[15], Code("WK"));
   EXPECT_EQ(s.Pos.Board[18], Code("WR"));
   EXPECT_EQ(CheckRecordInvariants(s.Rec), "");
-  EXPECT_TRUE(ScreenUntouched());
 }
 
 TEST_F(BoardViewTest, ALineStartIsDrawnOnTheViewsEmptyBoard) {
@@ -135,7 +127,6 @@ TEST_F(BoardViewTest, ALineStartIsDrawnOnTheViewsEmptyBoard) {
   EXPECT_EQ(calls[1], "draw WR@11");
   EXPECT_EQ(calls[9], "draw KO@19");
   EXPECT_EQ(calls.back(), "draw BR@88");
-  EXPECT_TRUE(ScreenUntouched());
 }
 
 }  // namespace

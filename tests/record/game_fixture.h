@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A headless game for rules and record tests: the board set up on the
-// screen, an empty record, and a drop helper that carries a piece and
-// drops it through the board input's own drop (draw, commit, record, flip,
-// test, take back a refused move).
+// screen, an empty record, and a move helper that plays a move the way the
+// board input does, but through the record's own operations (the core
+// rig's PlayMove), with promotions answered from a script.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,7 +20,7 @@
 #include "record/stepping.h"
 #include "rules/board.h"
 #include "rules/move_table.h"
-#include "shell/board_input.h"
+#include "support/core_rig.h"
 #include "support/machine.h"
 
 namespace gambitry::testing {
@@ -28,6 +30,7 @@ using Frame = std::array<uint8_t, kBytesPerRow * kScreenHeight>;
 class Game {
  public:
   Game() : s(m.state) {
+    s.Promotion = std::make_unique<ScriptedPromotion>(s);
     s.P.InstallErrorHandler([this](int error) {
       // As in the program, a put that would leave the board view (the mark
       // of a destination on rank 8, shown after a refused drop) is skipped.
@@ -54,7 +57,7 @@ class Game {
     s.P.ClearScreen();
     PutBoardPicture(s);
     s.Pos.Board = board;
-    for (int k = 11; k <= 88; ++k) ShowMove(s, std::nullopt, SquareOrigin(k), board[k], kFalse);
+    for (int k = 11; k <= 88; ++k) ShowMove(s, std::nullopt, static_cast<Square>(k), board[k], kFalse);
     s.Pos.DisplayBoard = board;
     ResetGameRecord(s.Rec, s.Pos.Board);
     s.Pos.WhiteToMove = Flag(white_to_move);
@@ -62,27 +65,21 @@ class Game {
     BuildMoveTable(s);
   }
 
-  // Drags the piece on from onto to and lets go there, through the board
-  // input's own drop; key answers a promotion prompt. True when the move
-  // stands.
+  // Plays the move from -> to as the board input does, in record
+  // operations; key answers a promotion (R, N, B or Q, either case). True
+  // when the move stands.
   bool Play(int from, int to, const std::string& key = "") {
-    if (!key.empty()) m.backend.Key(key);
+    // A test may put the shell's prompt in place instead: it reads key.
+    if (ScriptedPromotion* scripted = Scripted())
+      scripted->next =
+          key.empty() ? 'Q' : static_cast<char>(std::toupper(static_cast<unsigned char>(key[0])));
+    else if (!key.empty())
+      m.backend.Key(key);
     BuildMoveTable(s);  // as the main loop does before every poll
-    const Code code = s.Pos.Board[from];
-    const char target_colour = s.Pos.Board[to].Colour();
-    // The board poll has carried the piece onto the target, and the pointer
-    // rests there when the button comes up.
-    const Pixel target = SquareOrigin(to);
-    ShowMove(s, SquareOrigin(from), target, code, kFalse);
-    // Over a piece of the same code the board poll puts its picture back.
-    if (s.Pos.Board[to] == code && to != from) ShowMove(s, std::nullopt, target, code, kFalse);
-    s.Run.LastPointerX = target.x;
-    s.Run.LastPointerY = target.y;
-    const DropOutcome drop =
-        DropPiece(s, target, code, target_colour, static_cast<int16_t>(from), static_cast<int16_t>(to));
-    last = drop.Append;
+    const PlayedMove move = PlayMove(s, from, to);
+    last = move.append;
     BuildMoveTable(s);  // the main loop again, before the next poll
-    return drop.Stands;
+    return move.stands;
   }
 
   // The record commands, each followed by the main loop's table build.
@@ -98,6 +95,9 @@ class Game {
     TakeBack(s);
     BuildMoveTable(s);
   }
+
+  // The scripted prompt, unless a test has put another in its place.
+  ScriptedPromotion* Scripted() const { return dynamic_cast<ScriptedPromotion*>(s.Promotion.get()); }
 
   Frame Screen() const { return m.platform.screen().Bits(); }
   std::string Invariants() const { return CheckRecordInvariants(s.Rec); }

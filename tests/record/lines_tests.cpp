@@ -105,6 +105,22 @@ TEST_F(LinesTest, AfterASwitchStepForwardReplaysTheLineFirstMove) {
   EXPECT_EQ(g.Invariants(), "");
 }
 
+TEST_F(LinesTest, GoToLineEndStepsIntoTheLineAndStopsAtItsLastMove) {
+  PlayFirst(4);
+  const Seen at_end = Look(g);
+  ASSERT_TRUE(GoToLine(g.s, 0));
+  ASSERT_EQ(g.s.Rec.CurrentNode, NoNode);
+  GoToLineEnd(g.s);
+  EXPECT_EQ(Look(g), at_end);
+  GoToLineEnd(g.s);  // already there: nothing moves
+  EXPECT_EQ(Look(g), at_end);
+  g.Back();
+  g.Back();
+  GoToLineEnd(g.s);
+  EXPECT_EQ(Look(g), at_end);
+  EXPECT_EQ(g.Invariants(), "");
+}
+
 TEST_F(LinesTest, GoToTheCurrentLineShowsItsStartAgain) {
   PlayFirst(3);
   ASSERT_TRUE(NextLine(g.s));

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
-#include "platform/keyboard.h"
 #include "record/game_fixture.h"
 #include "rules/board.h"
 #include "rules/special_moves.h"
@@ -23,8 +22,8 @@ TEST(SpecialMoveTest, OrdinaryCaptureKeepsMaterialAndDoesNotCopyTheDisplay) {
   Game g;
   g.SetPosition(With(EmptyBoard(), {{15, "WK"}, {85, "BK"}, {36, "WN"}, {57, "BB"}}));
   const Code code = g.At(36);
-  ShowMove(g.s, SquareOrigin(36), SquareOrigin(57), code, kFalse);
-  ShowMove(g.s, SquareOrigin(57), SquareOrigin(57), code, kTrue);
+  ShowMove(g.s, 36, 57, code, kFalse);
+  ShowMove(g.s, 57, 57, code, kTrue);
   g.s.Pos.Board[36] = g.s.Pos.DisplayBoard[36];
   g.s.Pos.Board[57] = g.s.Pos.DisplayBoard[57];
   g.s.Pos.DisplayBoard[44] = Code("XX");  // a cell out of step stays out of step
@@ -205,8 +204,6 @@ TEST(SpecialMoveTest, PromotionAsksForThePieceAndRecordsIt) {
                                                  {27, c.white ? kEmpty : Code("BP")},
                                                  {16, "WN"}});
     Game g;
-    int panels = 0;
-    g.s.Up.DrawPanel = [&panels] { ++panels; };
     g.SetPosition(board, c.white);
     ASSERT_TRUE(g.Play(c.from, c.to, c.key));
     const NodeRecord& n = g.Node(0);
@@ -215,50 +212,19 @@ TEST(SpecialMoveTest, PromotionAsksForThePieceAndRecordsIt) {
     EXPECT_EQ(n.Material, Code::FromText(c.captured));
     EXPECT_EQ(g.At(c.to), Code::FromText(c.expected));
     EXPECT_EQ(g.At(c.from), kEmpty);
-    EXPECT_EQ(panels, 1);
+    ASSERT_NE(g.Scripted(), nullptr);
+    EXPECT_EQ(g.Scripted()->asked, 1);
     ExpectInStep(g);
     EXPECT_EQ(g.Screen(), FrameOf(g.s.Pos.Board));
   }
-}
-
-TEST(SpecialMoveTest, PromptIgnoresOtherKeysAndShowsItsTexts) {
-  Game g;
-  g.SetPosition(With(EmptyBoard(), {{11, "WK"}, {88, "BK"}, {72, "WP"}}));
-  std::vector<std::string> seen;
-  bool cursor_on_at_prompt = false;
-  auto& b = g.m.backend;
-  b.Key("K");
-  b.Key("7");
-  b.Key(kKeyUp);
-  b.Call([&] {
-    for (int row : {1, 6, 11, 16, 21, 24}) seen.push_back(testing::RowText(g.m.platform, row, 62, 79));
-    const Screen& screen = g.m.platform.screen();
-    cursor_on_at_prompt = screen.CursorVisible() && screen.CursorRow() == 24 && screen.CursorColumn() == 77;
-  });
-  b.Key("q");
-  ASSERT_TRUE(g.Play(72, 82));
-  ASSERT_EQ(seen.size(), 6u);
-  EXPECT_EQ(seen[0], "Promotion Pieces: ");
-  EXPECT_EQ(seen[1], "Rook:   (Enter R) ");
-  EXPECT_EQ(seen[2], "Knight: (Enter N) ");
-  EXPECT_EQ(seen[3], "Bishop: (Enter B) ");
-  EXPECT_EQ(seen[4], "Queen:  (Enter Q) ");
-  EXPECT_EQ(seen[5].substr(0, 15), "Make A Choice: ");
-  EXPECT_TRUE(cursor_on_at_prompt);
-  EXPECT_FALSE(g.m.platform.screen().CursorVisible());
-  EXPECT_EQ(g.At(82), Code("WQ"));
-  // The panel is cleared when the choice is made.
-  for (int row = 1; row <= 25; ++row)
-    EXPECT_EQ(testing::RowText(g.m.platform, row, 62, 79), std::string(18, ' '));
-  EXPECT_EQ(b.StepsLeft(), 0u);
 }
 
 TEST(SpecialMoveTest, WithoutACurrentNodeRecord1000StaysFree) {
   Game g;
   g.SetPosition(With(EmptyBoard(), {{15, "WK"}, {85, "BK"}, {18, "WR"}}));
   const NodeRecord none = g.Node(NoNode);
-  ShowMove(g.s, SquareOrigin(15), SquareOrigin(17), Code("WK"), kFalse);
-  ShowMove(g.s, SquareOrigin(17), SquareOrigin(17), Code("WK"), kTrue);
+  ShowMove(g.s, 15, 17, Code("WK"), kFalse);
+  ShowMove(g.s, 17, 17, Code("WK"), kTrue);
   g.s.Pos.Board[15] = kEmpty;
   g.s.Pos.Board[17] = Code("WK");
   g.s.Rec.CurrentNode = NoNode;

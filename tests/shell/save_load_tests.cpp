@@ -418,3 +418,94 @@ TEST(GameName, TheBaseEndsAtTheFirstDot) {
 
 }  // namespace
 }  // namespace gambitry
+
+namespace gambitry {
+namespace {
+
+// Saved under a new name, the game takes its comment files and TAGS.PGN
+// along; the old name keeps its own. Over a game that had comments, the
+// new name then holds the saved game's comments only; a file of the
+// user's there stays.
+TEST_F(SaveTest, SaveUnderANewNameTakesTheCommentsAlong) {
+  for (const bool over_another : {false, true}) {
+    SCOPED_TRACE(over_another ? "over another game" : "a fresh name");
+    for (const auto& name : Names()) std::filesystem::remove_all(Path(name));
+    s.Rec = *testing::SmallGame();
+    std::filesystem::create_directory(Path("OLD"));
+    Write("OLD/TXT00001.DAT", "a comment******");
+    Write("OLD/TXT01003.DAT", "on line one*****");
+    Write("OLD/TAGS.PGN", "[White \"Ann\"]\n\n*\n");
+    Write("OLD/NOTES.TXT", "the user's own, of OLD");
+    if (over_another) {
+      std::filesystem::create_directory(Path("NEW"));
+      Write("NEW/TXT00002.DAT", "of the other****");
+      Write("NEW/MINE.TXT", "the user's own, of NEW");
+    }
+    s.GameName = "OLD.HBD";
+    TypeLine("NEW");
+    SaveGame(s);
+    EXPECT_EQ(s.GameName, "NEW.HBD");
+    EXPECT_TRUE(Read("NEW.GAM") == EncodeGam(s.Rec));
+    EXPECT_EQ(Read("NEW/TXT00001.DAT"), "a comment******");
+    EXPECT_EQ(Read("NEW/TXT01003.DAT"), "on line one*****");
+    EXPECT_EQ(Read("NEW/TAGS.PGN"), "[White \"Ann\"]\n\n*\n");
+    EXPECT_FALSE(Exists("NEW/NOTES.TXT"));
+    EXPECT_FALSE(Exists("NEW/TXT00002.DAT"));
+    EXPECT_EQ(Exists("NEW/MINE.TXT"), over_another);
+    EXPECT_EQ(Read("OLD/TXT00001.DAT"), "a comment******");
+    EXPECT_EQ(Read("OLD/TAGS.PGN"), "[White \"Ann\"]\n\n*\n");
+    std::vector<std::string> left;
+    for (const auto& name : Names()) {
+      if (name.find('$') != std::string::npos || name.find('~') != std::string::npos) left.push_back(name);
+    }
+    EXPECT_TRUE(left.empty());
+  }
+}
+
+// A save under the same name leaves the comment directory to the editor.
+TEST_F(SaveTest, SaveUnderTheSameNameLeavesTheCommentsAsTheyAre) {
+  std::filesystem::create_directory(Path("GAME"));
+  Write("GAME/TXT00001.DAT", "a comment*******");
+  s.GameName = "GAME.HBD";
+  TypeLine("GAME");
+  SaveGame(s);
+  EXPECT_EQ(Read("GAME/TXT00001.DAT"), "a comment*******");
+  EXPECT_TRUE(Read("GAME.GAM") == EncodeGam(s.Rec));
+}
+
+// A save under a new name that cannot take the comments along (their
+// directory's name is a file) is no save: the message, nothing written.
+TEST_F(SaveTest, ASaveThatCannotTakeTheCommentsAlongFails) {
+  std::filesystem::create_directory(Path("OLD"));
+  Write("OLD/TXT00001.DAT", "a comment*******");
+  Write("NEW", "a file where the comments go");
+  s.GameName = "OLD.HBD";
+  TypeLine("NEW");
+  SaveGame(s);
+  EXPECT_EQ(messages, std::vector<std::string>{std::string(kGameNotSaved)});
+  EXPECT_EQ(s.GameName, "OLD.HBD");
+  EXPECT_FALSE(Exists("NEW.GAM"));
+  EXPECT_EQ(Read("NEW"), "a file where the comments go");
+}
+
+// What a save or an import killed halfway left is made whole when the
+// program starts: finished with the mark, cleared without it.
+TEST_F(SaveTest, TheStartMakesAReplacementCutShortWhole) {
+  for (const bool marked : {true, false}) {
+    SCOPED_TRACE(marked ? "with the mark" : "without the mark");
+    for (const auto& name : Names()) std::filesystem::remove_all(Path(name));
+    WriteOldGame();
+    const auto fresh = testing::SmallGame();
+    Write("GAME.HB$", EncodeHbd(*fresh));
+    Write(marked ? "GAME.GAM" : "GAME.GA$", EncodeGam(*fresh));
+    Write("GAME.GA~", old_gam);
+    if (marked) Write("GAME.RN$", "");
+    RecoverCutShortSaves(s);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"GAME.GAM", "GAME.HBD"}));
+    EXPECT_TRUE(Read("GAME.GAM") == (marked ? EncodeGam(*fresh) : old_gam));
+    EXPECT_TRUE(Read("GAME.HBD") == (marked ? EncodeHbd(*fresh) : old_hbd));
+  }
+}
+
+}  // namespace
+}  // namespace gambitry

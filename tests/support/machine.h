@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "display/board_geometry.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/platform.h"
 #include "state/state.h"
