@@ -9,6 +9,7 @@
 #include "files/game_files.h"
 #include "platform/platform.h"
 #include "record/game_record.h"
+#include "record/lines.h"
 #include "record/stepping.h"
 #include "shell/errors.h"
 #include "shell/file_dialogs.h"
@@ -75,6 +76,8 @@ void InstallGame(State& s, const RecordState& loaded, const std::string& base) {
   RecordState& rec = s.Rec;
   ClearLoadFlags(s);
 
+  // A set-up game's start stands on the board before its first move.
+  if (rec.Start.SetUp != 0) ShowLineStart(s, 0);
   const NodeRecord& first = rec.NodeTable[0];
   // A game saved before its first move has nothing to replay: its start
   // position stands, with the start's side to move.
