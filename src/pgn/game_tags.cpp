@@ -84,7 +84,11 @@ void KeepWhatStillHolds(GameTags& tags, const RecordState& rec) {
     it =
         StillTheMove(rec, tags.Keys, it->first.first, it->first.second) ? std::next(it) : tags.Nags.erase(it);
   }
-  if (tags.MainLine && *tags.MainLine != MainLineKey(rec)) tags.Result = "*";
+  if (tags.MainLine && *tags.MainLine != MainLineKey(rec)) {
+    // Not = "*": that assignment trips GCC 12's -O3 overlap warning.
+    tags.Result.clear();
+    tags.Result.push_back('*');
+  }
 }
 
 void PutStartTags(std::vector<PgnTag>& tags, const RecordState& rec) {

@@ -89,8 +89,13 @@ bool ReadCounter(std::string_view text, int& out) {
   return true;
 }
 
+// Appended piece by piece: "'" + std::string&& trips GCC 12's -O3
+// overlap warning (a false positive).
 std::string Quoted(std::string_view text) {
-  return "'" + std::string(text) + "'";
+  std::string quoted = "'";
+  quoted.append(text);
+  quoted += '\'';
+  return quoted;
 }
 
 std::string ReadPlacement(std::string_view text, Position& pos) {

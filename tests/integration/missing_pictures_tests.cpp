@@ -32,7 +32,10 @@ std::string BoxText(const testing::SleepSnapshot& snap) {
     while (!row.empty() && row.back() == ' ') row.pop_back();
     const size_t first = row.find_first_not_of(' ');
     if (first == std::string::npos) continue;
-    text += (text.empty() ? "" : " ") + row.substr(first);
+    // Appended piece by piece: "x" + std::string&& trips GCC 12's -O3
+    // overlap warning.
+    if (!text.empty()) text += ' ';
+    text.append(row, first, std::string::npos);
   }
   return text;
 }
