@@ -212,6 +212,14 @@ void LineNumberPrompt(State& s) {
   ClearPanelRow(s, 6, 17);
 }
 
+// The board seen from the other side: every piece is drawn again at its
+// turned place (the board picture's pattern is the same turned).
+void TurnBoard(State& s) {
+  s.Pos.BoardTurned = static_cast<int16_t>(~s.Pos.BoardTurned);
+  RedrawPieces(s);
+  DrawPanel(s);
+}
+
 void NestedPoll(State& s) {
   PollPanel(s);
 }
@@ -224,7 +232,7 @@ struct Command {
 };
 
 // In the order of comparison.
-constexpr std::array<Command, 16> kCommands = {{
+constexpr std::array<Command, 17> kCommands = {{
     {kUpArrow, OpenOrNextLine},
     {kDownArrow, PreviousLineCommand},
     {"S", SaveGame},
@@ -241,6 +249,7 @@ constexpr std::array<Command, 16> kCommands = {{
     {"M", NestedPoll},
     {"L", [](State& s) { GoToLineEnd(s); }},
     {"E", ShowAnalysisScreen},
+    {"V", TurnBoard},
 }};
 
 }  // namespace
@@ -258,6 +267,12 @@ void DrawPanel(State& s) {
     DrawInspectionRows(s);
   } else {
     DrawNormalRows(s);
+  }
+  // Which side is at the bottom, shown while it is Black's: the usual view
+  // keeps the panel as it always was (turning back clears the screen).
+  if (s.Pos.BoardTurned != 0) {
+    Label(s, 20, "Black at bottom:");
+    TextField(s, 78, "V");
   }
   Label(s, 21, "Exit Program:");
   TextField(s, 78, "X");

@@ -25,6 +25,10 @@ struct PositionState {
   BoardCells Board{};
   BoardCells DisplayBoard{};
   int16_t WhiteToMove = kTrue;
+  // The board seen from Black's side: the square of file f and rank r is
+  // drawn where file 9 - f and rank 9 - r are. A load, a new game and a
+  // restart keep it.
+  int16_t BoardTurned = kFalse;
 };
 
 // Destination lists of the side to move: rows 11..89 by source square,
