@@ -24,6 +24,7 @@
 #include "shell/help_screen.h"
 #include "shell/line_info.h"
 #include "shell/message_box.h"
+#include "shell/setup_mode.h"
 #include "text/text.h"
 
 namespace gambitry {
@@ -232,7 +233,7 @@ struct Command {
 };
 
 // In the order of comparison.
-constexpr std::array<Command, 17> kCommands = {{
+constexpr std::array<Command, 18> kCommands = {{
     {kUpArrow, OpenOrNextLine},
     {kDownArrow, PreviousLineCommand},
     {"S", SaveGame},
@@ -250,6 +251,7 @@ constexpr std::array<Command, 17> kCommands = {{
     {"L", [](State& s) { GoToLineEnd(s); }},
     {"E", ShowAnalysisScreen},
     {"V", TurnBoard},
+    {"U", SetUpMode},
 }};
 
 }  // namespace
