@@ -73,6 +73,7 @@ void InstallGame(State& s, const RecordState& loaded, const std::string& base) {
   // The whole record is the loaded one: nodes, start boards, the rebuilt
   // lines, HighLine, and line 0 with record 0 current.
   s.Rec = loaded;
+  s.PendingFolderFiles.clear();
   RecordState& rec = s.Rec;
   ClearLoadFlags(s);
 

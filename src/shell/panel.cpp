@@ -18,6 +18,7 @@
 #include "record/lines.h"
 #include "record/stepping.h"
 #include "shell/analysis_screen.h"
+#include "shell/clipboard.h"
 #include "shell/comment_editor.h"
 #include "shell/errors.h"
 #include "shell/file_dialogs.h"
@@ -31,8 +32,9 @@ namespace gambitry {
 namespace {
 
 // Extended keys as PollKey hands them over: code 0, then the scan code.
-constexpr std::string_view kUpArrow{"\0H", 2};    // scan code 72
-constexpr std::string_view kDownArrow{"\0P", 2};  // scan code 80
+constexpr std::string_view kUpArrow{"\0H", 2};        // scan code 72
+constexpr std::string_view kCtrlShiftC{"\0\xAE", 2};  // kKeyCtrlShiftC
+constexpr std::string_view kDownArrow{"\0P", 2};      // scan code 80
 
 void Label(State& s, int row, std::string_view text, int column = kPanelColumn) {
   s.P.Locate(row, column);
@@ -233,7 +235,7 @@ struct Command {
 };
 
 // In the order of comparison.
-constexpr std::array<Command, 18> kCommands = {{
+constexpr std::array<Command, 21> kCommands = {{
     {kUpArrow, OpenOrNextLine},
     {kDownArrow, PreviousLineCommand},
     {"S", SaveGame},
@@ -252,6 +254,9 @@ constexpr std::array<Command, 18> kCommands = {{
     {"E", ShowAnalysisScreen},
     {"V", TurnBoard},
     {"U", SetUpMode},
+    {"\x16", PasteFromClipboard},       // Ctrl-V
+    {"\x03", CopyPositionToClipboard},  // Ctrl-C
+    {kCtrlShiftC, CopyGameToClipboard},
 }};
 
 }  // namespace

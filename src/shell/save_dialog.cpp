@@ -179,9 +179,15 @@ Outcome WriteGame(State& s, const std::string& base) {
     if (!CollectComments(s.P.files(), from, game)) return Outcome::Failed;
     game.WithFolder = !game.FolderFiles.empty() || s.P.files().Kind(stem) == DosFiles::EntryKind::Directory;
   }
+  // A pasted game's comments and tags go with its first save.
+  if (!s.PendingFolderFiles.empty()) {
+    game.FolderFiles = s.PendingFolderFiles;
+    game.WithFolder = true;
+  }
   DosGameFiles files(s.P.files(), [&s](const std::function<int()>& op) { return s.P.Checked(op); });
   switch (ReplaceGame(files, stem, game)) {
     case ReplaceOutcome::Done:
+      s.PendingFolderFiles.clear();
       return WriteStartTags(s, base, [&s](const std::function<int()>& op) { return s.P.Checked(op); }) == 0
                  ? Outcome::Saved
                  : Outcome::Failed;

@@ -174,6 +174,7 @@ void StartGameFrom(State& s, const chess::Position& pos) {
   s.Run.DragFrom = 0;
   SetUpGameRecord(s.Rec, pos);
   s.GameName.clear();  // its comments belong to no game yet
+  s.PendingFolderFiles.clear();
   ShowLineStart(s, 0);
   s.Pos.WhiteToMove = s.Rec.Start.WhiteToMove;
   s.Moves.MoveTableStale = kTrue;

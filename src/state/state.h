@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "state/board_view.h"
@@ -233,6 +234,9 @@ struct State : ChessState {
   // The record's image (RecordImage) as last saved, loaded or set up by a
   // new game: what "changed since the last save" is measured against.
   std::string SavedRecordImage;
+  // A game pasted as PGN has no name, so no folder yet: its comment files
+  // and TAGS.PGN (leaf name, bytes) wait here for its first save.
+  std::vector<std::pair<std::string, std::string>> PendingFolderFiles;
   UpCalls Up;
 };
 
