@@ -65,6 +65,17 @@ TEST(TurnedBoard, DragsMarksAndRedrawsFollowTheTurnAndVTurnsBack) {
     EXPECT_EQ(u.Row(20), PanelRow("Black at bottom:", 78, "V"));
   });
   u.ExpectScreenShowsBoard();
+  // A new game (X, then Y) is seen from Black's side too.
+  u.Key("X");
+  u.Answer("Y");
+  u.Then([&] {
+    EXPECT_EQ(u.state.Pos.BoardTurned, kTrue);
+    EXPECT_EQ(u.state.Pos.Board[Sq("e2")], Code("WP"));
+  });
+  u.ExpectScreenShowsBoard();
+  u.Key("G");
+  u.backend.Type("TURN");
+  u.Answer("\r");
   // Back to the usual view: the loaded game shows its first move as a game
   // never turned shows it.
   u.Key("V");
