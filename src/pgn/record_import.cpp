@@ -150,8 +150,7 @@ class Importer {
       if (fields == 4) fen += " 0 1";
       chess::Position model;
       std::string why = chess::Position::FromFen(fen, model);
-      if (why.empty()) why = model.Validate();
-      if (why.empty() && model.MoveNumber() > 9999) why = "the move number is above 9999";
+      if (why.empty()) why = SetUpRefusal(model);
       if (!why.empty())
         return Fail(tag.Place, "the FEN tag names no position the game can start from: " + why);
       // A FEN tag naming the opening position itself sets nothing up.

@@ -139,11 +139,16 @@ GameStart GameStartOf(const chess::Position& pos) {
   return g;
 }
 
-std::string SetUpGameRecord(RecordState& rec, const chess::Position& pos) {
+std::string SetUpRefusal(const chess::Position& pos) {
   if (std::string why = pos.Validate(); !why.empty()) return why;
   // Counts the record cannot keep: node numbers are 16-bit plies.
   if (pos.MoveNumber() > 9999)
     return "the move number " + std::to_string(pos.MoveNumber()) + " is above 9999";
+  return "";
+}
+
+std::string SetUpGameRecord(RecordState& rec, const chess::Position& pos) {
+  if (std::string why = SetUpRefusal(pos); !why.empty()) return why;
   ResetGameRecord(rec, pos.ToCells());
   rec.Start = GameStartOf(pos);
   return "";

@@ -59,7 +59,7 @@ bool ReadFen(std::string text, chess::Position& pos, std::string& why) {
   for (const char c : text) fields += c == ' ' ? 1 : 0;
   if (fields == 4) text += " 0 1";
   if (!chess::Position::FromFen(text, pos).empty()) return false;  // no FEN at all
-  why = pos.Validate();
+  why = SetUpRefusal(pos);
   return true;
 }
 

@@ -229,7 +229,7 @@ void SetUpMode(State& s) {
     }
     if (key == "\r") {
       const chess::Position pos = PositionOf(set);
-      const std::string why = pos.Validate();
+      const std::string why = SetUpRefusal(pos);
       if (!why.empty()) {
         Say(s, "Not legal: " + why);
         continue;

@@ -88,6 +88,7 @@ TEST(Clipboard, TextThatIsNeitherChangesNothingAndThePanelSaysSo) {
       {"a shopping list", "Clipboard holds", "no FEN or PGN"},
       {"4k3/8/8/8/8/8/8/4K2r b - - 0 1", "FEN not legal:", "White is in check "},
       {"1. e4 e5 2. Ke3 *", "PGN not loaded:", "2. Ke3 is not a le"},
+      {"4k3/8/8/8/8/8/8/4K3 w - - 0 10000", "FEN not legal:", "the move number 10"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -36,6 +36,7 @@ const Impossible kImpossible[] = {
     {"4k3/8/8/8/8/8/8/4K3 w - e6 0 1", "en passant square e6 without the pawn that just passed it"},
     {"4k3/8/8/8/4P3/8/4P3/4K3 b - e3 0 1", "en passant square e3 without the pawn that just passed it"},
     {"4k3/8/8/8/8/8/8/4K3 w - - 0 0", "move number: '0' is not a number from 1"},
+    {"4k3/8/8/8/8/8/8/4K3 w - - 0 10000", "the move number 10000 is above 9999"},
 };
 
 TEST(SetUpStart, RefusesEveryImpossiblePositionSayingWhatIsWrong) {
