@@ -59,7 +59,7 @@ class EngineSession {
   // Ends the search and the engine: stop, quit, kill after the grace.
   void Stop();
 
-  Phase phase() const { return phase_; }
+  Phase CurrentPhase() const { return phase_; }
   const std::string& Failure() const { return failure_; }
   const std::string& EngineName() const { return name_; }
   // Indexed by multipv - 1; a line not yet reported has Depth 0.

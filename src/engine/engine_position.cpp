@@ -2,6 +2,7 @@
 #include "engine/engine_position.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 #include "record/game_record.h"
 #include "rules/board.h"
@@ -45,34 +46,39 @@ std::string MakeFen(const FenFields& f) {
 }
 
 std::string ImpossibleReason(const BoardCells& board, bool white_to_move) {
-  int kings[2] = {0, 0};
-  Square king_at[2] = {0, 0};
-  for (int rank = 1; rank <= 8; ++rank) {
-    for (int file = 1; file <= 8; ++file) {
-      const Square sq = SquareAt(rank, file);
-      const Code c = At(board, sq);
-      if (c == kEmpty) continue;
-      if (!IsPieceCode(c)) return "square " + ListingSquare(sq) + " holds no piece code (" + c.Str() + ")";
-      if (c.c[1] == 'K') {
-        const int side = c.IsWhite() ? 0 : 1;
-        ++kings[side];
-        king_at[side] = sq;
-      }
-      if (c.c[1] == 'P' && (rank == 1 || rank == 8)) {
-        return std::string(c.IsWhite() ? "a White" : "a Black") + " pawn stands on " + ListingSquare(sq) +
-               ", on the " + (rank == 1 ? "first" : "last") + " rank";
-      }
-    }
+  // Square by square from a1 a cell that holds no piece code or a pawn on
+  // an end rank is told first, then the kings, then the check: the rules
+  // find the faults, the engine words them in its own order.
+  int bad_code = 64;
+  for (int s = 0; s < 64 && bad_code == 64; ++s) {
+    const Code c = At(board, SquareOf64(s));
+    if (c != kEmpty && !IsPieceCode(c)) bad_code = s;
   }
-  for (int side = 0; side < 2; ++side) {
-    const std::string name = side == 0 ? "White" : "Black";
-    if (kings[side] == 0) return name + " has no king";
-    if (kings[side] > 1) return name + " has more than one king";
+  const std::vector<chess::SetUpProblem> problems =
+      chess::Position::FromCells(board, white_to_move).SetUpProblems();
+  const auto first = [&](std::initializer_list<chess::SetUpFault> faults) {
+    return std::find_if(problems.begin(), problems.end(), [&](const chess::SetUpProblem& p) {
+      return std::find(faults.begin(), faults.end(), p.Fault) != faults.end();
+    });
+  };
+  const auto side = [](chess::Colour c) { return std::string(c == chess::kWhite ? "White" : "Black"); };
+  const auto pawn = first({chess::SetUpFault::PawnOnEndRank});
+  if (bad_code < 64 && (pawn == problems.end() || bad_code < pawn->Square)) {
+    const Square sq = SquareOf64(bad_code);
+    return "square " + ListingSquare(sq) + " holds no piece code (" + At(board, sq).Str() + ")";
   }
-  const int waiting = white_to_move ? 1 : 0;  // the side not to move
-  if (Attacked(board, king_at[waiting], waiting == 1)) {
-    return std::string(waiting == 0 ? "White" : "Black") + " is in check with " +
-           (white_to_move ? "White" : "Black") + " to move";
+  if (pawn != problems.end()) {
+    const Square sq = SquareOf64(pawn->Square);
+    return "a " + side(pawn->Side) + " pawn stands on " + ListingSquare(sq) + ", on the " +
+           (RankOf(sq) == 1 ? "first" : "last") + " rank";
+  }
+  if (const auto king = first({chess::SetUpFault::NoKing, chess::SetUpFault::ManyKings});
+      king != problems.end()) {
+    return side(king->Side) +
+           (king->Fault == chess::SetUpFault::NoKing ? " has no king" : " has more than one king");
+  }
+  if (const auto check = first({chess::SetUpFault::WaitingSideInCheck}); check != problems.end()) {
+    return side(check->Side) + " is in check with " + side(chess::Other(check->Side)) + " to move";
   }
   return {};
 }

@@ -2,6 +2,7 @@
 #include "pgn/pgn_stream.h"
 
 #include <cstring>
+#include <string>
 
 #include "pgn/pgn_limits.h"
 #include "pgn/text_encoding.h"
@@ -26,6 +27,69 @@ bool IsSymbolChar(int c) {
 bool IsResult(const std::string& token) {
   if (token.size() != 3 && token.size() != 7) return false;
   return token == "1-0" || token == "0-1" || token == "1/2-1/2";
+}
+
+// Where a cut stands between two bytes.
+enum class Mode { Between, Tags, TagPair, TagValue, Movetext, Brace, ToLineEnd, Reserved };
+
+struct CutScan {
+  Mode mode = Mode::Between;
+  Mode after_comment = Mode::Tags;  // where a comment or escape line returns to
+  Mode after_brace = Mode::Movetext;
+  std::string token;
+  bool significant = false;  // a tag pair or movetext, not comments alone
+  bool tags_seen = false;
+  int depth = 0;  // open variations
+};
+
+// A byte before the movetext, outside any tag pair; true when it ends the
+// game (a lone "*").
+bool TagsByte(CutScan& scan, int c, bool column_one) {
+  if (c == '[') {
+    scan.mode = Mode::TagPair;
+    scan.significant = true;
+    scan.tags_seen = true;
+  } else if (c == ';' || (c == '%' && column_one)) {
+    scan.after_comment = Mode::Tags;
+    scan.mode = Mode::ToLineEnd;
+  } else if (c == '{' && !scan.tags_seen) {
+    // A comment before the tags: the game they start owns it.
+    scan.after_brace = Mode::Tags;
+    scan.mode = Mode::Brace;
+  } else if (!IsBlank(c)) {
+    scan.significant = true;
+    scan.mode = Mode::Movetext;
+    scan.after_comment = Mode::Movetext;
+    scan.after_brace = Mode::Movetext;
+    if (IsSymbolChar(c)) scan.token += static_cast<char>(c);
+    if (c == '{') scan.mode = Mode::Brace;
+    if (c == '<') scan.mode = Mode::Reserved;
+    if (c == '(') ++scan.depth;
+    if (c == '*') return true;
+  }
+  return false;
+}
+
+// A byte of the movetext; true when it ends the game ("*" outside every
+// variation).
+bool MovetextByte(CutScan& scan, int c, bool column_one) {
+  scan.after_comment = Mode::Movetext;
+  if (IsSymbolChar(c)) {
+    scan.token += static_cast<char>(c);
+  } else if (c == '{') {
+    scan.mode = Mode::Brace;
+  } else if (c == ';' || (c == '%' && column_one)) {
+    scan.mode = Mode::ToLineEnd;
+  } else if (c == '<') {
+    scan.mode = Mode::Reserved;
+  } else if (c == '(') {
+    ++scan.depth;
+  } else if (c == ')') {
+    if (scan.depth > 0) --scan.depth;
+  } else if (c == '*' && scan.depth == 0) {
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -107,103 +171,61 @@ bool PgnGameSplitter::Cut(std::string* text, SourcePlace& start) {
   const auto keep = [&](int c) {
     if (text && ++length <= kMostGameBytes + 1) *text += static_cast<char>(c);
   };
-  Mode mode = Mode::Between;
-  Mode after_comment = Mode::Tags;  // where a comment or escape line returns to
-  Mode after_brace = Mode::Movetext;
-  std::string token;
-  bool significant = false;  // a tag pair or movetext, not comments alone
-  bool tags_seen = false;
-  int depth = 0;  // open variations
+  CutScan scan;
   for (;;) {
     const int c = Peek();
     if (c < 0) break;
     const bool column_one = column_ == 1;
-    if (mode == Mode::Movetext && !token.empty() && !IsSymbolChar(c)) {
-      const bool result = IsResult(token) && depth == 0;
-      token.clear();
+    if (scan.mode == Mode::Movetext && !scan.token.empty() && !IsSymbolChar(c)) {
+      const bool result = IsResult(scan.token) && scan.depth == 0;
+      scan.token.clear();
       if (result) return true;
     }
-    if (mode == Mode::Between) {
+    if (scan.mode == Mode::Between) {
       if (IsBlank(c)) {
         Get();
         continue;
       }
       start = SourcePlace{line_, column_};
-      mode = Mode::Tags;
+      scan.mode = Mode::Tags;
     }
-    if (mode == Mode::Movetext && c == '[') return true;  // the next game's tags
+    if (scan.mode == Mode::Movetext && c == '[') return true;  // the next game's tags
     Get();
     keep(c);
-    switch (mode) {
+    switch (scan.mode) {
       case Mode::Between: break;
       case Mode::Tags:
-        if (c == '[') {
-          mode = Mode::TagPair;
-          significant = true;
-          tags_seen = true;
-        } else if (c == ';' || (c == '%' && column_one)) {
-          after_comment = Mode::Tags;
-          mode = Mode::ToLineEnd;
-        } else if (c == '{' && !tags_seen) {
-          // A comment before the tags: the game they start owns it.
-          after_brace = Mode::Tags;
-          mode = Mode::Brace;
-        } else if (!IsBlank(c)) {
-          significant = true;
-          mode = Mode::Movetext;
-          after_comment = Mode::Movetext;
-          after_brace = Mode::Movetext;
-          if (IsSymbolChar(c)) token += static_cast<char>(c);
-          if (c == '{') mode = Mode::Brace;
-          if (c == '<') mode = Mode::Reserved;
-          if (c == '(') ++depth;
-          if (c == '*') return true;
-        }
+        if (TagsByte(scan, c, column_one)) return true;
         break;
       case Mode::TagPair:
-        if (c == '"') mode = Mode::TagValue;
-        if (c == ']' || IsLineEnd(c)) mode = Mode::Tags;
+        if (c == '"') scan.mode = Mode::TagValue;
+        if (c == ']' || IsLineEnd(c)) scan.mode = Mode::Tags;
         break;
       case Mode::TagValue:
         if (c == '\\' && (Peek() == '"' || Peek() == '\\')) {
           keep(Get());
         } else if (c == '"') {
-          mode = Mode::TagPair;
+          scan.mode = Mode::TagPair;
         } else if (IsLineEnd(c)) {
-          mode = Mode::Tags;  // not closed: the reader will say so
+          scan.mode = Mode::Tags;  // not closed: the reader will say so
         }
         break;
       case Mode::Movetext:
-        after_comment = Mode::Movetext;
-        if (IsSymbolChar(c)) {
-          token += static_cast<char>(c);
-        } else if (c == '{') {
-          mode = Mode::Brace;
-        } else if (c == ';' || (c == '%' && column_one)) {
-          mode = Mode::ToLineEnd;
-        } else if (c == '<') {
-          mode = Mode::Reserved;
-        } else if (c == '(') {
-          ++depth;
-        } else if (c == ')') {
-          if (depth > 0) --depth;
-        } else if (c == '*' && depth == 0) {
-          return true;
-        }
+        if (MovetextByte(scan, c, column_one)) return true;
         break;
       case Mode::Brace:
-        if (c == '}') mode = after_brace;
+        if (c == '}') scan.mode = scan.after_brace;
         break;
       case Mode::ToLineEnd:
-        if (IsLineEnd(c)) mode = after_comment;
+        if (IsLineEnd(c)) scan.mode = scan.after_comment;
         break;
       case Mode::Reserved:
-        if (c == '>') mode = Mode::Movetext;
+        if (c == '>') scan.mode = Mode::Movetext;
         break;
     }
   }
-  if (mode == Mode::Movetext && IsResult(token) && depth == 0) return true;
-  return significant;
+  if (scan.mode == Mode::Movetext && IsResult(scan.token) && scan.depth == 0) return true;
+  return scan.significant;
 }
 
 }  // namespace gambitry::pgn

@@ -36,8 +36,6 @@ class PgnGameSplitter {
   bool ReadAsLatin1() const { return latin1_; }
 
  private:
-  enum class Mode { Between, Tags, TagPair, TagValue, Movetext, Brace, ToLineEnd, Reserved };
-
   bool Cut(std::string* text, SourcePlace& start);
   int Get();   // the next byte, -1 at the end
   int Peek();  // the same without taking it

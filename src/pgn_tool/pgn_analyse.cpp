@@ -146,9 +146,9 @@ class Analyser {
     session_.Search(f, go_);
     auto heard = std::chrono::steady_clock::now();
     using Phase = engine::EngineSession::Phase;
-    while (session_.phase() != Phase::Finished) {
+    while (session_.CurrentPhase() != Phase::Finished) {
       if (session_.Poll(1000)) heard = std::chrono::steady_clock::now();
-      if (session_.phase() == Phase::Failed) {
+      if (session_.CurrentPhase() == Phase::Failed) {
         why = session_.Failure();
         return false;
       }

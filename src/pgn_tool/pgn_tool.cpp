@@ -152,6 +152,34 @@ int Export(const Options& options, const fs::path& dir, std::ostream& out, std::
   return kDone;
 }
 
+// What import wrote, in one summary: which game of how many (more: standard
+// input goes on beyond it, unread), then what the game holds.
+void ReportImport(std::ostream& out, const std::string& base, const ImportedGame& imported,
+                  const PgnGame& game, long wanted, long count, bool more) {
+  int moves = 0;
+  int lines = 0;
+  for (const NodeRecord& n : imported.Rec.NodeTable) moves += n.LineNum >= 0 && n.NodeNum > 0 ? 1 : 0;
+  for (int line = 0; line <= imported.Rec.HighLine; ++line) {
+    lines += imported.Rec.LineTable[static_cast<size_t>(line)].InUse != 0 ? 1 : 0;
+  }
+  int nags = 0;
+  for (const auto& [key, symbols] : imported.Nags) nags += static_cast<int>(symbols.size());
+  const size_t tag_count = game.Tags.size();
+  out << "game " << wanted << " of "
+      << (more ? std::to_string(wanted + 1) + " or more" : std::to_string(count));
+  if (const std::string label = GameLabel(game); !label.empty()) out << ": " << label;
+  out << "\n";
+  out << base << ": " << moves << (moves == 1 ? " move" : " moves") << " in " << lines
+      << (lines == 1 ? " line" : " lines") << ", " << imported.Comments.size()
+      << (imported.Comments.size() == 1 ? " comment" : " comments") << ", " << nags
+      << (nags == 1 ? " annotation symbol" : " annotation symbols") << ", " << tag_count
+      << (tag_count == 1 ? " tag" : " tags") << "\n";
+  if (imported.Replaced > 0) {
+    out << imported.Replaced << (imported.Replaced == 1 ? " character" : " characters")
+        << " of the comments not in the PC character set became \"?\"\n";
+  }
+}
+
 int Import(const Options& options, const fs::path& dir, std::istream& in, std::ostream& out,
            std::ostream& err) {
   if (options.words.size() != 3) return Usage(err, "import takes a PGN file and a game name");
@@ -214,28 +242,7 @@ int Import(const Options& options, const fs::path& dir, std::istream& in, std::o
   }
   if (!WriteSavedGame(dir, base, *imported, options.force, why)) return Fail(err, why + "; nothing written");
 
-  int moves = 0;
-  int lines = 0;
-  for (const NodeRecord& n : imported->Rec.NodeTable) moves += n.LineNum >= 0 && n.NodeNum > 0 ? 1 : 0;
-  for (int line = 0; line <= imported->Rec.HighLine; ++line) {
-    lines += imported->Rec.LineTable[static_cast<size_t>(line)].InUse != 0 ? 1 : 0;
-  }
-  int nags = 0;
-  for (const auto& [key, symbols] : imported->Nags) nags += static_cast<int>(symbols.size());
-  const size_t tag_count = game.Tags.size();
-  out << "game " << wanted << " of "
-      << (more ? std::to_string(wanted + 1) + " or more" : std::to_string(count));
-  if (const std::string label = GameLabel(game); !label.empty()) out << ": " << label;
-  out << "\n";
-  out << base << ": " << moves << (moves == 1 ? " move" : " moves") << " in " << lines
-      << (lines == 1 ? " line" : " lines") << ", " << imported->Comments.size()
-      << (imported->Comments.size() == 1 ? " comment" : " comments") << ", " << nags
-      << (nags == 1 ? " annotation symbol" : " annotation symbols") << ", " << tag_count
-      << (tag_count == 1 ? " tag" : " tags") << "\n";
-  if (imported->Replaced > 0) {
-    out << imported->Replaced << (imported->Replaced == 1 ? " character" : " characters")
-        << " of the comments not in the PC character set became \"?\"\n";
-  }
+  ReportImport(out, base, *imported, game, wanted, count, more);
   return kDone;
 }
 

@@ -248,40 +248,45 @@ std::string Position::ToFen() const {
   return fen;
 }
 
-std::string Position::Validate() const {
-  const char* kNames[2] = {"White", "Black"};
+namespace {
+
+// A castling right with the squares its king and rook start from.
+struct Right {
+  uint8_t bit;
+  int king;
+  int rook;
+  Colour colour;
+  const char* name;
+};
+constexpr Right kRights[] = {{kWhiteKingSide, kE1, kH1, kWhite, "K"},
+                             {kWhiteQueenSide, kE1, kA1, kWhite, "Q"},
+                             {kBlackKingSide, kE8, kH8, kBlack, "k"},
+                             {kBlackQueenSide, kE8, kA8, kBlack, "q"}};
+
+}  // namespace
+
+std::vector<SetUpProblem> Position::SetUpProblems() const {
+  std::vector<SetUpProblem> problems;
+  bool one_king_each = true;
   for (const Colour c : {kWhite, kBlack}) {
     int kings = 0;
     for (const Piece p : board_) kings += p == MakePiece(c, kKing) ? 1 : 0;
-    if (kings == 0) return std::string(kNames[c]) + " has no king";
-    if (kings > 1) return std::string(kNames[c]) + " has more than one king";
+    if (kings != 1) problems.push_back({kings == 0 ? SetUpFault::NoKing : SetUpFault::ManyKings, c});
+    one_king_each = one_king_each && kings == 1;
   }
   for (int s = 0; s < 64; ++s) {
     const Piece p = board_[static_cast<size_t>(s)];
     if (KindOf(p) != kPawn || (RankOf64(s) != 0 && RankOf64(s) != 7)) continue;
-    return std::string(ColourOf(p) == kWhite ? "a White" : "a Black") + " pawn stands on " +
-           SquareName(SquareOf64(s)) + ", on the " + (RankOf64(s) == 0 ? "first" : "last") + " rank";
+    problems.push_back({SetUpFault::PawnOnEndRank, ColourOf(p), s});
   }
   const Colour waiting = Other(side_);
-  if (Attacked(KingSquare(waiting), side_)) {
-    return std::string(kNames[waiting]) + " is in check with " + kNames[side_] + " to move";
+  if (one_king_each && Attacked(KingSquare(waiting), side_)) {
+    problems.push_back({SetUpFault::WaitingSideInCheck, waiting});
   }
-  struct Right {
-    uint8_t bit;
-    int king;
-    int rook;
-    Colour colour;
-    const char* name;
-  };
-  constexpr Right kRights[] = {{kWhiteKingSide, kE1, kH1, kWhite, "K"},
-                               {kWhiteQueenSide, kE1, kA1, kWhite, "Q"},
-                               {kBlackKingSide, kE8, kH8, kBlack, "k"},
-                               {kBlackQueenSide, kE8, kA8, kBlack, "q"}};
   for (const Right& r : kRights) {
     if ((castling_ & r.bit) == 0) continue;
     if (At(r.king) != MakePiece(r.colour, kKing) || At(r.rook) != MakePiece(r.colour, kRook)) {
-      return std::string("castling right ") + r.name + " without the king on " +
-             SquareName(SquareOf64(r.king)) + " and the rook on " + SquareName(SquareOf64(r.rook));
+      problems.push_back({SetUpFault::CastlingWithoutPair, r.colour, r.rook, r.bit});
     }
   }
   if (en_passant_ != kNoSquare) {
@@ -293,9 +298,35 @@ std::string Position::Validate() const {
     const bool rank_ok = RankOf64(en_passant_) == (side_ == kWhite ? 5 : 2);
     if (!rank_ok || At(pawn) != MakePiece(waiting, kPawn) || At(en_passant_) != kNoPiece ||
         At(origin) != kNoPiece) {
-      return "en passant square " + SquareName(SquareOf64(en_passant_)) +
-             " without the pawn that just passed it";
+      problems.push_back({SetUpFault::EnPassantWithoutPawn, waiting, en_passant_});
     }
+  }
+  return problems;
+}
+
+std::string Position::Validate() const {
+  const std::vector<SetUpProblem> problems = SetUpProblems();
+  if (problems.empty()) return "";
+  const SetUpProblem& first = problems.front();
+  const std::string side = first.Side == kWhite ? "White" : "Black";
+  const std::string square = first.Square >= 0 ? SquareName(SquareOf64(first.Square)) : "";
+  switch (first.Fault) {
+    case SetUpFault::NoKing: return side + " has no king";
+    case SetUpFault::ManyKings: return side + " has more than one king";
+    case SetUpFault::PawnOnEndRank:
+      return "a " + side + " pawn stands on " + square + ", on the " +
+             (RankOf64(first.Square) == 0 ? "first" : "last") + " rank";
+    case SetUpFault::WaitingSideInCheck:
+      return side + " is in check with " + (side_ == kWhite ? "White" : "Black") + " to move";
+    case SetUpFault::CastlingWithoutPair:
+      for (const Right& r : kRights) {
+        if (r.bit != first.Right) continue;
+        return std::string("castling right ") + r.name + " without the king on " +
+               SquareName(SquareOf64(r.king)) + " and the rook on " + SquareName(SquareOf64(r.rook));
+      }
+      break;
+    case SetUpFault::EnPassantWithoutPawn:
+      return "en passant square " + square + " without the pawn that just passed it";
   }
   return "";
 }
@@ -386,50 +417,38 @@ bool Position::EnPassantCapturable() const {
   return false;
 }
 
+namespace {
+
+// No move takes a king: where one could, the position is no position of
+// standard chess (see Validate), and the move is left out.
+void AddMove(MoveList& out, Piece target, int from, int to, uint8_t flags) {
+  if (KindOf(target) == kKing) return;
+  out.Add(Move{static_cast<int8_t>(from), static_cast<int8_t>(to), kNoKind, flags});
+}
+
+// A pawn reaching the last rank becomes each of the four pieces.
+void AddPawnMove(MoveList& out, Piece target, int from, int to, uint8_t flags) {
+  if (KindOf(target) == kKing) return;
+  if (RankOf64(to) == 0 || RankOf64(to) == 7) {
+    for (const Kind k : {kQueen, kRook, kBishop, kKnight}) {
+      out.Add(Move{static_cast<int8_t>(from), static_cast<int8_t>(to), k, flags});
+    }
+  } else {
+    AddMove(out, target, from, to, flags);
+  }
+}
+
+}  // namespace
+
 void Position::PseudoMoves(MoveList& out) const {
   const Colour us = side_;
   const Colour them = Other(us);
-  // No move takes a king: where one could, the position is no position of
-  // standard chess (see Validate), and the move is left out.
-  auto add = [&](int from, int to, uint8_t flags) {
-    if (KindOf(At(to)) == kKing) return;
-    out.Add(Move{static_cast<int8_t>(from), static_cast<int8_t>(to), kNoKind, flags});
-  };
-  auto add_pawn = [&](int from, int to, uint8_t flags) {
-    if (KindOf(At(to)) == kKing) return;
-    if (RankOf64(to) == 0 || RankOf64(to) == 7) {
-      for (const Kind k : {kQueen, kRook, kBishop, kKnight}) {
-        out.Add(Move{static_cast<int8_t>(from), static_cast<int8_t>(to), k, flags});
-      }
-    } else {
-      add(from, to, flags);
-    }
-  };
-  const int forward = us == kWhite ? 8 : -8;
-  const int start_rank = us == kWhite ? 1 : 6;
   for (int s = 0; s < 64; ++s) {
     const Piece p = board_[static_cast<size_t>(s)];
     if (p == kNoPiece || ColourOf(p) != us) continue;
     const auto sq = static_cast<size_t>(s);
     switch (KindOf(p)) {
-      case kPawn: {
-        const int ahead = s + forward;
-        if (At(ahead) == kNoPiece) {
-          add_pawn(s, ahead, 0);
-          if (RankOf64(s) == start_rank && At(ahead + forward) == kNoPiece) {
-            add(s, ahead + forward, Move::kDoubleStep);
-          }
-        }
-        for (const int df : {-1, 1}) {
-          const int f = FileOf64(s) + df;
-          if (f < 0 || f > 7) continue;
-          const int t = ahead + df;
-          const Piece target = At(t);
-          if (target != kNoPiece && ColourOf(target) == them) add_pawn(s, t, Move::kCapture);
-          if (t == en_passant_ && target == kNoPiece) add(s, t, Move::kCapture | Move::kEnPassant);
-        }
-        break;
-      }
+      case kPawn: PawnMoves(s, out); break;
       case kKnight:
       case kKing: {
         const auto& targets = KindOf(p) == kKnight ? kGeometry.knight[sq] : kGeometry.king[sq];
@@ -437,9 +456,9 @@ void Position::PseudoMoves(MoveList& out) const {
           if (t == kNoSquare) break;
           const Piece target = At(t);
           if (target == kNoPiece) {
-            add(s, t, 0);
+            AddMove(out, target, s, t, 0);
           } else if (ColourOf(target) == them) {
-            add(s, t, Move::kCapture);
+            AddMove(out, target, s, t, Move::kCapture);
           }
         }
         break;
@@ -454,10 +473,10 @@ void Position::PseudoMoves(MoveList& out) const {
             t += kSteps[d];
             const Piece target = At(t);
             if (target == kNoPiece) {
-              add(s, t, 0);
+              AddMove(out, target, s, t, 0);
               continue;
             }
-            if (ColourOf(target) == them) add(s, t, Move::kCapture);
+            if (ColourOf(target) == them) AddMove(out, target, s, t, Move::kCapture);
             break;
           }
         }
@@ -465,9 +484,36 @@ void Position::PseudoMoves(MoveList& out) const {
       }
     }
   }
-  // Castling: rights, empty squares between, and the king neither in check
-  // nor passing an attacked square (the landing square is the legality
-  // test's).
+  CastlingMoves(out);
+}
+
+void Position::PawnMoves(int s, MoveList& out) const {
+  const int forward = side_ == kWhite ? 8 : -8;
+  const int start_rank = side_ == kWhite ? 1 : 6;
+  const int ahead = s + forward;
+  if (At(ahead) == kNoPiece) {
+    AddPawnMove(out, kNoPiece, s, ahead, 0);
+    if (RankOf64(s) == start_rank && At(ahead + forward) == kNoPiece) {
+      AddMove(out, kNoPiece, s, ahead + forward, Move::kDoubleStep);
+    }
+  }
+  for (const int df : {-1, 1}) {
+    const int f = FileOf64(s) + df;
+    if (f < 0 || f > 7) continue;
+    const int t = ahead + df;
+    const Piece target = At(t);
+    if (target != kNoPiece && ColourOf(target) == Other(side_))
+      AddPawnMove(out, target, s, t, Move::kCapture);
+    if (t == en_passant_ && target == kNoPiece) AddMove(out, target, s, t, Move::kCapture | Move::kEnPassant);
+  }
+}
+
+// Castling: rights, empty squares between, and the king neither in check
+// nor passing an attacked square (the landing square is the legality
+// test's).
+void Position::CastlingMoves(MoveList& out) const {
+  const Colour us = side_;
+  const Colour them = Other(us);
   const int home = us == kWhite ? kE1 : kE8;
   const uint8_t king_side = us == kWhite ? kWhiteKingSide : kBlackKingSide;
   const uint8_t queen_side = us == kWhite ? kWhiteQueenSide : kBlackQueenSide;
@@ -476,11 +522,11 @@ void Position::PseudoMoves(MoveList& out) const {
   const Piece rook = MakePiece(us, kRook);
   if ((castling_ & king_side) != 0 && At(home + 3) == rook && At(home + 1) == kNoPiece &&
       At(home + 2) == kNoPiece && !Attacked(home + 1, them)) {
-    add(home, home + 2, Move::kCastle);
+    AddMove(out, kNoPiece, home, home + 2, Move::kCastle);
   }
   if ((castling_ & queen_side) != 0 && At(home - 4) == rook && At(home - 1) == kNoPiece &&
       At(home - 2) == kNoPiece && At(home - 3) == kNoPiece && !Attacked(home - 1, them)) {
-    add(home, home - 2, Move::kCastle);
+    AddMove(out, kNoPiece, home, home - 2, Move::kCastle);
   }
 }
 

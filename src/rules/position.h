@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "state/types.h"
 
@@ -78,6 +79,22 @@ struct MoveList {
   int size() const { return count; }
 };
 
+// What keeps a position from being a set-up of standard chess.
+enum class SetUpFault : uint8_t {
+  NoKing,                // Side has no king
+  ManyKings,             // Side has more than one
+  PawnOnEndRank,         // Side's pawn on Square, on the first or last rank
+  WaitingSideInCheck,    // Side, not to move, is in check
+  CastlingWithoutPair,   // the right Right without its king and rook at home
+  EnPassantWithoutPawn,  // Square without the pawn that just passed it
+};
+struct SetUpProblem {
+  SetUpFault Fault = SetUpFault::NoKing;
+  Colour Side = kWhite;
+  int Square = -1;    // 0..63: the pawn's, the right's rook home, the en passant square
+  uint8_t Right = 0;  // the castling right's bit
+};
+
 class Position {
  public:
   // An empty board, White to move, no rights, clocks 0 and 1.
@@ -96,6 +113,12 @@ class Position {
   // not to move in check, a castling right without its king and rook at
   // home, an en passant square without the pawn that just passed it.
   std::string Validate() const;
+
+  // The same checks as facts, every one found, for a caller that words them
+  // or orders them its own way: kings (White's, then Black's), pawns by
+  // square from a1, the check (only with one king each), castling rights
+  // (K, Q, k, q), the en passant square. Validate words the first.
+  std::vector<SetUpProblem> SetUpProblems() const;
 
   // The record's board cells (any code other than the twelve pieces counts
   // as empty) with the side to move; no rights, no en passant, clocks 0, 1.
@@ -141,6 +164,8 @@ class Position {
 
  private:
   void PseudoMoves(MoveList& out) const;
+  void PawnMoves(int s, MoveList& out) const;  // of the pawn on s
+  void CastlingMoves(MoveList& out) const;
 
   std::array<Piece, 64> board_{};
   Colour side_ = kWhite;

@@ -89,7 +89,7 @@ class AnalysisScreen {
   void DrawAnalysis(const EngineSession& session) {
     const std::string name = session.EngineName().empty() ? program_ : session.EngineName();
     std::string status;
-    switch (session.phase()) {
+    switch (session.CurrentPhase()) {
       case Phase::Greeting:
       case Phase::Readying:
       case Phase::Ready: status = "Starting the engine"; break;
@@ -101,7 +101,7 @@ class AnalysisScreen {
         const long long tenths = session.TimeMs() / 100;
         status.append("   Time ").append(std::to_string(tenths / 10)).append(1, '.');
         status.append(std::to_string(tenths % 10)).append(" s");
-        if (session.phase() == Phase::Finished) status += "   (search ended)";
+        if (session.CurrentPhase() == Phase::Finished) status += "   (search ended)";
       }
     }
     Row(p_, 5, Justify(status, name));
@@ -208,7 +208,7 @@ void ShowAnalysisScreen(State& s, const AnalysisOptions& options) {
           wait = static_cast<int>(std::clamp<long long>(left, 0, kSliceMs));
         }
         const bool changed = session.Poll(wait);
-        if (session.phase() == Phase::Failed) break;
+        if (session.CurrentPhase() == Phase::Failed) break;
         pending = pending || changed;
         // The first line the engine finds is shown at once.
         const bool first_line = !line_shown && HasLine(session);
@@ -222,14 +222,15 @@ void ShowAnalysisScreen(State& s, const AnalysisOptions& options) {
         // searches and the screen shows all it has said: a scripted user
         // (the tests) then acts on what is shown, never in the middle of
         // the greeting.
-        const bool searching = session.phase() == Phase::Searching || session.phase() == Phase::Finished;
+        const bool searching =
+            session.CurrentPhase() == Phase::Searching || session.CurrentPhase() == Phase::Finished;
         p.Pump(searching && !pending && !changed ? 1 : 0);
         // Other keys mean nothing here; what follows Q stays for the panel.
         while (!done && p.keys().Pending()) done = IsCloseKey(p.keys().Pop());
       }
     }
     session.Stop();
-    failure = session.phase() == Phase::Failed ? session.Failure() : "";
+    failure = session.CurrentPhase() == Phase::Failed ? session.Failure() : "";
   }
   screen.RestoreFrom(saved);
   if (!failure.empty()) Tell(s, failure);

@@ -162,6 +162,39 @@ INSTANTIATE_TEST_SUITE_P(
         ImpossibleCase{"CheckBlocked", {"4k3", "4p3", "8", "8", "8", "8", "8", "4R1K1"}, true, ""}),
     [](const auto& p) { return std::string(p.param.name); });
 
+// The engine tells one fault, square by square from a1 for a cell without
+// a piece code or a pawn on an end rank, then the kings, then the check.
+TEST(ImpossibleOrder, TellsTheFirstFault) {
+  struct Case {
+    std::vector<std::string> ranks;
+    Square odd_cell;  // 0: none
+    bool white_to_move;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {{"P7", "8", "8", "8", "8", "8", "8", "8"}, 0, true, "a White pawn stands on A8, on the last rank"},
+      {{"4k3", "8", "8", "8", "8", "8", "8", "4K2p"},
+       0,
+       true,
+       "a Black pawn stands on H1, on the first rank"},
+      {{"P3k3", "8", "8", "8", "8", "8", "8", "4K3"},
+       SquareAt(3, 3),
+       true,
+       "square C3 holds no piece code (XY)"},
+      {{"4k3", "8", "8", "8", "8", "8", "8", "p3K3"},
+       SquareAt(8, 8),
+       true,
+       "a Black pawn stands on A1, on the first rank"},
+      {{"8", "8", "8", "8", "8", "8", "8", "8"}, SquareAt(1, 2), true, "square B1 holds no piece code (XY)"},
+      {{"4k3", "8", "8", "8", "8", "8", "8", "4R3"}, 0, true, "White has no king"},
+  };
+  for (const Case& c : cases) {
+    BoardCells board = Placement(c.ranks);
+    if (c.odd_cell != 0) board[static_cast<size_t>(c.odd_cell)] = Code("XY");
+    EXPECT_EQ(engine::ImpossibleReason(board, c.white_to_move), c.reason) << c.reason;
+  }
+}
+
 TEST(Fen, LeavesOutRightsWithoutTheirPieces) {
   engine::FenFields f;
   f.Board = Placement({"r3k3", "8", "8", "8", "8", "8", "8", "4K2R"});

@@ -74,7 +74,7 @@ TEST(EngineSession, GreetsSearchesAndReadsTheLines) {
     return session.Lines().size() == 3 && session.Lines()[2].Depth == 7;
   })) << session.Failure();
   EXPECT_EQ(session.EngineName(), "Fake Engine 1.0");
-  EXPECT_EQ(session.phase(), Phase::Searching);
+  EXPECT_EQ(session.CurrentPhase(), Phase::Searching);
   EXPECT_EQ(session.Depth(), 7);
   EXPECT_EQ(session.SelDepth(), 9);
   EXPECT_EQ(session.Nodes(), 8700);
@@ -111,14 +111,15 @@ TEST(EngineSession, OneLineFromAnEngineWithoutMultiPv) {
   EngineSession session(Quick());
   ASSERT_TRUE(session.Start(GAMBITRY_FAKE_UCI));
   session.Search(Opening(), "go depth 3");
-  ASSERT_TRUE(PollUntil(session, [&] { return session.phase() == Phase::Finished; })) << session.Failure();
+  ASSERT_TRUE(PollUntil(session, [&] { return session.CurrentPhase() == Phase::Finished; }))
+      << session.Failure();
   EXPECT_EQ(session.Lines().size(), 1u);
   EXPECT_EQ(session.Lines()[0].Value.Value, 5);
   EXPECT_EQ(fake.Log().find("setoption"), std::string::npos);
   // Another search on the same engine.
   session.Search(Opening(), "go depth 3");
-  EXPECT_EQ(session.phase(), Phase::Searching);
-  ASSERT_TRUE(PollUntil(session, [&] { return session.phase() == Phase::Finished; }));
+  EXPECT_EQ(session.CurrentPhase(), Phase::Searching);
+  ASSERT_TRUE(PollUntil(session, [&] { return session.CurrentPhase() == Phase::Finished; }));
   session.Stop();
   EXPECT_TRUE(NoChildLeft());
 }
@@ -139,7 +140,7 @@ TEST_P(EngineFails, WithAClearMessage) {
   ASSERT_TRUE(session.Start(GAMBITRY_FAKE_UCI));
   session.Search(Opening(), "go infinite");
   ASSERT_TRUE(PollUntil(
-      session, [&] { return session.phase() == Phase::Failed; }, 10));
+      session, [&] { return session.CurrentPhase() == Phase::Failed; }, 10));
   EXPECT_EQ(session.Failure(), GetParam().failure);
   session.Stop();
   EXPECT_TRUE(NoChildLeft());
@@ -177,7 +178,7 @@ TEST(EngineSession, AnEngineThatIgnoresQuitIsKilledAfterTheGrace) {
   EngineSession session(Quick(10, 0.3));
   ASSERT_TRUE(session.Start(GAMBITRY_FAKE_UCI));
   session.Search(Opening(), "go infinite");
-  ASSERT_TRUE(PollUntil(session, [&] { return session.phase() == Phase::Searching; }));
+  ASSERT_TRUE(PollUntil(session, [&] { return session.CurrentPhase() == Phase::Searching; }));
   const auto start = std::chrono::steady_clock::now();
   session.Stop();
   const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -192,7 +193,7 @@ TEST(EngineSession, AProgramThatCannotRun) {
   chmod(path.c_str(), 0755);
   EngineSession session(Quick());
   EXPECT_FALSE(session.Start(path));
-  EXPECT_EQ(session.phase(), Phase::Failed);
+  EXPECT_EQ(session.CurrentPhase(), Phase::Failed);
   EXPECT_EQ(session.Failure().rfind("The chess engine did not start: ", 0), 0u) << session.Failure();
   EXPECT_TRUE(NoChildLeft());
 }
@@ -212,7 +213,7 @@ TEST(EngineSession, ProgramsThatAreNoEngine) {
     ASSERT_TRUE(session.Start(c.program)) << session.Failure();
     session.Search(Opening(), "go infinite");
     ASSERT_TRUE(PollUntil(
-        session, [&] { return session.phase() == Phase::Failed; }, 10))
+        session, [&] { return session.CurrentPhase() == Phase::Failed; }, 10))
         << c.program;
     EXPECT_EQ(session.Failure(), c.failure);
     session.Stop();
