@@ -13,6 +13,7 @@
 #include "engine/engine_position.h"
 #include "engine/uci_text.h"
 #include "platform/platform.h"
+#include "record/game_record.h"
 #include "shell/message_box.h"
 #include "text/text.h"
 
@@ -52,10 +53,9 @@ void Tell(State& s, const std::string& message) {
   }
 }
 
-std::string MoveText(const NodeRecord& node) {
-  const int number = (node.NodeNum + 1) / 2;
-  return std::to_string(number) + (node.NodeNum % 2 != 0 ? ". " : "... ") +
-         engine::ListingSquare(node.FromSquare) + "-" + engine::ListingSquare(node.ToSquare);
+std::string MoveText(const RecordState& rec, const NodeRecord& node) {
+  return MovePrefix(rec, node.NodeNum) + engine::ListingSquare(node.FromSquare) + "-" +
+         engine::ListingSquare(node.ToSquare);
 }
 
 class AnalysisScreen {
@@ -68,7 +68,7 @@ class AnalysisScreen {
     Row(p_, 1, Justify("Engine analysis", "Q or Esc: back to the board"));
     std::string where = "Line " + std::to_string(rec.CurrentLine) + ", ";
     if (position_.LastMove >= 0) {
-      where += "after " + MoveText(rec.NodeTable[static_cast<size_t>(position_.LastMove)]);
+      where += "after " + MoveText(rec, rec.NodeTable[static_cast<size_t>(position_.LastMove)]);
     } else {
       where += "the opening position";
     }

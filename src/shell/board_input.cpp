@@ -44,9 +44,9 @@ void ResyncDisplay(State& s) {
 // The press square of a left press at press, 0 when it is no playing
 // square. Right of the board the square numbers run into the next rank (x
 // 600 on rank 6 gives 71, a7): a press there is no square at all.
-int16_t PressSquare(const PointerState& press) {
+int16_t PressSquare(const State& s, const PointerState& press) {
   if (press.x >= kBoardRightEdge) return 0;
-  const int16_t square = SquareUnder(press.x, press.y);
+  const int16_t square = ScreenSquareUnder(s, press.x, press.y);
   return IsPlayingSquare(square) ? square : int16_t{0};
 }
 
@@ -64,8 +64,8 @@ void FollowDrag(State& s, const PointerState& ps) {
   const int16_t from = s.Run.DragFrom;
   const Pixel last{s.Run.LastPointerX, s.Run.LastPointerY};
   const Pixel at{ps.x, ps.y};
-  const int16_t prev = SquareUnder(last.x, last.y);
-  const int16_t cur = SquareUnder(at.x, at.y);
+  const int16_t prev = ScreenSquareUnder(s, last.x, last.y);
+  const int16_t cur = ScreenSquareUnder(s, at.x, at.y);
   const Code dragged = s.Pos.DisplayBoard[prev];
   const char target_colour = s.Pos.Board[cur].Colour();
   if (cur != prev) {
@@ -168,7 +168,7 @@ void PollInput(State& s) {
     // A press on a piece picks it up; the drag starts from where the button
     // went down, wherever the poll before left the pointer.
     const PointerState press = s.P.ReadLastPress();
-    const int16_t from = PressSquare(press);
+    const int16_t from = PressSquare(s, press);
     if (from != 0 && IsPieceCode(s.Pos.Board[from])) {
       s.Run.DragFrom = from;
       s.Run.LastPointerX = press.x;
