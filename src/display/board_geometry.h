@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "state/state.h"
 #include "state/types.h"
 
 namespace gambitry {
@@ -25,6 +26,20 @@ constexpr Pixel SquareOrigin(int square) {
 // The square under a pixel of the board (x = 480 gives file 9, a border cell).
 constexpr Square SquareUnder(int x, int y) {
   return SquareAt(8 - y / 25, x / 60 + 1);
+}
+
+// The same on the screen as the user sees it, turned or not
+// (PositionState::BoardTurned): every put, drag and mark goes through these.
+// A turned board draws square 10 r + f where 99 - (10 r + f) is unturned.
+inline Pixel ScreenOrigin(const ChessState& s, int square) {
+  return SquareOrigin(s.Pos.BoardTurned != 0 ? 99 - square : square);
+}
+// Off the board's 480 pixel columns the square is the unturned one (a
+// border cell, or the next rank's numbers that no press takes).
+inline Square ScreenSquareUnder(const ChessState& s, int x, int y) {
+  const Square square = SquareUnder(x, y);
+  if (s.Pos.BoardTurned == 0 || x < 0 || x >= 480 || y < 0 || y >= 200) return square;
+  return static_cast<Square>(99 - square);
 }
 
 }  // namespace gambitry

@@ -65,7 +65,7 @@ std::vector<uint8_t> ClipToView(std::span<const uint8_t> block, int& x, int& y) 
 // after each put.
 void PlaceAll(State& s, Code code, std::initializer_list<int> squares) {
   for (const int square : squares) {
-    const Pixel origin = SquareOrigin(square);
+    const Pixel origin = ScreenOrigin(s, square);
     PutPiecePicture(s, code, origin.x, origin.y);
     s.Pos.Board[static_cast<size_t>(square)] = code;
   }
@@ -194,7 +194,7 @@ void ToggleMark(State& s, int16_t square) {
   // Put above rank 8 the mark's top rows would leave the view and the whole
   // put would be refused: only its part inside the view is put, so the
   // mark shows there too and a second toggle still removes it exactly.
-  const Pixel origin = SquareOrigin(square);
+  const Pixel origin = ScreenOrigin(s, square);
   int x = origin.x + kMarkEntry.x_offset;
   int y = origin.y + kMarkEntry.y_offset;
   const std::vector<uint8_t> clipped = ClipToView(s.Pics.MarkPicture.bytes, x, y);

@@ -13,14 +13,14 @@ void TogglePiece(State& s, Code code, int16_t square) {
   // Trimming can only shorten a two-character code to one character, which
   // is never a piece code, so an untrimmed comparison decides the same.
   if (!IsPieceCode(code)) return;
-  const Pixel origin = SquareOrigin(square);
+  const Pixel origin = ScreenOrigin(s, square);
   PutPiecePicture(s, code, origin.x, origin.y);
 }
 
 void ShowMoveAt(State& s, std::optional<Pixel> source, Pixel target, Code code, int16_t drop) {
   std::optional<Square> from;
-  if (source) from = SquareUnder(source->x, source->y);
-  ShowMove(s, from, SquareUnder(target.x, target.y), code, drop);
+  if (source) from = ScreenSquareUnder(s, source->x, source->y);
+  ShowMove(s, from, ScreenSquareUnder(s, target.x, target.y), code, drop);
 }
 
 void ScreenBoardView::Draw(const PieceToggles& toggles) {

@@ -107,12 +107,17 @@ EnginePosition PositionForEngine(const BoardCells& board, int16_t white_to_move,
   EnginePosition out;
   const std::vector<int16_t> path = RecordPath(rec);
   FenFields& f = out.Fields;
-  f.WhiteKingSide = f.WhiteQueenSide = f.BlackKingSide = f.BlackQueenSide = true;
-  // The path is replayed from the opening position only to learn what
-  // moved: the pieces sent are those of board.
-  BoardCells replay = OpeningPosition();
-  int halfmove = 0;
-  Square en_passant = 0;
+  // The path is replayed from the game's start (the opening position or a
+  // set-up one, with its rights, en passant square and clocks) only to
+  // learn what moved: the pieces sent are those of board.
+  const GameStart& start = rec.Start;
+  f.WhiteKingSide = start.WhiteKingSide != 0;
+  f.WhiteQueenSide = start.WhiteQueenSide != 0;
+  f.BlackKingSide = start.BlackKingSide != 0;
+  f.BlackQueenSide = start.BlackQueenSide != 0;
+  BoardCells replay = start.SetUp != 0 ? StartBoard(rec) : OpeningPosition();
+  int halfmove = start.HalfMoveClock;
+  Square en_passant = start.EnPassant;
   for (const int16_t index : path) {
     const NodeRecord& node = rec.NodeTable[static_cast<size_t>(index)];
     const Square from = node.FromSquare;
@@ -132,7 +137,7 @@ EnginePosition PositionForEngine(const BoardCells& board, int16_t white_to_move,
   f.WhiteToMove = white_to_move != 0;
   f.EnPassant = en_passant;
   f.HalfMoveClock = halfmove;
-  f.FullMoveNumber = out.Ply / 2 + 1;
+  f.FullMoveNumber = (PlyBase(rec) + out.Ply) / 2 + 1;
   out.Impossible = ImpossibleReason(board, f.WhiteToMove);
   if (out.Impossible.empty()) out.Fen = MakeFen(f);
   return out;
@@ -141,14 +146,14 @@ EnginePosition PositionForEngine(const BoardCells& board, int16_t white_to_move,
 std::vector<PathMove> RecentMoves(const RecordState& rec, size_t most) {
   const std::vector<int16_t> path = RecordPath(rec);
   std::vector<PathMove> out;
-  chess::Position pos = chess::Position::Start();
+  chess::Position pos = StartChessPosition(rec);
   bool replayable = true;
   const size_t first = path.size() > most ? path.size() - most : 0;
   for (size_t i = 0; i < path.size(); ++i) {
     const NodeRecord& node = rec.NodeTable[static_cast<size_t>(path[i])];
     PathMove m;
-    m.Number = static_cast<int>(i / 2 + 1);
-    m.White = i % 2 == 0;
+    m.Number = (PlyBase(rec) + static_cast<int>(i)) / 2 + 1;
+    m.White = WhiteMoves(rec, static_cast<int>(i) + 1);
     m.Listing = ListingSquare(node.FromSquare) + "-" + ListingSquare(node.ToSquare);
     const bool promotes = node.Special.Colour() == 'P';
     if (promotes) m.Listing += node.Special.c[1];

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The position on the board as an engine reads it: FEN, with castling
 // rights, en passant square and clocks taken from the moves of the path
-// from the opening position, as standard chess counts them.
+// from the game's start, as standard chess counts them.
 #pragma once
 
 #include <string>

@@ -153,6 +153,76 @@ std::string WithoutCommandsOf(std::string_view text, const std::vector<CommentPo
 
 namespace {
 
+// The lines of text, each with its line end.
+std::vector<std::string_view> LinesOf(std::string_view text) {
+  std::vector<std::string_view> lines;
+  size_t from = 0;
+  while (from < text.size()) {
+    size_t end = text.find('\n', from);
+    end = end == std::string_view::npos ? text.size() : end + 1;
+    lines.push_back(text.substr(from, end - from));
+    from = end;
+  }
+  return lines;
+}
+
+bool IsTagLine(std::string_view line, std::string_view name) {
+  if (line.size() < name.size() + 2 || line[0] != '[' || line.compare(1, name.size(), name) != 0)
+    return false;
+  const char after = line[name.size() + 1];
+  return after == ' ' || after == '\t' || after == '"';
+}
+
+bool IsAnyTagLine(std::string_view line) {
+  return !line.empty() && line[0] == '[' && (line.size() < 2 || line[1] != '%');
+}
+
+}  // namespace
+
+std::string StartFenTag(std::string_view tags_text) {
+  for (std::string_view line : LinesOf(tags_text)) {
+    if (!IsTagLine(line, "FEN")) continue;
+    const size_t open = line.find('"');
+    const size_t close = line.rfind('"');
+    if (open == std::string_view::npos || close <= open) return "";
+    return Trim(line.substr(open + 1, close - open - 1));
+  }
+  return "";
+}
+
+std::string WithStartTags(std::string_view tags_text, const RecordState& rec) {
+  const std::vector<std::string_view> lines = LinesOf(tags_text);
+  const bool set_up = rec.Start.SetUp != 0;
+  const bool has = std::any_of(lines.begin(), lines.end(), [](std::string_view l) {
+    return IsTagLine(l, "SetUp") || IsTagLine(l, "FEN");
+  });
+  if (!set_up && !has) return std::string(tags_text);
+  const std::string tags = set_up ? "[SetUp \"1\"]\n[FEN \"" + StartFen(rec) + "\"]\n" : "";
+  if (set_up && std::none_of(lines.begin(), lines.end(), IsAnyTagLine)) {
+    return std::string(kTagsFileHead) + tags + "\n" + std::string(tags_text.empty() ? "*\n" : tags_text);
+  }
+  std::string out;
+  bool put = false;
+  bool in_tags = false;
+  for (std::string_view line : lines) {
+    if (IsTagLine(line, "SetUp") || IsTagLine(line, "FEN")) {
+      in_tags = true;
+      continue;
+    }
+    if (IsAnyTagLine(line)) {
+      in_tags = true;
+    } else if (in_tags && !put) {
+      out += tags;  // after the last tag of the section
+      put = true;
+    }
+    out.append(line);
+  }
+  if (!put) out += tags;
+  return out;
+}
+
+namespace {
+
 constexpr uint32_t kKeyStart = 2166136261u;  // FNV-1a
 constexpr int kMostSteps = NoNode + 1;       // a damaged chain ends here
 

@@ -72,6 +72,20 @@ inline constexpr size_t kMostTagsBytes = size_t{16} << 20;
 // allowed); false when there is none or it holds fewer than three.
 bool ParseNagCommand(std::string_view text, std::vector<int>& numbers);
 
+// A game from a set-up position keeps its start in TAGS.PGN as the
+// standard tags [SetUp "1"] and [FEN "..."]; the placement is also line 0's
+// start board in the HBD file. A game from the opening position has neither.
+// The FEN tag's value, "" when the text has none.
+std::string StartFenTag(std::string_view tags_text);
+// The text with its SetUp and FEN tags set to rec's start: removed for a
+// game from the opening position, else put after the other tags (a text
+// with no tags at all becomes a file of the two). Anything else stays as
+// it was, byte for byte.
+std::string WithStartTags(std::string_view tags_text, const RecordState& rec);
+// The first line of TAGS.PGN.
+inline constexpr std::string_view kTagsFileHead =
+    "; The tags, result and annotation symbols of this game, kept by gambitry-pgn.\n";
+
 // What an imported game kept for PGN belongs to the moves it was made for,
 // not to whatever the record holds under the same numbers later (a move
 // taken back and replaced, a game saved over the name). So TAGS.PGN keeps,

@@ -187,7 +187,9 @@ std::string RecordImage(const RecordState& rec) {
       node.LineNum = -1;
     }
   }
-  return EncodeGam(*canonical) + EncodeHbd(*canonical);
+  // A set-up game's start is part of what is saved (its TAGS.PGN).
+  const std::string start = rec.Start.SetUp != 0 ? StartFen(rec) : "";
+  return EncodeGam(*canonical) + EncodeHbd(*canonical) + start;
 }
 
 namespace {
@@ -298,7 +300,8 @@ std::string RebuildLineTable(int lines, RecordState& rec) {
 
 }  // namespace
 
-std::string DecodeGame(std::string_view gam, std::string_view hbd, RecordState& out) {
+std::string DecodeGame(std::string_view gam, std::string_view hbd, RecordState& out,
+                       std::string_view start_fen) {
   if (gam.size() != static_cast<size_t>(kGamBytes)) {
     return "the node file is " + std::to_string(gam.size()) + " bytes long";
   }
@@ -311,6 +314,18 @@ std::string DecodeGame(std::string_view gam, std::string_view hbd, RecordState& 
   if (std::string why = DecodeNodes(gam, lines, *rec); !why.empty()) return why;
   if (std::string why = DecodeStartBoards(hbd, lines, *rec); !why.empty()) return why;
   if (std::string why = RebuildLineTable(lines, *rec); !why.empty()) return why;
+  if (!start_fen.empty()) {
+    chess::Position start;
+    if (std::string why = chess::Position::FromFen(start_fen, start); !why.empty())
+      return "the FEN tag: " + why;
+    const BoardCells placement = start.ToCells();
+    for (int k = 11; k <= 88; ++k) {
+      if (IsPlayingSquare(k) &&
+          !(placement[static_cast<size_t>(k)] == rec->LineStartBoards[0][static_cast<size_t>(k)]))
+        return "the FEN tag's placement is not line 0's start board";
+    }
+    rec->Start = GameStartOf(start);
+  }
   // At the game's first move.
   rec->CurrentLine = 0;
   rec->CurrentNode = 0;

@@ -43,6 +43,9 @@ std::string RecordImage(const RecordState& rec);
 // (out then holds the nodes, the start boards of the saved lines, HighLine,
 // and the rebuilt line table and start numbers), else the reason, and out
 // is left as it was. Pure: no platform, no state beyond out.
-std::string DecodeGame(std::string_view gam, std::string_view hbd, RecordState& out);
+// start_fen is the FEN tag of the game's TAGS.PGN ("" for none): a game from
+// a set-up position, whose placement must be line 0's start board.
+std::string DecodeGame(std::string_view gam, std::string_view hbd, RecordState& out,
+                       std::string_view start_fen = {});
 
 }  // namespace gambitry

@@ -117,15 +117,31 @@ class Listing {
 
   // White's move opens a row, Black's ends it and waits for a key. False
   // when the listing ends here: the printer gave up, or Q was pressed.
+  // The side and the move number follow the game's start: a game set up
+  // with Black to move opens its first row with the number and "..." in
+  // White's place.
   bool Move(const NodeRecord& move) {
-    if (move.NodeNum % 2 != 0) {
+    // (A variation that begins with Black's move goes on from its parent's
+    // row, as it always did.)
+    const bool first = first_ && move.LineNum == 0;
+    first_ = false;
+    if (WhiteMoves(s_.Rec, move.NodeNum)) {
       if (on_paper_) return Printed([&] { p_.PrinterPrint(MoveText(move, "-") + Glyph(move), false); });
       const int row = p_.CursorRow();
       p_.Locate(row, kPanelColumn);
-      p_.Print(std::to_string((move.NodeNum + 1) / 2) + ".");
+      p_.Print(std::to_string(MoveNumberOf(s_.Rec, move.NodeNum)) + ".");
       p_.Locate(row, kWhiteMoveColumn);
       p_.Print(MoveText(move, "-"));
       return true;
+    }
+    if (first && !on_paper_) {
+      const int row = p_.CursorRow();
+      p_.Locate(row, kPanelColumn);
+      p_.Print(std::to_string(MoveNumberOf(s_.Rec, move.NodeNum)) + ".");
+      p_.Locate(row, kWhiteMoveColumn);
+      p_.Print("...");
+    } else if (first && !Printed([&] { p_.PrinterPrint("...", false); })) {
+      return false;
     }
     if (on_paper_) {
       if (!Printed([&] {
@@ -179,6 +195,7 @@ class Listing {
   Platform& p_;
   std::string line_text_;
   bool on_paper_;
+  bool first_ = true;
   std::map<std::pair<int, int>, std::string> glyphs_;
 };
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdlib>
 
+#include "record/game_record.h"
 #include "rules/board.h"
 #include "rules/cell_moves.h"
 #include "rules/move_table.h"
@@ -118,6 +119,35 @@ ChessPosition StartPosition() {
   return pos;
 }
 
+std::string ChessPosition::MovePrefix() const {
+  return std::to_string((PlyBase + Ply) / 2 + 1) + (WhiteToMove ? ". " : "... ");
+}
+
+ChessPosition PositionOf(const chess::Position& model) {
+  ChessPosition pos;
+  pos.Board = model.ToCells();
+  pos.WhiteToMove = model.SideToMove() == chess::kWhite;
+  const uint8_t rights = model.CastlingRights();
+  pos.WhiteKingSide = (rights & chess::kWhiteKingSide) != 0;
+  pos.WhiteQueenSide = (rights & chess::kWhiteQueenSide) != 0;
+  pos.BlackKingSide = (rights & chess::kBlackKingSide) != 0;
+  pos.BlackQueenSide = (rights & chess::kBlackQueenSide) != 0;
+  if (model.EnPassant() != chess::kNoSquare) {
+    const Square ep = SquareOf64(model.EnPassant());
+    const int step = RankOf(ep) == 3 ? 10 : -10;  // towards the side that advanced
+    pos.EnPassant = ep;
+    pos.LastFrom = static_cast<Square>(ep - step);
+    pos.LastTo = static_cast<Square>(ep + step);
+  }
+  pos.PlyBase = 2 * (model.MoveNumber() - 1) + (pos.WhiteToMove ? 0 : 1);
+  return pos;
+}
+
+ChessPosition StartPositionOf(const RecordState& rec) {
+  if (rec.Start.SetUp == 0) return StartPosition();
+  return PositionOf(StartChessPosition(rec));
+}
+
 bool IsAttacked(const BoardCells& board, Square square, bool by_white) {
   return CellAttacked(board, square, by_white);
 }
@@ -164,6 +194,7 @@ ChessPosition AfterMove(const ChessPosition& pos, const ChessMove& move) {
   next.LastTo = move.To;
   next.WhiteToMove = !pos.WhiteToMove;
   next.Ply = pos.Ply + 1;
+  next.PlyBase = pos.PlyBase;
   return next;
 }
 

@@ -10,6 +10,7 @@
 
 #include "rules/cell_moves.h"
 #include "rules/position.h"
+#include "state/state.h"
 #include "state/types.h"
 
 namespace gambitry::pgn {
@@ -33,11 +34,20 @@ struct ChessPosition : CellPosition {
 
   Square LastFrom = 0;  // the move that led here, as the move table reads it
   Square LastTo = 0;
-  int Ply = 0;  // moves played from the opening position
+  int Ply = 0;      // moves played from the game's start
+  int PlyBase = 0;  // plies from White's first move of move 1 to the game's start
+
+  // "40. " before White's move from here, "40... " before Black's.
+  std::string MovePrefix() const;
 };
 
 // The opening position, White to move.
 ChessPosition StartPosition();
+// A set-up start: the position of standard chess in the record's terms, its
+// en passant square as the two-square advance just played.
+ChessPosition PositionOf(const chess::Position& model);
+// Line 0's start of the record.
+ChessPosition StartPositionOf(const RecordState& rec);
 
 // Whether a piece of the given side attacks the square.
 bool IsAttacked(const BoardCells& board, Square square, bool by_white);

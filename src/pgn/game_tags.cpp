@@ -7,6 +7,7 @@
 #include "files/comments.h"
 #include "pgn/pgn_reader.h"
 #include "pgn/pgn_writer.h"
+#include "record/game_record.h"
 #include "pgn/text_encoding.h"
 
 namespace gambitry::pgn {
@@ -46,7 +47,7 @@ std::string TagsFileText(const GameTags& tags) {
       game.Root.CommentsAfter.push_back(MoveKeyCommand(key.first, key.second, it->second));
   }
   if (tags.MainLine) game.Root.CommentsAfter.push_back(MainLineCommand(*tags.MainLine));
-  return "; The tags, result and annotation symbols of this game, kept by gambitry-pgn.\n" + WritePgn(game);
+  return std::string(kTagsFileHead) + WritePgn(game);
 }
 
 bool ReadTagsFile(std::string_view text, GameTags& tags, std::string& why) {
@@ -88,6 +89,17 @@ void KeepWhatStillHolds(GameTags& tags, const RecordState& rec) {
     tags.Result.clear();
     tags.Result.push_back('*');
   }
+}
+
+void PutStartTags(std::vector<PgnTag>& tags, const RecordState& rec) {
+  std::erase_if(tags, [](const PgnTag& t) { return t.Name == "SetUp" || t.Name == "FEN"; });
+  if (rec.Start.SetUp == 0) return;
+  size_t at = 0;
+  for (size_t i = 0; i < tags.size(); ++i) {
+    if (RosterIndex(tags[i].Name) >= 0) at = i + 1;
+  }
+  const auto where = tags.begin() + static_cast<std::ptrdiff_t>(at);
+  tags.insert(where, {PgnTag{"SetUp", "1", {}}, PgnTag{"FEN", StartFen(rec), {}}});
 }
 
 std::vector<PgnTag> ExportTags(const std::vector<PgnTag>& stored, const std::string& result) {

@@ -55,6 +55,11 @@ std::string TagsFileText(const GameTags& tags);
 // Reads the file's text; false and why when it is no such file.
 bool ReadTagsFile(std::string_view text, GameTags& tags, std::string& why);
 
+// The SetUp and FEN tags put to rec's start: gone for a game from the
+// opening position, else [SetUp "1"] and [FEN "..."] after the roster's
+// last tag (or first, without a roster).
+void PutStartTags(std::vector<PgnTag>& tags, const RecordState& rec);
+
 // The tags an export writes: the stored ones in their order, Result set to
 // result, and each tag of the seven-tag roster that is missing put in at
 // its place in the roster ("?", the date "????.??.??").

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "pgn/pgn_writer.h"
 
+#include <algorithm>
 #include <cctype>
+#include <string>
+#include <vector>
 
 #include "pgn/text_encoding.h"
 
@@ -133,6 +136,32 @@ void Line(const PgnNode& node, int ply, bool number_black, Movetext& out) {
   }
 }
 
+// Plies from White's first move of move 1 to the position a FEN tag sets
+// up: its side to move and move number (0 for none, or one unreadable).
+int StartPly(const std::string& fen) {
+  std::vector<std::string> fields;
+  std::string field;
+  for (const char c : fen + " ") {
+    if (c != ' ') {
+      field += c;
+    } else if (!field.empty()) {
+      fields.push_back(field);
+      field.clear();
+    }
+  }
+  if (fields.size() < 2) return 0;
+  int move = 1;
+  if (fields.size() >= 6) {
+    move = 0;
+    for (const char c : fields[5]) {
+      if (c < '0' || c > '9' || move > 99999) return fields[1] == "b" ? 1 : 0;
+      move = move * 10 + (c - '0');
+    }
+    move = std::max(move, 1);
+  }
+  return 2 * (move - 1) + (fields[1] == "b" ? 1 : 0);
+}
+
 std::string Escaped(const std::string& value) {
   std::string text;
   for (const char c : AsUtf8(value)) {
@@ -150,7 +179,7 @@ std::string WritePgn(const PgnGame& game) {
   if (!game.Tags.empty()) text += '\n';
   Movetext movetext;
   movetext.Comments(game.Root.CommentsAfter);
-  Line(game.Root, 0, true, movetext);
+  Line(game.Root, StartPly(game.Tag("FEN")), true, movetext);
   movetext.Add(game.Result.empty() ? "*" : game.Result);
   text += movetext.Wrapped();
   text += '\n';

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pgn/chess_position.h"
+#include "pgn/game_tags.h"
 #include "pgn/line_marks.h"
 #include "pgn/san.h"
 #include "record/game_record.h"
@@ -44,10 +45,11 @@ class Exporter {
       const std::string n = name;
       game.Tags.push_back(PgnTag{n, n == "Date" ? "????.??.??" : n == "Result" ? "*" : "?", {}});
     }
+    PutStartTags(game.Tags, rec_);
     game.Result.assign(1, '*');  // not = "*": a false -Wrestrict of GCC 12 at -O3
     const std::string start = Comment(0, 0);
     if (!start.empty()) game.Root.CommentsAfter.push_back(start);
-    const ChessPosition opening = StartPosition();
+    const ChessPosition opening = StartPositionOf(rec_);
     if (first_[0] != NoNode) {
       Built line0 = BuildLine(0, 0, opening);
       if (line0.ok) {
@@ -94,10 +96,9 @@ class Exporter {
 
   std::string CutNote(int line, int16_t x, const ChessPosition& pos, const std::string& reason) const {
     const NodeRecord& node = rec_.NodeTable[static_cast<size_t>(x)];
-    const int number = pos.Ply / 2 + 1;
-    std::string note = "Line " + std::to_string(line) + " goes on with " + std::to_string(number) +
-                       (pos.WhiteToMove ? ". " : "... ") + SquareName(node.FromSquare) + "-" +
-                       SquareName(node.ToSquare) + ", which standard chess does not allow (it " + reason +
+    std::string note = "Line " + std::to_string(line) + " goes on with " + pos.MovePrefix() +
+                       SquareName(node.FromSquare) + "-" + SquareName(node.ToSquare) +
+                       ", which standard chess does not allow (it " + reason +
                        "); the rest of the line is left out.";
     std::vector<int> left_out;
     CollectLeftOut(x, line, left_out);

@@ -42,7 +42,7 @@ std::string Lower(std::string text) {
 }
 
 std::string MoveLabel(const ChessPosition& pos, const std::string& san) {
-  return std::to_string(pos.Ply / 2 + 1) + (pos.WhiteToMove ? ". " : "... ") + Shortened(san);
+  return pos.MovePrefix() + Shortened(san);
 }
 
 class Importer {
@@ -57,6 +57,8 @@ class Importer {
     RecordState& rec = out_.Rec;
     rec = RecordState{};
     ResetGameRecord(rec, OpeningPosition());
+    if (set_up_) SetUpGameRecord(rec, start_model_);  // checked in CheckTags
+    start_ = StartPositionOf(rec);
     out_.Comments.clear();
     out_.Nags.clear();
     out_.Replaced = 0;
@@ -73,7 +75,7 @@ class Importer {
       return false;
     }
     rec.HighLine = static_cast<int16_t>(high_line_);
-    const BoardCells opening = OpeningPosition();
+    const BoardCells opening = StartBoard(rec);
     for (int line = 1; line <= high_line_; ++line) {
       if (used_[static_cast<size_t>(line)]) continue;
       for (size_t k = 11; k <= 88; ++k) rec.LineStartBoards[static_cast<size_t>(line)][k] = opening[k];
@@ -140,14 +142,21 @@ class Importer {
       }
     }
     for (const PgnTag& tag : game_.Tags) {
-      // A FEN tag naming the opening position itself sets nothing up.
       if (tag.Name != "FEN") continue;
-      const std::string start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
-      if (tag.Value.compare(0, start.size(), start) != 0) {
-        return Fail(tag.Place,
-                    "the game starts from a set-up position (FEN tag); the record starts every game "
-                    "from the opening position");
-      }
+      // Some writers leave out the two clocks: they count from 0 and 1.
+      std::string fen = tag.Value;
+      size_t fields = 1;
+      for (const char c : fen) fields += c == ' ' ? 1 : 0;
+      if (fields == 4) fen += " 0 1";
+      chess::Position model;
+      std::string why = chess::Position::FromFen(fen, model);
+      if (why.empty()) why = SetUpRefusal(model);
+      if (!why.empty())
+        return Fail(tag.Place, "the FEN tag names no position the game can start from: " + why);
+      // A FEN tag naming the opening position itself sets nothing up.
+      start_model_ = model;
+      set_up_ = !(model == chess::Position::Start());
+      break;
     }
     return true;
   }
@@ -173,7 +182,7 @@ class Importer {
 
   // Text order: a move, then its variations in full, then what follows it.
   bool Walk() {
-    std::vector<Item> stack{Item{&game_.Root, StartPosition(), -1, 0, false}};
+    std::vector<Item> stack{Item{&game_.Root, start_, -1, 0, false}};
     while (!stack.empty()) {
       const Item item = std::move(stack.back());
       stack.pop_back();
@@ -270,6 +279,9 @@ class Importer {
   ImportedGame& out_;
   ImportError error_;
   bool marks_ = false;
+  bool set_up_ = false;
+  chess::Position start_model_;
+  ChessPosition start_;
   int next_order_ = 1;
   int high_line_ = 0;
   std::array<bool, kLineCount> used_{};

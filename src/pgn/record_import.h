@@ -35,7 +35,8 @@ struct ImportError {
 };
 
 // Fills out, or returns false with where and why the game does not fit the
-// record: a set-up position (FEN), another variant, an illegal or ambiguous
+// record: a FEN tag naming a position standard chess cannot have (the
+// set-up checks; a set-up game starts line 0 there), another variant, an illegal or ambiguous
 // move, a null move, more than 1000 moves or more lines than 1..99, marks that do not
 // number the lines as the record does (twice, out of range, not above the
 // parent's number). A variation of the game's first move becomes a line

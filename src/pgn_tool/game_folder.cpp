@@ -29,6 +29,13 @@ namespace gambitry::pgn {
 namespace fs = std::filesystem;
 namespace {
 
+std::string StartFenOf(const std::vector<PgnTag>& tags) {
+  for (const PgnTag& tag : tags) {
+    if (tag.Name == "FEN") return tag.Value;
+  }
+  return "";
+}
+
 std::string Upper(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -210,8 +217,12 @@ bool ReadSavedGame(const fs::path& dir, const std::string& base, RecordState& re
           " is longer than a game file can be";
     return false;
   }
+  // A set-up game's start is in its TAGS.PGN.
+  GameTags tags;
+  std::string tags_why;
+  const std::string start_fen = ReadGameTags(dir, base, tags, tags_why) ? StartFenOf(tags.Tags) : "";
   auto scratch = std::make_unique<RecordState>();
-  if (const std::string bad = DecodeGame(gam, hbd, *scratch); !bad.empty()) {
+  if (const std::string bad = DecodeGame(gam, hbd, *scratch, start_fen); !bad.empty()) {
     why = "the files of the game " + base + " are damaged: " + bad;
     return false;
   }
@@ -517,6 +528,7 @@ PgnGame SavedGameAsPgn(const std::filesystem::path& dir, const std::string& base
   if (has_tags) {
     game.Result = tags.Result;
     game.Tags = ExportTags(tags.Tags, tags.Result);
+    PutStartTags(game.Tags, rec);  // the record's start, whatever the file kept
   }
   return game;
 }

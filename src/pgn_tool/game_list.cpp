@@ -4,6 +4,9 @@
 #include <cerrno>
 #include <charconv>
 #include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "charset/pc_charset.h"
 #include "pgn/pgn_reader.h"
@@ -96,14 +99,28 @@ int MainLineMoves(const PgnGame& game) {
   return (plies + 1) / 2;
 }
 
-bool StartsSetUp(const PgnGame& game) {
+// "  set-up: Black to move at move 40" for a game from a set-up position,
+// "" for one from the opening position.
+std::string SetUpNote(const PgnGame& game) {
   for (const PgnTag& tag : game.Tags) {
-    if (tag.Name == "FEN" &&
-        tag.Value.rfind("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", 0) != 0) {
-      return true;
+    if (tag.Name != "FEN" || tag.Value.rfind("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", 0) == 0)
+      continue;
+    std::vector<std::string> fields;
+    std::string field;
+    for (const char c : tag.Value + " ") {
+      if (c != ' ') {
+        field += c;
+      } else if (!field.empty()) {
+        fields.push_back(std::exchange(field, std::string()));
+      }
     }
+    std::string note = "  set-up";
+    if (fields.size() >= 2 && (fields[1] == "w" || fields[1] == "b"))
+      note += std::string(": ") + (fields[1] == "w" ? "White" : "Black") + " to move";
+    if (fields.size() >= 6 && note.size() > 8) note += " at move " + Shortened(fields[5]);
+    return note;
   }
-  return false;
+  return "";
 }
 
 bool ListGames(std::istream& input, const std::string& shown, std::ostream& out, std::ostream& err) {
@@ -132,7 +149,7 @@ bool ListGames(std::istream& input, const std::string& shown, std::ostream& out,
     if (result == "*" && !game.Tag("Result").empty()) result = game.Tag("Result");
     out << Column(game.Tag("White"), 20) << "  " << Column(game.Tag("Black"), 20) << "  "
         << Column(game.Tag("Event"), 20) << "  " << Column(game.Tag("Date"), 10) << "  " << Column(result, 7)
-        << "  " << Number(MainLineMoves(game), 5) << (StartsSetUp(game) ? "  set-up position" : "") << "\n";
+        << "  " << Number(MainLineMoves(game), 5) << SetUpNote(game) << "\n";
   }
   if (games.Failed()) {
     err << "gambitry-pgn: cannot read " << shown << "\n";

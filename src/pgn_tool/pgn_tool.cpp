@@ -17,6 +17,7 @@
 #include <system_error>
 
 #include "files/game_files.h"
+#include "pgn/game_tags.h"
 #include "pgn/pgn_limits.h"
 #include "pgn/pgn_reader.h"
 #include "pgn/pgn_stream.h"
@@ -28,6 +29,7 @@
 #include "pgn_tool/pgn_analyse.h"
 #include "pgn_tool/pgn_database.h"
 #include "pgn_tool/tool_exit.h"
+#include "record/game_record.h"
 
 namespace gambitry::pgn {
 namespace fs = std::filesystem;
@@ -210,7 +212,9 @@ int Import(const Options& options, const fs::path& dir, std::istream& in, std::o
   }
   // The files must read back as the program reads them.
   auto check = std::make_unique<RecordState>();
-  if (const std::string bad = DecodeGame(EncodeGam(imported->Rec), EncodeHbd(imported->Rec), *check);
+  const std::string start_fen = imported->Rec.Start.SetUp != 0 ? StartFen(imported->Rec) : "";
+  if (const std::string bad =
+          DecodeGame(EncodeGam(imported->Rec), EncodeHbd(imported->Rec), *check, start_fen);
       !bad.empty()) {
     return Fail(err, shown + ": the game would not load (" + bad + "); nothing written");
   }

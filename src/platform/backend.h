@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <string_view>
 
 namespace gambitry {
 
@@ -37,7 +39,15 @@ class Backend {
   virtual void SetPointerVisible(bool visible) = 0;
 
   virtual Printer& LinePrinter() = 0;
+  // The desktop's clipboard as UTF-8 text ("" when it holds none), and
+  // text put on it. A backend without a desktop keeps a clipboard of its own.
+  virtual std::string ClipboardText() { return clipboard_; }
+  virtual void SetClipboardText(std::string_view text) { clipboard_ = std::string(text); }
 
+ private:
+  std::string clipboard_;
+
+ public:
   // What to do when the display goes away beneath the program (the window
   // server ends, the window is killed): the device library cannot return
   // from there, so the backend runs last_words and ends the process with

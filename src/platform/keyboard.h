@@ -18,6 +18,9 @@ inline const std::string kKeyUp = ExtendedKey(72);
 inline const std::string kKeyDown = ExtendedKey(80);
 inline const std::string kKeyLeft = ExtendedKey(75);
 inline const std::string kKeyRight = ExtendedKey(77);
+// Ctrl-Shift-C, which the PC could not tell from Ctrl-C: the extended key
+// of C's scan code (46) with its high bit set, a code no PC key gave.
+inline const std::string kKeyCtrlShiftC = ExtendedKey(46 + 0x80);
 
 // Holds at most kCapacity keys, as the PC's buffer did: a key typed into a
 // full buffer is dropped (the backend beeps), so keys typed while the

@@ -164,6 +164,14 @@ void Platform::Beep() {
   backend_.Beep();
 }
 
+std::string Platform::ClipboardText() {
+  return backend_.ClipboardText();
+}
+
+void Platform::SetClipboardText(std::string_view text) {
+  backend_.SetClipboardText(text);
+}
+
 // --- pointer -------------------------------------------------------------------
 
 void Platform::ShowPointer() {

@@ -86,6 +86,12 @@ class Platform {
   void CaptureScreen(std::span<uint8_t> out) const;
   void Beep();
 
+  // --- clipboard -----------------------------------------------------------
+  // The desktop's clipboard as UTF-8 text ("" when it holds no text), and
+  // text put there.
+  std::string ClipboardText();
+  void SetClipboardText(std::string_view text);
+
   // --- pointer -------------------------------------------------------------
   void ShowPointer();
   void HidePointer();

@@ -73,6 +73,91 @@ void ResetGameRecord(RecordState& rec, const BoardCells& board) {
   rec.HighLine = 0;
   rec.CurrentNode = 0;
   rec.LastAppend = AppendUndo{};
+  rec.Start = GameStart{};
+}
+
+int PlyBase(const RecordState& rec) {
+  const int move = rec.Start.MoveNumber < 1 ? 1 : rec.Start.MoveNumber;
+  return 2 * (move - 1) + (rec.Start.WhiteToMove != 0 ? 0 : 1);
+}
+
+bool WhiteMoves(const RecordState& rec, int node_num) {
+  return (PlyBase(rec) + node_num - 1) % 2 == 0;
+}
+
+int16_t WhiteToMoveAfter(const RecordState& rec, int plies) {
+  return Flag((PlyBase(rec) + plies) % 2 == 0);
+}
+
+int MoveNumberOf(const RecordState& rec, int node_num) {
+  return (PlyBase(rec) + node_num - 1) / 2 + 1;
+}
+
+std::string MovePrefix(const RecordState& rec, int node_num) {
+  return std::to_string(MoveNumberOf(rec, node_num)) + (WhiteMoves(rec, node_num) ? ". " : "... ");
+}
+
+BoardCells StartBoard(const RecordState& rec) {
+  BoardCells board = OpeningPosition();
+  const auto& start = rec.LineStartBoards[0];
+  for (int k = 11; k <= 88; ++k) {
+    if (IsPlayingSquare(k)) board[static_cast<size_t>(k)] = start[static_cast<size_t>(k)];
+  }
+  return board;
+}
+
+chess::Position StartChessPosition(const RecordState& rec) {
+  const GameStart& g = rec.Start;
+  chess::Position pos = chess::Position::FromCells(StartBoard(rec), g.WhiteToMove != 0);
+  uint8_t rights = 0;
+  if (g.WhiteKingSide != 0) rights |= chess::kWhiteKingSide;
+  if (g.WhiteQueenSide != 0) rights |= chess::kWhiteQueenSide;
+  if (g.BlackKingSide != 0) rights |= chess::kBlackKingSide;
+  if (g.BlackQueenSide != 0) rights |= chess::kBlackQueenSide;
+  pos.SetCastlingRights(rights);
+  if (IsPlayingSquare(g.EnPassant)) pos.SetEnPassant(Index64(g.EnPassant));
+  pos.SetClocks(g.HalfMoveClock < 0 ? 0 : g.HalfMoveClock, g.MoveNumber < 1 ? 1 : g.MoveNumber);
+  return pos;
+}
+
+std::string StartFen(const RecordState& rec) {
+  return StartChessPosition(rec).ToFen();
+}
+
+GameStart GameStartOf(const chess::Position& pos) {
+  GameStart g;
+  const uint8_t rights = pos.CastlingRights();
+  g.WhiteToMove = Flag(pos.SideToMove() == chess::kWhite);
+  g.WhiteKingSide = Flag((rights & chess::kWhiteKingSide) != 0);
+  g.WhiteQueenSide = Flag((rights & chess::kWhiteQueenSide) != 0);
+  g.BlackKingSide = Flag((rights & chess::kBlackKingSide) != 0);
+  g.BlackQueenSide = Flag((rights & chess::kBlackQueenSide) != 0);
+  g.EnPassant = pos.EnPassant() == chess::kNoSquare ? Square{0} : SquareOf64(pos.EnPassant());
+  g.HalfMoveClock = static_cast<int16_t>(pos.HalfMoveClock() > 9999 ? 9999 : pos.HalfMoveClock());
+  g.MoveNumber = static_cast<int16_t>(pos.MoveNumber() > 9999 ? 9999 : pos.MoveNumber());
+  g.SetUp = Flag(!(pos == chess::Position::Start()));
+  return g;
+}
+
+std::string SetUpRefusal(const chess::Position& pos) {
+  if (std::string why = pos.Validate(); !why.empty()) return why;
+  // Counts the record cannot keep: node numbers are 16-bit plies.
+  if (pos.MoveNumber() > 9999)
+    return "the move number " + std::to_string(pos.MoveNumber()) + " is above 9999";
+  return "";
+}
+
+std::string SetUpGameRecord(RecordState& rec, const chess::Position& pos) {
+  if (std::string why = SetUpRefusal(pos); !why.empty()) return why;
+  ResetGameRecord(rec, pos.ToCells());
+  rec.Start = GameStartOf(pos);
+  return "";
+}
+
+std::string SetUpGameRecord(RecordState& rec, std::string_view fen) {
+  chess::Position pos;
+  if (std::string why = chess::Position::FromFen(fen, pos); !why.empty()) return why;
+  return SetUpGameRecord(rec, pos);
 }
 
 // Record 0 belongs to the game's first move and is never handed out.

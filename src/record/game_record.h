@@ -5,14 +5,16 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
+#include "rules/position.h"
 #include "state/state.h"
 
 namespace gambitry {
 
-// The empty-game state: records 1..1000 free (record 1000 keeps NextIndex
-// 0, never NoNode), record 0 and NodeBuffer the empty first record, line 0
-// alone in use with the board as its start position.
+// The empty-game state (from the opening position: Start is reset too): records 1..1000 free (record 1000
+// keeps NextIndex 0, never NoNode), record 0 and NodeBuffer the empty first record, line 0 alone in use with
+// the board as its start position.
 void ResetGameRecord(RecordState& rec, const BoardCells& board);
 // NodeBuffer takes over the fields of the move a step reaches: NodeNum,
 // LineNum, the squares and the links (Material and Special stay).
@@ -26,6 +28,40 @@ void FreeChain(RecordState& rec, int16_t start);
 // key -1: the first move of line; else the move of line numbered key.
 // kNodeNotFound when none.
 int16_t FindNode(const RecordState& rec, int16_t key, int16_t line);
+
+// The game's start. Node numbers count plies from line 0's start; the
+// side that plays a move and its move number follow from the side to move
+// and the move number there.
+// Plies from White's first move of move 1 to line 0's start.
+int PlyBase(const RecordState& rec);
+// Whether White plays the move numbered node_num (1 up).
+bool WhiteMoves(const RecordState& rec, int node_num);
+// The side to move after plies moves from line 0's start, as a flag.
+int16_t WhiteToMoveAfter(const RecordState& rec, int plies);
+// The move number of the move numbered node_num: 40 for Black's reply at
+// move 40.
+int MoveNumberOf(const RecordState& rec, int node_num);
+// "40. " for White's move, "40... " for Black's.
+std::string MovePrefix(const RecordState& rec, int node_num);
+
+// Line 0's start as standard chess has it: the placement of its start
+// board with the side, rights, en passant square and clocks of Start.
+chess::Position StartChessPosition(const RecordState& rec);
+// Its FEN.
+std::string StartFen(const RecordState& rec);
+// Line 0's start board with its border: the board the game starts from.
+BoardCells StartBoard(const RecordState& rec);
+// Why the record cannot start a game at pos, "" when it can: the set-up
+// checks (Validate), and a move number the record's 16-bit counts hold.
+std::string SetUpRefusal(const chess::Position& pos);
+// An empty record whose line 0 starts at pos; "" when standard chess can
+// have pos (Validate), else why not, and rec is left as it was. The opening
+// position itself (move 1, clocks 0) is no set-up: SetUp stays 0.
+std::string SetUpGameRecord(RecordState& rec, const chess::Position& pos);
+// The same for a FEN, whose fields are read strictly.
+std::string SetUpGameRecord(RecordState& rec, std::string_view fen);
+// Start from pos, which must have passed Validate.
+GameStart GameStartOf(const chess::Position& pos);
 
 // Start number of a line, kept as decimal text in cells 89 and 90.
 int16_t StartNumber(const RecordState& rec, int line);

@@ -9,11 +9,11 @@
 namespace gambitry {
 namespace {
 
-// The side to move follows from the start number's parity; the table must
+// The side to move follows from the start number and the game's start; the table must
 // be rebuilt for the position shown, and no move is current yet.
 void FinishSwitch(ChessState& s) {
   RecordState& rec = s.Rec;
-  s.Pos.WhiteToMove = StartNumber(rec, rec.CurrentLine) % 2 == 0 ? kTrue : kFalse;
+  s.Pos.WhiteToMove = WhiteToMoveAfter(rec, StartNumber(rec, rec.CurrentLine));
   s.Moves.MoveTableStale = kTrue;
   rec.CurrentNode = NoNode;
 }

@@ -7,6 +7,7 @@
 #include "record/game_record.h"
 #include "rules/board.h"
 #include "rules/cell_moves.h"
+#include "rules/move_table.h"
 
 namespace gambitry {
 namespace {
@@ -27,16 +28,27 @@ std::string Play(const RecordState& rec, int x, BoardCells& board) {
   const auto to = static_cast<size_t>(n.ToSquare);
   const Code mover = board[from];
   if (!IsPieceCode(mover)) return Why("a move from an empty square", x);
-  const bool white = n.NodeNum % 2 == 1;
+  const bool white = WhiteMoves(rec, n.NodeNum);
   if ((mover.Colour() == 'W') != white) return Why("a move by the side not to move", x);
   const Code special = n.Special;
 
   if (special == Code("EP")) {
     // Only right after the other side's pawn advanced two squares onto the
     // file the capture goes to, and only from the fifth (fourth) rank.
-    if (mover.Kind() != 'P' || n.PrevIndex < 0 || n.PrevIndex >= NoNode)
+    // The game's first move may take the pawn a set-up's en passant square
+    // tells of.
+    NodeRecord p;
+    int16_t start_from = 0;
+    int16_t start_to = 0;
+    if (n.PrevIndex >= 0 && n.PrevIndex < NoNode) {
+      p = rec.NodeTable[static_cast<size_t>(n.PrevIndex)];
+    } else if (n.PrevIndex < 0 && n.NodeNum == 1 && StartAdvance(rec, start_from, start_to)) {
+      p.FromSquare = start_from;
+      p.ToSquare = start_to;
+    } else {
       return Why("an en passant without a pawn advance before it", x);
-    const NodeRecord& p = rec.NodeTable[static_cast<size_t>(n.PrevIndex)];
+    }
+    if (mover.Kind() != 'P') return Why("an en passant without a pawn advance before it", x);
     const Code victim = board[static_cast<size_t>(p.ToSquare)];
     const Code other_pawn = white ? Code("BP") : Code("WP");
     const int advance = RankOf(p.FromSquare) - RankOf(p.ToSquare);
@@ -86,6 +98,12 @@ bool SameStartBoard(const RecordState& rec, int line, const BoardCells& board) {
 }
 
 std::string CheckReplay(const RecordState& rec) {
+  if (rec.Start.SetUp != 0) {
+    // A set-up start must be a position standard chess can have.
+    if (std::string why = StartChessPosition(rec).Validate(); !why.empty())
+      return "the start position: " + why;
+    return CheckReplay(rec, StartBoard(rec));
+  }
   if (!SameStartBoard(rec, 0, OpeningPosition())) return "line 0 does not start at the opening position";
   return CheckReplay(rec, OpeningPosition());
 }

@@ -37,6 +37,15 @@ void Resync(ChessState& s, int k) {
   Cell(s.Pos.DisplayBoard, k) = Cell(s.Pos.Board, k);
 }
 
+// The square of the pawn an en passant capture takes: where the move before
+// it went; for the game's first move (a set-up with an en passant square)
+// beside the capturing pawn on the file it goes to. -1 for none.
+int16_t TakenPawnSquare(RecordState& rec, const NodeRecord& r) {
+  if (r.PrevIndex >= 0 && r.PrevIndex < NoNode) return At(rec, r.PrevIndex).ToSquare;
+  if (r.PrevIndex >= 0 || rec.Start.SetUp == 0) return -1;
+  return SquareAt(RankOf(r.FromSquare), FileOf(r.ToSquare));
+}
+
 // The first half of stepping back and taking back: the piece returns, a
 // captured piece reappears, Board follows.
 void UndoMoveOnBoard(ChessState& s, const NodeRecord& r) {
@@ -54,10 +63,8 @@ void UndoMoveOnBoard(ChessState& s, const NodeRecord& r) {
     return;
   }
   Cell(board, t) = kEmpty;
-  if (r.PrevIndex >= 0 && r.PrevIndex < NoNode) {
-    const int16_t victim = At(s.Rec, r.PrevIndex).ToSquare;
-    if (victim >= 0 && victim <= 99) Cell(board, victim) = r.Material;
-  }
+  const int16_t victim = TakenPawnSquare(s.Rec, r);
+  if (victim >= 0 && victim <= 99) Cell(board, victim) = r.Material;
 }
 
 void FinishCastling(ChessState& s, const NodeRecord& r, bool forward) {
@@ -97,12 +104,10 @@ void FinishSpecialMove(ChessState& s, const NodeRecord& r, bool forward) {
     if (!forward) return;
     const Square taken = VictimSquare(r.ToSquare, r.Material);
     Place(s, r.Material, taken);
-    if (r.PrevIndex >= 0 && r.PrevIndex < NoNode) {
-      const int16_t victim = At(s.Rec, r.PrevIndex).ToSquare;
-      if (victim >= 0 && victim <= 99) {
-        Cell(board, victim) = kEmpty;
-        Resync(s, victim);
-      }
+    const int16_t victim = TakenPawnSquare(s.Rec, r);
+    if (victim >= 0 && victim <= 99) {
+      Cell(board, victim) = kEmpty;
+      Resync(s, victim);
     }
     Resync(s, taken);
     return;

@@ -25,6 +25,18 @@ const NodeRecord* MoveShown(const RecordState& rec) {
   return nullptr;
 }
 
+// Whether the board shows line 0's start: no move of line 0 made, or a
+// line opened there before any move.
+bool AtGameStart(const RecordState& rec) {
+  const int16_t current = rec.CurrentNode;
+  if (current >= 0 && current < NoNode) {
+    const NodeRecord& node = rec.NodeTable[static_cast<size_t>(current)];
+    return current == 0 && node.NodeNum == 0;
+  }
+  if (rec.CurrentLine < 0 || rec.CurrentLine >= kLineCount) return false;
+  return rec.CurrentLine == 0 || rec.LineTable[static_cast<size_t>(rec.CurrentLine)].BranchNodeNum <= 0;
+}
+
 // Appends to row s after the entries already there; a full row keeps its
 // 28 (no list is that long).
 class Appender {
@@ -204,6 +216,15 @@ void GenerateMoveTable(const BoardCells& board, int16_t white_to_move, int16_t l
   }
 }
 
+bool StartAdvance(const RecordState& rec, int16_t& from, int16_t& to) {
+  const int16_t ep = rec.Start.EnPassant;
+  if (rec.Start.SetUp == 0 || !IsPlayingSquare(ep) || (RankOf(ep) != 3 && RankOf(ep) != 6)) return false;
+  const int16_t step = RankOf(ep) == 3 ? 10 : -10;  // towards the side that advanced
+  from = static_cast<int16_t>(ep - step);
+  to = static_cast<int16_t>(ep + step);
+  return true;
+}
+
 bool MoveTableNeedsBuild(const ChessState& s) {
   return s.Moves.MoveTableStale != 0 || s.Pos.WhiteToMove != s.Moves.MoveTableSide;
 }
@@ -212,9 +233,12 @@ void RebuildMoveTable(ChessState& s) {
   auto& moves = s.Moves;
   int16_t last_from = 0;
   int16_t last_to = 0;
-  if (const NodeRecord* last = MoveShown(s.Rec)) {
+  const NodeRecord* last = MoveShown(s.Rec);
+  if (last != nullptr && last->FromSquare != 0) {
     last_from = last->FromSquare;
     last_to = last->ToSquare;
+  } else if (AtGameStart(s.Rec)) {
+    StartAdvance(s.Rec, last_from, last_to);
   }
   GenerateMoveTable(s.Pos.Board, s.Pos.WhiteToMove, last_from, last_to, moves.MoveTable);
   moves.MoveTableSide = s.Pos.WhiteToMove;

@@ -38,6 +38,11 @@ void AddKingMovesBlack(const BoardCells& board, int16_t s, MoveRows& table);
 // file onto the square beside s can be taken.
 int16_t EnPassantVictim(const BoardCells& board, char mover, int16_t s, int16_t last_from, int16_t last_to);
 
+// A set-up game whose start has an en passant square: the two-square
+// advance that passed it, as the last move before the game's first. False
+// (and from, to untouched) when the start has none.
+bool StartAdvance(const RecordState& rec, int16_t& from, int16_t& to);
+
 // Whether the table must be rebuilt: the side to move changed or it is
 // stale. Two flag comparisons.
 bool MoveTableNeedsBuild(const ChessState& s);

@@ -20,9 +20,19 @@ const NodeRecord* PreviousNode(const ChessState& s, int16_t prev_index) {
 // stepped two squares), and the move goes to the square behind it.
 std::optional<Square> EnPassantCapture(const ChessState& s, int16_t from, int16_t to, int16_t prev_index) {
   const NodeRecord* p = PreviousNode(s, prev_index);
-  if (p == nullptr || to < 0 || to > 99) return std::nullopt;
+  if (to < 0 || to > 99) return std::nullopt;
+  int16_t last_from = 0;
+  int16_t last_to = 0;
+  if (p != nullptr) {
+    last_from = p->FromSquare;
+    last_to = p->ToSquare;
+  } else if (prev_index >= 0 || !StartAdvance(s.Rec, last_from, last_to)) {
+    // A line's first move hangs on no move only at the game's start, where
+    // a set-up's en passant square stands for the advance before it.
+    return std::nullopt;
+  }
   const char mover = s.Pos.Board[static_cast<size_t>(to)].Colour();
-  const int16_t victim = EnPassantVictim(s.Pos.Board, mover, from, p->FromSquare, p->ToSquare);
+  const int16_t victim = EnPassantVictim(s.Pos.Board, mover, from, last_from, last_to);
   if (victim == 0 || to != (mover == 'W' ? victim + 10 : victim - 10)) return std::nullopt;
   return victim;
 }

@@ -20,6 +20,7 @@
 #include "engine/engine_position.h"
 #include "engine/uci_text.h"
 #include "platform/platform.h"
+#include "record/game_record.h"
 #include "rules/notation.h"
 #include "rules/position.h"
 #include "shell/board_input.h"
@@ -73,10 +74,9 @@ void Tell(State& s, const std::string& message) {
   }
 }
 
-std::string MoveText(const NodeRecord& node) {
-  const int number = (node.NodeNum + 1) / 2;
-  return std::to_string(number) + (node.NodeNum % 2 != 0 ? ". " : "... ") +
-         engine::ListingSquare(node.FromSquare) + "-" + engine::ListingSquare(node.ToSquare);
+std::string MoveText(const RecordState& rec, const NodeRecord& node) {
+  return MovePrefix(rec, node.NodeNum) + engine::ListingSquare(node.FromSquare) + "-" +
+         engine::ListingSquare(node.ToSquare);
 }
 
 bool IsCloseKey(const std::string& key) {
@@ -317,7 +317,7 @@ class AnalysisScreen {
     Row(p_, 1, Justify("Engine analysis", "Q or Esc: back to the board"));
     std::string where = "Line " + std::to_string(rec.CurrentLine) + ", ";
     if (position_.LastMove >= 0) {
-      where += "after " + MoveText(rec.NodeTable[static_cast<size_t>(position_.LastMove)]);
+      where += "after " + MoveText(rec, rec.NodeTable[static_cast<size_t>(position_.LastMove)]);
     } else {
       where += "the opening position";
     }
@@ -367,12 +367,16 @@ class AnalysisScreen {
     return text.substr(0, kTextColumns);
   }
 
-  // Ranks 8 to 1 from White's side, the pieces as FEN writes them.
+  // Ranks 8 to 1 from White's side, the pieces as FEN writes them; from
+  // Black's side (ranks 1 to 8, files h to a) when the board is turned.
   void DrawDiagram() {
     const BoardCells& board = s_.Pos.Board;
-    for (int rank = 8; rank >= 1; --rank) {
+    const bool turned = s_.Pos.BoardTurned != 0;
+    for (int row = 0; row < 8; ++row) {
+      const int rank = turned ? row + 1 : 8 - row;
       std::string text = std::to_string(rank);
-      for (int file = 1; file <= 8; ++file) {
+      for (int column = 0; column < 8; ++column) {
+        const int file = turned ? 8 - column : column + 1;
         const Code c = board[static_cast<size_t>(SquareAt(rank, file))];
         char shown = '.';
         if (IsPieceCode(c)) {
@@ -382,9 +386,9 @@ class AnalysisScreen {
         text += ' ';
         text += shown;
       }
-      DiagramRow(kFirstLineRow + 8 - rank, text);
+      DiagramRow(kFirstLineRow + row, text);
     }
-    DiagramRow(kFirstLineRow + 8, "  a b c d e f g h");
+    DiagramRow(kFirstLineRow + 8, turned ? "  h g f e d c b a" : "  a b c d e f g h");
     DiagramRow(kFirstLineRow + 9, "");
     DiagramRow(kFirstLineRow + 10, position_.Fields.WhiteToMove ? "White to move" : "Black to move");
   }

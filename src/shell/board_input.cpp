@@ -46,9 +46,9 @@ void ResyncDisplay(State& s) {
 // The press square of a left press at press, 0 when it is no playing
 // square. Right of the board the square numbers run into the next rank (x
 // 600 on rank 6 gives 71, a7): a press there is no square at all.
-int16_t PressSquare(const PointerState& press) {
+int16_t PressSquare(const State& s, const PointerState& press) {
   if (press.x >= kBoardRightEdge) return 0;
-  const int16_t square = SquareUnder(press.x, press.y);
+  const int16_t square = ScreenSquareUnder(s, press.x, press.y);
   return IsPlayingSquare(square) ? square : int16_t{0};
 }
 
@@ -66,8 +66,8 @@ void FollowDrag(State& s, const PointerState& ps) {
   const int16_t from = s.Run.DragFrom;
   const Pixel last{s.Run.LastPointerX, s.Run.LastPointerY};
   const Pixel at{ps.x, ps.y};
-  const int16_t prev = SquareUnder(last.x, last.y);
-  const int16_t cur = SquareUnder(at.x, at.y);
+  const int16_t prev = ScreenSquareUnder(s, last.x, last.y);
+  const int16_t cur = ScreenSquareUnder(s, at.x, at.y);
   const Code dragged = s.Pos.DisplayBoard[prev];
   const char target_colour = s.Pos.Board[cur].Colour();
   if (cur != prev) {
@@ -148,8 +148,8 @@ DropOutcome PlayDraggedMove(State& s, int16_t from, int16_t to, char promotion) 
   if (!IsPlayingSquare(from) || !IsPlayingSquare(to)) return {};
   // The drag: the picture carried from its square onto the target, as the
   // board poll carries it, then let go there.
-  const Pixel start = SquareOrigin(from);
-  const Pixel at = SquareOrigin(to);
+  const Pixel start = ScreenOrigin(s, from);
+  const Pixel at = ScreenOrigin(s, to);
   const Code dragged = s.Pos.DisplayBoard[from];
   const char target_colour = s.Pos.Board[to].Colour();
   ShowMoveAt(s, start, at, dragged, kFalse);
@@ -193,7 +193,7 @@ void PollInput(State& s) {
     // A press on a piece picks it up; the drag starts from where the button
     // went down, wherever the poll before left the pointer.
     const PointerState press = s.P.ReadLastPress();
-    const int16_t from = PressSquare(press);
+    const int16_t from = PressSquare(s, press);
     if (from != 0 && IsPieceCode(s.Pos.Board[from])) {
       s.Run.DragFrom = from;
       s.Run.LastPointerX = press.x;

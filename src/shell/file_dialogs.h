@@ -45,6 +45,10 @@ bool KeepUnsavedGame(State& s);
 // until it changes.
 void InstallGame(State& s, const RecordState& loaded, const std::string& base);
 
+// The FEN tag of the TAGS.PGN beside base's pair ("" for none, or when it
+// cannot be read): the start of a game from a set-up position.
+std::string ReadStartFen(State& s, const std::string& base);
+
 // Key-by-key name input in the panel; returns the typed text at Enter.
 std::string ReadPanelName(State& s, int row, int column);
 

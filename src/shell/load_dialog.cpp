@@ -5,9 +5,11 @@
 
 #include "display/panel_area.h"
 #include "display/pictures.h"
+#include "files/comments.h"
 #include "files/game_files.h"
 #include "platform/platform.h"
 #include "record/game_record.h"
+#include "record/lines.h"
 #include "record/stepping.h"
 #include "shell/errors.h"
 #include "shell/file_dialogs.h"
@@ -73,15 +75,18 @@ void InstallGame(State& s, const RecordState& loaded, const std::string& base) {
   // The whole record is the loaded one: nodes, start boards, the rebuilt
   // lines, HighLine, and line 0 with record 0 current.
   s.Rec = loaded;
+  s.PendingFolderFiles.clear();
   RecordState& rec = s.Rec;
   ClearLoadFlags(s);
 
+  // A set-up game's start stands on the board before its first move.
+  if (rec.Start.SetUp != 0) ShowLineStart(s, 0);
   const NodeRecord& first = rec.NodeTable[0];
-  // A game saved before its first move has nothing to replay: the opening
-  // position stands, White to move.
+  // A game saved before its first move has nothing to replay: its start
+  // position stands, with the start's side to move.
   if (first.NodeNum != 0) ShowRecordedMove(s, first.FromSquare, first.ToSquare);
   TakeIntoNodeBuffer(rec, first);
-  s.Pos.WhiteToMove = Flag(first.NodeNum % 2 == 0);
+  s.Pos.WhiteToMove = WhiteToMoveAfter(rec, first.NodeNum);
   s.Moves.MoveTableStale = kTrue;
 
   s.GameName = base.empty() ? std::string() : base + "HBD";
@@ -163,7 +168,7 @@ void LoadGame(State& s) {
       return;
     }
     auto loaded = std::make_unique<RecordState>();
-    if (!DecodeGame(gam, hbd, *loaded).empty()) {
+    if (!DecodeGame(gam, hbd, *loaded, ReadStartFen(s, base)).empty()) {
       RefuseGame(s);
       return;
     }

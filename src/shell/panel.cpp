@@ -18,6 +18,7 @@
 #include "record/lines.h"
 #include "record/stepping.h"
 #include "shell/analysis_screen.h"
+#include "shell/clipboard.h"
 #include "shell/comment_editor.h"
 #include "shell/errors.h"
 #include "shell/explorer_screen.h"
@@ -25,14 +26,16 @@
 #include "shell/help_screen.h"
 #include "shell/line_info.h"
 #include "shell/message_box.h"
+#include "shell/setup_mode.h"
 #include "text/text.h"
 
 namespace gambitry {
 namespace {
 
 // Extended keys as PollKey hands them over: code 0, then the scan code.
-constexpr std::string_view kUpArrow{"\0H", 2};    // scan code 72
-constexpr std::string_view kDownArrow{"\0P", 2};  // scan code 80
+constexpr std::string_view kUpArrow{"\0H", 2};        // scan code 72
+constexpr std::string_view kCtrlShiftC{"\0\xAE", 2};  // kKeyCtrlShiftC
+constexpr std::string_view kDownArrow{"\0P", 2};      // scan code 80
 
 void Label(State& s, int row, std::string_view text, int column = kPanelColumn) {
   s.P.Locate(row, column);
@@ -209,6 +212,14 @@ void LineNumberPrompt(State& s) {
   ClearPanelRow(s, 6, 17);
 }
 
+// The board seen from the other side: every piece is drawn again at its
+// turned place (the board picture's pattern is the same turned).
+void TurnBoard(State& s) {
+  s.Pos.BoardTurned = static_cast<int16_t>(~s.Pos.BoardTurned);
+  RedrawPieces(s);
+  DrawPanel(s);
+}
+
 void NestedPoll(State& s) {
   PollPanel(s);
 }
@@ -221,7 +232,7 @@ struct Command {
 };
 
 // In the order of comparison.
-constexpr std::array<Command, 17> kCommands = {{
+constexpr std::array<Command, 22> kCommands = {{
     {kUpArrow, OpenOrNextLine},
     {kDownArrow, PreviousLineCommand},
     {"S", SaveGame},
@@ -239,6 +250,11 @@ constexpr std::array<Command, 17> kCommands = {{
     {"L", [](State& s) { GoToLineEnd(s); }},
     {"E", ShowAnalysisScreen},
     {"O", ShowExplorerScreen},
+    {"V", TurnBoard},
+    {"U", SetUpMode},
+    {"\x16", PasteFromClipboard},       // Ctrl-V
+    {"\x03", CopyPositionToClipboard},  // Ctrl-C
+    {kCtrlShiftC, CopyGameToClipboard},
 }};
 
 }  // namespace
@@ -293,6 +309,12 @@ void DrawPanel(State& s) {
     DrawInspectionRows(s);
   } else {
     DrawNormalRows(s);
+  }
+  // Which side is at the bottom, shown while it is Black's: the usual view
+  // keeps the panel as it always was (turning back clears the screen).
+  if (s.Pos.BoardTurned != 0) {
+    Label(s, 20, "Black at bottom:");
+    TextField(s, 78, "V");
   }
   Label(s, 21, "Exit Program:");
   TextField(s, 78, "X");

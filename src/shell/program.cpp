@@ -45,6 +45,7 @@ void KeepOnTheWayOut(State& s) {
 void NewGame(State& s) {
   s.Run.ExitRequested = kFalse;
   s.Run.DragFrom = 0;  // no piece is held into a new game
+  s.PendingFolderFiles.clear();
   // The board, the opening position and the mark, each read from its file.
   RunSetUpSequence(s, true);
   // Said once, before the board shows with the pictures there are.

@@ -13,6 +13,7 @@
 #include "files/game_files.h"
 #include "files/game_replacement.h"
 #include "platform/platform.h"
+#include "record/game_record.h"
 #include "shell/file_dialogs.h"
 #include "text/text.h"
 
@@ -23,6 +24,8 @@ namespace {
 // handler in a dialog, or plainly when the program is ending. True when it
 // succeeded.
 using FileStep = std::function<bool(const std::function<int()>&)>;
+
+int WriteStartTags(State& s, const std::string& base, const FileStep& run);
 
 // The program's files for the game replacement: each operation runs
 // through run (the error handler in a dialog); undoing and tidying are
@@ -176,9 +179,18 @@ Outcome WriteGame(State& s, const std::string& base) {
     if (!CollectComments(s.P.files(), from, game)) return Outcome::Failed;
     game.WithFolder = !game.FolderFiles.empty() || s.P.files().Kind(stem) == DosFiles::EntryKind::Directory;
   }
+  // A pasted game's comments and tags go with its first save.
+  if (!s.PendingFolderFiles.empty()) {
+    game.FolderFiles = s.PendingFolderFiles;
+    game.WithFolder = true;
+  }
   DosGameFiles files(s.P.files(), [&s](const std::function<int()>& op) { return s.P.Checked(op); });
   switch (ReplaceGame(files, stem, game)) {
-    case ReplaceOutcome::Done: return Outcome::Saved;
+    case ReplaceOutcome::Done:
+      s.PendingFolderFiles.clear();
+      return WriteStartTags(s, base, [&s](const std::function<int()>& op) { return s.P.Checked(op); }) == 0
+                 ? Outcome::Saved
+                 : Outcome::Failed;
     case ReplaceOutcome::Refused: return Outcome::Failed;
     case ReplaceOutcome::Failed: break;
   }
@@ -186,7 +198,49 @@ Outcome WriteGame(State& s, const std::string& base) {
   return files.FirstOpenFailed() && TakeRetryFlag(s) ? Outcome::AskAgain : Outcome::Failed;
 }
 
+// The game's start in base's TAGS.PGN: the SetUp and FEN tags put to the
+// record's start. A game from the opening position beside no such tags
+// leaves the file (or its absence) alone. Written aside and renamed over
+// the old file, so a failure leaves the old one whole. 0 or an error.
+int WriteStartTags(State& s, const std::string& base, const FileStep& run) {
+  DosFiles& files = s.P.files();
+  const std::string directory = CommentDirectory(base);
+  const std::string tags = directory + "\\" + std::string(kTagsFileName);
+  std::string text;
+  bool longer = false;
+  const bool exists = files.Kind(tags) == DosFiles::EntryKind::Regular;
+  if (exists && (files.ReadLocal(tags, text, kMostTagsBytes, &longer) != 0 || longer)) return kErrAccess;
+  const std::string wanted = WithStartTags(text, s.Rec);
+  if (wanted == text) return 0;
+  if (files.Kind(directory) == DosFiles::EntryKind::None &&
+      !run([&] { return files.MakeDirectory(directory); }))
+    return kErrAccess;
+  const std::string aside = directory + "\\TAGS.NEW";
+  if (files.Exists(aside)) files.Remove(aside);
+  int handle = 0;
+  if (!run([&] { return files.OpenRandom(aside, static_cast<int>(wanted.size()), handle); }))
+    return kErrAccess;
+  const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(wanted.data()), wanted.size());
+  const bool written = run([&] { return files.WriteRecord(handle, 1, bytes); });
+  files.Close(handle);
+  if (!written || !run([&] { return files.Rename(aside, tags); })) {
+    files.Remove(aside);
+    return kErrAccess;
+  }
+  return 0;
+}
+
 }  // namespace
+
+std::string ReadStartFen(State& s, const std::string& base) {
+  DosFiles& files = s.P.files();
+  const std::string tags = CommentDirectory(base) + "\\" + std::string(kTagsFileName);
+  std::string text;
+  bool longer = false;
+  if (files.Kind(tags) != DosFiles::EntryKind::Regular) return "";
+  if (files.ReadLocal(tags, text, kMostTagsBytes, &longer) != 0 || longer) return "";
+  return StartFenTag(text);
+}
 
 void RecoverCutShortSave(State& s, const std::string& base) {
   int error = 0;
@@ -266,7 +320,8 @@ int WriteUnsavedPair(State& s) {
   DosGameFiles files(s.P.files(), PlainSteps(error));
   const ReplaceOutcome outcome = ReplaceGame(files, Stem(std::string(kUnsavedBase)),
                                              NewGameFiles{EncodeGam(s.Rec), EncodeHbd(s.Rec), false, {}});
-  if (outcome == ReplaceOutcome::Done) return 0;
+  if (outcome == ReplaceOutcome::Done && WriteStartTags(s, std::string(kUnsavedBase), PlainSteps(error)) == 0)
+    return 0;
   return error != 0 ? error : kErrAccess;  // refused: no pair this program wrote
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "state/board_view.h"
@@ -25,6 +26,10 @@ struct PositionState {
   BoardCells Board{};
   BoardCells DisplayBoard{};
   int16_t WhiteToMove = kTrue;
+  // The board seen from Black's side: the square of file f and rank r is
+  // drawn where file 9 - f and rank 9 - r are. A load, a new game and a
+  // restart keep it.
+  int16_t BoardTurned = kFalse;
 };
 
 // Destination lists of the side to move: rows 11..89 by source square,
@@ -61,8 +66,27 @@ struct AppendUndo {
   std::array<Code, 91> StartBefore{};  // and its start board
 };
 
+// What line 0's start board does not say: the side to move, castling
+// rights, en passant square and clocks of the position the game starts
+// from. SetUp 0 is the opening position (the start board then holds it);
+// a set-up game keeps these in its TAGS.PGN as the SetUp and FEN tags.
+struct GameStart {
+  int16_t SetUp = kFalse;
+  int16_t WhiteToMove = kTrue;
+  int16_t WhiteKingSide = kTrue;
+  int16_t WhiteQueenSide = kTrue;
+  int16_t BlackKingSide = kTrue;
+  int16_t BlackQueenSide = kTrue;
+  int16_t EnPassant = 0;  // square, 0 none
+  int16_t HalfMoveClock = 0;
+  int16_t MoveNumber = 1;
+
+  friend bool operator==(const GameStart&, const GameStart&) = default;
+};
+
 // The game record: nodes 0..1000 (1000 is NoNode), lines 0..99, and the
 // start board of every line (cells 11..88, start number in 89 and 90).
+// Node numbers count plies from line 0's start, whichever side moves first.
 struct RecordState {
   std::array<NodeRecord, kNodeCount> NodeTable{};
   std::array<LineRecord, kLineCount> LineTable{};
@@ -73,6 +97,7 @@ struct RecordState {
   int16_t ReturnNode = 0;
   NodeRecord NodeBuffer{};
   AppendUndo LastAppend{};
+  GameStart Start{};
 };
 
 // Picture buffers of four-byte elements, created once at their fixed size
@@ -212,6 +237,9 @@ struct State : ChessState {
   // The record's image (RecordImage) as last saved, loaded or set up by a
   // new game: what "changed since the last save" is measured against.
   std::string SavedRecordImage;
+  // A game pasted as PGN has no name, so no folder yet: its comment files
+  // and TAGS.PGN (leaf name, bytes) wait here for its first save.
+  std::vector<std::pair<std::string, std::string>> PendingFolderFiles;
   UpCalls Up;
 };
 

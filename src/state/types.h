@@ -108,7 +108,7 @@ inline constexpr int kNodeCount = 1001;  // records 0..1000
 
 // One move of the record; 16 bytes on disk, field by field, little-endian.
 struct NodeRecord {
-  int16_t NodeNum = 0;   // ply number from the opening position, 0 in a free record
+  int16_t NodeNum = 0;   // ply number from line 0's start, 0 in a free record
   int16_t LineNum = -1;  // 0..99; -1 marks a free record
   int16_t FromSquare = 0;
   int16_t ToSquare = 0;

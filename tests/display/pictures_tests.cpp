@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "display/board_geometry.h"
 #include "display/display_fixture.h"
 #include "display/pictures.h"
 
@@ -513,10 +514,10 @@ std::string ToPbm(const Screen& screen) {
   return out;
 }
 
-TEST_F(SetUpSequence, MatchesTheGoldenOpeningScreen) {
-  RunSetUpSequence(s(), true);
-  const std::filesystem::path golden = std::filesystem::path(GAMBITRY_GOLDEN_DIR) / "opening.pbm";
-  const std::string actual = ToPbm(screen());
+// The screen against a golden bitmap (GAMBITRY_UPDATE_GOLDEN=1 writes it).
+void ExpectGolden(const Screen& screen, const char* name) {
+  const std::filesystem::path golden = std::filesystem::path(GAMBITRY_GOLDEN_DIR) / name;
+  const std::string actual = ToPbm(screen);
   if (const char* update = std::getenv("GAMBITRY_UPDATE_GOLDEN"); update != nullptr && *update == '1') {
     std::ofstream(golden, std::ios::binary | std::ios::trunc) << actual;
     GTEST_SKIP() << "wrote " << golden;
@@ -531,6 +532,44 @@ TEST_F(SetUpSequence, MatchesTheGoldenOpeningScreen) {
     for (int bit = 0; bit < 8; ++bit) differing += ((expected.str()[i] ^ actual[i]) >> bit) & 1;
   }
   EXPECT_EQ(differing, 0) << "pixels differ from " << golden;
+}
+
+TEST_F(SetUpSequence, MatchesTheGoldenOpeningScreen) {
+  RunSetUpSequence(s(), true);
+  ExpectGolden(screen(), "opening.pbm");
+}
+
+// The pixels of a square's 60 x 25 cell at its place on the screen.
+std::vector<bool> CellAt(const Screen& screen, Pixel origin) {
+  std::vector<bool> bits;
+  for (int y = origin.y; y < origin.y + 25; ++y) {
+    for (int x = origin.x; x < origin.x + 60; ++x) bits.push_back(screen.Pixel(x, y));
+  }
+  return bits;
+}
+
+// Seen from Black's side every square's cell, piece and board picture
+// alike, is the cell the usual view draws for it, at the turned place; the
+// mark follows too.
+TEST_F(SetUpSequence, TheTurnedBoardDrawsEverySquareAtItsTurnedPlace) {
+  RunSetUpSequence(s(), true);
+  const Screen usual = screen();
+  s().Pos.BoardTurned = kTrue;
+  s().P.ClearScreen();
+  RunSetUpSequence(s(), true);
+  ExpectGolden(screen(), "opening_turned.pbm");
+  for (int square = 11; square <= 88; ++square) {
+    if (!IsPlayingSquare(square)) continue;
+    EXPECT_EQ(CellAt(screen(), SquareOrigin(99 - square)), CellAt(usual, SquareOrigin(square)))
+        << SquareName(square);
+  }
+  EXPECT_EQ(ScreenOrigin(s(), 11), SquareOrigin(88));
+  EXPECT_EQ(ScreenSquareUnder(s(), 5, 5), 18);      // h1 at the top left
+  EXPECT_EQ(ScreenSquareUnder(s(), 479, 199), 81);  // a8 at the bottom right
+  const Screen before_mark = screen();
+  ToggleMark(s(), 45);
+  EXPECT_NE(CellAt(screen(), SquareOrigin(54)), CellAt(before_mark, SquareOrigin(54)));
+  EXPECT_EQ(CellAt(screen(), SquareOrigin(45)), CellAt(before_mark, SquareOrigin(45)));
 }
 
 }  // namespace

@@ -262,6 +262,53 @@ TEST(AnalysisKeys, ADigitPromotesToTheEnginesPiece) {
   EXPECT_EQ(sent, "position fen k3N3/8/8/8/8/8/8/6K1 b - - 0 1");
 }
 
+// A turned board (V) turns the diagram too; a digit plays the engine's move
+// on its squares as a drag on the turned board would.
+TEST(AnalysisKeys, TheDiagramTurnsWithTheBoard) {
+  Frame analysed{};
+  Frame played{};
+  std::vector<std::string> shown;
+  RecordState analysed_rec;
+  RecordState played_rec;
+  {
+    testing::Session t;
+    FakeEngine fake(GameScript());
+    t.Key("V");
+    t.Key("e");
+    t.backend.CallWhen([&t] { return testing::RowText(t.platform, 7, 21, 21) == "1"; }, [] {});
+    t.Then([&] {
+      for (int r = 7; r <= 15; ++r) shown.push_back(testing::RowText(t.platform, r, 1, 17));
+    });
+    t.Answer("1");
+    t.backend.CallWhen([&fake] { return Count(fake.Log(), "done go") == 2; }, [] {});
+    t.Answer("q");
+    t.Then([&] {
+      analysed = t.platform.screen().Bits();
+      analysed_rec = t.state.Rec;
+    });
+    t.Run();
+  }
+  {
+    testing::Session t;
+    t.Key("V");
+    // On the turned board e2 is drawn where d7 is.
+    t.Drag(99 - SquareAt(2, 5), 99 - SquareAt(4, 5));
+    t.Then([&] {
+      played = t.platform.screen().Bits();
+      played_rec = t.state.Rec;
+    });
+    t.Run();
+  }
+  ASSERT_EQ(shown.size(), 9u);
+  EXPECT_EQ(shown[0], "1 R N B K Q B N R");
+  EXPECT_EQ(shown[1], "2 P P P P P P P P");
+  EXPECT_EQ(shown[7], "8 r n b k q b n r");
+  EXPECT_EQ(shown[8], "  h g f e d c b a");
+  EXPECT_EQ(testing::MovesDiffer(analysed_rec, played_rec), "");
+  EXPECT_EQ(analysed_rec.NodeTable[0].FromSquare, SquareAt(2, 5));
+  EXPECT_TRUE(analysed == played) << "pixel for pixel";
+}
+
 // The status row: N's prompt and answer as the panel words them, the
 // options the engine lacks (said once), and + and - with the lines asked.
 TEST(AnalysisStatusRow, MessagesPromptsAndLines) {

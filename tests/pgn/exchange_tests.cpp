@@ -71,7 +71,7 @@ const char* const kThreeGames =
     "1. d4! {Der L\u00e4ufer kommt sp\u00e4ter} d5 $14 2. c4 ( 2. Nf3 $5 Nf6 ( 2... c5 $6 ) ) 2... e6?! "
     "1/2-1/2\n\n"
     "[Event \"Study\"]\n[Site \"?\"]\n[Date \"????.??.??\"]\n[Round \"?\"]\n[White \"?\"]\n[Black \"?\"]\n"
-    "[Result \"*\"]\n[SetUp \"1\"]\n[FEN \"8/8/8/8/8/8/8/K6k w - - 0 1\"]\n\n1. Kb1 *\n";
+    "[Result \"*\"]\n[SetUp \"1\"]\n[FEN \"8/8/8/4k3/8/8/4P3/4K3 b - - 0 40\"]\n\n40... Kd5 *\n";
 
 TEST(PgnGameSplitter, CutsWhereTheReaderEndsAGame) {
   const std::string text =
@@ -175,7 +175,7 @@ TEST(Tool, ListsEveryGameOfAFile) {
             "     2  Gamma, Greta          Delta, Dmitri         Club match            1923.04.03  1/2-1/2  "
             "    2\n"
             "     3  ?                     ?                     Study                 ????.??.??  *        "
-            "    1  set-up position\n"
+            "    1  set-up: Black to move at move 40\n"
             "     4  cannot be read: three.pgn:35:7: a variation is not closed\n");
   // Standard input, and what is no PGN file.
   EXPECT_EQ(Tool(dir.path(), {"list", "-"}, "1. e4 1-0").out.substr(0, 6), "     #");
@@ -201,10 +201,7 @@ TEST(Tool, ImportTakesTheGameAskedForAndSaysWhichOfHowMany) {
       {{"import", "three.pgn", "second", "--game", "2"},
        0,
        "game 2 of 3: Gamma, Greta - Delta, Dmitri, 1923.04.03\n"},
-      {{"import", "three.pgn", "third", "--game=3"},
-       1,
-       "gambitry-pgn: three.pgn:31:1: the game starts from a set-up position (FEN tag); the record starts "
-       "every game from the opening position; nothing written\n"},
+      {{"import", "three.pgn", "third", "--game=3"}, 0, "game 3 of 3"},
       {{"import", "three.pgn", "fourth", "--game", "4"},
        1,
        "gambitry-pgn: three.pgn holds 3 games; there is no game 4; nothing written\n"},
@@ -219,7 +216,7 @@ TEST(Tool, ImportTakesTheGameAskedForAndSaysWhichOfHowMany) {
     }
   }
   EXPECT_NE(ReadFile(dir.path() / "first.GAM"), ReadFile(dir.path() / "second.GAM"));
-  EXPECT_FALSE(fs::exists(dir.path() / "third.GAM"));
+  EXPECT_TRUE(fs::exists(dir.path() / "third.GAM"));
   // The last game of a file: its count is known.
   const Outcome last = Tool(dir.path(), {"import", "-", "last", "--game", "2"}, "1. e4 *\n1. d4 *\n\n");
   EXPECT_EQ(last.out.substr(0, 12), "game 2 of 2\n");

@@ -117,14 +117,31 @@ std::vector<Refusal> Refusals() {
     with_variations += std::string(moves[i % 4]) + (i % 2 == 0 ? " (a3) " : " (a6) ");
   }
   return {
-      {"set-up position", "[Event \"x\"]\n[FEN \"8/8/8/8/8/8/8/K6k w - - 0 1\"]\n\n1. Kb1 *",
-       "the game starts from a set-up position (FEN tag); the record starts every game from the opening "
-       "position",
-       2, 1},
-      // A study chapter from a position is standard chess: refused for its position, not its variant.
-      {"set-up position from a study",
-       "[Variant \"From Position\"]\n[FEN \"8/8/8/8/8/8/8/K6k w - - 0 1\"]\n\n1. Kb1 *",
-       "the game starts from a set-up position (FEN tag)", 2, 1},
+      // Positions that cannot arise, each refused with what is wrong.
+      {"side not to move in check", "[Event \"x\"]\n[FEN \"4k3/8/8/8/8/8/8/4K2r b - - 0 1\"]\n\n*",
+       "the FEN tag names no position the game can start from: White is in check with Black to move", 2, 1},
+      {"pawn on the last rank", "[FEN \"P3k3/8/8/8/8/8/8/4K3 w - - 0 1\"]\n\n*",
+       "the FEN tag names no position the game can start from: a White pawn stands on a8, on the last rank",
+       1, 1},
+      {"pawn on the first rank", "[FEN \"4k3/8/8/8/8/8/8/p3K3 w - - 0 1\"]\n\n*",
+       "the FEN tag names no position the game can start from: a Black pawn stands on a1, on the first rank",
+       1, 1},
+      {"two kings", "[FEN \"4k3/8/8/8/8/8/8/K3K3 w - - 0 1\"]\n\n*",
+       "the FEN tag names no position the game can start from: White has more than one king", 1, 1},
+      {"no king", "[FEN \"8/8/8/8/8/8/8/4K3 w - - 0 1\"]\n\n*",
+       "the FEN tag names no position the game can start from: Black has no king", 1, 1},
+      {"castling without the rook", "[FEN \"4k3/8/8/8/8/8/8/4K3 w K - 0 1\"]\n\n*",
+       "the FEN tag names no position the game can start from: castling right K without the king on e1 and "
+       "the rook on h1",
+       1, 1},
+      {"en passant without the pawn", "[FEN \"4k3/8/8/8/8/8/8/4K3 w - e6 0 1\"]\n\n*",
+       "the FEN tag names no position the game can start from: en passant square e6 without the pawn that "
+       "just passed it",
+       1, 1},
+      {"unreadable FEN", "[FEN \"4k3/8/8/8/8/8/8/4K3 x - - 0 1\"]\n\n*",
+       "the FEN tag names no position the game can start from: side to move: 'x' is neither w nor b", 1, 1},
+      {"move from the set-up not legal", "[FEN \"4k3/8/8/8/8/8/8/4K3 b - - 0 40\"]\n\n40... Ke1 *",
+       "40... Ke1 is not a legal move here", 3, 7},
       {"variant", "[Variant \"Chess960\"]\n\n1. e4 *",
        "the game is of the variant \"Chess960\", not standard chess", 1, 1},
       {"illegal move", "1. e4 e5 2. Ke3 *", "2. Ke3 is not a legal move here", 1, 13},

@@ -24,7 +24,10 @@ TEST(KeyFromKeyDown, ControlAndExtendedKeys) {
       {"Tab", SDLK_TAB, SDL_SCANCODE_TAB, KMOD_NONE, "\t"},
       {"Ctrl+A", SDLK_a, SDL_SCANCODE_A, KMOD_LCTRL, "\x01"},
       {"Ctrl+Z", SDLK_z, SDL_SCANCODE_Z, KMOD_RCTRL, "\x1a"},
-      {"Ctrl+Shift+C", SDLK_c, SDL_SCANCODE_C, KMOD_LCTRL | KMOD_LSHIFT, "\x03"},
+      // Ctrl-Shift-C copies the game: a key of its own; other letters with
+      // Shift as well stay the PC's control codes.
+      {"Ctrl+Shift+C", SDLK_c, SDL_SCANCODE_C, KMOD_LCTRL | KMOD_LSHIFT, kKeyCtrlShiftC},
+      {"Ctrl+Shift+V", SDLK_v, SDL_SCANCODE_V, KMOD_RCTRL | KMOD_RSHIFT, "\x16"},
       {"AltGr (Ctrl+Alt)+Q types text", SDLK_q, SDL_SCANCODE_Q, KMOD_LCTRL | KMOD_RALT, ""},
       {"plain letter types text", SDLK_a, SDL_SCANCODE_A, KMOD_NONE, ""},
       {"Ctrl+digit", SDLK_1, SDL_SCANCODE_1, KMOD_LCTRL, ""},

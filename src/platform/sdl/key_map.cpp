@@ -43,6 +43,7 @@ std::string KeyFromKeyDown(SDL_Keycode sym, SDL_Scancode scancode, Uint16 mod) {
   }
   // Ctrl+letter types no text; the PC gave the control codes 1..26. Alt
   // with Ctrl is AltGr on some layouts, which types text instead.
+  if ((mod & KMOD_CTRL) && (mod & KMOD_SHIFT) && !(mod & KMOD_ALT) && sym == SDLK_c) return kKeyCtrlShiftC;
   if ((mod & KMOD_CTRL) && !(mod & KMOD_ALT) && sym >= SDLK_a && sym <= SDLK_z) {
     return std::string(1, static_cast<char>(sym - SDLK_a + 1));
   }

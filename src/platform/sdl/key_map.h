@@ -10,7 +10,8 @@
 namespace gambitry::sdl {
 
 // The key a key-down gives the program: control keys (Enter 13,
-// Backspace 8, Esc 27, Tab 9, Ctrl+A..Z 1..26) and extended keys (code 0
+// Backspace 8, Esc 27, Tab 9, Ctrl+A..Z 1..26; Ctrl-Shift-C is
+// kKeyCtrlShiftC) and extended keys (code 0
 // and the scan code). Empty for keys that arrive as text input instead
 // (printable characters) and for keys the PC had no code for. F12 is the
 // backend's own and gives nothing here.

@@ -137,6 +137,8 @@ class SdlBackend : public Backend {
   void Beep() override;
   void SetPointerVisible(bool visible) override;
   Printer& LinePrinter() override;
+  std::string ClipboardText() override;
+  void SetClipboardText(std::string_view text) override;
   void OnDisplayLost(std::function<void()> last_words) override {
     DisplayLostWords() = std::move(last_words);
   }
@@ -437,6 +439,17 @@ void SdlBackend::SetPointerVisible(bool visible) {
 
 Printer& SdlBackend::LinePrinter() {
   return *printer_;
+}
+
+std::string SdlBackend::ClipboardText() {
+  char* text = SDL_GetClipboardText();  // "" (never null) when empty or on failure
+  std::string out = text != nullptr ? text : "";
+  SDL_free(text);
+  return out;
+}
+
+void SdlBackend::SetClipboardText(std::string_view text) {
+  SDL_SetClipboardText(std::string(text).c_str());
 }
 
 }  // namespace

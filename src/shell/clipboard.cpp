@@ -1,0 +1,192 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "shell/clipboard.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "display/panel_area.h"
+#include "display/pictures.h"
+#include "engine/engine_position.h"
+#include "files/comments.h"
+#include "files/game_files.h"
+#include "pgn/comment_text.h"
+#include "pgn/game_tags.h"
+#include "pgn/pgn_reader.h"
+#include "pgn/pgn_writer.h"
+#include "pgn/record_export.h"
+#include "pgn/record_import.h"
+#include "platform/platform.h"
+#include "record/game_record.h"
+#include "record/lines.h"
+#include "record/stepping.h"
+#include "shell/file_dialogs.h"
+#include "shell/panel.h"
+#include "shell/setup_mode.h"
+#include "text/text.h"
+
+namespace gambitry {
+namespace {
+
+// Two rows of the panel for as long as the program's other messages.
+void SayOnPanel(State& s, std::string_view first, std::string_view second) {
+  ClearPanel(s, 1, 24, true);
+  s.P.Locate(16, kPanelColumn);
+  s.P.Print(first.substr(0, kPanelWidth));
+  s.P.Locate(17, kPanelColumn);
+  s.P.Print(second.substr(0, kPanelWidth));
+  s.P.WaitSeconds(5);
+  ClearPanel(s, 1, 24, true);
+  DrawPanel(s);
+}
+
+// A FEN on one line; the two clocks may be left out, as some programs do.
+// Without the white space around it, line ends included.
+std::string Stripped(std::string_view text) {
+  const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  size_t from = 0;
+  size_t to = text.size();
+  while (from < to && space(text[from])) ++from;
+  while (to > from && space(text[to - 1])) --to;
+  return std::string(text.substr(from, to - from));
+}
+
+bool ReadFen(std::string text, chess::Position& pos, std::string& why) {
+  text = Stripped(text);
+  if (text.empty() || text.find('\n') != std::string::npos || text.find('/') == std::string::npos)
+    return false;
+  size_t fields = 1;
+  for (const char c : text) fields += c == ' ' ? 1 : 0;
+  if (fields == 4) text += " 0 1";
+  if (!chess::Position::FromFen(text, pos).empty()) return false;  // no FEN at all
+  why = SetUpRefusal(pos);
+  return true;
+}
+
+// A game read from PGN: text that is PGN has tags or moves.
+// PGN text starts with a tag or holds the number of a first move; other
+// text (a note, a list) is none, whatever a reader would make of it.
+bool ReadPgn(const std::string& text, pgn::PgnGame& game, std::string& why) {
+  const std::string body = Stripped(text);
+  if (body.empty() || (body[0] != '[' && body.find("1.") == std::string::npos)) return false;
+  pgn::PgnReadError error;
+  if (!pgn::ReadFirstGame(body, game, error)) {
+    why = "line " + std::to_string(error.Place.Line) + ": " + error.Message;
+    return true;
+  }
+  return true;
+}
+
+// The pasted game on the board: as a load installs one, at its first move.
+void InstallPasted(State& s, const pgn::ImportedGame& game) {
+  s.P.HidePointer();
+  s.Run.DragFrom = 0;
+  s.Rec = game.Rec;
+  s.GameName.clear();
+  RecordState& rec = s.Rec;
+  rec.CurrentLine = 0;
+  rec.CurrentNode = 0;
+  rec.ReturnNode = 0;
+  ShowLineStart(s, 0);
+  const NodeRecord& first = rec.NodeTable[0];
+  if (first.NodeNum != 0) ShowRecordedMove(s, first.FromSquare, first.ToSquare);
+  TakeIntoNodeBuffer(rec, first);
+  s.Pos.WhiteToMove = WhiteToMoveAfter(rec, first.NodeNum);
+  s.Moves.MoveTableStale = kTrue;
+  s.SavedRecordImage.clear();  // nothing on the disk holds it yet
+  s.PendingFolderFiles.clear();
+  pgn::GameTags tags{game.Tags, game.Result, game.Nags};
+  pgn::StampKeys(tags, rec);
+  for (const auto& [key, text] : game.Comments) {
+    const std::string name = CommentFileName("X", key.first, key.second);
+    s.PendingFolderFiles.emplace_back(name.substr(name.find('\\') + 1), pgn::CommentTextToRows(text));
+  }
+  if (pgn::HasAnything(tags))
+    s.PendingFolderFiles.emplace_back(std::string(kTagsFileName), TagsFileText(tags));
+  ClearPanel(s, 1, 24, true);
+  DrawPanel(s);
+  s.P.ShowPointer();
+}
+
+// The file bytes of name in the current directory, "" when there are none.
+std::string LocalFile(State& s, const std::string& name) {
+  DosFiles& files = s.P.files();
+  std::string bytes;
+  bool longer = false;
+  if (files.Kind(name) != DosFiles::EntryKind::Regular) return "";
+  if (files.ReadLocal(name, bytes, kMostTagsBytes, &longer) != 0 || longer) return "";
+  return bytes;
+}
+
+}  // namespace
+
+void PasteFromClipboard(State& s) {
+  const std::string text = s.P.ClipboardText();
+  chess::Position pos;
+  std::string why;
+  if (ReadFen(text, pos, why)) {
+    if (!why.empty()) {
+      SayOnPanel(s, "FEN not legal:", why);
+      return;
+    }
+    if (!KeepBeforeReplacing(s)) return;
+    StartGameFrom(s, pos);
+    return;
+  }
+  auto game = std::make_unique<pgn::PgnGame>();
+  if (!ReadPgn(text, *game, why)) {
+    SayOnPanel(s, "Clipboard holds", "no FEN or PGN");
+    return;
+  }
+  auto imported = std::make_unique<pgn::ImportedGame>();
+  pgn::ImportError error;
+  if (why.empty() && !pgn::PgnToRecord(*game, *imported, error)) why = error.Message;
+  if (!why.empty()) {
+    SayOnPanel(s, "PGN not loaded:", why);
+    return;
+  }
+  if (!KeepBeforeReplacing(s)) return;
+  InstallPasted(s, *imported);
+}
+
+void CopyPositionToClipboard(State& s) {
+  const engine::EnginePosition position = engine::PositionForEngine(s.Pos.Board, s.Pos.WhiteToMove, s.Rec);
+  s.P.SetClipboardText(engine::MakeFen(position.Fields));
+  SayOnPanel(s, "FEN copied", "");
+}
+
+std::string GameAsPgn(State& s) {
+  const std::string name = Trim(s.GameName);
+  const bool named = !name.empty() && CheckGameName(name);
+  pgn::GameTags tags;
+  std::string why;
+  const std::string tags_text =
+      named ? LocalFile(s, CommentDirectory(name) + "\\" + std::string(kTagsFileName)) : std::string();
+  const bool has_tags = !tags_text.empty() && pgn::ReadTagsFile(tags_text, tags, why);
+  if (has_tags) pgn::KeepWhatStillHolds(tags, s.Rec);
+  pgn::ExportChoices choices;
+  choices.Nags = [&](int line, int node_num) {
+    const auto it = tags.Nags.find({line, node_num});
+    return it == tags.Nags.end() ? std::vector<int>() : it->second;
+  };
+  pgn::PgnGame game = pgn::RecordToPgn(
+      s.Rec,
+      [&](int line, int node_num) {
+        if (!named) return std::string();
+        return pgn::CommentRowsToText(LocalFile(s, CommentFileName(name, line, node_num)));
+      },
+      choices);
+  if (has_tags) {
+    game.Result = tags.Result;
+    game.Tags = pgn::ExportTags(tags.Tags, tags.Result);
+    pgn::PutStartTags(game.Tags, s.Rec);
+  }
+  return pgn::WritePgn(game);
+}
+
+void CopyGameToClipboard(State& s) {
+  s.P.SetClipboardText(GameAsPgn(s));
+  SayOnPanel(s, "Game copied", "as PGN");
+}
+
+}  // namespace gambitry

@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The clipboard: Ctrl-V starts a game from a FEN or loads the first game of
+// PGN text, Ctrl-C copies the FEN of the position shown, Ctrl-Shift-C the
+// game as PGN. The PGN goes through the codec, which the shell links.
+#pragma once
+
+#include <string>
+
+#include "state/state.h"
+
+namespace gambitry {
+
+// What is on the clipboard replaces the game (kept as UNSAVED first when it
+// changed): a FEN of a legal position starts a game there; PGN loads its
+// first game with its tags, comments and annotation symbols (written with
+// the game's first save, since a pasted game has no name yet). Anything
+// else changes nothing and the panel says why.
+void PasteFromClipboard(State& s);
+// The FEN of the position on the board.
+void CopyPositionToClipboard(State& s);
+// The whole game as PGN, as gambitry-pgn exports it.
+void CopyGameToClipboard(State& s);
+
+// The game as PGN text: the record with its comments, tags and symbols.
+std::string GameAsPgn(State& s);
+
+}  // namespace gambitry

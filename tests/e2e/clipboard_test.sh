@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The X clipboard: Ctrl-V with a FEN on it starts a game there, Ctrl-C puts
+# the FEN of the position shown back, Ctrl-Shift-C the game as PGN; text
+# that is neither leaves the game and says so on the panel.
+source "$(dirname "$0")/lib.sh" "$1"
+command -v xclip > /dev/null || { gamb_log "xclip is not installed (scripts/install-deps --test)"; exit 77; }
+
+fen="8/8/8/4k3/8/8/4P3/4K3 b - - 0 40"
+gamb_start
+gamb_wait_board > /dev/null
+
+printf '%s\n' "$fen" | timeout 5 xclip -selection clipboard -i
+panel_key ctrl+v
+sleep 0.5
+printf 'x' | timeout 5 xclip -selection clipboard -i # taken back by the program's copy below
+panel_key ctrl+c
+sleep 6 # the panel's "FEN copied" stays five seconds
+got=$(timeout 5 xclip -selection clipboard -o)
+[ "$got" = "$fen" ] || gamb_fail "Ctrl-C put '$got' on the clipboard, not the pasted '$fen'"
+
+panel_key ctrl+shift+c
+sleep 6
+pgn=$(timeout 5 xclip -selection clipboard -o)
+grep -qx '\[FEN "8/8/8/4k3/8/8/4P3/4K3 b - - 0 40"\]' <<< "$pgn" ||
+  gamb_fail "Ctrl-Shift-C put no FEN tag on the clipboard: $pgn"
+
+printf 'a shopping list' | timeout 5 xclip -selection clipboard -i
+panel_key ctrl+v
+d=$(f12_dump)
+expect_text "$d" 16 62 "Clipboard holds"
+expect_text "$d" 17 62 "no FEN or PGN"
+sleep 6
+
+panel_key x
+key n
+gamb_wait_exit 10 || gamb_fail "the program did not end after X, N"
+[ "$GAMB_STATUS" -eq 0 ] || gamb_fail "the program ended with status $GAMB_STATUS"

@@ -1,0 +1,111 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The clipboard on the headless machine's own: Ctrl-V with a FEN starts a
+// game there, with PGN loads its first game (tags, comments and symbols
+// reach the disk with its first save), with anything else changes nothing
+// and the panel says so; Ctrl-C copies the FEN shown, Ctrl-Shift-C the game.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "files/comments.h"
+#include "integration/session.h"
+#include "platform/keyboard.h"
+#include "record/game_record.h"
+
+namespace gambitry {
+namespace {
+
+using testing::PanelRow;
+using testing::Session;
+using testing::Sq;
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(Clipboard, PastedFenStartsAGameAndTheChangedGameIsKeptFirst) {
+  Session u;
+  u.Play({2545});
+  u.Then([&] { u.backend.SetClipboardText("  8/8/8/4k3/8/8/4P3/4K3 b - - 0 40\n"); });
+  u.Key("\x16");
+  u.Then([&] {
+    EXPECT_EQ(StartFen(u.state.Rec), "8/8/8/4k3/8/8/4P3/4K3 b - - 0 40");
+    EXPECT_EQ(u.state.Pos.WhiteToMove, kFalse);
+    EXPECT_EQ(u.state.Pos.Board[Sq("e5")], Code("BK"));
+    EXPECT_TRUE(std::filesystem::exists(u.dir.path() / "UNSAVED.GAM")) << "the game with e4 kept";
+  });
+  u.ExpectScreenShowsBoard();
+  u.Drag(Sq("e5"), Sq("d5"));
+  u.Key("\x03");  // Ctrl-C: the FEN after 40... Kd5
+  u.Then([&] { EXPECT_EQ(u.backend.ClipboardText(), "8/8/8/3k4/8/8/4P3/4K3 w - - 1 41"); });
+  u.Key(kKeyCtrlShiftC);
+  u.Then([&] {
+    const std::string pgn = u.backend.ClipboardText();
+    EXPECT_NE(pgn.find("[SetUp \"1\"]\n[FEN \"8/8/8/4k3/8/8/4P3/4K3 b - - 0 40\"]"), std::string::npos)
+        << pgn;
+    EXPECT_NE(pgn.find("40... Kd5 *"), std::string::npos) << pgn;
+  });
+  EXPECT_EQ(u.Run(), 0);
+}
+
+TEST(Clipboard, PastedPgnLoadsItsFirstGameTagsCommentsAndAll) {
+  Session u;
+  u.Then([&] {
+    u.backend.SetClipboardText(
+        "[Event \"Club\"]\n[White \"Anna\"]\n[Black \"Boris\"]\n[Result \"1-0\"]\n\n"
+        "1. e4 {the king's pawn} e5 2. Nf3 $1 1-0\n\n[Event \"second\"]\n\n1. d4 *\n");
+  });
+  u.Key("\x16");
+  u.Then([&] {
+    EXPECT_EQ(u.state.Rec.Start.SetUp, kFalse);
+    EXPECT_EQ(u.state.Pos.Board[Sq("e4")], Code("WP"));  // at the first move
+    EXPECT_EQ(u.state.GameName, "");
+  });
+  u.Key("L");
+  u.Then([&] { EXPECT_EQ(u.state.Pos.Board[Sq("f3")], Code("WN")); });
+  u.Key("S");
+  u.backend.Type("CLUB");
+  u.Answer("\r");
+  EXPECT_EQ(u.Run(), 0);
+  const std::string tags = ReadFile(u.dir.path() / "CLUB" / "TAGS.PGN");
+  EXPECT_NE(tags.find("[White \"Anna\"]"), std::string::npos) << tags;
+  EXPECT_NE(tags.find("[%nag 0 3 1]"), std::string::npos) << tags;
+  EXPECT_EQ(ReadFile(u.dir.path() / "CLUB" / "TXT00001.DAT").substr(0, 16), "the king's pawn*");
+}
+
+TEST(Clipboard, TextThatIsNeitherChangesNothingAndThePanelSaysSo) {
+  struct Case {
+    const char* text;
+    const char* row16;
+    const char* row17;
+  };
+  const Case cases[] = {
+      {"", "Clipboard holds", "no FEN or PGN"},
+      {"a shopping list", "Clipboard holds", "no FEN or PGN"},
+      {"4k3/8/8/8/8/8/8/4K2r b - - 0 1", "FEN not legal:", "White is in check "},
+      {"1. e4 e5 2. Ke3 *", "PGN not loaded:", "2. Ke3 is not a le"},
+      {"4k3/8/8/8/8/8/8/4K3 w - - 0 10000", "FEN not legal:", "the move number 10"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Session u;
+    u.Play({2545});
+    u.Then([&] { u.backend.SetClipboardText(c.text); });
+    u.Key("\x16");
+    u.Then([&] {
+      EXPECT_GT(u.WaitsShowing(16, 62, c.row16), 0);
+      EXPECT_GT(u.WaitsShowing(17, 62, c.row17), 0);
+      EXPECT_EQ(u.state.Pos.Board[Sq("e4")], Code("WP"));
+      EXPECT_EQ(u.state.Rec.NodeTable[0].ToSquare, Sq("e4"));
+      EXPECT_FALSE(std::filesystem::exists(u.dir.path() / "UNSAVED.GAM"));
+    });
+    EXPECT_EQ(u.Run(), 0);
+  }
+}
+
+}  // namespace
+}  // namespace gambitry
