@@ -19,6 +19,7 @@
 #include "database/move_codes.h"
 #include "database/position_blocks.h"
 #include "database/reference_db.h"
+#include "database/statement.h"
 #include "pgn/pgn_reader.h"
 #include "pgn/pgn_stream.h"
 #include "rules/notation.h"
@@ -175,15 +176,6 @@ std::vector<ParsedGame> ParseBatch(const std::vector<GameText>& batch, const std
   for (const GameText& g : batch) out.push_back(Parse(g, shown, plies));
   return out;
 }
-
-struct Statement {
-  sqlite3_stmt* S = nullptr;
-  int Code = SQLITE_OK;
-  Statement(sqlite3* db, const char* sql) { Code = sqlite3_prepare_v2(db, sql, -1, &S, nullptr); }
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
-  ~Statement() { sqlite3_finalize(S); }
-};
 
 // A sorted run of entries on a temporary file (gone when closed or when the process ends).
 struct Run {
