@@ -19,6 +19,7 @@
 #include "database/move_codes.h"
 #include "database/position_blocks.h"
 #include "database/reference_db.h"
+#include "database/statement.h"
 #include "pgn/pgn_reader.h"
 #include "pgn/pgn_stream.h"
 #include "rules/notation.h"
@@ -176,15 +177,6 @@ std::vector<ParsedGame> ParseBatch(const std::vector<GameText>& batch, const std
   return out;
 }
 
-struct Statement {
-  sqlite3_stmt* S = nullptr;
-  int Code = SQLITE_OK;
-  Statement(sqlite3* db, const char* sql) { Code = sqlite3_prepare_v2(db, sql, -1, &S, nullptr); }
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
-  ~Statement() { sqlite3_finalize(S); }
-};
-
 // A sorted run of entries on a temporary file (gone when closed or when the process ends).
 struct Run {
   std::FILE* File = nullptr;
@@ -203,6 +195,173 @@ struct Run {
     return !Done;
   }
 };
+
+// The new entries, aggregated per (key, move): a k-way merge of the sorted
+// buffer and the sorted runs.
+class FreshEntries {
+ public:
+  FreshEntries(const std::vector<RawEntry>& buffer, std::vector<std::unique_ptr<Run>>& runs)
+      : buffer_(buffer), runs_(runs) {
+    for (size_t i = 0; i <= runs_.size(); ++i) NextOf(i);
+    Next();
+  }
+
+  bool Has() const { return have_; }
+  const PositionEntry& Entry() const { return entry_; }
+
+  // The next (key, move) with all its games; false at the end.
+  bool Next() {
+    have_ = false;
+    while (!heads_.empty()) {
+      const auto [raw, source] = heads_.top();
+      if (have_ && (raw.Key != entry_.Key || raw.Move != entry_.Move)) return true;
+      heads_.pop();
+      NextOf(source);
+      if (!have_) {
+        entry_ = PositionEntry{};
+        entry_.Key = raw.Key;
+        entry_.Move = raw.Move;
+        have_ = true;
+      }
+      ++entry_.Games;
+      entry_.White += raw.Result == 0 ? 1 : 0;
+      entry_.Draws += raw.Result == 1 ? 1 : 0;
+      entry_.Black += raw.Result == 2 ? 1 : 0;
+      if (entry_.GameIds.size() < kKeptGameIds) entry_.GameIds.push_back(raw.GameId);
+    }
+    return have_;
+  }
+
+ private:
+  // The entry and its source: a run, or runs_.size() for the buffer.
+  using Head = std::pair<RawEntry, size_t>;
+  struct Later {
+    bool operator()(const Head& a, const Head& b) const { return RawBefore(b.first, a.first); }
+  };
+
+  void NextOf(size_t source) {
+    if (source == runs_.size()) {
+      if (buffer_at_ < buffer_.size()) heads_.push({buffer_[buffer_at_++], source});
+      return;
+    }
+    Run& run = *runs_[source];
+    if (run.At == run.Buffer.size() && !run.Fill()) return;
+    heads_.push({run.Buffer[run.At++], source});
+  }
+
+  const std::vector<RawEntry>& buffer_;
+  std::vector<std::unique_ptr<Run>>& runs_;
+  std::priority_queue<Head, std::vector<Head>, Later> heads_;
+  size_t buffer_at_ = 0;
+  PositionEntry entry_;
+  bool have_ = false;
+};
+
+// The stored entries, block by block in key order. A step that fails goes
+// to failure, which the whole merge shares.
+class StoredEntries {
+ public:
+  explicit StoredEntries(int& failure) : failure_(failure) {}
+
+  // Starts reading the stored table; SQLITE_OK, or the code of the failure.
+  int Open(sqlite3* db) {
+    select_ = std::make_unique<Statement>(db, "SELECT key, block FROM positions ORDER BY key");
+    if (select_->Code != SQLITE_OK) return select_->Code;
+    more_ = Load();
+    return SQLITE_OK;
+  }
+
+  bool Has() const { return more_; }
+  const PositionEntry& Entry() const { return block_[at_]; }
+  void Next() {
+    ++at_;
+    more_ = Load();
+  }
+
+ private:
+  // The next block when this one is used up; false at the end or on a failure.
+  bool Load() {
+    while (at_ == block_.size()) {
+      const int code = sqlite3_step(select_->S);
+      if (code == SQLITE_DONE) return false;
+      if (code != SQLITE_ROW) {
+        failure_ = code;
+        return false;
+      }
+      const void* b = sqlite3_column_blob(select_->S, 1);
+      const std::string_view bytes(static_cast<const char*>(b),
+                                   static_cast<size_t>(sqlite3_column_bytes(select_->S, 1)));
+      if (!DecodeBlock(bytes, ZobristOf(sqlite3_column_int64(select_->S, 0)), block_)) {
+        failure_ = SQLITE_CORRUPT;
+        return false;
+      }
+      at_ = 0;
+    }
+    return true;
+  }
+
+  int& failure_;
+  std::unique_ptr<Statement> select_;
+  std::vector<PositionEntry> block_;
+  size_t at_ = 0;
+  bool more_ = false;
+};
+
+// Entries in key order into the blocks of a positions table. After a
+// failure (its own or the merge's) nothing more is written.
+class BlockOutput {
+ public:
+  BlockOutput(sqlite3* db, const char* insert_sql, int& failure) : put_(db, insert_sql), failure_(failure) {}
+
+  int Code() const { return put_.Code; }
+  uint64_t Entries() const { return entries_; }
+
+  void Add(const PositionEntry& e) {
+    ++entries_;
+    blocks_.Add(e, [this](uint64_t first_key, const std::string& bytes) { Put(first_key, bytes); });
+  }
+  void Flush() {
+    blocks_.Flush([this](uint64_t first_key, const std::string& bytes) { Put(first_key, bytes); });
+  }
+
+ private:
+  void Put(uint64_t first_key, const std::string& bytes) {
+    if (failure_ != SQLITE_OK) return;
+    sqlite3_reset(put_.S);
+    sqlite3_bind_int64(put_.S, 1, StoredKey(first_key));
+    sqlite3_bind_blob(put_.S, 2, bytes.data(), static_cast<int>(bytes.size()), SQLITE_STATIC);
+    if (const int code = sqlite3_step(put_.S); code != SQLITE_DONE) failure_ = code;
+  }
+
+  Statement put_;
+  int& failure_;
+  BlockWriter blocks_;
+  uint64_t entries_ = 0;
+};
+
+// The stored and the new entries, both in (key, move) order, into blocks:
+// an entry on both sides counts the games of both.
+void MergeEntries(StoredEntries& stored, FreshEntries& fresh, BlockOutput& out, const int& failure) {
+  while ((fresh.Has() || stored.Has()) && failure == SQLITE_OK) {
+    if (stored.Has() &&
+        (!fresh.Has() || stored.Entry().Key < fresh.Entry().Key ||
+         (stored.Entry().Key == fresh.Entry().Key && stored.Entry().Move < fresh.Entry().Move))) {
+      out.Add(stored.Entry());
+      stored.Next();
+    } else if (stored.Has() && stored.Entry().Key == fresh.Entry().Key &&
+               stored.Entry().Move == fresh.Entry().Move) {
+      PositionEntry merged = stored.Entry();
+      MergeEntry(merged, fresh.Entry());
+      out.Add(merged);
+      stored.Next();
+      fresh.Next();
+    } else {
+      out.Add(fresh.Entry());
+      fresh.Next();
+    }
+  }
+  out.Flush();
+}
 
 // The writing side of one run: the database in one transaction.
 class Writer {
@@ -310,129 +469,15 @@ class Writer {
     for (auto& run : runs_) run->Fill();
 
     bool existing = false;
-    {
-      Statement any(db_, "SELECT 1 FROM positions LIMIT 1");
-      const int code = any.Code == SQLITE_OK ? sqlite3_step(any.S) : any.Code;
-      if (code != SQLITE_ROW && code != SQLITE_DONE) return Fail(code, why);
-      existing = code == SQLITE_ROW;
-    }
+    if (!PositionsStored(existing, why)) return false;
     if (!existing && buffer_.empty() && runs_.empty()) return true;
     // With positions stored, the merge goes to a new table that then takes the old one's place.
-    const char* table = existing ? "positions_new" : "positions";
     if (existing && !Exec("DROP TABLE IF EXISTS positions_new; "
                           "CREATE TABLE positions_new(key INTEGER PRIMARY KEY, block BLOB NOT NULL)",
                           why)) {
       return false;
     }
-    Statement put(db_, existing ? "INSERT INTO positions_new(key, block) VALUES(?1, ?2)"
-                                : "INSERT INTO positions(key, block) VALUES(?1, ?2)");
-    if (put.Code != SQLITE_OK) return Fail(put.Code, why);
-    (void)table;
-    int failure = SQLITE_OK;
-    uint64_t blocks_entries = 0;
-    auto sink = [&](uint64_t first_key, const std::string& bytes) {
-      if (failure != SQLITE_OK) return;
-      sqlite3_reset(put.S);
-      sqlite3_bind_int64(put.S, 1, StoredKey(first_key));
-      sqlite3_bind_blob(put.S, 2, bytes.data(), static_cast<int>(bytes.size()), SQLITE_STATIC);
-      if (const int code = sqlite3_step(put.S); code != SQLITE_DONE) failure = code;
-    };
-    BlockWriter blocks;
-    auto emit = [&](const PositionEntry& e) {
-      ++blocks_entries;
-      blocks.Add(e, sink);
-    };
-
-    // The new entries, aggregated per (key, move), from the buffer and the runs.
-    using Head =
-        std::pair<RawEntry, size_t>;  // the entry and its source: a run, or runs_.size() for the buffer
-    auto later = [](const Head& a, const Head& b) { return RawBefore(b.first, a.first); };
-    std::priority_queue<Head, std::vector<Head>, decltype(later)> heads(later);
-    size_t buffer_at = 0;
-    auto next_of = [&](size_t source) {
-      if (source == runs_.size()) {
-        if (buffer_at < buffer_.size()) heads.push({buffer_[buffer_at++], source});
-        return;
-      }
-      Run& run = *runs_[source];
-      if (run.At == run.Buffer.size() && !run.Fill()) return;
-      heads.push({run.Buffer[run.At++], source});
-    };
-    for (size_t i = 0; i <= runs_.size(); ++i) next_of(i);
-    PositionEntry fresh;
-    bool have_fresh = false;
-    auto next_fresh = [&]() -> bool {
-      have_fresh = false;
-      while (!heads.empty()) {
-        const auto [raw, source] = heads.top();
-        if (have_fresh && (raw.Key != fresh.Key || raw.Move != fresh.Move)) return true;
-        heads.pop();
-        next_of(source);
-        if (!have_fresh) {
-          fresh = PositionEntry{};
-          fresh.Key = raw.Key;
-          fresh.Move = raw.Move;
-          have_fresh = true;
-        }
-        ++fresh.Games;
-        fresh.White += raw.Result == 0 ? 1 : 0;
-        fresh.Draws += raw.Result == 1 ? 1 : 0;
-        fresh.Black += raw.Result == 2 ? 1 : 0;
-        if (fresh.GameIds.size() < kKeptGameIds) fresh.GameIds.push_back(raw.GameId);
-      }
-      return have_fresh;
-    };
-
-    // The stored entries, block by block in key order.
-    std::unique_ptr<Statement> old;
-    std::vector<PositionEntry> old_block;
-    size_t old_at = 0;
-    bool old_more = false;
-    auto next_old = [&]() -> bool {
-      while (old_at == old_block.size()) {
-        const int code = sqlite3_step(old->S);
-        if (code == SQLITE_DONE) return false;
-        if (code != SQLITE_ROW) {
-          failure = code;
-          return false;
-        }
-        const void* b = sqlite3_column_blob(old->S, 1);
-        const std::string_view bytes(static_cast<const char*>(b),
-                                     static_cast<size_t>(sqlite3_column_bytes(old->S, 1)));
-        if (!DecodeBlock(bytes, ZobristOf(sqlite3_column_int64(old->S, 0)), old_block)) {
-          failure = SQLITE_CORRUPT;
-          return false;
-        }
-        old_at = 0;
-      }
-      return true;
-    };
-    if (existing) {
-      old = std::make_unique<Statement>(db_, "SELECT key, block FROM positions ORDER BY key");
-      if (old->Code != SQLITE_OK) return Fail(old->Code, why);
-      old_more = next_old();
-    }
-    next_fresh();
-    while ((have_fresh || old_more) && failure == SQLITE_OK) {
-      if (old_more && (!have_fresh || old_block[old_at].Key < fresh.Key ||
-                       (old_block[old_at].Key == fresh.Key && old_block[old_at].Move < fresh.Move))) {
-        emit(old_block[old_at++]);
-        old_more = next_old();
-      } else if (old_more && old_block[old_at].Key == fresh.Key && old_block[old_at].Move == fresh.Move) {
-        PositionEntry merged = old_block[old_at++];
-        MergeEntry(merged, fresh);
-        emit(merged);
-        old_more = next_old();
-        next_fresh();
-      } else {
-        emit(fresh);
-        next_fresh();
-      }
-    }
-    blocks.Flush(sink);
-    if (failure != SQLITE_OK) return Fail(failure, why);
-    old.reset();
-    summary_.Positions = blocks_entries;
+    if (!MergePositions(existing, why)) return false;
     if (existing && !Exec("DROP TABLE positions; ALTER TABLE positions_new RENAME TO positions", why)) {
       return false;
     }
@@ -440,6 +485,35 @@ class Writer {
   }
 
  private:
+  bool PositionsStored(bool& existing, std::string& why) {
+    Statement any(db_, "SELECT 1 FROM positions LIMIT 1");
+    const int code = any.Code == SQLITE_OK ? sqlite3_step(any.S) : any.Code;
+    if (code != SQLITE_ROW && code != SQLITE_DONE) return Fail(code, why);
+    existing = code == SQLITE_ROW;
+    return true;
+  }
+
+  // The stored entries (when existing) and the new ones into the table
+  // being written; its statements are done with when this returns, so the
+  // tables can change places.
+  bool MergePositions(bool existing, std::string& why) {
+    int failure = SQLITE_OK;
+    BlockOutput out(db_,
+                    existing ? "INSERT INTO positions_new(key, block) VALUES(?1, ?2)"
+                             : "INSERT INTO positions(key, block) VALUES(?1, ?2)",
+                    failure);
+    if (out.Code() != SQLITE_OK) return Fail(out.Code(), why);
+    StoredEntries stored(failure);
+    if (existing) {
+      if (const int code = stored.Open(db_); code != SQLITE_OK) return Fail(code, why);
+    }
+    FreshEntries fresh(buffer_, runs_);
+    MergeEntries(stored, fresh, out, failure);
+    if (failure != SQLITE_OK) return Fail(failure, why);
+    summary_.Positions = out.Entries();
+    return true;
+  }
+
   sqlite3* db_;
   std::string path_;
   const IndexOptions& options_;
@@ -470,14 +544,9 @@ bool Unmarked(sqlite3* db) {
   return empty;
 }
 
-}  // namespace
-
-bool IndexFiles(const std::string& db_path, const std::vector<std::string>& files,
-                const IndexOptions& options, IndexSummary& summary, std::string& why) {
-  summary = IndexSummary{};
-  // Every file must open before the database is touched.
-  std::vector<uint64_t> sizes;
-  IndexProgress progress;
+// Every file must open before the database is touched; their sizes, for the progress.
+bool CheckSources(const std::vector<std::string>& files, std::vector<uint64_t>& sizes,
+                  IndexProgress& progress, std::string& why) {
   for (const std::string& file : files) {
     std::error_code ec;
     if (fs::is_directory(file, ec)) {
@@ -493,7 +562,11 @@ bool IndexFiles(const std::string& db_path, const std::vector<std::string>& file
     sizes.push_back(ec ? 0 : size);
     progress.TotalBytes += sizes.back();
   }
+  return true;
+}
 
+// The database file is missing, empty or ours, and its folder is there.
+bool CheckTarget(const std::string& db_path, std::string& why) {
   std::error_code ec;
   const bool fresh_file = !fs::exists(db_path, ec) || fs::file_size(db_path, ec) == 0;
   if (!fresh_file) {
@@ -518,7 +591,10 @@ bool IndexFiles(const std::string& db_path, const std::vector<std::string>& file
       return false;
     }
   }
-  Connection conn;
+  return true;
+}
+
+bool OpenTarget(const std::string& db_path, Connection& conn, std::string& why) {
   if (const int code =
           sqlite3_open_v2(db_path.c_str(), &conn.Db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
       code != SQLITE_OK) {
@@ -528,38 +604,32 @@ bool IndexFiles(const std::string& db_path, const std::vector<std::string>& file
   sqlite3_busy_timeout(conn.Db, 5000);
   sqlite3_extended_result_codes(conn.Db, 1);
   sqlite3_exec(conn.Db, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
-  Writer writer(conn.Db, db_path, options, summary);
+  return true;
+}
+
+// The transaction begun, the file marked as ours and its tables there.
+bool BeginRun(Writer& writer, std::string& why) {
   // WAL outside the transaction (it cannot change inside one); everything else inside.
   if (!writer.Exec("PRAGMA journal_mode = WAL", why) || !writer.Exec("BEGIN IMMEDIATE", why)) return false;
   const std::string mark = "PRAGMA application_id = " + std::to_string(kApplicationId) +
                            "; PRAGMA user_version = " + std::to_string(kSchemaVersion) + ";";
-  if (!writer.Exec(mark.c_str(), why) || !writer.Exec(kSchema, why) || !writer.Prepare(why)) return false;
+  return writer.Exec(mark.c_str(), why) && writer.Exec(kSchema, why) && writer.Prepare(why);
+}
 
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  const unsigned threads = options.Threads != 0 ? options.Threads : std::max(1u, cores - 1);
-  const auto started = std::chrono::steady_clock::now();
-  uint64_t bytes_before = 0;
-  for (size_t f = 0; f < files.size(); ++f) {
-    const std::string& file = files[f];
-    if (!writer.Source(file, why)) return false;
+// The games of the files, parsed in parallel batches and written in the
+// files' order, with the progress after each batch.
+class GameFeed {
+ public:
+  GameFeed(Writer& writer, const IndexOptions& options, IndexProgress& progress)
+      : writer_(writer), options_(options), progress_(progress) {
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    threads_ = options.Threads != 0 ? options.Threads : std::max(1u, cores - 1);
+  }
+
+  bool Read(const std::string& file, uint64_t size, std::string& why) {
+    if (!writer_.Source(file, why)) return false;
     std::ifstream in(file, std::ios::binary);
     pgn::PgnGameSplitter splitter(in);
-    std::deque<std::future<std::vector<ParsedGame>>> pending;
-    auto take = [&]() -> bool {
-      const std::vector<ParsedGame> parsed = pending.front().get();
-      pending.pop_front();
-      for (const ParsedGame& g : parsed) {
-        if (!writer.Add(g, why)) return false;
-      }
-      progress.Games += parsed.size();
-      if (options.Progress) {
-        // The bytes of the games written, not of those read ahead.
-        if (!parsed.empty()) progress.Bytes = bytes_before + parsed.back().Offset;
-        progress.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        options.Progress(progress);
-      }
-      return true;
-    };
     for (;;) {
       std::vector<GameText> batch;
       GameText g;
@@ -569,25 +639,77 @@ bool IndexFiles(const std::string& db_path, const std::vector<std::string>& file
         g = GameText{};
       }
       if (batch.empty()) break;
-      pending.push_back(std::async(std::launch::async, ParseBatch, std::move(batch), file, options.Plies));
-      if (pending.size() > threads * 2 && !take()) return false;
+      pending_.push_back(std::async(std::launch::async, ParseBatch, std::move(batch), file, options_.Plies));
+      if (pending_.size() > threads_ * 2 && !Take(why)) return false;
     }
-    while (!pending.empty()) {
-      if (!take()) return false;
+    while (!pending_.empty()) {
+      if (!Take(why)) return false;
     }
     if (splitter.Failed()) {
       why = "cannot read " + file + "; the database is left as it was";
       return false;
     }
-    bytes_before += sizes[f];
+    bytes_before_ += size;
+    return true;
+  }
+
+  // The last progress: every byte read.
+  void Finish() {
+    if (!options_.Progress) return;
+    progress_.Bytes = progress_.TotalBytes;
+    Report();
+  }
+
+ private:
+  // The oldest batch written.
+  bool Take(std::string& why) {
+    const std::vector<ParsedGame> parsed = pending_.front().get();
+    pending_.pop_front();
+    for (const ParsedGame& g : parsed) {
+      if (!writer_.Add(g, why)) return false;
+    }
+    progress_.Games += parsed.size();
+    if (options_.Progress) {
+      // The bytes of the games written, not of those read ahead.
+      if (!parsed.empty()) progress_.Bytes = bytes_before_ + parsed.back().Offset;
+      Report();
+    }
+    return true;
+  }
+
+  void Report() {
+    progress_.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+    options_.Progress(progress_);
+  }
+
+  Writer& writer_;
+  const IndexOptions& options_;
+  IndexProgress& progress_;
+  unsigned threads_ = 1;
+  std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+  uint64_t bytes_before_ = 0;
+  std::deque<std::future<std::vector<ParsedGame>>> pending_;
+};
+
+}  // namespace
+
+bool IndexFiles(const std::string& db_path, const std::vector<std::string>& files,
+                const IndexOptions& options, IndexSummary& summary, std::string& why) {
+  summary = IndexSummary{};
+  std::vector<uint64_t> sizes;
+  IndexProgress progress;
+  if (!CheckSources(files, sizes, progress, why) || !CheckTarget(db_path, why)) return false;
+  Connection conn;
+  if (!OpenTarget(db_path, conn, why)) return false;
+  Writer writer(conn.Db, db_path, options, summary);
+  if (!BeginRun(writer, why)) return false;
+  GameFeed feed(writer, options, progress);
+  for (size_t f = 0; f < files.size(); ++f) {
+    if (!feed.Read(files[f], sizes[f], why)) return false;
   }
   if (!writer.WritePositions(why)) return false;
   if (!writer.Exec("COMMIT", why)) return false;
-  if (options.Progress) {
-    progress.Bytes = progress.TotalBytes;
-    progress.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    options.Progress(progress);
-  }
+  feed.Finish();
   // The log back into the file. The file stays in WAL mode: a change of
   // mode would rewrite its header, and readers during the next index need it.
   sqlite3_exec(conn.Db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);

@@ -11,6 +11,7 @@
 
 #include "database/move_codes.h"
 #include "database/position_blocks.h"
+#include "database/statement.h"
 #include "rules/zobrist.h"
 
 namespace gambitry::database {
@@ -22,16 +23,6 @@ uint32_t BigEndian(const unsigned char* p, int bytes) {
   for (int i = 0; i < bytes; ++i) v = v << 8 | p[i];
   return v;
 }
-
-// A prepared statement, finalized with the object.
-struct Statement {
-  sqlite3_stmt* S = nullptr;
-  int Code = SQLITE_OK;
-  Statement(sqlite3* db, const char* sql) { Code = sqlite3_prepare_v2(db, sql, -1, &S, nullptr); }
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
-  ~Statement() { sqlite3_finalize(S); }
-};
 
 std::string Text(sqlite3_stmt* s, int column) {
   const unsigned char* t = sqlite3_column_text(s, column);

@@ -7,8 +7,8 @@
 #include "files/comments.h"
 #include "pgn/pgn_reader.h"
 #include "pgn/pgn_writer.h"
-#include "record/game_record.h"
 #include "pgn/text_encoding.h"
+#include "record/game_record.h"
 
 namespace gambitry::pgn {
 namespace {
