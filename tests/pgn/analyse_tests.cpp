@@ -23,19 +23,8 @@ namespace {
 using gambitry::testing::FakeEngine;
 using gambitry::testing::TempDir;
 
-struct Result {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-Result Tool(const std::filesystem::path& dir, const std::vector<std::string>& args) {
-  std::istringstream in;
-  std::ostringstream out;
-  std::ostringstream err;
-  const int status = RunPgnTool(args, dir, in, out, err);
-  return Result{status, out.str(), err.str()};
-}
+using gambitry::pgn::testing::Tool;
+using Result = gambitry::pgn::testing::ToolRun;
 
 // 1. e4 e5 2. Nf3, and 1... c5 as line 1.
 void SaveSmallGame(const std::filesystem::path& dir) {

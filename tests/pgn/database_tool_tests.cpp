@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "pgn_test_support.h"
 #include "pgn_tool/pgn_tool.h"
 #include "support/machine.h"
 
@@ -16,19 +17,8 @@ namespace {
 
 using gambitry::testing::TempDir;
 
-struct Result {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-Result Tool(const std::filesystem::path& dir, const std::vector<std::string>& args) {
-  std::istringstream in;
-  std::ostringstream out;
-  std::ostringstream err;
-  const int status = RunPgnTool(args, dir, in, out, err);
-  return Result{status, out.str(), err.str()};
-}
+using gambitry::pgn::testing::Tool;
+using Result = gambitry::pgn::testing::ToolRun;
 
 constexpr const char* kGames =
     "[White \"Alpha\"]\n[Black \"Beta\"]\n[Date \"1923.04.03\"]\n[Event \"Open\"]\n[Result \"1-0\"]\n\n"

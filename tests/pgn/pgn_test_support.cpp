@@ -15,6 +15,7 @@
 #include "pgn/pgn_writer.h"
 #include "pgn/record_export.h"
 #include "pgn/san.h"
+#include "pgn_tool/pgn_tool.h"
 #include "record/game_record.h"
 #include "rules/board.h"
 #include "support/machine.h"
@@ -437,6 +438,15 @@ std::string TreeOfPgn(std::string_view pgn) {
   std::string out;
   PgnTree(game.Root, StartPosition(), 0, out);
   return out;
+}
+
+ToolRun Tool(const std::filesystem::path& dir, const std::vector<std::string>& args,
+             const std::string& input) {
+  std::istringstream in(input);
+  std::ostringstream out;
+  std::ostringstream err;
+  const int status = RunPgnTool(args, dir, in, out, err);
+  return ToolRun{status, out.str(), err.str()};
 }
 
 }  // namespace gambitry::pgn::testing

@@ -68,6 +68,16 @@ struct RecordSample {
 };
 std::vector<RecordSample> RecordSamples();
 
+// What one run of gambitry-pgn gave: its exit status and both outputs.
+struct ToolRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+// gambitry-pgn run in dir with args, input on its standard input.
+ToolRun Tool(const std::filesystem::path& dir, const std::vector<std::string>& args,
+             const std::string& input = "");
+
 // The tree a record's export must have, from the record alone: one node a
 // line, "depth uci", in text order (a move, its variations, then what
 // follows it); refused moves and all that hangs on them left out.

@@ -149,19 +149,8 @@ TEST(ReadingFixtures, NumberGamesAsPgnExtractDoes) {
   }
 }
 
-struct Outcome {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-Outcome Tool(const fs::path& dir, const std::vector<std::string>& args, const std::string& input = "") {
-  std::istringstream in(input);
-  std::ostringstream out;
-  std::ostringstream err;
-  const int status = RunPgnTool(args, dir, in, out, err);
-  return Outcome{status, out.str(), err.str()};
-}
+using gambitry::pgn::testing::Tool;
+using Outcome = gambitry::pgn::testing::ToolRun;
 
 TEST(PgnGameSplitter, SkipsAByteOrderMarkSplitBetweenTwoReads) {
   for (const size_t before : {65533, 65534, 65535, 65536}) {

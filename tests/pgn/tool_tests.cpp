@@ -16,20 +16,8 @@ namespace {
 
 using gambitry::testing::TempDir;
 
-struct Result {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-Result Tool(const std::filesystem::path& dir, const std::vector<std::string>& args,
-            const std::string& input = "") {
-  std::istringstream in(input);
-  std::ostringstream out;
-  std::ostringstream err;
-  const int status = RunPgnTool(args, dir, in, out, err);
-  return Result{status, out.str(), err.str()};
-}
+using gambitry::pgn::testing::Tool;
+using Result = gambitry::pgn::testing::ToolRun;
 
 std::string ReadFile(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
