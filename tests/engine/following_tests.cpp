@@ -21,6 +21,7 @@
 
 #include "engine/analysis.h"
 #include "rules/board.h"
+#include "session_support.h"
 #include "support/fake_engine.h"
 
 namespace gambitry {
@@ -31,12 +32,8 @@ using engine::EngineSettings;
 using Phase = EngineSession::Phase;
 using testing::FakeEngine;
 
-engine::FenFields Opening() {
-  engine::FenFields f;
-  f.Board = OpeningPosition();
-  f.WhiteKingSide = f.WhiteQueenSide = f.BlackKingSide = f.BlackQueenSide = true;
-  return f;
-}
+using testing::Opening;
+using testing::PollUntil;
 
 engine::FenFields AfterE4() {
   engine::FenFields f = Opening();
@@ -45,15 +42,6 @@ engine::FenFields AfterE4() {
   f.EnPassant = SquareAt(3, 5);
   f.WhiteToMove = false;
   return f;
-}
-
-bool PollUntil(EngineSession& session, const std::function<bool()>& done, double seconds = 20) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    session.Poll(20);
-  }
-  return true;
 }
 
 EngineSettings Quick(EngineSettings settings = {}) {

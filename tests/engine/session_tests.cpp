@@ -16,6 +16,7 @@
 #include "engine/analysis.h"
 #include "engine/engine_lookup.h"
 #include "rules/board.h"
+#include "session_support.h"
 #include "support/fake_engine.h"
 
 namespace gambitry {
@@ -25,22 +26,8 @@ using engine::EngineSession;
 using Phase = EngineSession::Phase;
 using testing::FakeEngine;
 
-engine::FenFields Opening() {
-  engine::FenFields f;
-  f.Board = OpeningPosition();
-  f.WhiteKingSide = f.WhiteQueenSide = f.BlackKingSide = f.BlackQueenSide = true;
-  return f;
-}
-
-// Polls until done() or seconds pass; true when done.
-bool PollUntil(EngineSession& session, const std::function<bool()>& done, double seconds = 20) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    session.Poll(20);
-  }
-  return true;
-}
+using testing::Opening;
+using testing::PollUntil;
 
 // No child of this test is left, not even one waiting to be reaped.
 bool NoChildLeft() {
