@@ -74,11 +74,6 @@ done
 kill -0 "$engine" 2> /dev/null && gamb_fail "the engine process $engine outlived the screen"
 
 # The board shows the game as it stands: a move more is played on it.
-move_to 560 100
-sleep 0.2
-type x
-sleep 0.3
-type n
-gamb_wait_exit 10 || gamb_fail "the program did not end after X, N"
+gamb_leave
 [ "$GAMB_STATUS" -eq 0 ] || gamb_fail "the program ended with status $GAMB_STATUS"
 gamb_log "analysis follow test passed"

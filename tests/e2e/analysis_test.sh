@@ -65,11 +65,6 @@ sleep 0.3
 d=$(f12_dump)
 expect_text "$d" 3 62 "Curr NodeNum:   2 "
 
-move_to 560 100
-sleep 0.2
-type x
-sleep 0.3
-type n
-gamb_wait_exit 10 || gamb_fail "the program did not end after X, N"
+gamb_leave
 [ "$GAMB_STATUS" -eq 0 ] || gamb_fail "the program ended with status $GAMB_STATUS"
 gamb_log "analysis test passed"

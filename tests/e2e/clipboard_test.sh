@@ -32,7 +32,5 @@ expect_text "$d" 16 62 "Clipboard holds"
 expect_text "$d" 17 62 "no FEN or PGN"
 sleep 6
 
-panel_key x
-key n
-gamb_wait_exit 10 || gamb_fail "the program did not end after X, N"
+gamb_leave
 [ "$GAMB_STATUS" -eq 0 ] || gamb_fail "the program ended with status $GAMB_STATUS"

@@ -84,9 +84,7 @@ panel_key s
 key Return
 sleep 1
 record_in_use "$GAMB_DIR/KEEP.GAM" 1 || gamb_fail "the save after freeing room lacks the second move"
-panel_key x
-key n
-gamb_wait_exit 10 || gamb_fail "the program did not end after X, N"
+gamb_leave
 [ "$GAMB_STATUS" -eq 0 ] || gamb_fail "the program ended with status $GAMB_STATUS"
 [ -e "$GAMB_DIR/UNSAVED.GAM" ] && gamb_fail "a saved game was kept as UNSAVED too"
 gamb_log "disk full test passed"

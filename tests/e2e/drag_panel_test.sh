@@ -58,8 +58,6 @@ panel_key l
 d=$(f12_dump)
 expect_text "$d" 1 62 "Curr Linenum:   1 "
 expect_text "$d" 3 62 "Curr NodeNum:   5 "
-panel_key x
-key n
-gamb_wait_exit 10 || gamb_fail "the program did not end after X, N"
+gamb_leave
 [ "$GAMB_STATUS" -eq 0 ] || gamb_fail "the program ended with status $GAMB_STATUS"
 gamb_log "drag across the panel test passed"

@@ -34,9 +34,7 @@ expect_text "$d" 3 62 "Curr NodeNum:   2 "
 before=$(md5sum < "$GAMB_DIR/UNSAVED.GAM")
 
 # Loaded and only looked at: leaving keeps nothing new and says nothing.
-panel_key x
-key n
-gamb_wait_exit 10 || gamb_fail "the program did not end after X, N"
+gamb_leave
 [ "$GAMB_STATUS" -eq 0 ] || gamb_fail "the program ended with status $GAMB_STATUS"
 grep -q "kept" "$GAMB_WORK/stderr" && gamb_fail "an unchanged game was kept again"
 [ "$(md5sum < "$GAMB_DIR/UNSAVED.GAM")" = "$before" ] || gamb_fail "UNSAVED.GAM changed"

@@ -281,6 +281,13 @@ gamb_wait_board() {
 
 gamb_running() { [ -n "$GAMB_PID" ] && kill -0 "$GAMB_PID" 2>/dev/null; }
 
+# Leaves the program with X, N over the panel and waits for its end.
+gamb_leave() {
+  panel_key x
+  key n
+  gamb_wait_exit 10 || gamb_fail "the program did not end after X, N"
+}
+
 # Waits up to n seconds for the program to end; sets GAMB_STATUS. Returns
 # non-zero when it is still running.
 gamb_wait_exit() {

@@ -106,8 +106,6 @@ panel_key r
 d=$(f12_dump)
 expect_board "$d" "$after_move" "by a redraw after the move"
 
-panel_key x
-key n
-gamb_wait_exit 10 || gamb_fail "the program did not end after X, N"
+gamb_leave
 [ "$GAMB_STATUS" -eq 0 ] || gamb_fail "the program ended with status $GAMB_STATUS"
 gamb_log "panel test passed"
