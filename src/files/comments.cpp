@@ -304,7 +304,8 @@ uint32_t MainLineKey(const RecordState& rec) {
 std::optional<uint32_t> PositionKey(const RecordState& rec, int line, int node_num) {
   if (node_num > 0) return MoveKey(rec, line, node_num);
   if (line == 0) return kKeyStart;
-  if (line < 0 || line >= kLineCount || rec.LineTable[static_cast<size_t>(line)].InUse == 0) return std::nullopt;
+  if (line < 0 || line >= kLineCount || rec.LineTable[static_cast<size_t>(line)].InUse == 0)
+    return std::nullopt;
   const int16_t branch = BranchNodeOf(rec, line);
   if (!HoldsMove(rec, branch)) return std::nullopt;
   uint32_t key = PathKey(rec, branch);

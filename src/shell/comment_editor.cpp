@@ -218,8 +218,8 @@ class CommentEditor {
   int handle_;
   std::vector<std::string> items_;  // 1..n the file's rows, n+1..n+100 blank
   int n_;
-  long file_rows_;   // the whole rows the file holds
-  bool writing_;     // false once a write failed, or without a file
+  long file_rows_;  // the whole rows the file holds
+  bool writing_;    // false once a write failed, or without a file
   std::string* memory_;
   bool stored_ = false;
   int bottom_ = 24;  // the item on screen row 24
@@ -441,9 +441,13 @@ void FolderSaved(State& s) {
 
 void ForgetComments(State& s, const std::vector<CommentPosition>& gone) {
   if (gone.empty()) return;
+  const std::string folder = FolderOnDisk(s);
   for (const auto& [line, node_num] : gone) {
     const std::string leaf = CommentLeafName(line, node_num);
-    if (!GameFolderFile(s, leaf).empty()) s.Folder.Changed = true;
+    const auto own = s.Folder.Own.find(leaf);
+    const bool held = own != s.Folder.Own.end() ? own->second.has_value()
+                                                : !folder.empty() && s.P.files().Exists(folder + "\\" + leaf);
+    if (held) s.Folder.Changed = true;
     s.Folder.Own[leaf] = std::nullopt;
   }
   const std::string tags_leaf(kTagsFileName);

@@ -302,7 +302,9 @@ int WriteUnsavedPair(State& s) {
   DosGameFiles files(s.P.files(), PlainSteps(error));
   const std::string stem = Stem(std::string(kUnsavedBase));
   NewGameFiles game{EncodeGam(s.Rec), EncodeHbd(s.Rec), false, {}};
-  if (!WithGameFolder(s, stem, game)) return kErrAccess;
+  // A folder that cannot be read whole keeps no game from being kept: its
+  // moves at least.
+  if (!WithGameFolder(s, stem, game)) game = NewGameFiles{game.Gam, game.Hbd, false, {}};
   const ReplaceOutcome outcome = ReplaceGame(files, stem, game);
   if (outcome == ReplaceOutcome::Done && WriteStartTags(s, std::string(kUnsavedBase), PlainSteps(error)) == 0)
     return 0;

@@ -103,7 +103,8 @@ TEST(Clipboard, APastedGamesCommentsTagsAndSymbolsAreTheGamesFromThePasteOn) {
   u.Then([&] {
     const std::string pgn = u.backend.ClipboardText();
     EXPECT_NE(pgn.find("[White \"Anna\"]"), std::string::npos) << pgn;
-    EXPECT_NE(pgn.find("1. e4 {the king's pawn} 1... e5 2. Nf3 $1 {the knight} 1-0"), std::string::npos) << pgn;
+    EXPECT_NE(pgn.find("1. e4 {the king's pawn} 1... e5 2. Nf3 $1 {the knight} 1-0"), std::string::npos)
+        << pgn;
   });
   std::string shown;
   u.backend.Press(620, 160, 2);

@@ -189,9 +189,8 @@ TEST(KeepGame, NeverOverTheUsersOwnPairAndTheLatestKeptGameWins) {
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(u.Run(), 0);
   const std::string said = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(
-      said,
-      "gambitry: the game was not saved; it is kept as UNSAVED.GAM and UNSAVED.HBD\n" + std::string(kKeptLine));
+  EXPECT_EQ(said, "gambitry: the game was not saved; it is kept as UNSAVED.GAM and UNSAVED.HBD\n" +
+                      std::string(kKeptLine));
   EXPECT_FALSE(mine_gam.empty());
   EXPECT_TRUE(ReadFile(u.dir.path() / "MINE.GAM") == mine_gam);
   ExpectKept(u, *ended_with);

@@ -84,7 +84,7 @@ TEST(TakeBackComments, TTakesCommentsAndSymbolsOutOfTheGameAndTheDiskKeepsThemUn
   Session s;
   const fs::path dir = s.dir.path() / "GAME";
   SavedGameWithComments(s, dir);
-  s.Key("T");  // move 3 goes, and line 1 with it
+  s.Key("T");                  // move 3 goes, and line 1 with it
   s.Drag(Sq("b1"), Sq("c3"));  // another third move
   std::string shown;
   Comment(s, "new", &shown);
