@@ -77,6 +77,61 @@ TEST(Clipboard, PastedPgnLoadsItsFirstGameTagsCommentsAndAll) {
   EXPECT_EQ(ReadFile(u.dir.path() / "CLUB" / "TXT00001.DAT").substr(0, 16), "the king's pawn*");
 }
 
+// A set-up game whose first move is special: castling's rook, the pawn
+// taken en passant and the promoted piece stand after the paste and after
+// the load of the game saved, on the usual board and on the turned one,
+// and the reply then played is a move of the game (Ctrl-Shift-C has it).
+struct SpecialFirstMove {
+  const char* pgn;
+  const char* fen_after;  // the position after the first move (Ctrl-C)
+  int reply;              // Black's answer, dragged
+  const char* moves;      // the movetext Ctrl-Shift-C then gives
+};
+
+const SpecialFirstMove kSpecialFirstMoves[] = {
+    {"[SetUp \"1\"]\n[FEN \"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 9\"]\n\n9. O-O *\n",
+     "r3k2r/8/8/8/8/8/8/R4RK1 b kq - 1 9", testing::M("e8", "c8"), "9. O-O O-O-O *"},
+    {"[SetUp \"1\"]\n[FEN \"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 30\"]\n\n30. exd6 *\n",
+     "4k3/8/3P4/8/8/8/8/4K3 b - - 0 30", testing::M("e8", "d7"), "30. exd6 Kd7 *"},
+    {"[SetUp \"1\"]\n[FEN \"1r2k3/P7/8/8/8/8/8/4K3 w - - 0 50\"]\n\n50. axb8=N *\n",
+     "1N2k3/8/8/8/8/8/8/4K3 b - - 0 50", testing::M("e8", "d8"), "50. axb8=N Kd8 *"},
+};
+
+TEST(Clipboard, ASetUpGamesSpecialFirstMoveStandsAfterThePasteAndTheLoad) {
+  for (const bool turned : {false, true}) {
+    for (const SpecialFirstMove& c : kSpecialFirstMoves) {
+      SCOPED_TRACE(std::string(c.fen_after) + (turned ? " turned" : ""));
+      Session u;
+      if (turned) u.Key("V");
+      const auto expect_first_move = [&u, &c] {
+        u.Key("\x03");
+        u.Then([&u, &c] { EXPECT_EQ(u.backend.ClipboardText(), c.fen_after); });
+        u.ExpectScreenShowsBoard();
+      };
+      u.Then([&] { u.backend.SetClipboardText(c.pgn); });
+      u.Key("\x16");
+      expect_first_move();
+      u.Key("S");
+      u.backend.Type("SPECIAL");
+      u.Answer("\r");
+      u.Key("G");
+      u.backend.Type("SPECIAL");
+      u.Answer("\r");
+      expect_first_move();
+      const int from = c.reply / 100;
+      const int to = c.reply % 100;
+      u.Drag(turned ? 99 - from : from, turned ? 99 - to : to);
+      u.Key(kKeyCtrlShiftC);
+      u.Then([&u, &c] {
+        const std::string pgn = u.backend.ClipboardText();
+        EXPECT_NE(pgn.find(c.moves), std::string::npos) << pgn;
+      });
+      u.ExpectScreenShowsBoard();
+      EXPECT_EQ(u.Run(), 0);
+    }
+  }
+}
+
 TEST(Clipboard, TextThatIsNeitherChangesNothingAndThePanelSaysSo) {
   struct Case {
     const char* text;
