@@ -14,6 +14,7 @@
 #include "integration/session.h"
 #include "platform/keyboard.h"
 #include "record/game_record.h"
+#include "support/sample_games.h"
 
 namespace gambitry {
 namespace {
@@ -81,25 +82,9 @@ TEST(Clipboard, PastedPgnLoadsItsFirstGameTagsCommentsAndAll) {
 // taken en passant and the promoted piece stand after the paste and after
 // the load of the game saved, on the usual board and on the turned one,
 // and the reply then played is a move of the game (Ctrl-Shift-C has it).
-struct SpecialFirstMove {
-  const char* pgn;
-  const char* fen_after;  // the position after the first move (Ctrl-C)
-  int reply;              // Black's answer, dragged
-  const char* moves;      // the movetext Ctrl-Shift-C then gives
-};
-
-const SpecialFirstMove kSpecialFirstMoves[] = {
-    {"[SetUp \"1\"]\n[FEN \"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 9\"]\n\n9. O-O *\n",
-     "r3k2r/8/8/8/8/8/8/R4RK1 b kq - 1 9", testing::M("e8", "c8"), "9. O-O O-O-O *"},
-    {"[SetUp \"1\"]\n[FEN \"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 30\"]\n\n30. exd6 *\n",
-     "4k3/8/3P4/8/8/8/8/4K3 b - - 0 30", testing::M("e8", "d7"), "30. exd6 Kd7 *"},
-    {"[SetUp \"1\"]\n[FEN \"1r2k3/P7/8/8/8/8/8/4K3 w - - 0 50\"]\n\n50. axb8=N *\n",
-     "1N2k3/8/8/8/8/8/8/4K3 b - - 0 50", testing::M("e8", "d8"), "50. axb8=N Kd8 *"},
-};
-
 TEST(Clipboard, ASetUpGamesSpecialFirstMoveStandsAfterThePasteAndTheLoad) {
   for (const bool turned : {false, true}) {
-    for (const SpecialFirstMove& c : kSpecialFirstMoves) {
+    for (const testing::SpecialFirstMove& c : testing::kSpecialFirstMoves) {
       SCOPED_TRACE(std::string(c.fen_after) + (turned ? " turned" : ""));
       Session u;
       if (turned) u.Key("V");
@@ -108,7 +93,7 @@ TEST(Clipboard, ASetUpGamesSpecialFirstMoveStandsAfterThePasteAndTheLoad) {
         u.Then([&u, &c] { EXPECT_EQ(u.backend.ClipboardText(), c.fen_after); });
         u.ExpectScreenShowsBoard();
       };
-      u.Then([&] { u.backend.SetClipboardText(c.pgn); });
+      u.Then([&] { u.backend.SetClipboardText(c.Pgn()); });
       u.Key("\x16");
       expect_first_move();
       u.Key("S");
@@ -118,8 +103,8 @@ TEST(Clipboard, ASetUpGamesSpecialFirstMoveStandsAfterThePasteAndTheLoad) {
       u.backend.Type("SPECIAL");
       u.Answer("\r");
       expect_first_move();
-      const int from = c.reply / 100;
-      const int to = c.reply % 100;
+      const int from = ParseSquareName(c.reply[0], c.reply[1]);
+      const int to = ParseSquareName(c.reply[2], c.reply[3]);
       u.Drag(turned ? 99 - from : from, turned ? 99 - to : to);
       u.Key(kKeyCtrlShiftC);
       u.Then([&u, &c] {
