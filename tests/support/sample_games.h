@@ -93,9 +93,7 @@ struct SpecialFirstMove {
   const char* fen_after;  // the position after it
   const char* reply;      // Black's answer, from and to square ("e8c8")
   const char* moves;      // the movetext with the reply
-  std::string Pgn() const {
-    return std::string("[SetUp \"1\"]\n[FEN \"") + fen + "\"]\n\n" + first + " *\n";
-  }
+  std::string Pgn() const { return std::string("[SetUp \"1\"]\n[FEN \"") + fen + "\"]\n\n" + first + " *\n"; }
 };
 
 inline constexpr SpecialFirstMove kSpecialFirstMoves[] = {
