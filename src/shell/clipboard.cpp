@@ -90,7 +90,7 @@ void InstallPasted(State& s, const pgn::ImportedGame& game) {
   ShowLineStart(s, 0);
   ShowFirstMove(s);
   s.Moves.MoveTableStale = kTrue;
-  s.SavedRecordImage.clear();  // nothing on the disk holds it yet
+  MarkRecordUnheld(s);
   s.PendingFolderFiles.clear();
   pgn::GameTags tags{game.Tags, game.Result, game.Nags};
   pgn::StampKeys(tags, rec);

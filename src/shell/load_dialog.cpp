@@ -87,7 +87,12 @@ void InstallGame(State& s, const RecordState& loaded, const std::string& base) {
   s.Moves.MoveTableStale = kTrue;
 
   s.GameName = base.empty() ? std::string() : base + "HBD";
-  MarkRecordSaved(s);  // nothing to keep until the game changes
+  // Nothing to keep until the game changes.
+  if (base.empty()) {
+    MarkRecordUnheld(s);
+  } else {
+    MarkRecordSaved(s);
+  }
   RestorePanel(s);
   s.P.ShowPointer();
 }
