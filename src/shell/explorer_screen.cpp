@@ -16,7 +16,6 @@
 #include "database/move_codes.h"
 #include "database/reference_db.h"
 #include "display/build_move_table.h"
-#include "display/show_move.h"
 #include "engine/engine_position.h"
 #include "pgn/record_import.h"
 #include "platform/platform.h"
