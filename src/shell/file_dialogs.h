@@ -31,9 +31,9 @@ void MarkRecordSaved(State& s);
 // explorer) is on the board: nothing to keep until the player adds a move
 // or a comment to it.
 void MarkRecordUnheld(State& s);
-// Whether the record changed since the last MarkRecordSaved or
-// MarkRecordUnheld: a move added, taken back or stepped into another
-// record, or for a game no pair holds a comment typed.
+// Whether the game changed since the last MarkRecordSaved or
+// MarkRecordUnheld: its record's image differs, or a comment was typed to a
+// game no pair holds.
 bool RecordChanged(const State& s);
 // Writes the record as the UNSAVED pair with the save's safe replacement,
 // through no handler and no message box; 0, or the number of the first
