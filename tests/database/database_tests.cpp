@@ -234,7 +234,8 @@ std::string RandomGames(int count, uint32_t seed,
       pos = pos.Play(m);
     }
     pos = chess::Position::Start();
-    std::set<std::pair<uint64_t, uint8_t>> seen;
+    // A game counts once in a position: under the move it played there first.
+    std::set<uint64_t> seen;
     for (size_t i = 0; i <= line.size(); ++i) {
       const bool ended = i == line.size();
       if (tally != nullptr && static_cast<int>(i) <= plies) {
@@ -242,7 +243,7 @@ std::string RandomGames(int count, uint32_t seed,
         SortedMoves(pos, sorted);
         const auto entry = std::make_pair(
             chess::ZobristKey(pos), ended ? kGameEnded : static_cast<uint8_t>(PlaceOf(sorted, line[i])));
-        if (seen.insert(entry).second) ++(*tally)[entry][static_cast<size_t>(result)];
+        if (seen.insert(entry.first).second) ++(*tally)[entry][static_cast<size_t>(result)];
       }
       if (ended) break;
       if (i % 2 == 0) out << (i / 2 + 1) << ". ";
