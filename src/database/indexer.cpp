@@ -370,8 +370,8 @@ class Writer {
     sqlite3_reset(s);
     sqlite3_bind_int64(s, 1, static_cast<sqlite3_int64>(game.Digest));
     for (size_t i = 0; i < game.Tags.size(); ++i) {
-      sqlite3_bind_text(s, static_cast<int>(i) + 2, game.Tags[i].data(), static_cast<int>(game.Tags[i].size()),
-                        SQLITE_STATIC);
+      sqlite3_bind_text(s, static_cast<int>(i) + 2, game.Tags[i].data(),
+                        static_cast<int>(game.Tags[i].size()), SQLITE_STATIC);
     }
     if (game.Fen.empty()) {
       sqlite3_bind_null(s, 12);
@@ -612,7 +612,8 @@ bool BeginRun(sqlite3* db, Writer& writer, std::string& why) {
   // does not keep the pages a run freed.
   // (Setting auto_vacuum writes the header even where it holds already.)
   if (!writer.Exec("PRAGMA journal_mode = DELETE", why) ||
-      (Unmarked(db) && !writer.Exec("PRAGMA auto_vacuum = FULL", why)) || !writer.Exec("BEGIN IMMEDIATE", why)) {
+      (Unmarked(db) && !writer.Exec("PRAGMA auto_vacuum = FULL", why)) ||
+      !writer.Exec("BEGIN IMMEDIATE", why)) {
     return false;
   }
   // The mark and the tables are written once: a run that adds nothing writes nothing.

@@ -271,7 +271,9 @@ bool ReferenceDatabase::Games(const chess::Position& pos, size_t limit, std::vec
   }
   std::sort(ids.begin(), ids.end());
   ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-  if (missing > 0 && ids.size() < limit && !FindGamesThrough(key, after, missing, limit, ids, why)) return false;
+  if (missing > 0 && ids.size() < limit && !FindGamesThrough(key, after, missing, limit, ids, why)) {
+    return false;
+  }
   if (ids.size() > limit) ids.resize(limit);
   for (uint32_t id : ids) {
     GameRow g;

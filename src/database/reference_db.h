@@ -84,8 +84,8 @@ class ReferenceDatabase {
  private:
   // The games after id after through the position of key, up to missing of
   // them or until ids (sorted) holds the first limit, merged into ids.
-  bool FindGamesThrough(uint64_t key, int64_t after, uint64_t missing, size_t limit, std::vector<uint32_t>& ids,
-                        std::string& why);
+  bool FindGamesThrough(uint64_t key, int64_t after, uint64_t missing, size_t limit,
+                        std::vector<uint32_t>& ids, std::string& why);
 
   std::string path_;
   Connection conn_;

@@ -574,8 +574,8 @@ std::pair<int64_t, std::string> BlockOf(const fs::path& db, const chess::Positio
   Connection conn;
   EXPECT_EQ(sqlite3_open_v2(db.c_str(), &conn.Db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
   sqlite3_stmt* s = nullptr;
-  sqlite3_prepare_v2(conn.Db, "SELECT key, block FROM positions WHERE key <= ?1 ORDER BY key DESC LIMIT 1", -1,
-                     &s, nullptr);
+  sqlite3_prepare_v2(conn.Db, "SELECT key, block FROM positions WHERE key <= ?1 ORDER BY key DESC LIMIT 1",
+                     -1, &s, nullptr);
   sqlite3_bind_int64(s, 1, StoredKey(chess::ZobristKey(pos)));
   std::pair<int64_t, std::string> out;
   if (sqlite3_step(s) == SQLITE_ROW) {

@@ -200,7 +200,7 @@ TEST(ExplorerScreen, EnterOnAGameOpensItAsANewStudyKeepingTheOldOne) {
     u.state.Up.ShowMessageBox = [&messages](std::string_view m) { messages.emplace_back(m); };
     if (how == 1) std::ofstream(u.pgn, std::ios::app) << "\n";  // read from the database then
     if (how == 2) fs::rename(u.pgn, u.dir.path() / "moved.pgn");
-    u.Play({M("e2", "e4")});                                        // a changed game, to be kept
+    u.Play({M("e2", "e4")});  // a changed game, to be kept
     u.Key("O");
     // Past the two moves (c5, e5) and the first game to the second: Epsilon - Zeta.
     for (int i = 0; i < 4; ++i) u.Answer(std::string("\0P", 2));
