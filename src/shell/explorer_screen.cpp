@@ -21,6 +21,7 @@
 #include "platform/platform.h"
 #include "record/stepping.h"
 #include "shell/board_input.h"
+#include "shell/clipboard.h"
 #include "shell/file_dialogs.h"
 #include "shell/panel.h"
 
@@ -295,13 +296,18 @@ class Explorer {
     }
     // As a load does: the changed game is kept as the UNSAVED pair first,
     // and when it cannot be, nothing else takes its place.
-    if (RecordChanged(s_) && WriteUnsavedPair(s_) != 0) {
+    const bool kept = RecordChanged(s_);
+    if (kept && WriteUnsavedPair(s_) != 0) {
       s_.Errors.ClearFileFlags();
       message_ = "The game on the board could not be kept as UNSAVED: nothing was opened.";
       return false;
     }
     p_.screen().RestoreFrom(saved);
+    // Whole, as a paste installs a game: its comments, symbols, tags and
+    // result with its moves.
     InstallGame(s_, imported->Rec, "");
+    InstallImportedFolder(s_, *imported);
+    if (kept) SayUnsavedKept(s_);
     // The database's own copy has no comments or variations: the player is told why it was taken.
     if (!from_file) ShowFileMessage(s_, "Main line only: " + why + ".");
     return true;

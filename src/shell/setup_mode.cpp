@@ -14,6 +14,7 @@
 #include "record/game_record.h"
 #include "record/lines.h"
 #include "rules/board.h"
+#include "shell/comment_editor.h"
 #include "shell/file_dialogs.h"
 #include "shell/panel.h"
 
@@ -174,7 +175,7 @@ void StartGameFrom(State& s, const chess::Position& pos) {
   s.Run.DragFrom = 0;
   SetUpGameRecord(s.Rec, pos);
   s.GameName.clear();  // its comments belong to no game yet
-  s.PendingFolderFiles.clear();
+  StartGameFolder(s, {});
   ShowLineStart(s, 0);
   s.Pos.WhiteToMove = s.Rec.Start.WhiteToMove;
   s.Moves.MoveTableStale = kTrue;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "database/indexer.h"
+#include "platform/keyboard.h"
 #include "rules/board.h"
 #include "session.h"
 #include "support/sample_games.h"
@@ -241,6 +242,26 @@ TEST(ExplorerScreen, EnterOnAGameOpensItAsANewStudyKeepingTheOldOne) {
       EXPECT_EQ(messages[0].rfind(notes[how], 0), 0u) << messages[0];
     }
   }
+}
+
+// Opened from its file, the game comes whole, as a paste brings it: its
+// comments, tags and result with its moves; the panel says the changed
+// game was kept first.
+TEST(ExplorerScreen, AnOpenedGameComesWithItsCommentsTagsAndResult) {
+  ExplorerSession u;
+  u.Play({M("e2", "e4")});  // a changed game, to be kept
+  u.Key("O");
+  for (int i = 0; i < 4; ++i) u.Answer(std::string("\0P", 2));
+  u.Answer("\r");  // Epsilon - Zeta
+  u.Key(kKeyCtrlShiftC);
+  std::string pgn;
+  u.Then([&] { pgn = u.backend.ClipboardText(); });
+  u.Run();
+  EXPECT_GT(u.WaitsShowing(16, 62, "Unsaved game kept"), 0);
+  EXPECT_GT(u.WaitsShowing(17, 62, "as UNSAVED.GAM"), 0);
+  EXPECT_NE(pgn.find("[White \"Epsilon\"]"), std::string::npos) << pgn;
+  EXPECT_NE(pgn.find("[Result \"1/2-1/2\"]"), std::string::npos) << pgn;
+  EXPECT_NE(pgn.find("1... c5 {the Sicilian} 2. Nf3 1/2-1/2"), std::string::npos) << pgn;
 }
 
 // From the start of a set-up game whose first move is special: the digit
