@@ -29,6 +29,7 @@ constexpr int kWhiteRow = 4;
 constexpr int kBlackRow = 5;
 constexpr std::string_view kLetters = "KQRBNP";
 constexpr int kMoveNumberRow = 8;
+constexpr std::string_view kMoveNumberLabel = "M move number ";  // and up to 4 digits: the panel's 18
 constexpr int kEnPassantRow = 11;
 constexpr int kMessageRow = 20;
 constexpr int kMessageRows = 5;  // rows 20..24
@@ -145,7 +146,7 @@ void DrawSetUpPanel(State& s, const Setting& set) {
   Row(s, kWhiteRow, "K Q R B N P  White");
   Row(s, kBlackRow, "k q r b n p  Black");
   Row(s, 7, std::string("S to move: ") + (set.white_to_move ? "White" : "Black"));
-  Row(s, kMoveNumberRow, "M move number: " + std::to_string(set.move_number));
+  Row(s, kMoveNumberRow, std::string(kMoveNumberLabel) + std::to_string(set.move_number));
   Row(s, 9, "Castling 1 2 3 4:");
   std::string rights;
   const char names[4] = {'K', 'Q', 'k', 'q'};
@@ -376,8 +377,8 @@ void SetUp::AskMoveNumber() {
   Say(s_, "Type the move number (1 to 9999), then Enter");
   std::string digits;
   for (;;) {
-    Row(s_, kMoveNumberRow, "M move number: " + digits);
-    s_.P.Locate(kMoveNumberRow, kPanelColumn + 15 + static_cast<int>(digits.size()), 1);
+    Row(s_, kMoveNumberRow, std::string(kMoveNumberLabel) + digits);
+    s_.P.Locate(kMoveNumberRow, kPanelColumn + static_cast<int>(kMoveNumberLabel.size() + digits.size()), 1);
     const std::string key = s_.P.WaitKey();
     if (key.size() == 1 && key[0] >= '0' && key[0] <= '9' && digits.size() < 4) {
       digits += key;

@@ -100,7 +100,7 @@ TEST(SetUpMode, WordsAndTheMoveNumberSideAndEnPassantFile) {
   u.Then([&] {
     EXPECT_EQ(u.Row(3), PanelRow("Put: White pawn", 62, ""));
     EXPECT_EQ(u.Row(7), PanelRow("S to move: Black", 62, ""));
-    EXPECT_EQ(u.Row(8), PanelRow("M move number: 1", 62, ""));
+    EXPECT_EQ(u.Row(8), PanelRow("M move number 1", 62, ""));
     EXPECT_EQ(u.Row(11), PanelRow("E en passant: e3", 62, ""));
     std::string panel;
     for (int r = 1; r <= 24; ++r) panel += u.Row(r);
@@ -110,7 +110,7 @@ TEST(SetUpMode, WordsAndTheMoveNumberSideAndEnPassantFile) {
   u.Then([&] { EXPECT_EQ(u.Row(3), PanelRow("Put: Black knight", 62, "")); });
   u.Answer("M");
   for (const char* key : {"4", "1", "\b", "0", "\r"}) u.Answer(key);
-  u.Then([&] { EXPECT_EQ(u.Row(8), PanelRow("M move number: 40", 62, "")); });
+  u.Then([&] { EXPECT_EQ(u.Row(8), PanelRow("M move number 40", 62, "")); });
   u.Answer("E");
   u.Answer("x");  // no file: none
   u.Then([&] { EXPECT_EQ(u.Row(11), PanelRow("E en passant: -", 62, "")); });
@@ -139,16 +139,16 @@ TEST(SetUpMode, CtrlVPastesAFen) {
   u.NoteFrame(after_nonsense);
   u.Then([&] {
     EXPECT_EQ(u.Row(20).substr(0, 14), "No FEN pasted:");
-    u.platform.SetClipboardText("  8/4P3/8/8/8/8/k7/4K3 w - - 3 57\n");
+    u.platform.SetClipboardText("  8/4P3/8/8/8/8/k7/4K3 w - - 3 9999\n");
   });
   u.Answer("\x16");
   u.Then([&] {
-    EXPECT_EQ(u.Row(8), PanelRow("M move number: 57", 62, ""));
+    EXPECT_EQ(u.Row(8), PanelRow("M move number 9999", 62, ""));
     EXPECT_EQ(u.Row(10).substr(0, 17), "         - - - - ");
     EXPECT_EQ(u.Row(20), PanelRow("FEN pasted", 62, ""));
   });
   u.Answer("\r");
-  u.Then([&] { EXPECT_EQ(StartFen(u.state.Rec), "8/4P3/8/8/8/8/k7/4K3 w - - 3 57"); });
+  u.Then([&] { EXPECT_EQ(StartFen(u.state.Rec), "8/4P3/8/8/8/8/k7/4K3 w - - 3 9999"); });
   u.ExpectScreenShowsBoard();
   EXPECT_EQ(u.Run(), 0);
   EXPECT_EQ(testing::DifferingSquares(before, after_nonsense), std::vector<int>{});
