@@ -428,6 +428,37 @@ std::vector<std::string> RecoverCutShortImports(const fs::path& dir) {
   return told;
 }
 
+namespace {
+
+// The imported game's files as they are written; false and why when they
+// would not load as the program reads them, start tags and all.
+bool ImportedGameFiles(const std::string& base, const ImportedGame& game, bool had_dir, NewGameFiles& files,
+                       std::string& why) {
+  files = NewGameFiles{EncodeGam(game.Rec), EncodeHbd(game.Rec), false, {}};
+  GameTags tags{game.Tags, game.Result, game.Nags};
+  // The start as it was read, in six fields: a FEN tag without its clocks
+  // is read with 0 and 1, and the program reads only six.
+  for (PgnTag& tag : tags.Tags) {
+    if (tag.Name == "FEN") tag.Value = StartFen(game.Rec);
+  }
+  StampKeys(tags, game.Rec);
+  files.WithFolder = !game.Comments.empty() || HasAnything(tags) || had_dir;
+  for (const auto& [key, text] : game.Comments) {
+    files.FolderFiles.emplace_back(CommentLeaf(base, key.first, key.second), CommentTextToRows(text));
+  }
+  const std::string tags_text = HasAnything(tags) ? TagsFileText(tags) : "";
+  if (!tags_text.empty()) files.FolderFiles.emplace_back(std::string(kTagsFileName), tags_text);
+  auto check = std::make_unique<RecordState>();
+  if (const std::string bad = DecodeGame(files.Gam, files.Hbd, *check, StartFenTag(tags_text));
+      !bad.empty()) {
+    why = "the game " + base + " would not load (" + bad + ")";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool WriteSavedGame(const fs::path& dir, const std::string& base, const ImportedGame& game, bool force,
                     std::string& why, const FileWriter& write) {
   const fs::path gam_path = FindEntry(dir, base + ".GAM");
@@ -469,27 +500,8 @@ bool WriteSavedGame(const fs::path& dir, const std::string& base, const Imported
     }
   }
 
-  NewGameFiles files{EncodeGam(game.Rec), EncodeHbd(game.Rec), false, {}};
-  GameTags tags{game.Tags, game.Result, game.Nags};
-  // The start as it was read, in six fields: a FEN tag without its clocks
-  // is read with 0 and 1, and the program reads only six.
-  for (PgnTag& tag : tags.Tags) {
-    if (tag.Name == "FEN") tag.Value = StartFen(game.Rec);
-  }
-  StampKeys(tags, game.Rec);
-  files.WithFolder = !game.Comments.empty() || HasAnything(tags) || had_dir;
-  for (const auto& [key, text] : game.Comments) {
-    files.FolderFiles.emplace_back(CommentLeaf(base, key.first, key.second), CommentTextToRows(text));
-  }
-  const std::string tags_text = HasAnything(tags) ? TagsFileText(tags) : "";
-  if (!tags_text.empty()) files.FolderFiles.emplace_back(std::string(kTagsFileName), tags_text);
-  // What is written must load as the program reads it, start tags and all;
-  // a game that would not is not imported.
-  auto check = std::make_unique<RecordState>();
-  if (const std::string bad = DecodeGame(files.Gam, files.Hbd, *check, StartFenTag(tags_text)); !bad.empty()) {
-    why = "the game " + base + " would not load (" + bad + ")";
-    return false;
-  }
+  NewGameFiles files;
+  if (!ImportedGameFiles(base, game, had_dir, files, why)) return false;
   // What the old directory holds beside the old game's files stays, so a
   // name of the new game's files it takes blocks the import.
   if (had_dir) {

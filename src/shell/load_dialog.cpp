@@ -110,8 +110,8 @@ void SayOnPanel(State& s, std::string_view first, std::string_view second) {
 
 // What a set-up game loaded without its start tags could not know.
 void SayStartGuessed(State& s, bool side_known) {
-  const std::string_view rows[] = {"No FEN tag found:", "castling rights", "from the board,", "clocks 0 and 1",
-                                   side_known ? "" : "(White to move)"};
+  const std::string_view rows[] = {"No FEN tag found:", "castling rights", "from the board,",
+                                   "clocks 0 and 1", side_known ? "" : "(White to move)"};
   for (int i = 0; i < 5; ++i) {
     s.P.Locate(16 + i, kPanelColumn, 0);
     s.P.Print(rows[i]);

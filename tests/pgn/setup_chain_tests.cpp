@@ -160,7 +160,8 @@ TEST(SetUpChain, AFenWithoutItsClocksIsImportedWithThemAndLoads) {
   testing::ShowBoardScreen(m.platform);
   RunSetUpSequence(s, false);
   ResetGameRecord(s.Rec, s.Pos.Board);
-  std::ofstream(m.dir.path() / "short.pgn") << "[SetUp \"1\"]\n[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - -\"]\n\n1. e4 *\n";
+  std::ofstream(m.dir.path() / "short.pgn")
+      << "[SetUp \"1\"]\n[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - -\"]\n\n1. e4 *\n";
   const std::string fen = "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1";
   std::string out;
   std::string err;

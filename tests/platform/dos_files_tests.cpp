@@ -274,7 +274,8 @@ TEST_F(DosFilesTest, TheFaultHookFailsTheOperationItNames) {
     const char* operation;
     int error;
   };
-  const Case cases[] = {{"open", 75}, {"write", 61}, {"flush", 57}, {"rename", 75}, {"mkdir", 75}, {"remove", 75}};
+  const Case cases[] = {{"open", 75},   {"write", 61}, {"flush", 57},
+                        {"rename", 75}, {"mkdir", 75}, {"remove", 75}};
   for (const Case& c : cases) {
     std::vector<std::string> seen;
     files.FaultHook = [&](std::string_view operation, std::string_view name) {
