@@ -180,7 +180,7 @@ fs::path FindEntry(const fs::path& dir, std::string_view name) {
 }
 
 bool ReadSavedGame(const fs::path& dir, const std::string& base, RecordState& rec, CommentMap& comments,
-                   std::string& why) {
+                   std::string& why, std::string* notice) {
   std::string gam;
   std::string hbd;
   const fs::path gam_path = FindEntry(dir, base + ".GAM");
@@ -221,7 +221,15 @@ bool ReadSavedGame(const fs::path& dir, const std::string& base, RecordState& re
   // A set-up game's start is in its TAGS.PGN.
   GameTags tags;
   std::string tags_why;
-  const std::string start_fen = ReadGameTags(dir, base, tags, tags_why) ? StartFenOf(tags.Tags) : "";
+  std::string start_fen = ReadGameTags(dir, base, tags, tags_why) ? StartFenOf(tags.Tags) : "";
+  // Without them, where the caller can say so, the pair's own start.
+  if (start_fen.empty() && notice != nullptr) {
+    start_fen = StartFenOfPair(gam, hbd);
+    if (!start_fen.empty())
+      *notice = base +
+                " has no FEN tag: its start is line 0's start board, with the castling rights read "
+                "off the board and the clocks 0 and 1";
+  }
   auto scratch = std::make_unique<RecordState>();
   if (const std::string bad = DecodeGame(gam, hbd, *scratch, start_fen); !bad.empty()) {
     why = "the files of the game " + base + " are damaged: " + bad;

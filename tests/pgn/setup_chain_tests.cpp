@@ -177,6 +177,24 @@ TEST(SetUpChain, AFenWithoutItsClocksIsImportedWithThemAndLoads) {
   EXPECT_NE(out.find("[FEN \"" + fen + "\"]"), std::string::npos) << out;
 }
 
+// A set-up game whose folder was deleted exports from its pair, saying
+// what could not be known: the castling rights (read off the board) and the
+// clocks (0 and 1).
+TEST(SetUpChain, APairWithoutItsFolderExportsFromLineZerosBoard) {
+  testing::TempDir dir;
+  std::ofstream(dir.path() / "ending.pgn") << kEnding;
+  std::string out;
+  std::string err;
+  ASSERT_EQ(Tool(dir.path(), {"import", "ending.pgn", "ENDING"}, out, err), 0) << err;
+  fs::remove_all(dir.path() / "ENDING");
+  ASSERT_EQ(Tool(dir.path(), {"export", "ENDING", "--no-line-marks"}, out, err), 0) << err;
+  EXPECT_EQ(err,
+            "gambitry-pgn: ENDING has no FEN tag: its start is line 0's start board, with the castling rights "
+            "read off the board and the clocks 0 and 1\n");
+  EXPECT_NE(out.find("[FEN \"8/8/8/4k3/8/8/4P3/4K3 b - - 0 1\"]"), std::string::npos) << out;
+  EXPECT_NE(out.find("1... Kd5 (1... Ke4 2. Kf2) 2. Kd2 Ke4 3. e3 *"), std::string::npos) << out;
+}
+
 // A game from the opening position saved by the program writes no TAGS.PGN.
 TEST(SetUpChain, AGameFromTheOpeningPositionWritesNoStartTags) {
   testing::Machine m;
