@@ -284,7 +284,8 @@ class Explorer {
   // The game as a new study, the game on the board kept first when changed.
   bool Open(Screen& saved, const database::GameRow& row) {
     pgn::PgnGame game;
-    const bool from_file = database::ReadSourceGame(row, game);
+    std::string why;
+    const bool from_file = database::ReadSourceGame(row, game, why);
     if (!from_file) game = database::StoredGame(row);
     auto imported = std::make_unique<pgn::ImportedGame>();
     pgn::ImportError error;
@@ -301,6 +302,8 @@ class Explorer {
     }
     p_.screen().RestoreFrom(saved);
     InstallGame(s_, imported->Rec, "");
+    // The database's own copy has no comments or variations: the player is told why it was taken.
+    if (!from_file) ShowFileMessage(s_, "Main line only: " + why + ".");
     return true;
   }
 

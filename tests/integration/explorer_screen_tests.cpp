@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "database/indexer.h"
@@ -204,10 +205,17 @@ TEST(ExplorerScreen, BStepsBackAndEnterPlaysTheChosenRow) {
 }
 
 TEST(ExplorerScreen, EnterOnAGameOpensItAsANewStudyKeepingTheOldOne) {
-  for (const bool file_changed : {false, true}) {
+  // The file as indexed, changed since, moved away.
+  const char* const notes[] = {nullptr, "Main line only: its file has changed since it was indexed.",
+                               "Main line only: its file "};
+  for (int how = 0; how < 3; ++how) {
+    const bool file_changed = how != 0;
     ExplorerSession u;
-    if (file_changed) std::ofstream(u.pgn, std::ios::app) << "\n";  // read from the database then
-    u.Play({M("e2", "e4")});                                        // a changed game, to be kept
+    std::vector<std::string> messages;
+    u.state.Up.ShowMessageBox = [&messages](std::string_view m) { messages.emplace_back(m); };
+    if (how == 1) std::ofstream(u.pgn, std::ios::app) << "\n";  // read from the database then
+    if (how == 2) fs::rename(u.pgn, u.dir.path() / "moved.pgn");
+    u.Play({M("e2", "e4")});  // a changed game, to be kept
     u.Key("O");
     // Past the two moves (c5, e5) and the first game to the second: Epsilon - Zeta.
     for (int i = 0; i < 4; ++i) u.Answer(std::string("\0P", 2));
@@ -225,6 +233,13 @@ TEST(ExplorerScreen, EnterOnAGameOpensItAsANewStudyKeepingTheOldOne) {
     int main_line = 0;
     for (const NodeRecord& n : rec.NodeTable) main_line += n.LineNum == 0 ? 1 : 0;
     EXPECT_EQ(main_line, 3);
+    // The player is told why the comments and variations are not there.
+    if (notes[how] == nullptr) {
+      EXPECT_TRUE(messages.empty()) << messages.front();
+    } else {
+      ASSERT_EQ(messages.size(), 1u) << how;
+      EXPECT_EQ(messages[0].rfind(notes[how], 0), 0u) << messages[0];
+    }
   }
 }
 
