@@ -188,9 +188,10 @@ TEST(SetUpChain, APairWithoutItsFolderExportsFromLineZerosBoard) {
   ASSERT_EQ(Tool(dir.path(), {"import", "ending.pgn", "ENDING"}, out, err), 0) << err;
   fs::remove_all(dir.path() / "ENDING");
   ASSERT_EQ(Tool(dir.path(), {"export", "ENDING", "--no-line-marks"}, out, err), 0) << err;
-  EXPECT_EQ(err,
-            "gambitry-pgn: ENDING has no FEN tag: its start is line 0's start board, with the castling rights "
-            "read off the board and the clocks 0 and 1\n");
+  EXPECT_EQ(
+      err,
+      "gambitry-pgn: ENDING has no FEN tag: its start is line 0's start board, with the castling rights "
+      "read off the board and the clocks 0 and 1\n");
   EXPECT_NE(out.find("[FEN \"8/8/8/4k3/8/8/4P3/4K3 b - - 0 1\"]"), std::string::npos) << out;
   EXPECT_NE(out.find("1... Kd5 (1... Ke4 2. Kf2) 2. Kd2 Ke4 3. e3 *"), std::string::npos) << out;
 }
