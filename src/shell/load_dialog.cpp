@@ -111,6 +111,18 @@ void SayOnPanel(State& s, std::string_view first, std::string_view second) {
   RestorePanel(s);
 }
 
+// What a set-up game loaded without its start tags could not know.
+void SayStartGuessed(State& s, bool side_known) {
+  const std::string_view rows[] = {"No FEN tag found:", "castling rights", "from the board,",
+                                   "clocks 0 and 1", side_known ? "" : "(White to move)"};
+  for (int i = 0; i < 5; ++i) {
+    s.P.Locate(16 + i, kPanelColumn, 0);
+    s.P.Print(rows[i]);
+  }
+  s.P.WaitSeconds(5);
+  RestorePanel(s);
+}
+
 // The game on the board changed since its last save or load: it is kept as
 // the UNSAVED pair before another takes its place, as at every other way
 // out of a game. False when it cannot be kept; the load then does not go on.
@@ -174,8 +186,16 @@ void LoadGame(State& s) {
       RefuseGame(s);
       return;
     }
+    // A set-up game without its start tags starts where its pair says.
+    std::string start_fen = ReadStartFen(s, base);
+    bool guessed = false;
+    bool side_known = true;
+    if (start_fen.empty()) {
+      start_fen = StartFenOfPair(gam, hbd, &side_known);
+      guessed = !start_fen.empty();
+    }
     auto loaded = std::make_unique<RecordState>();
-    if (!DecodeGame(gam, hbd, *loaded, ReadStartFen(s, base)).empty()) {
+    if (!DecodeGame(gam, hbd, *loaded, start_fen).empty()) {
       RefuseGame(s);
       return;
     }
@@ -183,6 +203,7 @@ void LoadGame(State& s) {
     if (!KeepBeforeLoading(s, base)) return;
     InstallGame(s, *loaded, base);
     if (kept) SayUnsavedKept(s);
+    if (guessed) SayStartGuessed(s, side_known);
     return;
   }
 }

@@ -26,8 +26,6 @@ namespace {
 // succeeded.
 using FileStep = std::function<bool(const std::function<int()>&)>;
 
-int WriteStartTags(State& s, const std::string& base, const FileStep& run);
-
 // The program's files for the game replacement: each operation runs
 // through run (the error handler in a dialog); undoing and tidying are
 // plain, since the user has heard of the failure already.
@@ -123,6 +121,37 @@ std::string Stem(const std::string& base) {
   return !base.empty() && base.back() == '.' ? base.substr(0, base.size() - 1) : base;
 }
 
+// The game's start in the new TAGS.PGN: its SetUp and FEN tags put to the
+// record's start (WithStartTags), as part of the one replacement, so a
+// kill leaves the old game or the new one, never the new pair beside the
+// old tags. When the tags change and the game had no folder, it gets one.
+// A game from the opening
+// position beside no such tags leaves the folder alone. False when
+// stem's TAGS.PGN cannot be read whole or is no file.
+bool PutStartTags(DosFiles& files, const std::string& stem, const RecordState& rec, NewGameFiles& game) {
+  const auto is_tags = [](const auto& file) { return UpperCase(file.first) == kTagsFileName; };
+  std::string text;
+  const std::string tags = stem + "\\" + std::string(kTagsFileName);
+  const DosFiles::EntryKind kind = game.WithFolder ? DosFiles::EntryKind::None : files.Kind(tags);
+  if (game.WithFolder) {
+    const auto it = std::find_if(game.FolderFiles.begin(), game.FolderFiles.end(), is_tags);
+    if (it != game.FolderFiles.end()) text = it->second;
+  } else if (kind == DosFiles::EntryKind::Regular) {
+    bool longer = false;
+    if (files.ReadLocal(tags, text, kMostTagsBytes, &longer) != 0 || longer) return false;
+  }
+  const std::string wanted = WithStartTags(text, rec);
+  if (wanted == text) return true;
+  if (!game.WithFolder) {
+    // Something of the user's under that name is not replaced.
+    if (kind != DosFiles::EntryKind::None && kind != DosFiles::EntryKind::Regular) return false;
+    game.WithFolder = true;
+  }
+  std::erase_if(game.FolderFiles, is_tags);
+  if (!wanted.empty()) game.FolderFiles.emplace_back(std::string(kTagsFileName), wanted);
+  return true;
+}
+
 // The whole row up to column 80, where a long name may have reached; the
 // prompt is over, so its cursor goes too.
 void ClearNameRow(State& s, int row) {
@@ -165,50 +194,15 @@ Outcome WriteGame(State& s, const std::string& base) {
   const std::string stem = Stem(base);
   NewGameFiles game{EncodeGam(s.Rec), EncodeHbd(s.Rec), false, {}};
   if (!WithGameFolder(s, stem, game)) return Outcome::Failed;
+  if (!PutStartTags(s.P.files(), stem, s.Rec, game)) return Outcome::Failed;
   DosGameFiles files(s.P.files(), [&s](const std::function<int()>& op) { return s.P.Checked(op); });
   switch (ReplaceGame(files, stem, game)) {
-    case ReplaceOutcome::Done:
-      FolderSaved(s);
-      return WriteStartTags(s, base, [&s](const std::function<int()>& op) { return s.P.Checked(op); }) == 0
-                 ? Outcome::Saved
-                 : Outcome::Failed;
+    case ReplaceOutcome::Done: FolderSaved(s); return Outcome::Saved;
     case ReplaceOutcome::Refused: return Outcome::Failed;
     case ReplaceOutcome::Failed: break;
   }
   // A failed later open is a failed save like any other.
   return files.FirstOpenFailed() && TakeRetryFlag(s) ? Outcome::AskAgain : Outcome::Failed;
-}
-
-// The game's start in base's TAGS.PGN: the SetUp and FEN tags put to the
-// record's start. A game from the opening position beside no such tags
-// leaves the file (or its absence) alone. Written aside and renamed over
-// the old file, so a failure leaves the old one whole. 0 or an error.
-int WriteStartTags(State& s, const std::string& base, const FileStep& run) {
-  DosFiles& files = s.P.files();
-  const std::string directory = CommentDirectory(base);
-  const std::string tags = directory + "\\" + std::string(kTagsFileName);
-  std::string text;
-  bool longer = false;
-  const bool exists = files.Kind(tags) == DosFiles::EntryKind::Regular;
-  if (exists && (files.ReadLocal(tags, text, kMostTagsBytes, &longer) != 0 || longer)) return kErrAccess;
-  const std::string wanted = WithStartTags(text, s.Rec);
-  if (wanted == text) return 0;
-  if (files.Kind(directory) == DosFiles::EntryKind::None &&
-      !run([&] { return files.MakeDirectory(directory); }))
-    return kErrAccess;
-  const std::string aside = directory + "\\TAGS.NEW";
-  if (files.Exists(aside)) files.Remove(aside);
-  int handle = 0;
-  if (!run([&] { return files.OpenRandom(aside, static_cast<int>(wanted.size()), handle); }))
-    return kErrAccess;
-  const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(wanted.data()), wanted.size());
-  const bool written = run([&] { return files.WriteRecord(handle, 1, bytes); });
-  files.Close(handle);
-  if (!written || !run([&] { return files.Rename(aside, tags); })) {
-    files.Remove(aside);
-    return kErrAccess;
-  }
-  return 0;
 }
 
 }  // namespace
@@ -312,9 +306,8 @@ int WriteUnsavedPair(State& s) {
   // A folder that cannot be read whole keeps no game from being kept: its
   // moves at least.
   if (!WithGameFolder(s, stem, game)) game = NewGameFiles{game.Gam, game.Hbd, false, {}};
-  const ReplaceOutcome outcome = ReplaceGame(files, stem, game);
-  if (outcome == ReplaceOutcome::Done && WriteStartTags(s, std::string(kUnsavedBase), PlainSteps(error)) == 0)
-    return 0;
+  if (!PutStartTags(s.P.files(), stem, s.Rec, game)) return kErrAccess;
+  if (ReplaceGame(files, stem, game) == ReplaceOutcome::Done) return 0;
   return error != 0 ? error : kErrAccess;  // refused: no pair this program wrote
 }
 

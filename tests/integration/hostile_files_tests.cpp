@@ -155,6 +155,8 @@ TEST(HostileFiles, ALinkedGameFileIsRefusedAsABadName) {
 }
 
 // A comment file that is a link to itself used to give error 57 for good.
+// (Made after the save: a game saved under a name brings its own comment
+// files, and the folder's old ones go.)
 TEST(HostileFiles, ALinkLoopAsACommentFileLetsPlayGoOn) {
   Session u;
   u.Play({2545});
