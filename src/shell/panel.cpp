@@ -154,8 +154,11 @@ void OpenOrNextLine(State& s) {
   if (!NextLine(s)) ShowMessageBox(s, kNoMoreLines);
 }
 
-// T: what the take-back deletes takes its comments and symbols along.
+// T: what the take-back deletes takes its comments and symbols along. The
+// game's first move stays, whether it was just played or reached by
+// stepping: only a refused drop withdraws it (the board input).
 void TakeBackCommand(State& s) {
+  if (s.Rec.CurrentNode == 0) return;
   const auto before = std::make_unique<RecordState>(s.Rec);
   TakeBack(s);
   ForgetComments(s, PositionsGone(*before, s.Rec));
