@@ -240,6 +240,13 @@ struct State : ChessState {
   // A game pasted as PGN has no name, so no folder yet: its comment files
   // and TAGS.PGN (leaf name, bytes) wait here for its first save.
   std::vector<std::pair<std::string, std::string>> PendingFolderFiles;
+  // A message the panel shows in place of its command rows without holding
+  // a key back: until the next command, or a few seconds after Shown (the
+  // clock's seconds since midnight). No rows, no message.
+  struct PanelNote {
+    std::vector<std::string> Rows;
+    double Shown = 0;
+  } Note;
   UpCalls Up;
 };
 

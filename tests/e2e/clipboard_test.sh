@@ -15,12 +15,12 @@ panel_key ctrl+v
 sleep 0.5
 printf 'x' | timeout 5 xclip -selection clipboard -i # taken back by the program's copy below
 panel_key ctrl+c
-sleep 6 # the panel's "FEN copied" stays five seconds
+sleep 0.5 # the panel's "FEN copied" holds no key back
 got=$(timeout 5 xclip -selection clipboard -o)
 [ "$got" = "$fen" ] || gamb_fail "Ctrl-C put '$got' on the clipboard, not the pasted '$fen'"
 
 panel_key ctrl+shift+c
-sleep 6
+sleep 0.5
 pgn=$(timeout 5 xclip -selection clipboard -o)
 grep -qx '\[FEN "8/8/8/4k3/8/8/4P3/4K3 b - - 0 40"\]' <<< "$pgn" ||
   gamb_fail "Ctrl-Shift-C put no FEN tag on the clipboard: $pgn"
@@ -30,7 +30,6 @@ panel_key ctrl+v
 d=$(f12_dump)
 expect_text "$d" 16 62 "Clipboard holds"
 expect_text "$d" 17 62 "no FEN or PGN"
-sleep 6
 
 gamb_leave
 [ "$GAMB_STATUS" -eq 0 ] || gamb_fail "the program ended with status $GAMB_STATUS"
