@@ -292,6 +292,12 @@ constexpr std::array<Command, 22> kCommands = {{
 
 }  // namespace
 
+std::vector<std::string_view> PanelCommandKeys() {
+  std::vector<std::string_view> keys;
+  for (const Command& command : kCommands) keys.push_back(command.key);
+  return keys;
+}
+
 LineChoice ChooseLine(State& s, std::string_view key) {
   if (key.empty() || key[0] < '0' || key[0] > '9') return {};
   const auto n = static_cast<int16_t>(key[0] - '0');

@@ -33,6 +33,9 @@ std::string_view PanelBandCommand(int x, int y);
 // walk that keeps the side to move. False when key is no command.
 bool RunPanelCommand(State& s, std::string_view key);
 
+// The keys of the panel's command table, in its order.
+std::vector<std::string_view> PanelCommandKeys();
+
 // What N makes of the digit typed after it.
 struct LineChoice {
   enum Kind { NoDigit, Gone, AboveHigh, NoMoves };
