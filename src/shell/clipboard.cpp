@@ -126,6 +126,9 @@ std::string LocalFile(State& s, const std::string& name) {
 
 }  // namespace
 
+// The platform reads far enough to tell a text over the limit.
+static_assert(Platform::kMostClipboardBytes >= pgn::kMostGameBytes);
+
 void PasteFromClipboard(State& s) {
   const std::string text = s.P.ClipboardText();
   if (text.size() > pgn::kMostGameBytes) {
