@@ -27,7 +27,9 @@ struct Xlib {
   bool Load() {
     void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
     if (x11 == nullptr) return false;
-    const auto get = [x11](auto& f, const char* name) { f = reinterpret_cast<std::decay_t<decltype(f)>>(dlsym(x11, name)); };
+    const auto get = [x11](auto& f, const char* name) {
+      f = reinterpret_cast<std::decay_t<decltype(f)>>(dlsym(x11, name));
+    };
     get(InternAtom, "XInternAtom");
     get(GetSelectionOwner, "XGetSelectionOwner");
     get(ConvertSelection, "XConvertSelection");
@@ -36,8 +38,8 @@ struct Xlib {
     get(Free, "XFree");
     get(Flush, "XFlush");
     dlclose(x11);  // still loaded by SDL
-    return InternAtom && GetSelectionOwner && ConvertSelection && GetWindowProperty && DeleteProperty && Free &&
-           Flush;
+    return InternAtom && GetSelectionOwner && ConvertSelection && GetWindowProperty && DeleteProperty &&
+           Free && Flush;
   }
 };
 
@@ -55,8 +57,8 @@ bool ReadProperty(const Xlib& x, Display* display, Window window, Atom name, boo
   unsigned long items = 0;
   unsigned long after = 0;
   unsigned char* data = nullptr;
-  if (x.GetWindowProperty(display, window, name, 0, LONG_MAX / 4, remove ? True : False, AnyPropertyType, &type,
-                          &format, &items, &after, &data) != Success)
+  if (x.GetWindowProperty(display, window, name, 0, LONG_MAX / 4, remove ? True : False, AnyPropertyType,
+                          &type, &format, &items, &after, &data) != Success)
     return false;
   out.type = type;
   out.format = format;
