@@ -98,7 +98,7 @@ bool ReadX11Clipboard(SDL_Window* window, size_t most, std::string& text) {
   const Atom clipboard = x.InternAtom(display, "CLIPBOARD", False);
   const Atom utf8 = x.InternAtom(display, "UTF8_STRING", False);
   const Atom incr = x.InternAtom(display, "INCR", False);
-  const Atom target = x.InternAtom(display, "GAMBITRY_CLIPBOARD", False);
+  const Atom target = x.InternAtom(display, "gambitry_clipboard", False);
   if (x.GetSelectionOwner(display, clipboard) == None) return false;
   x.DeleteProperty(display, own, target);
   x.ConvertSelection(display, clipboard, utf8, target, own, CurrentTime);
