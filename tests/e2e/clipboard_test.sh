@@ -18,12 +18,12 @@ panel_key ctrl+c
 sleep 0.5 # the panel's "FEN copied" holds no key back
 got=$(timeout 5 xclip -selection clipboard -o)
 [ "$got" = "$fen" ] || gamb_fail "Ctrl-C put '$got' on the clipboard, not the pasted '$fen'"
-# The program's own copy pasted again: the set-up game before it is kept,
-# and a new one starts from the same position.
+# The program's own copy pasted again: a new game from the same position,
+# the panel's commands back (no word of a refusal).
 panel_key ctrl+v
 sleep 0.5
 d=$(f12_dump)
-expect_text "$d" 16 62 "Unsaved game kept"
+expect_text "$d" 13 62 "Save Game:"
 
 panel_key ctrl+shift+c
 sleep 0.5
