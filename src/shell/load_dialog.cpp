@@ -11,6 +11,7 @@
 #include "record/game_record.h"
 #include "record/lines.h"
 #include "record/stepping.h"
+#include "shell/comment_editor.h"
 #include "shell/errors.h"
 #include "shell/file_dialogs.h"
 #include "text/text.h"
@@ -75,7 +76,6 @@ void InstallGame(State& s, const RecordState& loaded, const std::string& base) {
   // The whole record is the loaded one: nodes, start boards, the rebuilt
   // lines, HighLine, and line 0 with record 0 current.
   s.Rec = loaded;
-  s.PendingFolderFiles.clear();
   RecordState& rec = s.Rec;
   ClearLoadFlags(s);
 
@@ -87,6 +87,7 @@ void InstallGame(State& s, const RecordState& loaded, const std::string& base) {
   s.Moves.MoveTableStale = kTrue;
 
   s.GameName = base.empty() ? std::string() : base + "HBD";
+  AdoptGameFolder(s, rec);
   // Nothing to keep until the game changes.
   if (base.empty()) {
     MarkRecordUnheld(s);
@@ -133,6 +134,10 @@ bool KeepBeforeLoading(State& s, const std::string& base) {
 
 }  // namespace
 
+void SayUnsavedKept(State& s) {
+  SayOnPanel(s, "Unsaved game kept", "as UNSAVED.GAM");
+}
+
 void LoadGame(State& s) {
   DosFiles& files = s.P.files();
   for (;;) {
@@ -177,7 +182,7 @@ void LoadGame(State& s) {
     const bool kept = RecordChanged(s);
     if (!KeepBeforeLoading(s, base)) return;
     InstallGame(s, *loaded, base);
-    if (kept) SayOnPanel(s, "Unsaved game kept", "as UNSAVED.GAM");
+    if (kept) SayUnsavedKept(s);
     return;
   }
 }

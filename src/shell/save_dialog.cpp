@@ -14,6 +14,7 @@
 #include "files/game_replacement.h"
 #include "platform/platform.h"
 #include "record/game_record.h"
+#include "shell/comment_editor.h"
 #include "shell/file_dialogs.h"
 #include "text/text.h"
 
@@ -122,24 +123,6 @@ std::string Stem(const std::string& base) {
   return !base.empty() && base.back() == '.' ? base.substr(0, base.size() - 1) : base;
 }
 
-// The comment files and TAGS.PGN of the directory from, for a save under a
-// new name to take along. False when one cannot be read whole.
-bool CollectComments(DosFiles& files, const std::string& from, NewGameFiles& game) {
-  if (files.Kind(from) != DosFiles::EntryKind::Directory) return true;
-  std::vector<std::string> leaves;
-  if (files.List(from, leaves) != 0) return false;
-  std::sort(leaves.begin(), leaves.end());
-  for (const std::string& leaf : leaves) {
-    const std::string name = from + "\\" + leaf;
-    if (!IsGameFolderFile(leaf) || files.Kind(name) != DosFiles::EntryKind::Regular) continue;
-    std::string bytes;
-    bool longer = false;
-    if (files.ReadLocal(name, bytes, kMostCommentFolderFileBytes, &longer) != 0 || longer) return false;
-    game.FolderFiles.emplace_back(UpperCase(leaf), std::move(bytes));
-  }
-  return true;
-}
-
 // The whole row up to column 80, where a long name may have reached; the
 // prompt is over, so its cursor goes too.
 void ClearNameRow(State& s, int row) {
@@ -157,6 +140,15 @@ bool TakeRetryFlag(State& s) {
 
 enum class Outcome { Saved, AskAgain, Failed };
 
+// The game's comments and tags go with its files, exactly those of the
+// moves it keeps, whatever the folder of that name held (the comment
+// editor's own writes included). False when one cannot be read.
+bool WithGameFolder(State& s, const std::string& stem, NewGameFiles& game) {
+  if (!GameFolderFiles(s, game.FolderFiles)) return false;
+  game.WithFolder = !game.FolderFiles.empty() || s.P.files().Kind(stem) == DosFiles::EntryKind::Directory;
+  return true;
+}
+
 Outcome WriteGame(State& s, const std::string& base) {
   RecoverCutShortSave(s, base);
   // Flags left over from an earlier command must not be taken for this one.
@@ -172,22 +164,11 @@ Outcome WriteGame(State& s, const std::string& base) {
   }
   const std::string stem = Stem(base);
   NewGameFiles game{EncodeGam(s.Rec), EncodeHbd(s.Rec), false, {}};
-  // Saved under a new name, the game takes its comments along: the
-  // directory of the new name then holds them, and only them.
-  const std::string from = CommentDirectory(Trim(s.GameName));
-  if (!from.empty() && UpperCase(from) != UpperCase(stem)) {
-    if (!CollectComments(s.P.files(), from, game)) return Outcome::Failed;
-    game.WithFolder = !game.FolderFiles.empty() || s.P.files().Kind(stem) == DosFiles::EntryKind::Directory;
-  }
-  // A pasted game's comments and tags go with its first save.
-  if (!s.PendingFolderFiles.empty()) {
-    game.FolderFiles = s.PendingFolderFiles;
-    game.WithFolder = true;
-  }
+  if (!WithGameFolder(s, stem, game)) return Outcome::Failed;
   DosGameFiles files(s.P.files(), [&s](const std::function<int()>& op) { return s.P.Checked(op); });
   switch (ReplaceGame(files, stem, game)) {
     case ReplaceOutcome::Done:
-      s.PendingFolderFiles.clear();
+      FolderSaved(s);
       return WriteStartTags(s, base, [&s](const std::function<int()>& op) { return s.P.Checked(op); }) == 0
                  ? Outcome::Saved
                  : Outcome::Failed;
@@ -309,6 +290,7 @@ void MarkRecordSaved(State& s) {
   s.SavedRecordImage = RecordImage(s.Rec);
   s.HeldByNoPair = false;
   s.CommentTyped = false;
+  s.Folder.Changed = false;
 }
 
 void MarkRecordUnheld(State& s) {
@@ -317,7 +299,7 @@ void MarkRecordUnheld(State& s) {
 }
 
 bool RecordChanged(const State& s) {
-  return RecordImage(s.Rec) != s.SavedRecordImage || (s.HeldByNoPair && s.CommentTyped);
+  return RecordImage(s.Rec) != s.SavedRecordImage || (s.HeldByNoPair && s.CommentTyped) || s.Folder.Changed;
 }
 
 int WriteUnsavedPair(State& s) {
@@ -325,8 +307,12 @@ int WriteUnsavedPair(State& s) {
   // steps, the first failure's number kept.
   int error = 0;
   DosGameFiles files(s.P.files(), PlainSteps(error));
-  const ReplaceOutcome outcome = ReplaceGame(files, Stem(std::string(kUnsavedBase)),
-                                             NewGameFiles{EncodeGam(s.Rec), EncodeHbd(s.Rec), false, {}});
+  const std::string stem = Stem(std::string(kUnsavedBase));
+  NewGameFiles game{EncodeGam(s.Rec), EncodeHbd(s.Rec), false, {}};
+  // A folder that cannot be read whole keeps no game from being kept: its
+  // moves at least.
+  if (!WithGameFolder(s, stem, game)) game = NewGameFiles{game.Gam, game.Hbd, false, {}};
+  const ReplaceOutcome outcome = ReplaceGame(files, stem, game);
   if (outcome == ReplaceOutcome::Done && WriteStartTags(s, std::string(kUnsavedBase), PlainSteps(error)) == 0)
     return 0;
   return error != 0 ? error : kErrAccess;  // refused: no pair this program wrote
@@ -343,14 +329,9 @@ bool KeepUnsavedGame(State& s) {
     return false;
   }
   MarkRecordSaved(s);
-  // Comments are written as they are typed, in the directory of the game
-  // name; they stay there.
-  const std::string name = Trim(s.GameName);
-  const std::string folder = name.substr(0, name.find('.'));
-  std::string where;
-  if (!folder.empty() && UpperCase(GameBase(folder)) != base) where = " (its comments are in " + folder + ")";
-  std::fprintf(stderr, "gambitry: the game was not saved; it is kept as %sGAM and %sHBD%s\n", base.c_str(),
-               base.c_str(), where.c_str());
+  // Its comments and tags are kept with it, in the folder UNSAVED.
+  std::fprintf(stderr, "gambitry: the game was not saved; it is kept as %sGAM and %sHBD\n", base.c_str(),
+               base.c_str());
   return true;
 }
 
