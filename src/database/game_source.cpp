@@ -49,7 +49,12 @@ pgn::PgnGame StoredGame(const GameRow& row) {
   if (!row.Fen.empty()) {
     game.Tags.push_back({"SetUp", "1", {}});
     game.Tags.push_back({"FEN", row.Fen, {}});
-    chess::Position::FromFen(row.Fen, pos);
+    // A position no game can reach gets no moves: the import that opens
+    // the game says what is wrong with its FEN.
+    if (!chess::Position::FromFen(row.Fen, pos).empty() || !pos.Validate().empty()) {
+      game.Result = row.Result.empty() ? "*" : row.Result;
+      return game;
+    }
   }
   game.Result = row.Result.empty() ? "*" : row.Result;
   std::vector<chess::Move> line;
