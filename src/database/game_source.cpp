@@ -11,6 +11,17 @@
 #include "rules/notation.h"
 
 namespace gambitry::database {
+namespace {
+
+// The movetext's result: one of the four, whatever a damaged column holds.
+std::string ResultOf(const GameRow& row) {
+  for (const char* result : {"1-0", "0-1", "1/2-1/2"}) {
+    if (row.Result == result) return row.Result;
+  }
+  return "*";
+}
+
+}  // namespace
 
 bool ReadSourceGame(const GameRow& row, pgn::PgnGame& out) {
   if (row.Source.empty()) return false;
@@ -52,11 +63,11 @@ pgn::PgnGame StoredGame(const GameRow& row) {
     // A position no game can reach gets no moves: the import that opens
     // the game says what is wrong with its FEN.
     if (!chess::Position::FromFen(row.Fen, pos).empty() || !pos.Validate().empty()) {
-      game.Result = row.Result.empty() ? "*" : row.Result;
+      game.Result = ResultOf(row);
       return game;
     }
   }
-  game.Result = row.Result.empty() ? "*" : row.Result;
+  game.Result = ResultOf(row);
   std::vector<chess::Move> line;
   DecodeLine(pos, row.Moves, line);
   pgn::PgnNode* at = &game.Root;
