@@ -117,8 +117,9 @@ std::vector<PgnTag> ExportTags(const std::vector<PgnTag>& stored, const std::str
   // tags after it in the order read.
   const auto rest = std::stable_partition(tags.begin(), tags.end(),
                                           [](const PgnTag& t) { return RosterIndex(t.Name) >= 0; });
-  std::stable_sort(tags.begin(), rest,
-                   [](const PgnTag& a, const PgnTag& b) { return RosterIndex(a.Name) < RosterIndex(b.Name); });
+  std::stable_sort(tags.begin(), rest, [](const PgnTag& a, const PgnTag& b) {
+    return RosterIndex(a.Name) < RosterIndex(b.Name);
+  });
   return tags;
 }
 

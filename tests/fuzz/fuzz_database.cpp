@@ -45,9 +45,10 @@ const std::filesystem::path& Dir() {
 const std::string& Template() {
   static const std::string bytes = [] {
     const std::filesystem::path pgn = Dir() / "games.pgn";
-    std::ofstream(pgn) << "[White \"A\"]\n[Black \"B\"]\n[Result \"1-0\"]\n\n1. e4 e5 2. Nf3 Nc6 3. Bb5 1-0\n\n"
-                          "[White \"C\"]\n[Result \"0-1\"]\n\n1. e4 c5 2. Nf3 d6 0-1\n\n"
-                          "[SetUp \"1\"]\n[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1\"]\n\n1. e4 Kd7 2. Kd2 1/2-1/2\n";
+    std::ofstream(pgn)
+        << "[White \"A\"]\n[Black \"B\"]\n[Result \"1-0\"]\n\n1. e4 e5 2. Nf3 Nc6 3. Bb5 1-0\n\n"
+           "[White \"C\"]\n[Result \"0-1\"]\n\n1. e4 c5 2. Nf3 d6 0-1\n\n"
+           "[SetUp \"1\"]\n[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1\"]\n\n1. e4 Kd7 2. Kd2 1/2-1/2\n";
     const std::string db = (Dir() / "template.db").string();
     database::IndexOptions options;
     options.Threads = 1;
@@ -75,11 +76,13 @@ const std::vector<uint64_t>& NearKeys() {
   return keys;
 }
 
-void Exec(sqlite3* db, const char* sql, const std::vector<std::string>& texts, const std::vector<int64_t>& ints) {
+void Exec(sqlite3* db, const char* sql, const std::vector<std::string>& texts,
+          const std::vector<int64_t>& ints) {
   sqlite3_stmt* s = nullptr;
   if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK) return;
   int at = 1;
-  for (const std::string& t : texts) sqlite3_bind_blob(s, at++, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+  for (const std::string& t : texts)
+    sqlite3_bind_blob(s, at++, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
   for (const int64_t i : ints) sqlite3_bind_int64(s, at++, i);
   sqlite3_step(s);
   sqlite3_finalize(s);
@@ -105,9 +108,8 @@ std::string EncodedBlock(FuzzedDataProvider& in, uint64_t& first) {
     std::sort(e.GameIds.begin(), e.GameIds.end());
     e.GameIds.erase(std::unique(e.GameIds.begin(), e.GameIds.end()), e.GameIds.end());
   }
-  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
-    return a.Key != b.Key ? a.Key < b.Key : a.Move < b.Move;
-  });
+  std::sort(entries.begin(), entries.end(),
+            [](const auto& a, const auto& b) { return a.Key != b.Key ? a.Key < b.Key : a.Move < b.Move; });
   entries.erase(std::unique(entries.begin(), entries.end(),
                             [](const auto& a, const auto& b) { return a.Key == b.Key && a.Move == b.Move; }),
                 entries.end());
@@ -124,14 +126,15 @@ void Change(sqlite3* db, FuzzedDataProvider& in) {
       break;
     case 1: {
       const uint64_t key = SomeKey(in);
-      Exec(db, "INSERT OR REPLACE INTO positions(key, block) VALUES(?2, ?1)", {in.ConsumeRandomLengthString(4100)},
-           {database::StoredKey(key)});
+      Exec(db, "INSERT OR REPLACE INTO positions(key, block) VALUES(?2, ?1)",
+           {in.ConsumeRandomLengthString(4100)}, {database::StoredKey(key)});
       break;
     }
     case 2: {
       uint64_t first = 0;
       const std::string block = EncodedBlock(in, first);
-      Exec(db, "INSERT OR REPLACE INTO positions(key, block) VALUES(?2, ?1)", {block}, {database::StoredKey(first)});
+      Exec(db, "INSERT OR REPLACE INTO positions(key, block) VALUES(?2, ?1)", {block},
+           {database::StoredKey(first)});
       break;
     }
     case 3: {
@@ -145,7 +148,8 @@ void Change(sqlite3* db, FuzzedDataProvider& in) {
     default: {
       const int64_t id = in.ConsumeIntegralInRange<int64_t>(1, 4);
       const std::string text = in.ConsumeRandomLengthString(80);
-      Exec(db, "UPDATE games SET white = CAST(?1 AS TEXT), result = CAST(?1 AS TEXT), offset = ?2 WHERE id = ?3",
+      Exec(db,
+           "UPDATE games SET white = CAST(?1 AS TEXT), result = CAST(?1 AS TEXT), offset = ?2 WHERE id = ?3",
            {text}, {in.ConsumeIntegral<int64_t>(), id});
       break;
     }

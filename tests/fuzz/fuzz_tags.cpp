@@ -72,7 +72,8 @@ void Meaning(std::string_view text, const RecordState& rec) {
     const auto it = tags.Nags.find({line, node_num});
     return it == tags.Nags.end() ? std::vector<int>() : it->second;
   };
-  pgn::PgnGame game = pgn::RecordToPgn(rec, [](int, int) { return std::string(); }, choices);
+  pgn::PgnGame game = pgn::RecordToPgn(
+      rec, [](int, int) { return std::string(); }, choices);
   game.Result = tags.Result;
   game.Tags = pgn::ExportTags(tags.Tags, tags.Result);
   pgn::PutStartTags(game.Tags, rec);

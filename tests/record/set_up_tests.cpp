@@ -41,7 +41,8 @@ const Impossible kImpossible[] = {
     {"4k3/pppppppp/8/8/8/7p/8/4K3 w - - 0 1", "Black has 9 pawns, more than 8"},
     {"QQQQkQQQ/QQQ5/8/8/8/8/PPPPPPPP/4K3 b - - 0 1", "White has 19 pieces, more than 16"},
     {"4k3/8/8/3QQQ2/8/8/PPPPPPPP/4K3 w - - 0 1", "White has more promoted pieces (2) than missing pawns (0)"},
-    {"4k3/8/8/8/8/8/PPPPPPP1/B1B1KB1B w - - 0 1", "White has more promoted pieces (2) than missing pawns (1)"},
+    {"4k3/8/8/8/8/8/PPPPPPP1/B1B1KB1B w - - 0 1",
+     "White has more promoted pieces (2) than missing pawns (1)"},
     {"4k3/8/8/8/8/5n2/3p4/4K3 w - - 0 1", "White is in check from 2 pieces at once, which no move can give"},
     {"4k3/8/8/8/8/3n1n2/8/4K3 w - - 0 1", "White is in check from 2 pieces at once, which no move can give"},
     {"4k3/8/8/8/8/8/8/r3K2r w - - 0 1", "White is in check from 2 pieces at once, which no move can give"},
@@ -64,9 +65,9 @@ TEST(SetUpStart, RefusesEveryImpossiblePositionSayingWhatIsWrong) {
 TEST(SetUpStart, TakesWhatAGameCanReach) {
   for (const char* fen : {
            "QQQQQQQQ/pppppppp/8/8/7k/8/Q7/RRBBNNK1 w - - 0 1",  // eight pawns made queens
-           "4k3/8/8/8/8/8/PPPPPP2/B1B1KB1B w - - 0 1",    // two bishops made, two pawns missing
-           "4r1k1/8/8/8/8/3n4/8/4K3 w - - 0 1",           // a knight's check uncovering a rook's
-           "4k3/8/8/8/1b6/5n2/8/4K3 w - - 0 1",           // knight and bishop on other lines
+           "4k3/8/8/8/8/8/PPPPPP2/B1B1KB1B w - - 0 1",          // two bishops made, two pawns missing
+           "4r1k1/8/8/8/8/3n4/8/4K3 w - - 0 1",                 // a knight's check uncovering a rook's
+           "4k3/8/8/8/1b6/5n2/8/4K3 w - - 0 1",                 // knight and bishop on other lines
            "4k3/8/8/8/8/8/8/4K3 w - - 9999 9999",
        }) {
     auto rec = std::make_unique<RecordState>();
