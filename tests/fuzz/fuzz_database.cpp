@@ -43,7 +43,7 @@ const std::filesystem::path& Dir() {
 // A real database of a few games (one set up), made once; every input
 // starts from its bytes.
 const std::string& Template() {
-  static const std::string bytes = [] {
+  static const std::string kBytes = [] {
     const std::filesystem::path pgn = Dir() / "games.pgn";
     std::ofstream(pgn)
         << "[White \"A\"]\n[Black \"B\"]\n[Result \"1-0\"]\n\n1. e4 e5 2. Nf3 Nc6 3. Bb5 1-0\n\n"
@@ -58,13 +58,13 @@ const std::string& Template() {
     std::ifstream in(db, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }();
-  return bytes;
+  return kBytes;
 }
 
 // The keys the explorer asks for: the opening position's and those one and
 // two moves on, so that a block the input writes is found.
 const std::vector<uint64_t>& NearKeys() {
-  static const std::vector<uint64_t> keys = [] {
+  static const std::vector<uint64_t> kKeys = [] {
     std::vector<uint64_t> out;
     const chess::Position start = chess::Position::Start();
     out.push_back(chess::ZobristKey(start));
@@ -73,7 +73,7 @@ const std::vector<uint64_t>& NearKeys() {
     for (const chess::Move& m : moves) out.push_back(chess::ZobristKey(start.Play(m)));
     return out;
   }();
-  return keys;
+  return kKeys;
 }
 
 void Exec(sqlite3* db, const char* sql, const std::vector<std::string>& texts,
@@ -190,7 +190,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string path = (Dir() / "run.db").string();
   std::filesystem::remove(path + "-wal");
   std::filesystem::remove(path + "-shm");
-  std::string bytes = Template();
+  const std::string& bytes = Template();
   // Raw bytes of SQLite's own header first: the mark's check and SQLite
   // itself must refuse what they do not know.
   const size_t header_changes = in.ConsumeIntegralInRange<size_t>(0, 2);

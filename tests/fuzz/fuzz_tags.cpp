@@ -48,16 +48,16 @@ Saved Import(const char* text) {
 }
 
 const Saved& Opening() {
-  static const Saved saved =
+  static const Saved kSaved =
       Import("[Event \"e\"]\n\n1. e4 $1 e5 (1... c5 $2 2. Nf3 d6) 2. Nf3 $14 Nc6 3. Bb5 a6 $6 1-0\n");
-  return saved;
+  return kSaved;
 }
 
 const Saved& SetUp() {
-  static const Saved saved = Import(
+  static const Saved kSaved = Import(
       "[SetUp \"1\"]\n[FEN \"r3k2r/pp3ppp/8/3pP3/8/8/PPP2PPP/R3K2R w KQkq d6 0 20\"]\n\n"
       "20. exd6 $1 O-O (20... Kd7 21. O-O-O $3) 21. O-O *\n");
-  return saved;
+  return kSaved;
 }
 
 // Read as the export reads it: only the symbols of moves still there, and
