@@ -121,7 +121,7 @@ TEST(Fen, ReadsLenientlyWhereTheMeaningIsPlain) {
 // More than 256 moves for a side: refused as a set-up, and a board never
 // checked (as a damaged file's) still lists moves within the list.
 TEST(MoveList, NoPositionReachesPastTheList) {
-  const char* eleven_queens = "7k/8/QQQQQ3/8/QQQQQ3/8/PPPP4/Q3K3 w - - 0 1";
+  const char* eleven_queens = "7k/6p1/QQQQQ3/8/QQQQQ3/8/PPPP4/Q3K3 w - - 0 1";
   EXPECT_EQ(Fen(eleven_queens).Validate(), "White has more promoted pieces (10) than missing pawns (4)");
   // The most a checked position can give: nine queens and the other pieces.
   const Position most = Fen("QQQQQQQQ/pppppppp/8/8/7k/8/Q7/RRBBNNK1 w - - 0 1");
