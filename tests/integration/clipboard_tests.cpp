@@ -19,7 +19,6 @@
 namespace gambitry {
 namespace {
 
-using testing::PanelRow;
 using testing::Session;
 using testing::Sq;
 
