@@ -21,6 +21,7 @@
 namespace gambitry {
 namespace {
 
+using testing::PanelRow;
 using testing::Session;
 using testing::Sq;
 
@@ -310,7 +311,7 @@ TEST(Clipboard, PositionsNoGameReachesAreRefused) {
     u.Then([&, text = text] { u.backend.SetClipboardText(text); });
     u.Key("\x16");
     u.Then([&, row16 = row16] {
-      EXPECT_GT(u.WaitsShowing(16, 62, row16), 0);
+      EXPECT_EQ(PanelNote(u).substr(0, std::string_view(row16).size()), row16);
       EXPECT_EQ(u.state.Pos.Board[Sq("e4")], Code("WP"));
       EXPECT_EQ(u.state.Rec.Start.SetUp, 0);
     });
