@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/analysis.h"
+#include "engine/engine_process.h"
 #include "rules/board.h"
 #include "session_support.h"
 #include "support/fake_engine.h"
@@ -308,6 +309,8 @@ struct WrapperCase {
   const char* name;
   const char* script;
   std::function<void(EngineSession&)> leave;
+  // The child is gone while the session still stands (no destructor ran).
+  bool gone_before_the_end = false;
 };
 
 class EngineGroup : public ::testing::TestWithParam<WrapperCase> {};
@@ -330,6 +333,12 @@ TEST_P(EngineGroup, EndsWithTheEngine) {
     session.Search(Opening(), "go infinite");
     ASSERT_TRUE(PollUntil(session, [&] { return fake.Saw("\ngo infinite\n"); }));
     GetParam().leave(session);
+    if (GetParam().gone_before_the_end) {
+      pid_t child = 0;
+      std::ifstream(pid_file) >> child;
+      ASSERT_GT(child, 0);
+      EXPECT_TRUE(GoneWithin(child, 5)) << "the wrapper's child outlived EndEngineGroups";
+    }
   }
   pid_t child = 0;
   std::ifstream(pid_file) >> child;
@@ -356,7 +365,10 @@ INSTANTIATE_TEST_SUITE_P(
                                     PollUntil(s, [&] { return s.CurrentPhase() != Phase::Searching; });
                                     for (int i = 0; i < 10; ++i) s.Poll(10);
                                     EXPECT_EQ(s.CurrentPhase(), Phase::Finished) << s.Failure();
-                                  }}),
+                                  }},
+                      // The way out of a fatal signal or a lost display.
+                      WrapperCase{"EndEngineGroups", "on go\nsay info depth 1 score cp 1 pv e2e4\n",
+                                  [](EngineSession&) { engine::EndEngineGroups(); }, true}),
     [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
