@@ -462,7 +462,8 @@ bool EngineSession::Poll(int timeout_ms) {
       ended_ = true;
       return changed();
     }
-    if (last_was_bestmove_ && process_.EndText().empty() && (phase_ == Phase::Searching || phase_ == Phase::Finished)) {
+    if (last_was_bestmove_ && process_.EndText().empty() &&
+        (phase_ == Phase::Searching || phase_ == Phase::Finished)) {
       // It answered stop and ended, before the newer search it was given:
       // a new engine for that one.
       StartAgain();

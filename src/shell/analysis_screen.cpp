@@ -497,10 +497,11 @@ class AnalysisScreen {
   engine::EnginePosition position_;
   std::string over_;     // "Checkmate", "Stalemate" or ""
   std::string message_;  // the status row's message
-  std::vector<engine::EngineLine> shown_lines_;  // the lines as last drawn
   int lines_ = 3;
   bool asking_line_ = false;    // N waits for its digit
   bool asking_engine_ = false;  // the engine is started
+  // The lines as last drawn: a digit plays these.
+  std::vector<engine::EngineLine> shown_lines_;
 };
 
 }  // namespace

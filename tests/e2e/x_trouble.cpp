@@ -23,8 +23,9 @@ int main(int argc, char** argv) {
     XDestroyWindow(display, static_cast<Window>(std::strtoul(argv[2], nullptr, 0)));
   } else if (argc == 2 && std::strcmp(argv[1], "orphan-request") == 0) {
     const Window w = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
-    XConvertSelection(display, XInternAtom(display, "CLIPBOARD", False), XInternAtom(display, "UTF8_STRING", False),
-                      XInternAtom(display, "X_TROUBLE", False), w, CurrentTime);
+    XConvertSelection(display, XInternAtom(display, "CLIPBOARD", False),
+                      XInternAtom(display, "UTF8_STRING", False), XInternAtom(display, "X_TROUBLE", False), w,
+                      CurrentTime);
     XSync(display, False);
     XDestroyWindow(display, w);
   } else {

@@ -248,7 +248,8 @@ TEST(FollowingEngine, AnEngineThatEndsAtStopOrNeverAnswersItIsStartedAgain) {
   };
   for (const Case& c : std::vector<Case>{
            {"ends at stop", "say bestmove e2e4\nexit 0\n", ""},
-           {"never answers stop", "", "The chess engine did not answer stop within 0.5 seconds: started again"},
+           {"never answers stop", "",
+            "The chess engine did not answer stop within 0.5 seconds: started again"},
        }) {
     FakeEngine fake(std::string("on ") + kStartFen +
                     "\n"

@@ -83,7 +83,7 @@ struct Rig : testing::RecordingMachine {
   std::vector<std::string> messages;
 };
 
-const char* kThreeLines =
+constexpr const char* kThreeLines =
     "on go\n"
     "say info depth 11 seldepth 15 multipv 1 score cp 20 nodes 1000 time 100 pv e2e4\n"
     "say info depth 12 seldepth 18 multipv 1 score cp 35 nodes 123456 time 1500 pv e2e4 e7e5 g1f3 b8c6 f1b5 "

@@ -182,9 +182,9 @@ TEST(Analyse, ASetUpGameFromItsOwnStart) {
             "{[%eval -0.35]} 40... Kd7 {[%eval +0.35]} 41. e4 {[%eval -0.35]} *"},
        }) {
     TempDir dir;
-    std::ofstream(dir.path() / "setup.pgn") << "[Event \"Odds\"]\n[SetUp \"1\"]\n[FEN \"" << c.fen
-                                            << "\"]\n\n"
-                                            << c.moves << " *\n";
+    std::ofstream(dir.path() / "setup.pgn")
+        << "[Event \"Odds\"]\n[SetUp \"1\"]\n[FEN \"" << c.fen << "\"]\n\n"
+        << c.moves << " *\n";
     ASSERT_EQ(Tool(dir.path(), {"import", "setup.pgn", "SETUP"}).status, 0) << c.fen;
     FakeEngine fake(kAnswers);
     const Result r = Tool(dir.path(), {"analyse", "SETUP", "--depth", "4"});
