@@ -441,6 +441,16 @@ void StepForward(ChessState& s) {
   FinishSpecialMove(s, r, true);
 }
 
+void ShowFirstMove(ChessState& s) {
+  RecordState& rec = s.Rec;
+  const NodeRecord first = rec.NodeTable[0];
+  TakeIntoNodeBuffer(rec, first);
+  s.Pos.WhiteToMove = WhiteToMoveAfter(rec, first.NodeNum);
+  if (first.NodeNum == 0) return;
+  ShowRecordedMove(s, first.FromSquare, first.ToSquare);
+  FinishSpecialMove(s, first, true);
+}
+
 // With no current move (right after a line switch) there is nothing to
 // undo; the game's first move is not stepped over.
 void StepBack(ChessState& s) {

@@ -68,5 +68,11 @@ void TakeBack(ChessState& s);
 void DeleteBranchLines(ChessState& s, int16_t node);
 // Replays a recorded move on the screen and in Board (move, drop, copy).
 void ShowRecordedMove(ChessState& s, int16_t from, int16_t to);
+// A game just put on the board at line 0's start: its first move (record
+// 0) shown as stepping onto it shows it, castling's rook, the pawn taken en
+// passant and the promoted piece included, with NodeBuffer and the side to
+// move after it. A game without a first move keeps its start and the
+// start's side to move.
+void ShowFirstMove(ChessState& s);
 
 }  // namespace gambitry

@@ -225,6 +225,32 @@ bool StartAdvance(const RecordState& rec, int16_t& from, int16_t& to) {
   return true;
 }
 
+// A set-up game's start may have given up castling: a right it lacks is
+// lost on every path from it. Castling is the only way a king on its home
+// square reaches c1/g1 (c8/g8), so those are the entries that go; the
+// placement decides the rest, as in a game from the opening position.
+void DropCastlingTheStartGaveUp(const GameStart& start, const BoardCells& board, MoveRows& table) {
+  if (start.SetUp == 0) return;
+  const auto drop = [&table](int16_t home, int16_t to) {
+    auto& row = table[static_cast<size_t>(home)];
+    for (int i = 1; i <= kMaxDestinations; ++i) {
+      if (row[static_cast<size_t>(i)] != to) continue;
+      for (int k = i; k < kMaxDestinations; ++k)
+        row[static_cast<size_t>(k)] = row[static_cast<size_t>(k + 1)];
+      row[kMaxDestinations] = 0;
+      return;
+    }
+  };
+  if (board[15] == Code("WK")) {
+    if (start.WhiteKingSide == 0) drop(15, 17);
+    if (start.WhiteQueenSide == 0) drop(15, 13);
+  }
+  if (board[85] == Code("BK")) {
+    if (start.BlackKingSide == 0) drop(85, 87);
+    if (start.BlackQueenSide == 0) drop(85, 83);
+  }
+}
+
 bool MoveTableNeedsBuild(const ChessState& s) {
   return s.Moves.MoveTableStale != 0 || s.Pos.WhiteToMove != s.Moves.MoveTableSide;
 }
@@ -241,6 +267,7 @@ void RebuildMoveTable(ChessState& s) {
     StartAdvance(s.Rec, last_from, last_to);
   }
   GenerateMoveTable(s.Pos.Board, s.Pos.WhiteToMove, last_from, last_to, moves.MoveTable);
+  DropCastlingTheStartGaveUp(s.Rec.Start, s.Pos.Board, moves.MoveTable);
   moves.MoveTableSide = s.Pos.WhiteToMove;
   moves.MoveTableStale = kFalse;
 }

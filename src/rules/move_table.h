@@ -43,12 +43,18 @@ int16_t EnPassantVictim(const BoardCells& board, char mover, int16_t s, int16_t 
 // (and from, to untouched) when the start has none.
 bool StartAdvance(const RecordState& rec, int16_t& from, int16_t& to);
 
+// Takes out of table the castlings a set-up game's start gave up:
+// without its right a king on e1/e8 is not offered c1/g1 (c8/g8), in the
+// start position and every one after it. Nothing for the opening position.
+void DropCastlingTheStartGaveUp(const GameStart& start, const BoardCells& board, MoveRows& table);
+
 // Whether the table must be rebuilt: the side to move changed or it is
 // stale. Two flag comparisons.
 bool MoveTableNeedsBuild(const ChessState& s);
 // Rebuilds the table for the side to move from Board and the current node's
-// squares, and marks it fresh for that side. BuildMoveTable (display) wraps
-// it with the beep and the pointer handling of the main loop.
+// squares, less the castlings the game's start gave up, and marks it fresh
+// for that side. BuildMoveTable (display) wraps it with the beep and the
+// pointer handling of the main loop.
 void RebuildMoveTable(ChessState& s);
 
 // -1 when none of the 28 entries of from's row equals to, else 0.

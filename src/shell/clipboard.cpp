@@ -88,12 +88,9 @@ void InstallPasted(State& s, const pgn::ImportedGame& game) {
   rec.CurrentNode = 0;
   rec.ReturnNode = 0;
   ShowLineStart(s, 0);
-  const NodeRecord& first = rec.NodeTable[0];
-  if (first.NodeNum != 0) ShowRecordedMove(s, first.FromSquare, first.ToSquare);
-  TakeIntoNodeBuffer(rec, first);
-  s.Pos.WhiteToMove = WhiteToMoveAfter(rec, first.NodeNum);
+  ShowFirstMove(s);
   s.Moves.MoveTableStale = kTrue;
-  s.SavedRecordImage.clear();  // nothing on the disk holds it yet
+  MarkRecordUnheld(s);
   s.PendingFolderFiles.clear();
   pgn::GameTags tags{game.Tags, game.Result, game.Nags};
   pgn::StampKeys(tags, rec);

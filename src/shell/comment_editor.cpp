@@ -175,6 +175,7 @@ class CommentEditor {
     for (int i = 0; i < kRowWidth; ++i)
       text[static_cast<size_t>(i)] = static_cast<char>(s_.P.CharAt(row, kPanelColumn + i));
     items_[static_cast<size_t>(k)] = text;
+    s_.CommentTyped = true;
     if (!writing_) return;
     // Rows between the file's end and this one are written as they are
     // shown, so the file never holds rows of zero bytes.

@@ -16,7 +16,6 @@
 #include "database/move_codes.h"
 #include "database/reference_db.h"
 #include "display/build_move_table.h"
-#include "display/show_move.h"
 #include "engine/engine_position.h"
 #include "pgn/record_import.h"
 #include "platform/platform.h"
@@ -268,24 +267,15 @@ class Explorer {
   }
 
   // As a drag carries the piece from its square onto the target and lets
-  // go there: through the board input's own drop.
+  // go there, on the squares as the board is seen (turned or not): through
+  // the board input's own drop. The row names the new piece of a promotion.
   void Play(Screen& saved, const chess::Move& move) {
     const auto from = static_cast<int16_t>(SquareAt(move.from / 8 + 1, move.from % 8 + 1));
     const auto to = static_cast<int16_t>(SquareAt(move.to / 8 + 1, move.to % 8 + 1));
     bool stands = false;
     OnBoard(saved, [&] {
       BuildMoveTable(s_);  // as the main loop does before every poll
-      const Code dragged = s_.Pos.Board[static_cast<size_t>(from)];
-      const char target_colour = s_.Pos.Board[static_cast<size_t>(to)].Colour();
-      const Pixel target = SquareOrigin(to);
-      ShowMoveAt(s_, SquareOrigin(from), target, dragged, kFalse);
-      s_.Run.LastPointerX = target.x;
-      s_.Run.LastPointerY = target.y;
-      // The row names the new piece: the promotion prompt gets it as its key.
-      if (move.promotion != chess::kNoKind && !p_.keys().Pending()) {
-        p_.keys().Push(std::string(1, " PNBRQK"[move.promotion]));
-      }
-      stands = DropPiece(s_, target, dragged, target_colour, from, to).Stands;
+      stands = PlayDraggedMove(s_, from, to, " PNBRQK"[move.promotion]).Stands;
       ShowLineAndNodeRows(s_);
     });
     if (!stands) message_ = "The board did not take " + database::SquareNotation(move) + ".";
@@ -294,7 +284,8 @@ class Explorer {
   // The game as a new study, the game on the board kept first when changed.
   bool Open(Screen& saved, const database::GameRow& row) {
     pgn::PgnGame game;
-    const bool from_file = database::ReadSourceGame(row, game);
+    std::string why;
+    const bool from_file = database::ReadSourceGame(row, game, why);
     if (!from_file) game = database::StoredGame(row);
     auto imported = std::make_unique<pgn::ImportedGame>();
     pgn::ImportError error;
@@ -311,6 +302,8 @@ class Explorer {
     }
     p_.screen().RestoreFrom(saved);
     InstallGame(s_, imported->Rec, "");
+    // The database's own copy has no comments or variations: the player is told why it was taken.
+    if (!from_file) ShowFileMessage(s_, "Main line only: " + why + ".");
     return true;
   }
 

@@ -27,7 +27,13 @@ inline constexpr std::string_view kUnsavedBase = "UNSAVED.";
 // The record now on the board is the one on disk (after a save or a load,
 // and at a new game, which has nothing to lose).
 void MarkRecordSaved(State& s);
-// Whether the record changed since the last MarkRecordSaved.
+// A game no pair on the disk holds (pasted, set up, opened from the
+// explorer) is on the board: nothing to keep until the player adds a move
+// or a comment to it.
+void MarkRecordUnheld(State& s);
+// Whether the game changed since the last MarkRecordSaved or
+// MarkRecordUnheld: its record's image differs, or a comment was typed to a
+// game no pair holds.
 bool RecordChanged(const State& s);
 // Writes the record as the UNSAVED pair with the save's safe replacement,
 // through no handler and no message box; 0, or the number of the first

@@ -81,16 +81,18 @@ void InstallGame(State& s, const RecordState& loaded, const std::string& base) {
 
   // A set-up game's start stands on the board before its first move.
   if (rec.Start.SetUp != 0) ShowLineStart(s, 0);
-  const NodeRecord& first = rec.NodeTable[0];
   // A game saved before its first move has nothing to replay: its start
   // position stands, with the start's side to move.
-  if (first.NodeNum != 0) ShowRecordedMove(s, first.FromSquare, first.ToSquare);
-  TakeIntoNodeBuffer(rec, first);
-  s.Pos.WhiteToMove = WhiteToMoveAfter(rec, first.NodeNum);
+  ShowFirstMove(s);
   s.Moves.MoveTableStale = kTrue;
 
   s.GameName = base.empty() ? std::string() : base + "HBD";
-  MarkRecordSaved(s);  // nothing to keep until the game changes
+  // Nothing to keep until the game changes.
+  if (base.empty()) {
+    MarkRecordUnheld(s);
+  } else {
+    MarkRecordSaved(s);
+  }
   RestorePanel(s);
   s.P.ShowPointer();
 }

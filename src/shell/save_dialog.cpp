@@ -307,10 +307,17 @@ void SaveGame(State& s) {
 
 void MarkRecordSaved(State& s) {
   s.SavedRecordImage = RecordImage(s.Rec);
+  s.HeldByNoPair = false;
+  s.CommentTyped = false;
+}
+
+void MarkRecordUnheld(State& s) {
+  MarkRecordSaved(s);
+  s.HeldByNoPair = true;
 }
 
 bool RecordChanged(const State& s) {
-  return RecordImage(s.Rec) != s.SavedRecordImage;
+  return RecordImage(s.Rec) != s.SavedRecordImage || (s.HeldByNoPair && s.CommentTyped);
 }
 
 int WriteUnsavedPair(State& s) {

@@ -178,8 +178,8 @@ void StartGameFrom(State& s, const chess::Position& pos) {
   ShowLineStart(s, 0);
   s.Pos.WhiteToMove = s.Rec.Start.WhiteToMove;
   s.Moves.MoveTableStale = kTrue;
-  // Nothing saved holds it: it is the user's work until saved.
-  s.SavedRecordImage.clear();
+  // Nothing saved holds it; only what the player adds to it is worth keeping.
+  MarkRecordUnheld(s);
   ClearPanel(s, 1, 24, true);
   DrawPanel(s);
 }

@@ -237,6 +237,13 @@ struct State : ChessState {
   // The record's image (RecordImage) as last saved, loaded or set up by a
   // new game: what "changed since the last save" is measured against.
   std::string SavedRecordImage;
+  // The game was pasted, set up or opened from the explorer and no pair on
+  // the disk holds it yet; until a save or a load.
+  bool HeldByNoPair = false;
+  // A comment was typed to the game since its last save or load. For a game
+  // held by no pair it is a change as a move is: the comment is on the disk,
+  // the position it belongs to only on the board.
+  bool CommentTyped = false;
   // A game pasted as PGN has no name, so no folder yet: its comment files
   // and TAGS.PGN (leaf name, bytes) wait here for its first save.
   std::vector<std::pair<std::string, std::string>> PendingFolderFiles;

@@ -79,9 +79,15 @@ struct KeyCase {
 class AnalysisKeys : public ::testing::TestWithParam<KeyCase> {};
 
 // Plays c on the analysis screen in one program and on the board screen in
-// another, then compares what the two left.
-TEST_P(AnalysisKeys, DoOnTheAnalysisScreenWhatTheyDoOnTheBoard) {
-  const KeyCase& c = GetParam();
+// another, then compares what the two left; with the board seen from
+// Black's side (V) too, where the board screen's drags are on the turned
+// squares.
+void PlayKeys(const KeyCase& c, bool turned) {
+  const auto seen = [turned](int square) { return turned ? 99 - square : square; };
+  const auto drag_moves = [&](testing::Session& t) {
+    if (turned) t.Key("V");
+    for (const int m : c.moves) t.Drag(seen(m / 100), seen(m % 100));
+  };
   Frame analysed{};
   Frame played{};
   RecordState analysed_rec, played_rec;
@@ -90,7 +96,7 @@ TEST_P(AnalysisKeys, DoOnTheAnalysisScreenWhatTheyDoOnTheBoard) {
   {
     testing::Session t;
     FakeEngine fake(GameScript());
-    t.Play(c.moves);
+    drag_moves(t);
     t.Key("e");
     for (const std::string& key : c.keys) {
       // A digit waits until its line is shown, as a player would.
@@ -118,11 +124,11 @@ TEST_P(AnalysisKeys, DoOnTheAnalysisScreenWhatTheyDoOnTheBoard) {
   }
   {
     testing::Session t;
-    t.Play(c.moves);
+    drag_moves(t);
     bool prompt = false;  // N waits for its digit
     for (const std::string& key : c.board) {
       if (key.size() == 4 && key[0] >= 'a') {
-        t.Drag(ParseSquareName(key[0], key[1]), ParseSquareName(key[2], key[3]));
+        t.Drag(seen(ParseSquareName(key[0], key[1])), seen(ParseSquareName(key[2], key[3])));
       } else if (prompt) {
         t.Answer(key);
       } else {
@@ -166,6 +172,13 @@ TEST_P(AnalysisKeys, DoOnTheAnalysisScreenWhatTheyDoOnTheBoard) {
       EXPECT_EQ(conversation[i - 1], "stop") << i;
       EXPECT_EQ(conversation[i + 1], "go infinite") << i;
     }
+  }
+}
+
+TEST_P(AnalysisKeys, DoOnTheAnalysisScreenWhatTheyDoOnTheBoard) {
+  for (const bool turned : {false, true}) {
+    SCOPED_TRACE(turned ? "turned" : "usual");
+    PlayKeys(GetParam(), turned);
   }
 }
 
@@ -221,45 +234,53 @@ void SetUpPromotion(testing::Session& t) {
 }
 
 // The engine names the promotion piece: the digit makes it without the
-// prompt, as a drag and the prompt answered with that piece would.
+// prompt, as a drag and the prompt answered with that piece would, on the
+// usual and on the turned board.
 TEST(AnalysisKeys, ADigitPromotesToTheEnginesPiece) {
-  Frame analysed{};
-  Frame played{};
-  RecordState analysed_rec;
-  RecordState played_rec;
-  std::string sent;
-  {
-    testing::Session t;
-    FakeEngine fake("on go\nsay info depth 9 multipv 1 score cp 300 nodes 5 time 5 pv e7e8n\n");
-    SetUpPromotion(t);
-    t.Key("e");
-    t.backend.CallWhen([&t] { return testing::RowText(t.platform, 7, 21, 21) == "1"; }, [] {});
-    t.Answer("1");
-    t.backend.CallWhen([&fake] { return Count(fake.Log(), "done go") == 2; }, [] {});
-    t.Answer("q");
-    t.Then([&] {
-      analysed = t.platform.screen().Bits();
-      analysed_rec = t.state.Rec;
-    });
-    t.Run();
-    sent = fake.PositionSent();
+  for (const bool turned : {false, true}) {
+    SCOPED_TRACE(turned ? "turned" : "usual");
+    Frame analysed{};
+    Frame played{};
+    RecordState analysed_rec;
+    RecordState played_rec;
+    std::string sent;
+    {
+      testing::Session t;
+      FakeEngine fake("on go\nsay info depth 9 multipv 1 score cp 300 nodes 5 time 5 pv e7e8n\n");
+      if (turned) t.Key("V");
+      SetUpPromotion(t);
+      t.Key("e");
+      t.backend.CallWhen([&t] { return testing::RowText(t.platform, 7, 21, 21) == "1"; }, [] {});
+      t.Answer("1");
+      t.backend.CallWhen([&fake] { return Count(fake.Log(), "done go") == 2; }, [] {});
+      t.Answer("q");
+      t.Then([&] {
+        analysed = t.platform.screen().Bits();
+        analysed_rec = t.state.Rec;
+      });
+      t.Run();
+      sent = fake.PositionSent();
+    }
+    {
+      testing::Session t;
+      if (turned) t.Key("V");
+      SetUpPromotion(t);
+      const int from = SquareAt(7, 5);
+      const int to = SquareAt(8, 5);
+      t.Drag(turned ? 99 - from : from, turned ? 99 - to : to, false);
+      t.Answer("N");
+      t.Then([&] {
+        played = t.platform.screen().Bits();
+        played_rec = t.state.Rec;
+      });
+      t.Run();
+    }
+    EXPECT_EQ(testing::MovesDiffer(analysed_rec, played_rec), "");
+    EXPECT_EQ(analysed_rec.CurrentNode, played_rec.CurrentNode);
+    EXPECT_EQ(analysed_rec.NodeTable[static_cast<size_t>(analysed_rec.CurrentNode)].Special, Code('P', 'N'));
+    EXPECT_TRUE(analysed == played) << "pixel for pixel";
+    EXPECT_EQ(sent, "position fen k3N3/8/8/8/8/8/8/6K1 b - - 0 1");
   }
-  {
-    testing::Session t;
-    SetUpPromotion(t);
-    t.Drag(SquareAt(7, 5), SquareAt(8, 5), false);
-    t.Answer("N");
-    t.Then([&] {
-      played = t.platform.screen().Bits();
-      played_rec = t.state.Rec;
-    });
-    t.Run();
-  }
-  EXPECT_EQ(testing::MovesDiffer(analysed_rec, played_rec), "");
-  EXPECT_EQ(analysed_rec.CurrentNode, played_rec.CurrentNode);
-  EXPECT_EQ(analysed_rec.NodeTable[static_cast<size_t>(analysed_rec.CurrentNode)].Special, Code('P', 'N'));
-  EXPECT_TRUE(analysed == played) << "pixel for pixel";
-  EXPECT_EQ(sent, "position fen k3N3/8/8/8/8/8/8/6K1 b - - 0 1");
 }
 
 // A turned board (V) turns the diagram too; a digit plays the engine's move

@@ -14,6 +14,7 @@
 #include "integration/session.h"
 #include "platform/keyboard.h"
 #include "record/game_record.h"
+#include "support/sample_games.h"
 
 namespace gambitry {
 namespace {
@@ -75,6 +76,45 @@ TEST(Clipboard, PastedPgnLoadsItsFirstGameTagsCommentsAndAll) {
   EXPECT_NE(tags.find("[White \"Anna\"]"), std::string::npos) << tags;
   EXPECT_NE(tags.find("[%nag 0 3 1]"), std::string::npos) << tags;
   EXPECT_EQ(ReadFile(u.dir.path() / "CLUB" / "TXT00001.DAT").substr(0, 16), "the king's pawn*");
+}
+
+// A set-up game whose first move is special: castling's rook, the pawn
+// taken en passant and the promoted piece stand after the paste and after
+// the load of the game saved, on the usual board and on the turned one,
+// and the reply then played is a move of the game (Ctrl-Shift-C has it).
+TEST(Clipboard, ASetUpGamesSpecialFirstMoveStandsAfterThePasteAndTheLoad) {
+  for (const bool turned : {false, true}) {
+    for (const testing::SpecialFirstMove& c : testing::kSpecialFirstMoves) {
+      SCOPED_TRACE(std::string(c.fen_after) + (turned ? " turned" : ""));
+      Session u;
+      if (turned) u.Key("V");
+      const auto expect_first_move = [&u, &c] {
+        u.Key("\x03");
+        u.Then([&u, &c] { EXPECT_EQ(u.backend.ClipboardText(), c.fen_after); });
+        u.ExpectScreenShowsBoard();
+      };
+      u.Then([&] { u.backend.SetClipboardText(c.Pgn()); });
+      u.Key("\x16");
+      expect_first_move();
+      u.Key("S");
+      u.backend.Type("SPECIAL");
+      u.Answer("\r");
+      u.Key("G");
+      u.backend.Type("SPECIAL");
+      u.Answer("\r");
+      expect_first_move();
+      const int from = ParseSquareName(c.reply[0], c.reply[1]);
+      const int to = ParseSquareName(c.reply[2], c.reply[3]);
+      u.Drag(turned ? 99 - from : from, turned ? 99 - to : to);
+      u.Key(kKeyCtrlShiftC);
+      u.Then([&u, &c] {
+        const std::string pgn = u.backend.ClipboardText();
+        EXPECT_NE(pgn.find(c.moves), std::string::npos) << pgn;
+      });
+      u.ExpectScreenShowsBoard();
+      EXPECT_EQ(u.Run(), 0);
+    }
+  }
 }
 
 TEST(Clipboard, TextThatIsNeitherChangesNothingAndThePanelSaysSo) {

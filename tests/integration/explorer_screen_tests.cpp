@@ -9,11 +9,13 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "database/indexer.h"
 #include "rules/board.h"
 #include "session.h"
+#include "support/sample_games.h"
 
 namespace gambitry {
 namespace {
@@ -34,11 +36,11 @@ constexpr const char* kGames =
 
 // The database of kGames in the session's folder, named by the environment.
 struct ExplorerSession : Session {
-  explicit ExplorerSession(bool with_games = true) {
+  explicit ExplorerSession(bool with_games = true, const std::string& games = kGames) {
     db = dir.path() / "reference.db";
     pgn = dir.path() / "games.pgn";
     if (with_games) {
-      std::ofstream(pgn) << kGames;
+      std::ofstream(pgn) << games;
       database::IndexSummary summary;
       std::string why;
       EXPECT_TRUE(database::IndexFiles(db.string(), {pgn.string()}, {}, summary, why)) << why;
@@ -135,64 +137,85 @@ TEST(ExplorerScreen, QAndEscGiveTheBoardScreenBackPixelExact) {
 
 TEST(ExplorerScreen, ADigitPlaysItsMoveExactlyAsADragWould) {
   // 1. e4 by the explorer's row 1, then 1... c5 by its row 1 there (c5 and
-  // e5 have one game each: c5 comes first by its squares).
-  ExplorerSession by_keys;
-  std::vector<std::string> after_one;
-  by_keys.Key("O");
-  by_keys.Answer("1");
-  by_keys.NoteRows(after_one);
-  by_keys.Answer("1");
-  by_keys.Answer("q");
-  Board explored;
-  NoteBoard(by_keys, explored);
-  by_keys.Run();
+  // e5 have one game each: c5 comes first by its squares); on the board
+  // seen from Black's side too (V), where a drag is on the turned squares.
+  for (const bool turned : {false, true}) {
+    SCOPED_TRACE(turned ? "turned" : "usual");
+    ExplorerSession by_keys;
+    std::vector<std::string> after_one;
+    if (turned) by_keys.Key("V");
+    by_keys.Key("O");
+    by_keys.Answer("1");
+    by_keys.NoteRows(after_one);
+    by_keys.Answer("1");
+    by_keys.Answer("q");
+    Board explored;
+    NoteBoard(by_keys, explored);
+    by_keys.ExpectScreenShowsBoard();
+    by_keys.Run();
 
-  ExplorerSession by_hand;
-  by_hand.Play({M("e2", "e4"), M("c7", "c5")});
-  Board dragged;
-  NoteBoard(by_hand, dragged);
-  by_hand.Run();
+    ExplorerSession by_hand;
+    const auto seen = [turned](int square) { return turned ? 99 - square : square; };
+    if (turned) by_hand.Key("V");
+    by_hand.Drag(seen(Sq("e2")), seen(Sq("e4")));
+    by_hand.Drag(seen(Sq("c7")), seen(Sq("c5")));
+    Board dragged;
+    NoteBoard(by_hand, dragged);
+    by_hand.Run();
 
-  ExpectSameBoard(explored, dragged);
-  EXPECT_EQ(explored.rec.NodeTable[0].FromSquare, Sq("e2"));
-  EXPECT_EQ(explored.rec.NodeTable[1].ToSquare, Sq("c5"));
-  // The screen followed the move.
-  ASSERT_EQ(after_one.size(), 24u);
-  EXPECT_EQ(after_one[1], "FEN rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1");
-  EXPECT_EQ(after_one[12].substr(0, 14), " Black to move");
-  EXPECT_EQ(after_one[3].substr(21, 14), "1  C7-C5  c5  ");
+    ExpectSameBoard(explored, dragged);
+    EXPECT_EQ(explored.rec.NodeTable[0].FromSquare, Sq("e2"));
+    EXPECT_EQ(explored.rec.NodeTable[1].ToSquare, Sq("c5"));
+    // The screen followed the move.
+    ASSERT_EQ(after_one.size(), 24u);
+    EXPECT_EQ(after_one[1], "FEN rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1");
+    EXPECT_EQ(after_one[12].substr(0, 14), " Black to move");
+    EXPECT_EQ(after_one[3].substr(21, 14), "1  C7-C5  c5  ");
+  }
 }
 
 TEST(ExplorerScreen, BStepsBackAndEnterPlaysTheChosenRow) {
-  ExplorerSession u;
-  std::vector<std::string> chosen;
-  u.Key("O");
-  u.Answer("1");  // 1. e4
-  u.Answer("b");  // withdrawn: back at the opening position
-  u.Answer(std::string("\0P", 2));
-  u.Answer(std::string("\0P", 2));  // row 2: 1. Nf3
-  u.NoteRows(chosen);
-  u.Answer("\r");
-  u.Answer("q");
-  Board explored;
-  NoteBoard(u, explored);
-  u.Run();
-  ASSERT_EQ(chosen.size(), 24u);
-  EXPECT_EQ(chosen[4].substr(20, 10), ">2  G1-F3 ");
-  EXPECT_EQ(chosen[3].substr(20, 10), " 1  E2-E4 ");
-  // 1. e4 was withdrawn: 1. Nf3 is the game's first move.
-  EXPECT_EQ(explored.rec.NodeTable[0].FromSquare, Sq("g1"));
-  EXPECT_EQ(explored.rec.NodeTable[0].ToSquare, Sq("f3"));
-  EXPECT_EQ(explored.rec.NodeTable[1].LineNum, -1);
-  EXPECT_EQ(explored.rec.CurrentNode, 0);
-  EXPECT_EQ(explored.white_to_move, kFalse);
+  for (const bool turned : {false, true}) {
+    SCOPED_TRACE(turned ? "turned" : "usual");
+    ExplorerSession u;
+    std::vector<std::string> chosen;
+    if (turned) u.Key("V");
+    u.Key("O");
+    u.Answer("1");  // 1. e4
+    u.Answer("b");  // withdrawn: back at the opening position
+    u.Answer(std::string("\0P", 2));
+    u.Answer(std::string("\0P", 2));  // row 2: 1. Nf3
+    u.NoteRows(chosen);
+    u.Answer("\r");
+    u.Answer("q");
+    Board explored;
+    NoteBoard(u, explored);
+    u.ExpectScreenShowsBoard();
+    u.Run();
+    ASSERT_EQ(chosen.size(), 24u);
+    EXPECT_EQ(chosen[4].substr(20, 10), ">2  G1-F3 ");
+    EXPECT_EQ(chosen[3].substr(20, 10), " 1  E2-E4 ");
+    // 1. e4 was withdrawn: 1. Nf3 is the game's first move.
+    EXPECT_EQ(explored.rec.NodeTable[0].FromSquare, Sq("g1"));
+    EXPECT_EQ(explored.rec.NodeTable[0].ToSquare, Sq("f3"));
+    EXPECT_EQ(explored.rec.NodeTable[1].LineNum, -1);
+    EXPECT_EQ(explored.rec.CurrentNode, 0);
+    EXPECT_EQ(explored.white_to_move, kFalse);
+  }
 }
 
 TEST(ExplorerScreen, EnterOnAGameOpensItAsANewStudyKeepingTheOldOne) {
-  for (const bool file_changed : {false, true}) {
+  // The file as indexed, changed since, moved away.
+  const char* const notes[] = {nullptr, "Main line only: its file has changed since it was indexed.",
+                               "Main line only: its file "};
+  for (int how = 0; how < 3; ++how) {
+    const bool file_changed = how != 0;
     ExplorerSession u;
-    if (file_changed) std::ofstream(u.pgn, std::ios::app) << "\n";  // read from the database then
-    u.Play({M("e2", "e4")});                                        // a changed game, to be kept
+    std::vector<std::string> messages;
+    u.state.Up.ShowMessageBox = [&messages](std::string_view m) { messages.emplace_back(m); };
+    if (how == 1) std::ofstream(u.pgn, std::ios::app) << "\n";  // read from the database then
+    if (how == 2) fs::rename(u.pgn, u.dir.path() / "moved.pgn");
+    u.Play({M("e2", "e4")});  // a changed game, to be kept
     u.Key("O");
     // Past the two moves (c5, e5) and the first game to the second: Epsilon - Zeta.
     for (int i = 0; i < 4; ++i) u.Answer(std::string("\0P", 2));
@@ -210,6 +233,47 @@ TEST(ExplorerScreen, EnterOnAGameOpensItAsANewStudyKeepingTheOldOne) {
     int main_line = 0;
     for (const NodeRecord& n : rec.NodeTable) main_line += n.LineNum == 0 ? 1 : 0;
     EXPECT_EQ(main_line, 3);
+    // The player is told why the comments and variations are not there.
+    if (notes[how] == nullptr) {
+      EXPECT_TRUE(messages.empty()) << messages.front();
+    } else {
+      ASSERT_EQ(messages.size(), 1u) << how;
+      EXPECT_EQ(messages[0].rfind(notes[how], 0), 0u) << messages[0];
+    }
+  }
+}
+
+// From the start of a set-up game whose first move is special: the digit
+// plays it (the promotion to the game's piece) and Enter on the game opens
+// it at that move, each showing the position after it, on the usual and on
+// the turned board.
+TEST(ExplorerScreen, ASetUpGamesSpecialFirstMoveByADigitAndOpened) {
+  std::string games;
+  for (const testing::SpecialFirstMove& c : testing::kSpecialFirstMoves) games += c.Pgn() + "\n";
+  for (const bool turned : {false, true}) {
+    for (const testing::SpecialFirstMove& c : testing::kSpecialFirstMoves) {
+      SCOPED_TRACE(std::string(c.first) + (turned ? " turned" : ""));
+      ExplorerSession u(true, games);
+      const auto expect_first_move = [&u, &c] {
+        u.Key("\x03");
+        u.Then([&u, &c] { EXPECT_EQ(u.backend.ClipboardText(), c.fen_after); });
+        u.ExpectScreenShowsBoard();
+      };
+      if (turned) u.Key("V");
+      u.Then([&] { u.backend.SetClipboardText(c.fen); });
+      u.Key("\x16");
+      u.Key("O");
+      u.Answer("1");
+      u.Answer("q");
+      expect_first_move();
+      u.Key("T");
+      u.Key("O");
+      u.Answer(std::string("\0P", 2));
+      u.Answer(std::string("\0P", 2));  // past the move to the game
+      u.Answer("\r");
+      expect_first_move();
+      u.Run();
+    }
   }
 }
 

@@ -112,8 +112,29 @@ TEST(KeepGame, EveryEndKeepsAChangedGame) {
   for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) std::signal(signal_number, SIG_DFL);
 }
 
+const char kPastedFen[] = "4k3/8/8/8/8/8/8/4K2R w K - 0 1";
+const char kPastedPgn[] = "[White \"Anna\"]\n\n1. d4 {a comment} d5 *\n";
+
+void Paste(Session& u, const char* text) {
+  u.Then([&u, text] { u.backend.SetClipboardText(text); });
+  u.Key("\x16");
+}
+
+// The right button held over the panel opens the comment editor, which
+// asks a game without a name for one; Ctrl-Q leaves it and the button is
+// let go.
+void Comment(Session& u, const std::string& name, const std::string& text) {
+  u.backend.Press(testing::kPanelRest.x, testing::kPanelRest.y, 2);
+  u.backend.Type(name);
+  u.backend.Key("\r");
+  u.backend.Type(text);
+  u.backend.Key("\x11");
+  u.backend.Release(testing::kPanelRest.x, testing::kPanelRest.y);
+}
+
 // Nothing to lose, nothing kept: no move played, a move taken back, a game
-// just saved or just loaded.
+// just saved or just loaded, a game pasted or set up in which nothing was
+// done yet.
 TEST(KeepGame, AnUnchangedGameLeavesNothingBehind) {
   const std::string saved_gam = EncodeGam(*testing::OneMoveGame());
   const std::string saved_hbd = EncodeHbd(*testing::OneMoveGame());
@@ -138,6 +159,19 @@ TEST(KeepGame, AnUnchangedGameLeavesNothingBehind) {
          u.Answer("\r");
        },
        {"MINE.GAM", "MINE.HBD"}},
+      {"a FEN pasted", [](Session& u) { Paste(u, kPastedFen); }, {}},
+      {"a PGN pasted and looked at",
+       [](Session& u) {
+         Paste(u, kPastedPgn);
+         u.Key("L");
+       },
+       {}},
+      {"set up",
+       [](Session& u) {
+         u.Key("U");
+         u.Answer("\r");
+       },
+       {}},
       {"loaded and only looked at",
        [&](Session& u) {
          std::ofstream(u.dir.path() / "OLD.GAM", std::ios::binary) << saved_gam;
@@ -190,6 +224,47 @@ TEST(KeepGame, NeverOverTheUsersOwnPairAndTheLatestKeptGameWins) {
   EXPECT_TRUE(ReadFile(u.dir.path() / "MINE.GAM") == mine_gam);
   ExpectKept(u, *ended_with);
   EXPECT_EQ(ended_with->NodeTable[0].FromSquare, Sq("d2"));
+}
+
+// A game pasted or set up is the player's to keep once a move or a comment
+// is added to it, not before: the changed game kept a moment before stays
+// the kept one through another paste, a set-up and X then N.
+TEST(KeepGame, APastedOrSetUpGameIsKeptOnlyOnceSomethingIsAddedToIt) {
+  struct Case {
+    const char* name;
+    std::function<void(Session&)> add;  // what the player does to the pasted game; null: nothing
+  };
+  const Case cases[] = {
+      {"nothing added", nullptr},
+      {"a move", [](Session& u) { u.Drag(Sq("e1"), Sq("g1")); }},
+      {"a comment", [](Session& u) { Comment(u, "PASTED", "to keep"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session u;
+    u.Play({M("e2", "e4")});
+    auto real = std::make_unique<RecordState>();
+    auto pasted = std::make_unique<RecordState>();
+    u.Then([&] { *real = u.state.Rec; });
+    Paste(u, kPastedFen);  // the real game kept
+    if (c.add) {
+      c.add(u);
+      u.Then([&] { *pasted = u.state.Rec; });
+      ::testing::internal::CaptureStderr();
+      EXPECT_EQ(u.Run(), 0);
+      EXPECT_NE(::testing::internal::GetCapturedStderr().find("kept as UNSAVED.GAM"), std::string::npos);
+      EXPECT_TRUE(ReadFile(u.dir.path() / "UNSAVED.GAM") == EncodeGam(*pasted));
+      continue;
+    }
+    Paste(u, kPastedPgn);
+    u.Key("U");
+    u.Answer("\r");
+    Paste(u, kPastedFen);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(u.Run(), 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    ExpectKept(u, *real);
+  }
 }
 
 // G loads the kept pair like any game; the game is then saved as far as

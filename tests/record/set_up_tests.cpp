@@ -117,5 +117,57 @@ TEST(SetUpStart, TheFirstMoveMayTakeEnPassantOnTheStartsSquare) {
   EXPECT_TRUE(h.Screen() == testing::FrameOf(start.ToCells()));
 }
 
+// The move table follows the start's castling rights: a castling the start
+// gave up is not offered, and its drop is refused and not recorded, in the
+// start position and after the king went away and came back.
+TEST(SetUpStart, CastlingFollowsTheStartsRights) {
+  struct Case {
+    const char* fen;
+    int from;
+    int to;
+    bool listed;
+  };
+  const Case cases[] = {
+      {"4k3/8/8/8/8/8/8/4K2R w - - 0 1", 15, 17, false},  {"4k3/8/8/8/8/8/8/4K2R w K - 0 1", 15, 17, true},
+      {"4k3/8/8/8/8/8/8/R3K2R w K - 0 1", 15, 13, false}, {"4k3/8/8/8/8/8/8/R3K2R w K - 0 1", 15, 17, true},
+      {"r3k2r/8/8/8/8/8/8/4K3 b q - 0 1", 85, 87, false}, {"r3k2r/8/8/8/8/8/8/4K3 b q - 0 1", 85, 83, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.fen) + " " + std::to_string(c.from) + "-" + std::to_string(c.to));
+    Game g;
+    chess::Position start;
+    ASSERT_EQ(chess::Position::FromFen(c.fen, start), "");
+    g.SetPosition(start.ToCells(), start.SideToMove() == chess::kWhite);
+    ASSERT_EQ(SetUpGameRecord(g.s.Rec, c.fen), "");
+    g.s.Moves.MoveTableStale = kTrue;
+    BuildMoveTable(g.s);
+    EXPECT_EQ(IsOffList(g.s.Moves, static_cast<int16_t>(c.from), static_cast<int16_t>(c.to)),
+              Flag(!c.listed));
+    EXPECT_EQ(g.Play(c.from, c.to), c.listed);
+    EXPECT_EQ(g.Node(0).NodeNum, c.listed ? 1 : 0);
+    if (c.listed) {
+      EXPECT_EQ(g.Node(0).Special, Code(c.to > c.from ? "CK" : "CQ"));
+    }
+    EXPECT_EQ(g.Invariants(), "");
+  }
+
+  Game g;
+  const std::string fen = "4k3/8/8/8/8/8/8/4K2R w - - 0 1";
+  chess::Position start;
+  ASSERT_EQ(chess::Position::FromFen(fen, start), "");
+  g.SetPosition(start.ToCells(), true);
+  ASSERT_EQ(SetUpGameRecord(g.s.Rec, fen), "");
+  g.s.Moves.MoveTableStale = kTrue;
+  BuildMoveTable(g.s);
+  ASSERT_TRUE(g.Play(15, 16));  // Kf1
+  ASSERT_TRUE(g.Play(85, 84));  // Kd8
+  ASSERT_TRUE(g.Play(16, 15));  // Ke1
+  ASSERT_TRUE(g.Play(84, 85));  // Ke8
+  EXPECT_EQ(IsOffList(g.s.Moves, 15, 17), kTrue);
+  EXPECT_FALSE(g.Play(15, 17));
+  EXPECT_EQ(g.s.Rec.NodeBuffer.NodeNum, 4);
+  EXPECT_EQ(g.Invariants(), "");
+}
+
 }  // namespace
 }  // namespace gambitry

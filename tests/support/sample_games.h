@@ -83,4 +83,26 @@ inline std::unique_ptr<RecordState> CaptureGame() {
   return rec;
 }
 
+// Set-up games whose first move is special, as PGN: castling (its rook),
+// en passant (the pawn it takes stands beside it) and a promotion (the new
+// piece), each with a reply for Black that only the right position allows
+// to be told as below.
+struct SpecialFirstMove {
+  const char* fen;        // the start
+  const char* first;      // its first move, in the movetext
+  const char* fen_after;  // the position after it
+  const char* reply;      // Black's answer, from and to square ("e8c8")
+  const char* moves;      // the movetext with the reply
+  std::string Pgn() const { return std::string("[SetUp \"1\"]\n[FEN \"") + fen + "\"]\n\n" + first + " *\n"; }
+};
+
+inline constexpr SpecialFirstMove kSpecialFirstMoves[] = {
+    {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 9", "9. O-O", "r3k2r/8/8/8/8/8/8/R4RK1 b kq - 1 9", "e8c8",
+     "9. O-O O-O-O *"},
+    {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 30", "30. exd6", "4k3/8/3P4/8/8/8/8/4K3 b - - 0 30", "e8d7",
+     "30. exd6 Kd7 *"},
+    {"1r2k3/P7/8/8/8/8/8/4K3 w - - 0 50", "50. axb8=N", "1N2k3/8/8/8/8/8/8/4K3 b - - 0 50", "e8d8",
+     "50. axb8=N Kd8 *"},
+};
+
 }  // namespace gambitry::testing
