@@ -55,11 +55,21 @@ void RestoreDefaults() {
   sigaction(SIGALRM, &action, nullptr);
 }
 
+// A fault of the thread that runs the handler (a bad address, a bad
+// instruction): it cannot go on, so it is handled where it happened.
+bool IsFault(int signal_number, const siginfo_t& info) {
+  const bool synchronous = signal_number == SIGSEGV || signal_number == SIGBUS || signal_number == SIGILL ||
+                           signal_number == SIGFPE || signal_number == SIGSYS;
+  return synchronous && info.si_code > 0;
+}
+
 extern "C" void OnFatal(int signal_number, siginfo_t* info, void* /*context*/) {
-  // Sent from outside to a thread of a library (sound, display): the main
-  // thread, where the game lives, takes it instead.
+  // Sent from outside (kill, the terminal's Ctrl-\) to a thread of a
+  // library (sound, display): the main thread, where the game lives, takes
+  // it instead. A fault, or an abort of this process, stays where it is.
   const pid_t process = getpid();
-  if (info != nullptr && info->si_code <= 0 && info->si_pid != process && syscall(SYS_gettid) != process) {
+  const bool from_here = info != nullptr && info->si_code <= 0 && info->si_pid == process;
+  if (info != nullptr && !IsFault(signal_number, *info) && !from_here && syscall(SYS_gettid) != process) {
     syscall(SYS_tgkill, process, process, signal_number);
     return;
   }
