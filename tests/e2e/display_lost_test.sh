@@ -31,6 +31,8 @@ chmod +x "$GAMB_WORK/engine.sh"
   done
 } > "$GAMB_WORK/engine.script"
 export GAMBITRY_ENGINE="$GAMB_WORK/engine.sh" FAKE_UCI_SCRIPT="$GAMB_WORK/engine.script"
+# A test that fails because the child outlived the program leaves it not.
+trap 'rc=$?; set +e; kill -9 "$(cat "$GAMB_WORK/child.pid" 2> /dev/null)" 2> /dev/null || true; (exit $rc); gamb_cleanup' EXIT
 
 # Plays 1. e4 e5 and checks that the panel counted both moves.
 play_two_moves() {
