@@ -297,7 +297,7 @@ TEST(AnalysisScreen, CheckmateAndStalemateWithoutTheEngine) {
 // comes before the key, which arrives as a window's key does, between two
 // redraws.
 TEST(AnalysisScreen, ADigitPlaysTheLineShownNotTheNewest) {
-  for (const std::string key : {"1", "!"}) {
+  for (const std::string& key : {std::string("1"), ShiftedDigitKey(1)}) {
     testing::Session t;
     FakeEngine fake(
         "on go\n"
