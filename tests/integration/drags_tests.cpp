@@ -288,8 +288,11 @@ TEST(Drags, TheHeldSquareFollowsPressMoveAndRelease) {
   const int g1_held = Sq("g1");
   const std::vector<DragCase> cases = {
       {"pressed on a piece, carried and let go on the board",
-       {{Act::Move, e2, 0}, {Act::Press, e2, e2_held}, {Act::Move, e3, e2_held},
-        {Act::Move, e4, e2_held}, {Act::Release, e4, 0}},
+       {{Act::Move, e2, 0},
+        {Act::Press, e2, e2_held},
+        {Act::Move, e3, e2_held},
+        {Act::Move, e4, e2_held},
+        {Act::Release, e4, 0}},
        1},
       {"pressed on an empty square",
        {{Act::Move, e4, 0}, {Act::Press, e4, 0}, {Act::Move, e2, 0}, {Act::Release, e3, 0}},
@@ -298,26 +301,38 @@ TEST(Drags, TheHeldSquareFollowsPressMoveAndRelease) {
        {{Act::Move, e7, 0}, {Act::Press, e7, Sq("e7")}, {Act::Move, e5, Sq("e7")}, {Act::Release, e5, 0}},
        0},
       {"let go back on its own square",
-       {{Act::Move, e2, 0}, {Act::Press, e2, e2_held}, {Act::Move, e3, e2_held},
-        {Act::Move, e2, e2_held}, {Act::Release, e2, 0}},
+       {{Act::Move, e2, 0},
+        {Act::Press, e2, e2_held},
+        {Act::Move, e3, e2_held},
+        {Act::Move, e2, e2_held},
+        {Act::Release, e2, 0}},
        0},
       {"let go off the squares, on the board's edge column",
        {{Act::Move, g1, 0}, {Act::Press, g1, g1_held}, {Act::Move, edge, g1_held}, {Act::Release, edge, 0}},
        0},
       {"held over the panel and brought back",
-       {{Act::Move, g1, 0}, {Act::Press, g1, g1_held}, {Act::Move, panel, g1_held},
-        {Act::Move, f3, g1_held}, {Act::Release, f3, 0}},
+       {{Act::Move, g1, 0},
+        {Act::Press, g1, g1_held},
+        {Act::Move, panel, g1_held},
+        {Act::Move, f3, g1_held},
+        {Act::Release, f3, 0}},
        1},
       {"let go over the panel",
        {{Act::Move, e2, 0}, {Act::Press, e2, e2_held}, {Act::Move, panel, e2_held}, {Act::Release, panel, 0}},
        0},
       {"pressed on the panel and carried onto the board",
-       {{Act::Move, kPanelRest, 0}, {Act::Press, kPanelRest, 0}, {Act::Move, e2, 0},
-        {Act::Move, e4, 0}, {Act::Release, e4, 0}},
+       {{Act::Move, kPanelRest, 0},
+        {Act::Press, kPanelRest, 0},
+        {Act::Move, e2, 0},
+        {Act::Move, e4, 0},
+        {Act::Release, e4, 0}},
        0},
       {"the right button pressed too while held",
-       {{Act::Move, e2, 0}, {Act::Press, e2, e2_held}, {Act::BothButtons, e2, e2_held},
-        {Act::Move, e4, e2_held}, {Act::Release, e4, 0}},
+       {{Act::Move, e2, 0},
+        {Act::Press, e2, e2_held},
+        {Act::BothButtons, e2, e2_held},
+        {Act::Move, e4, e2_held},
+        {Act::Release, e4, 0}},
        1},
       {"the right button alone on a piece",
        {{Act::Move, e2, 0}, {Act::RightClick, e2, 0}, {Act::Move, e4, 0}},
@@ -328,7 +343,8 @@ TEST(Drags, TheHeldSquareFollowsPressMoveAndRelease) {
     Session s;
     for (size_t i = 0; i < c.steps.size(); ++i) {
       Take(s, c.steps[i]);
-      s.Then([&s, &c, i] { EXPECT_EQ(s.state.Run.DragFrom, c.steps[i].held_after) << "after step " << i + 1; });
+      s.Then(
+          [&s, &c, i] { EXPECT_EQ(s.state.Run.DragFrom, c.steps[i].held_after) << "after step " << i + 1; });
     }
     s.Check();
     s.Then([&] { EXPECT_EQ(s.state.Rec.NodeBuffer.NodeNum, c.moves_after); });
