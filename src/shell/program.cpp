@@ -41,6 +41,19 @@ void KeepOnTheWayOut(State& s) {
   }
 }
 
+// The text screen's word on the game kept (or not) at a restart or an
+// exit; it stays long enough to be read.
+void TellKeptGame(State& s, bool kept) {
+  s.P.Locate(12, 1);
+  if (kept) {
+    s.P.PrintLine("The game was not saved: it is kept as UNSAVED.GAM and UNSAVED.HBD");
+    s.P.PrintLine("(G loads it as UNSAVED; save it under a name of your own to keep it).");
+  } else {
+    s.P.PrintLine("The game was not saved and could not be kept as UNSAVED.GAM.");
+  }
+  s.P.WaitSeconds(3);
+}
+
 }  // namespace
 
 void NewGame(State& s) {
@@ -90,11 +103,15 @@ int RunProgram(State& s, const std::string& command_line) {
       do {
         BuildMoveTable(s);
         PollInput(s);
+        EndPanelNoteWhenDue(s);
       } while (s.Run.ExitRequested == 0);
       s.P.TextScreen();
       // Leaving or starting afresh: a game changed since its last save or
-      // load is kept first.
-      KeepUnsavedGame(s);
+      // load is kept first, and the screen says so (standard error is
+      // nothing a desktop user sees).
+      const bool changed = RecordChanged(s);
+      const bool kept = KeepUnsavedGame(s);
+      if (changed) TellKeptGame(s, kept);
       if (s.Run.RestartRequested == 0) return 0;
       // A restart keeps the tables, the command line and the handler.
     }

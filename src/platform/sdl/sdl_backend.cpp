@@ -28,6 +28,7 @@
 #include "platform/sdl/render.h"
 #include "platform/sdl/snapshot.h"
 #include "platform/sdl/view.h"
+#include "platform/sdl/x11_clipboard.h"
 
 namespace gambitry {
 
@@ -459,6 +460,10 @@ Printer& SdlBackend::LinePrinter() {
 }
 
 std::string SdlBackend::ClipboardText() {
+  // On X the program reads it itself: SDL reads no text handed over in
+  // parts, as large ones are.
+  std::string own;
+  if (sdl::ReadX11Clipboard(window_, Platform::kMostClipboardBytes, own)) return own;
   char* text = SDL_GetClipboardText();  // "" (never null) when empty or on failure
   std::string out = text != nullptr ? text : "";
   SDL_free(text);
