@@ -168,6 +168,10 @@ std::string GameAsPgn(State& s) {
     const auto it = tags.Nags.find({line, node_num});
     return it == tags.Nags.end() ? std::vector<int>() : it->second;
   };
+  choices.Evals = [&](int line, int node_num) {
+    const auto it = tags.Evals.find({line, node_num});
+    return it == tags.Evals.end() ? std::string() : it->second.Eval;
+  };
   pgn::PgnGame game = pgn::RecordToPgn(
       s.Rec,
       [&](int line, int node_num) {
