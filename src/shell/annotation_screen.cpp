@@ -192,18 +192,19 @@ std::vector<BetterLine> Judge(const RecordState& rec, int line, const LinePositi
       const engine::MoveJudgement j = engine::JudgeMove(v[i - 1], v[i], t);
       const std::string played = NodeUci(rec.NodeTable[static_cast<size_t>(lp.Nodes[i - 1])]);
       const std::vector<std::string>& best = v[i - 1].Best;
-      if (j.Mark != 0 && !best.empty() && best.front() != played) {
-        e.Better = SanOf(lp.Positions[i - 1], best.front());
-        const bool branch = j.Mark == engine::kMistakeNag || j.Mark == engine::kBlunderNag;
-        if (branch && !HasBranch(rec, line, node_num, best.front())) {
-          better.push_back({i, {best.begin(), best.begin() + static_cast<std::ptrdiff_t>(std::min(
-                                                                  best.size(), engine::kMostBetterPlies))}});
-        }
-      }
-      if (nags.empty() && j.Mark != 0) {
+      const bool marked = nags.empty() && j.Mark != 0;
+      if (marked) {
         nags.push_back(j.Mark);
         e.Mark = j.Mark;
         if (const auto key = MoveKey(rec, line, node_num)) tags.Keys[at] = *key;
+      }
+      if (j.Mark != 0 && !best.empty() && best.front() != played) {
+        e.Better = SanOf(lp.Positions[i - 1], best.front());
+        const bool branch = marked && (j.Mark == engine::kMistakeNag || j.Mark == engine::kBlunderNag);
+        if (branch && !HasBranch(rec, line, node_num, best.front())) {
+          const size_t plies = std::min(best.size(), engine::kMostBetterPlies);
+          better.push_back({i, {best.begin(), best.begin() + static_cast<std::ptrdiff_t>(plies)}});
+        }
       }
       if (nags.empty()) tags.Nags.erase(at);
     }
