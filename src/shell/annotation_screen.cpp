@@ -326,7 +326,9 @@ class AnnotationScreen {
         shown = search.Done();
         Progress(shown, total, session.EngineName());
       }
-      p_.Pump(0);
+      // A wait for input, however short: a scripted user (the tests) acts
+      // only then.
+      p_.Pump(1);
       while (p_.keys().Pending()) {
         if (p_.keys().Pop() == "\x1b") stopped = true;
       }
