@@ -43,7 +43,8 @@ constexpr int kGraphRight = 623;
 constexpr int kGraphTop = 14;
 constexpr int kGraphBottom = 150;
 constexpr int kGraphMiddle = (kGraphTop + kGraphBottom) / 2;
-constexpr int kClipCp = 500;  // the graph's edge: five pawns
+constexpr int kClipCp = 500;       // the graph's edge: five pawns
+constexpr int kLossClipCp = 1000;  // beyond ten pawns a game is won
 constexpr int kMoveRow = 21;
 constexpr int kLossRow = 22;
 constexpr int kNoteRow = 23;
@@ -107,13 +108,13 @@ bool Annotated(const RecordState& rec, const pgn::GameTags& tags, int line, cons
   return true;
 }
 
-// A kept [%eval] text as centipawns from White's side, clipped; a mate at
-// the edge. "" is a side mated: the one that moved into it has won.
-int EvalCp(const std::string& eval, bool white_moved) {
-  if (eval.empty()) return white_moved ? kClipCp : -kClipCp;
-  if (eval[0] == '#') return eval.size() > 1 && eval[1] == '-' ? -kClipCp : kClipCp;
+// A kept [%eval] text as centipawns from White's side, clipped to limit; a
+// mate at the limit. "" is a side mated: the one that moved into it won.
+int EvalCp(const std::string& eval, bool white_moved, int limit) {
+  if (eval.empty()) return white_moved ? limit : -limit;
+  if (eval[0] == '#') return eval.size() > 1 && eval[1] == '-' ? -limit : limit;
   const double pawns = std::strtod(eval.c_str(), nullptr);
-  return std::clamp(static_cast<int>(pawns * 100 + (pawns < 0 ? -0.5 : 0.5)), -kClipCp, kClipCp);
+  return std::clamp(static_cast<int>(pawns * 100 + (pawns < 0 ? -0.5 : 0.5)), -limit, limit);
 }
 
 // One ply of the graph; ply 0 is the line's start.
@@ -122,7 +123,8 @@ struct GraphPly {
   std::string Move;  // "12... Qxd5"
   bool Known = false;
   std::string Eval;
-  int WhiteCp = 0;
+  int WhiteCp = 0;    // for the graph: clipped to five pawns
+  int LossBasis = 0;  // for the mean loss: to ten pawns, as the marks count
   std::string Symbol;
   std::string Better;
   bool WhiteMoved = false;
@@ -146,7 +148,8 @@ std::vector<GraphPly> GraphOf(const RecordState& rec, const pgn::GameTags& tags,
       const pgn::KeptEval& e = tags.Evals.at({line, node_num});
       g.Known = true;
       g.Eval = e.Eval.empty() ? "mate" : e.Eval;
-      g.WhiteCp = EvalCp(e.Eval, g.WhiteMoved);
+      g.WhiteCp = EvalCp(e.Eval, g.WhiteMoved, kClipCp);
+      g.LossBasis = EvalCp(e.Eval, g.WhiteMoved, kLossClipCp);
       g.Better = e.Better;
     }
   }
@@ -484,7 +487,7 @@ class AnnotationScreen {
       const GraphPly& g = plies_[i];
       if (g.WhiteMoved != white || !g.Known || !plies_[i - 1].Known) continue;
       const int sign = white ? 1 : -1;
-      total += std::max(0, sign * (plies_[i - 1].WhiteCp - g.WhiteCp));
+      total += std::max(0, sign * (plies_[i - 1].LossBasis - g.LossBasis));
       ++moves;
     }
     return moves == 0 ? 0 : static_cast<int>(total / moves);

@@ -112,6 +112,35 @@ TEST(AnnotationScreen, TheBlunderGetsItsMarkAndTheBetterLine) {
   EXPECT_EQ(r.note, std::string(80, ' '));
 }
 
+TEST(AnnotationScreen, AKeyOnAnAnnotatedLineShowsTheGraphAndEnterGoesToTheCursor) {
+  testing::Session t;
+  FakeEngine fake(Script());
+  setenv(kAnnotateTimeVariable, "10", 1);
+  t.Play(kGame);
+  t.Key("a");
+  t.backend.CallWhen([&] { return GraphShown(t); }, [&] { ASSERT_TRUE(GraphShown(t)); });
+  t.Answer("q");
+  size_t asked = 0;
+  t.Then([&] { asked = fake.Log().size(); });
+  // Again: the graph at once, the engine not asked; the cursor starts at
+  // the move on the board (Qh4), Left takes it to Nf3.
+  t.Key("a");
+  t.backend.CallWhen([&] { return GraphShown(t); }, [&] { ASSERT_TRUE(GraphShown(t)); });
+  t.Then([&] { EXPECT_EQ(testing::RowText(t.platform, 21, 1, 14), "2... Qh4??   e"); });
+  t.Answer(kKeyLeft);
+  t.Then([&] {
+    EXPECT_EQ(testing::RowText(t.platform, 21, 1, 21), "2. Nf3   eval +0.30  ");
+    EXPECT_EQ(testing::RowText(t.platform, 22, 1, 35), "Mean loss: White 0 cp, Black 435 cp");
+  });
+  t.Answer("\r");
+  t.Then([&] {
+    EXPECT_EQ(fake.Log().size(), asked);
+    EXPECT_EQ(t.state.Rec.NodeTable[static_cast<size_t>(t.state.Rec.CurrentNode)].NodeNum, 3);
+  });
+  t.Run();
+  unsetenv(kAnnotateTimeVariable);
+}
+
 TEST(AnnotationScreen, APlayersSymbolStaysAndGetsNoLine) {
   const Result r = Annotate(Script(), [](State& s) {
     pgn::GameTags tags;
