@@ -14,8 +14,9 @@ inline constexpr int kWrongUsage = 2;
 
 inline constexpr std::string_view kAnalyseSynopsis =
     "gambitry-pgn analyse NAME [--depth N | --movetime MS] [-o FILE] [--force]\n"
-    "       gambitry-pgn analyse --annotate NAME|FILE.pgn [--jobs N] [--depth N | --movetime MS]\n"
-    "                    [--inaccuracy X] [--mistake X] [--blunder X] [-o FILE] [--force]";
+    "       gambitry-pgn analyse --annotate NAME|FILE.pgn [--jobs N]\n"
+    "             [--depth N | --movetime MS] [--inaccuracy X] [--mistake X]\n"
+    "             [--blunder X] [-o FILE] [--force]";
 
 inline int Fail(std::ostream& err, std::string_view message) {
   err << "gambitry-pgn: " << message << "\n";
