@@ -131,8 +131,8 @@ void LineSearch::Begin() {
     PositionVerdict& v = verdicts_[done_];
     chess::Position pos;
     const FenFields& f = positions_[done_];
-    const bool readable = ImpossibleReason(f.Board, f.WhiteToMove).empty() &&
-                          chess::Position::FromFen(MakeFen(f), pos).empty();
+    const bool readable =
+        ImpossibleReason(f.Board, f.WhiteToMove).empty() && chess::Position::FromFen(MakeFen(f), pos).empty();
     if (!readable) {
       ++done_;  // standard chess has no such position: nothing to judge
       continue;

@@ -37,17 +37,17 @@ double WinningChances(const Score& score);
 struct PositionVerdict {
   bool Known = false;  // searched (or over): Value holds
   bool WhiteToMove = true;
-  Score Value;                     // from the side to move's view
-  std::string Over;                // "Checkmate", "Stalemate" or ""
-  std::vector<std::string> Best;   // the engine's best line, UCI form
+  Score Value;                    // from the side to move's view
+  std::string Over;               // "Checkmate", "Stalemate" or ""
+  std::vector<std::string> Best;  // the engine's best line, UCI form
 };
 
 // One move's judgement: from the position before it to the one after.
 struct MoveJudgement {
   bool Known = false;
-  double Drop = 0;   // of the mover's winning chances, 0 when it gained
-  int LossCp = 0;    // centipawns the mover lost (scores cut to +-10 pawns)
-  int Mark = 0;      // kDubiousNag, kMistakeNag, kBlunderNag or 0
+  double Drop = 0;  // of the mover's winning chances, 0 when it gained
+  int LossCp = 0;   // centipawns the mover lost (scores cut to +-10 pawns)
+  int Mark = 0;     // kDubiousNag, kMistakeNag, kBlunderNag or 0
 };
 
 MoveJudgement JudgeMove(const PositionVerdict& before, const PositionVerdict& after,

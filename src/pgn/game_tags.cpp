@@ -87,7 +87,8 @@ std::string TagsFileText(const GameTags& tags) {
       game.Root.CommentsAfter.push_back(MoveKeyCommand(key.first, key.second, it->second));
   }
   if (tags.MainLine) game.Root.CommentsAfter.push_back(MainLineCommand(*tags.MainLine));
-  for (const auto& [key, e] : tags.Evals) game.Root.CommentsAfter.push_back(EvalCommand(key.first, key.second, e));
+  for (const auto& [key, e] : tags.Evals)
+    game.Root.CommentsAfter.push_back(EvalCommand(key.first, key.second, e));
   return std::string(kTagsFileHead) + WritePgn(game);
 }
 

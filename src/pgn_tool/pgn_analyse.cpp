@@ -17,13 +17,13 @@
 #include "engine/engine_lookup.h"
 #include "engine/engine_position.h"
 #include "pgn/chess_position.h"
-#include "pgn/pgn_writer.h"
-#include "pgn/record_export.h"
 #include "pgn/pgn_reader.h"
 #include "pgn/pgn_stream.h"
+#include "pgn/pgn_writer.h"
+#include "pgn/record_export.h"
 #include "pgn/san.h"
-#include "pgn_tool/pgn_annotate.h"
 #include "pgn_tool/game_folder.h"
+#include "pgn_tool/pgn_annotate.h"
 #include "pgn_tool/tool_exit.h"
 #include "record/game_record.h"
 #include "text/text.h"
@@ -156,7 +156,7 @@ bool Parse(const std::vector<std::string>& args, AnalyseOptions& o, std::string&
     return false;
   }
   if (!o.annotate && (o.jobs || t.Inaccuracy != MarkThresholds{}.Inaccuracy ||
-                     t.Mistake != MarkThresholds{}.Mistake || t.Blunder != MarkThresholds{}.Blunder)) {
+                      t.Mistake != MarkThresholds{}.Mistake || t.Blunder != MarkThresholds{}.Blunder)) {
     problem = "--jobs and the thresholds go with --annotate";
     return false;
   }
@@ -268,7 +268,8 @@ bool IsPgnFile(const std::string& name) {
 
 // Every game of a PGN file; false with why for a file that cannot be read
 // or a game that is no PGN.
-bool ReadPgnFile(const fs::path& file, const std::string& shown, std::vector<PgnGame>& games, std::string& why) {
+bool ReadPgnFile(const fs::path& file, const std::string& shown, std::vector<PgnGame>& games,
+                 std::string& why) {
   std::ifstream in(file, std::ios::binary);
   if (!in) {
     why = "cannot read " + shown + ": " + std::strerror(errno);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <mutex>
 #include <ostream>
 #include <thread>
@@ -108,7 +109,8 @@ bool AnnotateGame(engine::EngineSession& session, PgnGame& game, const AnnotateC
   MainLine line;
   if (!PlayOut(game, line, why)) return false;
   std::vector<engine::FenFields> fields;
-  for (size_t i = 0; i < line.Positions.size(); ++i) fields.push_back(FieldsOf(line.Positions[i], line.HalfMoves[i]));
+  for (size_t i = 0; i < line.Positions.size(); ++i)
+    fields.push_back(FieldsOf(line.Positions[i], line.HalfMoves[i]));
   engine::LineSearch search(session, fields, choices.Go);
   for (size_t done = 0; !search.Step(1000);) {
     for (; done < search.Done(); ++done) searched();
@@ -149,14 +151,13 @@ bool AnnotateGames(std::vector<PgnGame>& games, const std::string& program, engi
   const auto started = std::chrono::steady_clock::now();
   auto progress = [&] {
     if (!terminal) return;
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     const long done = positions.load();
     const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0;
-    const long left = rate > 0 ? static_cast<long>(static_cast<double>(total_moves - done) / rate + 0.5) : 0;
+    const long left = rate > 0 ? std::lround(static_cast<double>(total_moves - done) / rate) : 0;
     std::lock_guard<std::mutex> hold(lock);
     err << "\rgambitry-pgn: annotating: " << finished.load() << " of " << games.size() << " games done, "
-        << static_cast<long>(rate + 0.5) << " moves/s, about " << left << " s left   " << std::flush;
+        << std::lround(rate) << " moves/s, about " << left << " s left   " << std::flush;
   };
   auto work = [&] {
     engine::EngineSession session(settings);
@@ -168,7 +169,13 @@ bool AnnotateGames(std::vector<PgnGame>& games, const std::string& program, engi
       } else {
         started_engine = true;
         PgnGame copy = games[k];
-        if (AnnotateGame(session, copy, choices, [&] { ++positions; progress(); }, failure))
+        if (AnnotateGame(
+                session, copy, choices,
+                [&] {
+                  ++positions;
+                  progress();
+                },
+                failure))
           games[k] = std::move(copy);
       }
       ++finished;

@@ -314,7 +314,8 @@ class AnnotationScreen {
     EngineSession session(settings);
     p_.TextScreen();
     const size_t total = lp_.Positions.size();
-    Row(p_, 1, "Annotating line " + std::to_string(line_) + ": " + std::to_string(lp_.Nodes.size()) + " moves");
+    Row(p_, 1,
+        "Annotating line " + std::to_string(line_) + ": " + std::to_string(lp_.Nodes.size()) + " moves");
     Row(p_, kKeysRow, "Esc: stop and keep what is done");
     if (!session.Start(program_)) {
       RestoreBoard();
@@ -354,8 +355,9 @@ class AnnotationScreen {
     bar.append(kBarWidth - filled, '\xB0');
     const long long left_ms = static_cast<long long>(total - done) * options_.MoveMs;
     Row(p_, 3, name.empty() ? program_ : name);
-    Row(p_, 5, "move " + std::to_string(move) + " of " + std::to_string(moves) + "   about " +
-                   std::to_string((left_ms + 999) / 1000) + " s left");
+    Row(p_, 5,
+        "move " + std::to_string(move) + " of " + std::to_string(moves) + "   about " +
+            std::to_string((left_ms + 999) / 1000) + " s left");
     Row(p_, 7, bar);
   }
 
@@ -380,8 +382,9 @@ class AnnotationScreen {
       board_ = screen;
       lp_ = engine::PositionsOfLine(s_.Rec, line_);
     }
-    note_ = missed_ == 0 ? "" : std::to_string(missed_) + " better line" + (missed_ == 1 ? "" : "s") +
-                                    " could not be added: no line number is free";
+    note_ = missed_ == 0 ? ""
+                         : std::to_string(missed_) + " better line" + (missed_ == 1 ? "" : "s") +
+                               " could not be added: no line number is free";
   }
 
   int GraphScreen() {
@@ -474,8 +477,9 @@ class AnnotationScreen {
     text += "   eval " + (g.Known ? g.Eval : std::string("not known"));
     if (!g.Better.empty()) text += "   better " + g.Better;
     Row(p_, kMoveRow, text);
-    Row(p_, kLossRow, "Mean loss: White " + std::to_string(MeanLoss(true)) + " cp, Black " +
-                          std::to_string(MeanLoss(false)) + " cp");
+    Row(p_, kLossRow,
+        "Mean loss: White " + std::to_string(MeanLoss(true)) + " cp, Black " +
+            std::to_string(MeanLoss(false)) + " cp");
     Row(p_, kNoteRow, note_);
     Row(p_, kKeysRow, "Left Right: move  Enter: that move on the board  A: annotate again  Q Esc: back");
   }

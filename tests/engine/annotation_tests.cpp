@@ -2,13 +2,12 @@
 // A line judged by the engine: the marks its drops in winning chances earn
 // under the thresholds, and the line searched position by position with
 // the game's end told without the engine.
-#include "engine/annotation.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "engine/annotation.h"
 #include "rules/position.h"
 #include "session_support.h"
 #include "support/fake_engine.h"

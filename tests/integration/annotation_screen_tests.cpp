@@ -32,12 +32,16 @@ std::string Script(const std::string& after_nf3 = "") {
   auto at = [&](const char* placement, const std::string& reply) {
     s += std::string("on position fen ") + placement + "\n" + reply;
   };
-  at("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w", "say info depth 9 score cp 30 pv e2e4 e7e5\nsay bestmove e2e4\n");
-  at("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b", "say info depth 9 score cp -30 pv e7e5\nsay bestmove e7e5\n");
-  at("rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w", "say info depth 9 score cp 30 pv g1f3\nsay bestmove g1f3\n");
+  at("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w",
+     "say info depth 9 score cp 30 pv e2e4 e7e5\nsay bestmove e2e4\n");
+  at("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b",
+     "say info depth 9 score cp -30 pv e7e5\nsay bestmove e7e5\n");
+  at("rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w",
+     "say info depth 9 score cp 30 pv g1f3\nsay bestmove g1f3\n");
   at("rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b",
      after_nf3 + "say info depth 9 score cp -30 pv b8c6 f1b5 a7a6\nsay bestmove b8c6\n");
-  at("rnb1kbnr/pppp1ppp/8/4p3/4P2q/5N2/PPPP1PPP/RNBQKB1R w", "say info depth 9 score cp 900 pv f3h4\nsay bestmove f3h4\n");
+  at("rnb1kbnr/pppp1ppp/8/4p3/4P2q/5N2/PPPP1PPP/RNBQKB1R w",
+     "say info depth 9 score cp 900 pv f3h4\nsay bestmove f3h4\n");
   return s;
 }
 

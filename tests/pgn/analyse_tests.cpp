@@ -281,12 +281,16 @@ std::string QueenScript() {
   auto at = [&](const char* placement, const char* reply) {
     s += std::string("on position fen ") + placement + "\n" + reply;
   };
-  at("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w", "say info depth 9 score cp 30 pv e2e4\nsay bestmove e2e4\n");
-  at("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b", "say info depth 9 score cp -30 pv e7e5\nsay bestmove e7e5\n");
-  at("rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w", "say info depth 9 score cp 30 pv g1f3\nsay bestmove g1f3\n");
+  at("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w",
+     "say info depth 9 score cp 30 pv e2e4\nsay bestmove e2e4\n");
+  at("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b",
+     "say info depth 9 score cp -30 pv e7e5\nsay bestmove e7e5\n");
+  at("rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w",
+     "say info depth 9 score cp 30 pv g1f3\nsay bestmove g1f3\n");
   at("rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b",
      "say info depth 9 score cp -30 pv b8c6 f1b5 a7a6\nsay bestmove b8c6\n");
-  at("rnb1kbnr/pppp1ppp/8/4p3/4P2q/5N2/PPPP1PPP/RNBQKB1R w", "say info depth 9 score cp 900 pv f3h4\nsay bestmove f3h4\n");
+  at("rnb1kbnr/pppp1ppp/8/4p3/4P2q/5N2/PPPP1PPP/RNBQKB1R w",
+     "say info depth 9 score cp 900 pv f3h4\nsay bestmove f3h4\n");
   return s;
 }
 
@@ -330,8 +334,8 @@ TEST(Annotate, EveryGameOfAFileSideBySideKeepingTheirSymbols) {
   std::ofstream(dir.path() / "games.pgn") << "[Event \"one\"]\n\n1. e4 e5 2. Nf3 Qh4 *\n\n"
                                              "[Event \"two\"]\n\n1. e4 e5 2. Nf3 Qh4!? {bold} 1-0\n";
   FakeEngine fake(QueenScript());
-  const Result r =
-      Tool(dir.path(), {"analyse", "--annotate", "games.pgn", "--jobs", "2", "--depth", "3", "-o", "out.pgn"});
+  const Result r = Tool(
+      dir.path(), {"analyse", "--annotate", "games.pgn", "--jobs", "2", "--depth", "3", "-o", "out.pgn"});
   ASSERT_EQ(r.status, 0) << r.err;
   std::ifstream in(dir.path() / "out.pgn");
   std::stringstream text;
