@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -222,8 +223,16 @@ void GoBefore(State& s, int line, size_t ply) {
   for (size_t k = 1; k < ply; ++k) StepForward(s);
 }
 
-// Plays the better lines as new lines; how many found no free line.
+// Plays the better lines as new lines; how many found no free line. The
+// pieces are not drawn meanwhile: the board is drawn again afterwards.
 int AddLines(State& s, int line, const std::vector<BetterLine>& lines) {
+  std::unique_ptr<BoardView> view = std::make_unique<NullBoardView>();
+  std::swap(view, s.View);
+  struct Back {
+    State& s;
+    std::unique_ptr<BoardView>& view;
+    ~Back() { std::swap(view, s.View); }
+  } back{s, view};
   int missed = 0;
   for (const BetterLine& b : lines) {
     GoBefore(s, line, b.Ply);
