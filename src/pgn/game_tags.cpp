@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 
 #include "files/comments.h"
 #include "pgn/pgn_reader.h"
@@ -38,12 +39,15 @@ bool Whole(const std::string& word, long long& out, long long most) {
 
 // Every "[%evalof ...]" of a comment; a damaged one is passed over.
 void ReadEvalCommands(const std::string& comment, EvalMap& evals) {
-  constexpr std::string_view kHead = "[%evalof ";
+  constexpr std::string_view kHead = "[%evalof";
   for (size_t at = comment.find(kHead); at != std::string::npos; at = comment.find(kHead, at + 1)) {
     const size_t end = comment.find(']', at);
     if (end == std::string::npos) return;
+    if (std::isspace(static_cast<unsigned char>(comment[at + kHead.size()])) == 0) continue;
     std::vector<std::string> words;
     std::string rest = comment.substr(at + kHead.size(), end - at - kHead.size());
+    // A writer that wraps long comments may have put a line end between words.
+    std::replace_if(rest.begin(), rest.end(), [](char c) { return c == '\n' || c == '\r' || c == '\t'; }, ' ');
     for (size_t from = 0; from <= rest.size();) {
       const size_t blank = std::min(rest.find(' ', from), rest.size());
       if (blank > from) words.push_back(rest.substr(from, blank - from));
