@@ -152,7 +152,7 @@ void CopyPositionToClipboard(State& s) {
   SayOnPanel(s, "FEN copied", "");
 }
 
-std::string GameAsPgn(State& s) {
+pgn::PgnGame GameAsPgnTree(State& s) {
   const std::string name = Trim(s.GameName);
   const bool named = !name.empty() && CheckGameName(name);
   pgn::GameTags tags;
@@ -178,7 +178,11 @@ std::string GameAsPgn(State& s) {
     game.Tags = pgn::ExportTags(tags.Tags, tags.Result);
     pgn::PutStartTags(game.Tags, s.Rec);
   }
-  return pgn::WritePgn(game);
+  return game;
+}
+
+std::string GameAsPgn(State& s) {
+  return pgn::WritePgn(GameAsPgnTree(s));
 }
 
 void CopyGameToClipboard(State& s) {

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "pgn/pgn_tree.h"
 #include "state/state.h"
 
 namespace gambitry {
@@ -23,5 +24,7 @@ void CopyGameToClipboard(State& s);
 
 // The game as PGN text: the record with its comments, tags and symbols.
 std::string GameAsPgn(State& s);
+// The same as the PGN tree, the lines' numbers kept in their marks.
+pgn::PgnGame GameAsPgnTree(State& s);
 
 }  // namespace gambitry

@@ -26,6 +26,7 @@
 #include "shell/help_screen.h"
 #include "shell/line_info.h"
 #include "shell/message_box.h"
+#include "shell/notation_screen.h"
 #include "shell/setup_mode.h"
 #include "text/text.h"
 
@@ -232,7 +233,7 @@ struct Command {
 };
 
 // In the order of comparison.
-constexpr std::array<Command, 22> kCommands = {{
+constexpr std::array<Command, 23> kCommands = {{
     {kUpArrow, OpenOrNextLine},
     {kDownArrow, PreviousLineCommand},
     {"S", SaveGame},
@@ -252,6 +253,7 @@ constexpr std::array<Command, 22> kCommands = {{
     {"O", ShowExplorerScreen},
     {"V", TurnBoard},
     {"U", SetUpMode},
+    {"W", ShowNotationScreen},
     {"\x16", PasteFromClipboard},       // Ctrl-V
     {"\x03", CopyPositionToClipboard},  // Ctrl-C
     {kCtrlShiftC, CopyGameToClipboard},
