@@ -114,9 +114,8 @@ std::string NotationView::Status() const {
   if (mark_ < 0) return "Line 0, the start of the game";
   const pgn::NotationMove& move = notation_.Moves[static_cast<size_t>(mark_)];
   const Place& place = places_[static_cast<size_t>(mark_)];
-  const std::string san =
-      rows_[static_cast<size_t>(place.Row)].substr(static_cast<size_t>(place.Column - 1),
-                                                    static_cast<size_t>(place.Length));
+  const std::string san = rows_[static_cast<size_t>(place.Row)].substr(static_cast<size_t>(place.Column - 1),
+                                                                       static_cast<size_t>(place.Length));
   return "Line " + std::to_string(move.Line) + ", move " + MovePrefix(s_.Rec, move.NodeNum) + san;
 }
 

@@ -28,6 +28,7 @@
 #include "shell/message_box.h"
 #include "shell/notation_screen.h"
 #include "shell/setup_mode.h"
+#include "shell/typed_move.h"
 #include "text/text.h"
 
 namespace gambitry {
@@ -233,7 +234,7 @@ struct Command {
 };
 
 // In the order of comparison.
-constexpr std::array<Command, 23> kCommands = {{
+constexpr std::array<Command, 24> kCommands = {{
     {kUpArrow, OpenOrNextLine},
     {kDownArrow, PreviousLineCommand},
     {"S", SaveGame},
@@ -254,6 +255,7 @@ constexpr std::array<Command, 23> kCommands = {{
     {"V", TurnBoard},
     {"U", SetUpMode},
     {"W", ShowNotationScreen},
+    {"\r", TypedMovePrompt},            // Enter
     {"\x16", PasteFromClipboard},       // Ctrl-V
     {"\x03", CopyPositionToClipboard},  // Ctrl-C
     {kCtrlShiftC, CopyGameToClipboard},

@@ -52,7 +52,7 @@ struct Landing {
 
 void NoteLanding(Session& u, Landing& out) {
   u.Then([&u, &out] {
-    out = Landing{u.state.Pos.Board, u.state.Rec.CurrentLine, u.state.Rec.CurrentNode,
+    out = Landing{u.state.Pos.Board,       u.state.Rec.CurrentLine,    u.state.Rec.CurrentNode,
                   u.state.Pos.WhiteToMove, u.platform.screen().Bits(), testing::PanelRows(u.platform)};
   });
 }

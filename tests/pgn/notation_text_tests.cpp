@@ -130,7 +130,8 @@ TEST(NotationText, ASetUpGameStartsWithItsMoveNumber) {
   const CommentMap comments = {{{0, 2}, "Castled"}};
   const Notation notation = GameNotation(Exported(s.Rec, comments, {}, true), PlyBase(s.Rec));
   EXPECT_EQ(Joined(notation), "40... Ra3 41. O-O {Castled} 41... Rc3 *");
-  EXPECT_EQ(WithoutLineNumbers(Joined(notation)), WriterWords(WritePgn(Exported(s.Rec, comments, {}, false))));
+  EXPECT_EQ(WithoutLineNumbers(Joined(notation)),
+            WriterWords(WritePgn(Exported(s.Rec, comments, {}, false))));
 }
 
 TEST(NotationText, AGameWithoutMovesHasOnlyItsResult) {
