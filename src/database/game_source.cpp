@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "database/indexed_game.h"
 #include "database/move_codes.h"
 #include "pgn/pgn_reader.h"
 #include "pgn/pgn_stream.h"
@@ -13,13 +14,27 @@
 namespace gambitry::database {
 
 bool ReadSourceGame(const GameRow& row, pgn::PgnGame& out) {
-  if (row.Source.empty()) return false;
-  struct stat st {};
-  if (::stat(row.Source.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  if (static_cast<int64_t>(st.st_size) != row.SourceSize ||
-      static_cast<int64_t>(st.st_mtime) != row.SourceTime) {
+  std::string why;
+  return ReadSourceGame(row, out, why);
+}
+
+bool ReadSourceGame(const GameRow& row, pgn::PgnGame& out, std::string& why) {
+  if (row.Source.empty()) {
+    why = "the file it was indexed from is not known";
     return false;
   }
+  struct stat st {};
+  if (::stat(row.Source.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    why = "its file " + row.Source + " is gone (moved or deleted)";
+    return false;
+  }
+  if (static_cast<int64_t>(st.st_size) != row.SourceSize ||
+      static_cast<int64_t>(st.st_mtime) != row.SourceTime) {
+    why = "its file has changed since it was indexed";
+    return false;
+  }
+  why = "it is no longer in its file";
+  if (row.Offset < 0) return false;
   std::ifstream in(row.Source, std::ios::binary);
   if (!in.seekg(row.Offset)) return false;
   pgn::PgnGameSplitter splitter(in);
@@ -28,8 +43,14 @@ bool ReadSourceGame(const GameRow& row, pgn::PgnGame& out) {
   if (!splitter.Next(text, start)) return false;
   pgn::PgnGame game;
   pgn::PgnReadError error;
-  if (!pgn::ReadGame(text, start, game, error)) return false;
-  if (game.Tag("White") != row.White || game.Tag("Black") != row.Black) return false;
+  if (!pgn::ReadGame(text, start, game, error)) {
+    why = "its text in the file cannot be read whole (" + error.Message + ")";
+    return false;
+  }
+  IndexedGame form;
+  Refusal refusal;
+  if (!IndexedForm(game, start, -1, form, refusal) || form.Digest != row.Digest) return false;
+  why.clear();
   out = std::move(game);
   return true;
 }

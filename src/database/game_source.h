@@ -4,14 +4,20 @@
 // made from what the database keeps (its tags and main line).
 #pragma once
 
+#include <string>
+
 #include "database/reference_db.h"
 #include "pgn/pgn_tree.h"
 
 namespace gambitry::database {
 
 // True and the game from its file at its offset, when the file has the size
-// and time it had when indexed and the game there has the players kept.
+// and time it had when indexed and the game read there is the one indexed
+// (its tags, start and main line give the stored digest).
 bool ReadSourceGame(const GameRow& row, pgn::PgnGame& out);
+// The same, and when false why not, in words that follow "main line only:"
+// ("its file ... is gone", "its file has changed since it was indexed").
+bool ReadSourceGame(const GameRow& row, pgn::PgnGame& out, std::string& why);
 
 // The game from the database's own columns: its tags and main line.
 pgn::PgnGame StoredGame(const GameRow& row);

@@ -16,6 +16,7 @@
 #include <queue>
 #include <thread>
 
+#include "database/indexed_game.h"
 #include "database/move_codes.h"
 #include "database/position_blocks.h"
 #include "database/reference_db.h"
@@ -29,9 +30,6 @@ namespace gambitry::database {
 namespace fs = std::filesystem;
 namespace {
 
-// The tags kept per game, in the games table's column order.
-constexpr std::array<const char*, 10> kKeptTags = {"Event", "Site",   "Date",     "Round",    "White",
-                                                   "Black", "Result", "WhiteElo", "BlackElo", "ECO"};
 constexpr size_t kBatchGames = 256;
 constexpr size_t kMostRefusalsShown = 10;
 
@@ -60,113 +58,31 @@ struct GameText {
 struct ParsedGame {
   std::string Refusal;  // why not, "" when read
   std::string Reason;   // the refusal's kind, for the summary
-  std::array<std::string, kKeptTags.size()> Tags;
-  std::string Fen;  // "" from the opening position
-  std::string Moves;
-  int Plies = 0;
-  uint8_t Result = 3;
-  uint64_t Digest = 0;
+  IndexedGame Game;
   uint64_t Offset = 0;
-  std::vector<std::pair<uint64_t, uint8_t>> Entries;  // (key, move), each once
 };
-
-bool ValidUtf8(const std::string& text) {
-  for (size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    const size_t extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : 4;
-    if (extra == 4 || i + extra >= text.size() + (extra == 0 ? 1 : 0)) return false;
-    for (size_t k = 1; k <= extra; ++k) {
-      if ((static_cast<unsigned char>(text[i + k]) >> 6) != 2) return false;
-    }
-    i += extra + 1;
-  }
-  return true;
-}
-
-// Tag values as UTF-8: a value that is not (an old file's Latin-1) is read as Latin-1.
-std::string AsUtf8(const std::string& text) {
-  if (ValidUtf8(text)) return text;
-  std::string out;
-  for (char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c < 0x80) {
-      out += ch;
-    } else {
-      out += static_cast<char>(0xC0 | c >> 6);
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
-uint64_t Fnv(uint64_t h, std::string_view bytes) {
-  for (char c : bytes) {
-    h ^= static_cast<unsigned char>(c);
-    h *= 0x100000001B3ull;
-  }
-  h ^= 0xFF;  // a separator, so that "ab"+"c" is not "a"+"bc"
-  h *= 0x100000001B3ull;
-  return h;
-}
 
 std::string Where(const std::string& file, pgn::SourcePlace place) {
   return file + ":" + std::to_string(place.Line) + ":" + std::to_string(place.Column) + ": ";
 }
 
+// The main line alone is read: a game over the limits on variations is
+// indexed by it.
 ParsedGame Parse(const GameText& in, const std::string& shown, int plies) {
   ParsedGame out;
   out.Offset = in.Offset;
   pgn::PgnGame game;
   pgn::PgnReadError error;
-  if (!pgn::ReadGame(in.Text, in.Start, game, error)) {
+  if (!pgn::ReadMainLine(in.Text, in.Start, game, error)) {
     out.Reason = "not readable as PGN";
     out.Refusal = Where(shown, error.Place) + error.Message;
     return out;
   }
-  for (size_t i = 0; i < kKeptTags.size(); ++i) out.Tags[i] = AsUtf8(game.Tag(kKeptTags[i]));
-  chess::Position pos = chess::Position::Start();
-  if (const std::string fen = game.Tag("FEN"); !fen.empty()) {
-    std::string why = chess::Position::FromFen(fen, pos);
-    if (why.empty()) why = pos.Validate();
-    if (!why.empty()) {
-      out.Reason = "with a bad FEN";
-      out.Refusal = Where(shown, in.Start) + "FEN: " + why;
-      return out;
-    }
-    if (pos.ToFen() != chess::Position::Start().ToFen()) out.Fen = pos.ToFen();
+  Refusal refusal;
+  if (!IndexedForm(game, in.Start, plies, out.Game, refusal)) {
+    out.Reason = refusal.Reason;
+    out.Refusal = Where(shown, refusal.Place) + refusal.Message;
   }
-  chess::MoveList legal;
-  int ply = 0;
-  for (const pgn::PgnNode* node = &game.Root; !node->Children.empty(); node = &node->Children.front()) {
-    const pgn::PgnNode& next = node->Children.front();
-    chess::Move move;
-    pos.LegalMoves(legal);
-    if (const std::string why = chess::FromSan(pos, legal, next.San, move); !why.empty()) {
-      out.Reason = "with an illegal move";
-      out.Refusal = Where(shown, next.Place) + pgn::Shortened(next.San) + " " + why;
-      return out;
-    }
-    SortByCode(legal);
-    const auto place = static_cast<uint8_t>(PlaceOf(legal, move));
-    if (ply <= plies) out.Entries.emplace_back(chess::ZobristKey(pos), place);
-    out.Moves += static_cast<char>(place);
-    ++ply;
-    pos = pos.Play(move);
-  }
-  // The position where the game ended counts its game too, under no move.
-  if (ply <= plies) out.Entries.emplace_back(chess::ZobristKey(pos), kGameEnded);
-  out.Plies = ply;
-  // A game that comes back to a position and plays the same move counts there once.
-  std::sort(out.Entries.begin(), out.Entries.end());
-  out.Entries.erase(std::unique(out.Entries.begin(), out.Entries.end()), out.Entries.end());
-  const std::string result = game.Result != "*" ? game.Result : game.Tag("Result");
-  out.Result = result == "1-0" ? 0 : result == "1/2-1/2" ? 1 : result == "0-1" ? 2 : 3;
-  if (out.Tags[6].empty()) out.Tags[6] = result.empty() ? "*" : result;
-  uint64_t h = 0xCBF29CE484222325ull;
-  for (const std::string& tag : out.Tags) h = Fnv(h, tag);
-  h = Fnv(h, out.Fen);
-  h = Fnv(h, out.Moves);
-  out.Digest = h;
   return out;
 }
 
@@ -379,27 +295,43 @@ class Writer {
     return code == SQLITE_OK || Fail(code, why);
   }
 
+  // The file's row. One indexed before whose size or time has changed
+  // gets its new ones and loses the offsets of its games: those found in
+  // it again get their new places (Add), the others are no longer in it. A
+  // new file's row is written with its first game, so that a run that adds
+  // nothing writes nothing.
   bool Source(const std::string& file, std::string& why) {
     std::error_code ec;
     fs::path absolute = fs::weakly_canonical(fs::absolute(file, ec), ec);
     if (ec) absolute = file;
     struct stat st {};
-    const bool known = ::stat(file.c_str(), &st) == 0;
-    Statement up(db_,
-                 "INSERT INTO sources(path, size, mtime) VALUES(?1, ?2, ?3) "
-                 "ON CONFLICT(path) DO UPDATE SET size = excluded.size, mtime = excluded.mtime");
-    if (up.Code != SQLITE_OK) return Fail(up.Code, why);
-    const std::string p = absolute.string();
-    sqlite3_bind_text(up.S, 1, p.c_str(), -1, SQLITE_TRANSIENT);
-    if (known) {
-      sqlite3_bind_int64(up.S, 2, static_cast<sqlite3_int64>(st.st_size));
-      sqlite3_bind_int64(up.S, 3, static_cast<sqlite3_int64>(st.st_mtime));
+    source_path_ = absolute.string();
+    source_size_ = -1;
+    source_time_ = -1;
+    if (::stat(file.c_str(), &st) == 0) {
+      source_size_ = static_cast<int64_t>(st.st_size);
+      source_time_ = static_cast<int64_t>(st.st_mtime);
     }
-    if (const int code = sqlite3_step(up.S); code != SQLITE_DONE) return Fail(code, why);
-    Statement id(db_, "SELECT id FROM sources WHERE path = ?1");
-    sqlite3_bind_text(id.S, 1, p.c_str(), -1, SQLITE_TRANSIENT);
-    if (const int code = sqlite3_step(id.S); code != SQLITE_ROW) return Fail(code, why);
-    source_ = sqlite3_column_int64(id.S, 0);
+    source_ = 0;
+    Statement find(db_, "SELECT id, size, mtime FROM sources WHERE path = ?1");
+    if (find.Code != SQLITE_OK) return Fail(find.Code, why);
+    sqlite3_bind_text(find.S, 1, source_path_.c_str(), -1, SQLITE_TRANSIENT);
+    const int code = sqlite3_step(find.S);
+    if (code == SQLITE_DONE) return true;
+    if (code != SQLITE_ROW) return Fail(code, why);
+    source_ = sqlite3_column_int64(find.S, 0);
+    const auto stored = [&](int column) {
+      return sqlite3_column_type(find.S, column) == SQLITE_NULL ? -1 : sqlite3_column_int64(find.S, column);
+    };
+    if (stored(1) == source_size_ && stored(2) == source_time_) return true;
+    Statement update(db_, "UPDATE sources SET size = ?2, mtime = ?3 WHERE id = ?1");
+    Statement drop(db_, "UPDATE games SET offset = -1 WHERE source = ?1");
+    BindSource(update.S);
+    sqlite3_bind_int64(drop.S, 1, source_);
+    for (const Statement* change : {&update, &drop}) {
+      if (change->Code != SQLITE_OK) return Fail(change->Code, why);
+      if (const int step = sqlite3_step(change->S); step != SQLITE_DONE) return Fail(step, why);
+    }
     return true;
   }
 
@@ -407,9 +339,13 @@ class Writer {
     insert_ = std::make_unique<Statement>(
         db_,
         "INSERT OR IGNORE INTO games(digest, event, site, date, round, white, black, result, white_elo, "
-        "black_elo, eco, fen, moves, plies, source, offset) "
-        "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)");
-    return insert_->Code == SQLITE_OK || Fail(insert_->Code, why);
+        "black_elo, eco, fen, moves, plies, source, offset, counted) "
+        "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17)");
+    if (insert_->Code != SQLITE_OK) return Fail(insert_->Code, why);
+    // A game known already whose place was dropped takes the place it is found at.
+    relocate_ = std::make_unique<Statement>(
+        db_, "UPDATE games SET source = ?2, offset = ?3 WHERE digest = ?1 AND offset < 0");
+    return relocate_->Code == SQLITE_OK || Fail(relocate_->Code, why);
   }
 
   bool Add(const ParsedGame& g, std::string& why) {
@@ -419,30 +355,48 @@ class Writer {
       if (summary_.Refusals.size() < kMostRefusalsShown) summary_.Refusals.push_back(g.Refusal);
       return true;
     }
+    const IndexedGame& game = g.Game;
+    if (source_ == 0) {
+      // Until the file has a row, a game known with its place needs none.
+      bool placed = false;
+      if (!KnownWithPlace(game.Digest, placed, why)) return false;
+      if (placed) {
+        ++summary_.Duplicates;
+        return true;
+      }
+      if (!SourceRow(why)) return false;
+    }
     sqlite3_stmt* s = insert_->S;
     sqlite3_reset(s);
-    sqlite3_bind_int64(s, 1, static_cast<sqlite3_int64>(g.Digest));
-    for (size_t i = 0; i < g.Tags.size(); ++i) {
-      sqlite3_bind_text(s, static_cast<int>(i) + 2, g.Tags[i].data(), static_cast<int>(g.Tags[i].size()),
-                        SQLITE_STATIC);
+    sqlite3_bind_int64(s, 1, static_cast<sqlite3_int64>(game.Digest));
+    for (size_t i = 0; i < game.Tags.size(); ++i) {
+      sqlite3_bind_text(s, static_cast<int>(i) + 2, game.Tags[i].data(),
+                        static_cast<int>(game.Tags[i].size()), SQLITE_STATIC);
     }
-    if (g.Fen.empty()) {
+    if (game.Fen.empty()) {
       sqlite3_bind_null(s, 12);
     } else {
-      sqlite3_bind_text(s, 12, g.Fen.data(), static_cast<int>(g.Fen.size()), SQLITE_STATIC);
+      sqlite3_bind_text(s, 12, game.Fen.data(), static_cast<int>(game.Fen.size()), SQLITE_STATIC);
     }
-    sqlite3_bind_blob(s, 13, g.Moves.data(), static_cast<int>(g.Moves.size()), SQLITE_STATIC);
-    sqlite3_bind_int(s, 14, g.Plies);
+    sqlite3_bind_blob(s, 13, game.Moves.data(), static_cast<int>(game.Moves.size()), SQLITE_STATIC);
+    sqlite3_bind_int(s, 14, game.Plies);
     sqlite3_bind_int64(s, 15, source_);
     sqlite3_bind_int64(s, 16, static_cast<sqlite3_int64>(g.Offset));
+    sqlite3_bind_int(s, 17, options_.Plies);
     if (const int code = sqlite3_step(s); code != SQLITE_DONE) return Fail(code, why);
     if (sqlite3_changes(db_) == 0) {
       ++summary_.Duplicates;
-      return true;
+      sqlite3_stmt* r = relocate_->S;
+      sqlite3_reset(r);
+      sqlite3_bind_int64(r, 1, static_cast<sqlite3_int64>(game.Digest));
+      sqlite3_bind_int64(r, 2, source_);
+      sqlite3_bind_int64(r, 3, static_cast<sqlite3_int64>(g.Offset));
+      const int code = sqlite3_step(r);
+      return code == SQLITE_DONE || Fail(code, why);
     }
     ++summary_.Added;
     const auto id = static_cast<uint32_t>(sqlite3_last_insert_rowid(db_));
-    for (const auto& [key, move] : g.Entries) buffer_.push_back(RawEntry{key, id, move, g.Result, 0});
+    for (const auto& [key, move] : game.Entries) buffer_.push_back(RawEntry{key, id, move, game.Result, 0});
     if (buffer_.size() >= options_.RunEntries) return Spill(why);
     return true;
   }
@@ -470,7 +424,8 @@ class Writer {
 
     bool existing = false;
     if (!PositionsStored(existing, why)) return false;
-    if (!existing && buffer_.empty() && runs_.empty()) return true;
+    // A run that added nothing leaves the table as it is.
+    if (buffer_.empty() && runs_.empty()) return true;
     // With positions stored, the merge goes to a new table that then takes the old one's place.
     if (existing && !Exec("DROP TABLE IF EXISTS positions_new; "
                           "CREATE TABLE positions_new(key INTEGER PRIMARY KEY, block BLOB NOT NULL)",
@@ -485,6 +440,35 @@ class Writer {
   }
 
  private:
+  void BindSource(sqlite3_stmt* s) const {
+    sqlite3_bind_int64(s, 1, source_);
+    if (source_size_ >= 0) sqlite3_bind_int64(s, 2, source_size_);
+    if (source_time_ >= 0) sqlite3_bind_int64(s, 3, source_time_);
+  }
+
+  bool KnownWithPlace(uint64_t digest, bool& placed, std::string& why) {
+    Statement q(db_, "SELECT offset FROM games WHERE digest = ?1");
+    if (q.Code != SQLITE_OK) return Fail(q.Code, why);
+    sqlite3_bind_int64(q.S, 1, static_cast<sqlite3_int64>(digest));
+    const int code = sqlite3_step(q.S);
+    if (code != SQLITE_ROW && code != SQLITE_DONE) return Fail(code, why);
+    placed = code == SQLITE_ROW && sqlite3_column_int64(q.S, 0) >= 0;
+    return true;
+  }
+
+  // The row of the file being read, written when it is new.
+  bool SourceRow(std::string& why) {
+    if (source_ != 0) return true;
+    Statement put(db_, "INSERT INTO sources(path, size, mtime) VALUES(?1, ?2, ?3)");
+    if (put.Code != SQLITE_OK) return Fail(put.Code, why);
+    sqlite3_bind_text(put.S, 1, source_path_.c_str(), -1, SQLITE_TRANSIENT);
+    if (source_size_ >= 0) sqlite3_bind_int64(put.S, 2, source_size_);
+    if (source_time_ >= 0) sqlite3_bind_int64(put.S, 3, source_time_);
+    if (const int code = sqlite3_step(put.S); code != SQLITE_DONE) return Fail(code, why);
+    source_ = sqlite3_last_insert_rowid(db_);
+    return true;
+  }
+
   bool PositionsStored(bool& existing, std::string& why) {
     Statement any(db_, "SELECT 1 FROM positions LIMIT 1");
     const int code = any.Code == SQLITE_OK ? sqlite3_step(any.S) : any.Code;
@@ -518,8 +502,12 @@ class Writer {
   std::string path_;
   const IndexOptions& options_;
   IndexSummary& summary_;
-  int64_t source_ = 0;
+  int64_t source_ = 0;  // 0 until the file's row is written
+  std::string source_path_;
+  int64_t source_size_ = -1;
+  int64_t source_time_ = -1;
   std::unique_ptr<Statement> insert_;
+  std::unique_ptr<Statement> relocate_;
   std::vector<RawEntry> buffer_;
   std::vector<std::unique_ptr<Run>> runs_;
 };
@@ -530,7 +518,7 @@ constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS games(id INTEGER PRIMARY KEY, digest INTEGER NOT NULL UNIQUE, event TEXT, "
     "site TEXT, date TEXT, round TEXT, white TEXT, black TEXT, result TEXT, white_elo TEXT, black_elo TEXT, "
     "eco TEXT, fen TEXT, moves BLOB NOT NULL, plies INTEGER NOT NULL, source INTEGER NOT NULL REFERENCES "
-    "sources(id), offset INTEGER NOT NULL);"
+    "sources(id), offset INTEGER NOT NULL, counted INTEGER NOT NULL);"
     "CREATE TABLE IF NOT EXISTS positions(key INTEGER PRIMARY KEY, block BLOB NOT NULL);";
 
 // A file that SQLite made but a first run never filled (it was stopped):
@@ -542,6 +530,15 @@ bool Unmarked(sqlite3* db) {
   const bool empty = sqlite3_step(s) == SQLITE_ROW && sqlite3_column_int(s, 0) == 0;
   sqlite3_finalize(s);
   return empty;
+}
+
+// The file carries our mark already.
+bool Marked(sqlite3* db) {
+  const auto value = [db](const char* sql) {
+    Statement q(db, sql);
+    return q.Code == SQLITE_OK && sqlite3_step(q.S) == SQLITE_ROW ? sqlite3_column_int(q.S, 0) : 0;
+  };
+  return value("PRAGMA application_id") == kApplicationId && value("PRAGMA user_version") == kSchemaVersion;
 }
 
 // Every file must open before the database is touched; their sizes, for the progress.
@@ -608,12 +605,24 @@ bool OpenTarget(const std::string& db_path, Connection& conn, std::string& why) 
 }
 
 // The transaction begun, the file marked as ours and its tables there.
-bool BeginRun(Writer& writer, std::string& why) {
-  // WAL outside the transaction (it cannot change inside one); everything else inside.
-  if (!writer.Exec("PRAGMA journal_mode = WAL", why) || !writer.Exec("BEGIN IMMEDIATE", why)) return false;
-  const std::string mark = "PRAGMA application_id = " + std::to_string(kApplicationId) +
-                           "; PRAGMA user_version = " + std::to_string(kSchemaVersion) + ";";
-  return writer.Exec(mark.c_str(), why) && writer.Exec(kSchema, why) && writer.Prepare(why);
+bool BeginRun(sqlite3* db, Writer& writer, std::string& why) {
+  // Outside the transaction (neither can change inside one): the rollback
+  // journal, so that the file needs no -shm beside it and a reader who may
+  // not write opens it; and a new file vacuumed at every commit, so that it
+  // does not keep the pages a run freed.
+  // (Setting auto_vacuum writes the header even where it holds already.)
+  if (!writer.Exec("PRAGMA journal_mode = DELETE", why) ||
+      (Unmarked(db) && !writer.Exec("PRAGMA auto_vacuum = FULL", why)) ||
+      !writer.Exec("BEGIN IMMEDIATE", why)) {
+    return false;
+  }
+  // The mark and the tables are written once: a run that adds nothing writes nothing.
+  if (!Marked(db)) {
+    const std::string mark = "PRAGMA application_id = " + std::to_string(kApplicationId) +
+                             "; PRAGMA user_version = " + std::to_string(kSchemaVersion) + ";";
+    if (!writer.Exec(mark.c_str(), why)) return false;
+  }
+  return writer.Exec(kSchema, why) && writer.Prepare(why);
 }
 
 // The games of the files, parsed in parallel batches and written in the
@@ -702,7 +711,7 @@ bool IndexFiles(const std::string& db_path, const std::vector<std::string>& file
   Connection conn;
   if (!OpenTarget(db_path, conn, why)) return false;
   Writer writer(conn.Db, db_path, options, summary);
-  if (!BeginRun(writer, why)) return false;
+  if (!BeginRun(conn.Db, writer, why)) return false;
   GameFeed feed(writer, options, progress);
   for (size_t f = 0; f < files.size(); ++f) {
     if (!feed.Read(files[f], sizes[f], why)) return false;
@@ -710,9 +719,6 @@ bool IndexFiles(const std::string& db_path, const std::vector<std::string>& file
   if (!writer.WritePositions(why)) return false;
   if (!writer.Exec("COMMIT", why)) return false;
   feed.Finish();
-  // The log back into the file. The file stays in WAL mode: a change of
-  // mode would rewrite its header, and readers during the next index need it.
-  sqlite3_exec(conn.Db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
   return true;
 }
 

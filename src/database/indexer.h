@@ -3,7 +3,7 @@
 // threads and written by one; the positions are sorted (in memory, and in
 // sorted runs on a temporary file when they outgrow it) and written in key
 // order, all in one transaction: a run that is interrupted leaves the
-// database as it was, and readers see the old or the new state (WAL).
+// database as it was, and readers see the old or the new state.
 #pragma once
 
 #include <cstdint>
@@ -35,7 +35,7 @@ struct IndexSummary {
   uint64_t Refused = 0;
   std::map<std::string, uint64_t> Reasons;  // the refusals by reason
   std::vector<std::string> Refusals;        // the first few, with file and place
-  uint64_t Positions = 0;                   // position entries stored after the run
+  uint64_t Positions = 0;                   // position entries stored after a run that added games
 };
 
 // Adds the games of files (PGN: CR/LF, Latin-1 tags, set-up games from

@@ -2,6 +2,7 @@
 #include "database/position_blocks.h"
 
 #include <algorithm>
+#include <array>
 
 namespace gambitry::database {
 namespace {
@@ -30,6 +31,30 @@ bool Get32(std::string_view bytes, size_t& at, uint32_t& v) {
   if (!GetVarint(bytes, at, wide) || wide > 0xFFFFFFFFull) return false;
   v = static_cast<uint32_t>(wide);
   return true;
+}
+
+// CRC-32 (the polynomial of zlib and PNG): every single-bit flip, and
+// every burst of up to 32 bits, changes it.
+uint32_t Crc32(uint32_t crc, std::string_view bytes) {
+  static const std::array<uint32_t, 256> kTable = [] {
+    std::array<uint32_t, 256> table{};
+    for (uint32_t n = 0; n < 256; ++n) {
+      uint32_t c = n;
+      for (int k = 0; k < 8; ++k) c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      table[n] = c;
+    }
+    return table;
+  }();
+  crc = ~crc;
+  for (char ch : bytes) crc = kTable[(crc ^ static_cast<unsigned char>(ch)) & 0xFF] ^ (crc >> 8);
+  return ~crc;
+}
+
+// Of the first key (so that a block under another key is damage too) and the entries.
+uint32_t BlockChecksum(std::string_view entries, uint64_t first_key) {
+  std::string key(8, '\0');
+  for (int i = 0; i < 8; ++i) key[static_cast<size_t>(i)] = static_cast<char>(first_key >> (8 * i));
+  return Crc32(Crc32(0, key), entries);
 }
 
 // The results in two bits where every game had the same one (by far the
@@ -77,18 +102,32 @@ void AppendEntry(std::string& out, const PositionEntry& e, uint64_t previous) {
   }
 }
 
+void SealBlock(std::string& entries, uint64_t first_key) {
+  const uint32_t sum = BlockChecksum(entries, first_key);
+  for (size_t i = 0; i < kChecksumBytes; ++i) entries += static_cast<char>(sum >> (8 * i));
+}
+
 std::string EncodeBlock(const std::vector<PositionEntry>& entries) {
   std::string out;
-  uint64_t previous = entries.empty() ? 0 : entries.front().Key;
+  const uint64_t first = entries.empty() ? 0 : entries.front().Key;
+  uint64_t previous = first;
   for (const PositionEntry& e : entries) {
     AppendEntry(out, e, previous);
     previous = e.Key;
   }
+  SealBlock(out, first);
   return out;
 }
 
-bool DecodeBlock(std::string_view bytes, uint64_t first_key, std::vector<PositionEntry>& out) {
+bool DecodeBlock(std::string_view sealed, uint64_t first_key, std::vector<PositionEntry>& out) {
   out.clear();
+  if (sealed.size() <= kChecksumBytes) return false;
+  const std::string_view bytes = sealed.substr(0, sealed.size() - kChecksumBytes);
+  uint32_t stored = 0;
+  for (size_t i = 0; i < kChecksumBytes; ++i) {
+    stored |= static_cast<uint32_t>(static_cast<unsigned char>(sealed[bytes.size() + i])) << (8 * i);
+  }
+  if (stored != BlockChecksum(bytes, first_key)) return false;
   size_t at = 0;
   uint64_t key = first_key;
   // The entries run to the end of the block.

@@ -18,10 +18,14 @@ namespace gambitry::database {
 // games indexed first): enough for the explorer's five games and a list.
 inline constexpr size_t kKeptGameIds = 12;
 
-// A block is closed at a key change before it would pass this many bytes:
-// so that one block fills one 4096-byte page of the file (whose cells hold
-// at most 4061 bytes before they spill onto overflow pages).
+// A block is closed at a key change before its entries would pass this
+// many bytes: so that one block with its checksum fills one 4096-byte page
+// of the file (whose cells hold at most 4061 bytes before they spill onto
+// overflow pages).
 inline constexpr size_t kBlockBytes = 4040;
+// Each block ends in a CRC-32 of its first key and its entries' bytes, so
+// that damage reads as damage and never as other counts.
+inline constexpr size_t kChecksumBytes = 4;
 
 // The move of the games that ended in the position: they count in its
 // total, not in any move's row. (No position has this many moves.)
@@ -49,11 +53,15 @@ inline uint64_t ZobristOf(int64_t stored) {
 // Adds other (same key and move) into into.
 void MergeEntry(PositionEntry& into, const PositionEntry& other);
 
-// Entries sorted by (key, move), the first key the block's: the block's bytes.
+// Entries sorted by (key, move), the first key the block's: the block's
+// bytes, its checksum included.
 std::string EncodeBlock(const std::vector<PositionEntry>& entries);
 // The entries of a block whose first key is first_key; false on bytes that
-// are no block (a damaged file).
+// are no block or whose checksum does not match (a damaged file).
 bool DecodeBlock(std::string_view bytes, uint64_t first_key, std::vector<PositionEntry>& out);
+
+// The checksum appended to a block's entries: what makes them a block.
+void SealBlock(std::string& entries, uint64_t first_key);
 
 // The bytes of one entry in a block, after the entry of key previous.
 void AppendEntry(std::string& out, const PositionEntry& e, uint64_t previous);
@@ -78,6 +86,7 @@ class BlockWriter {
   template <typename Sink>
   void Flush(Sink&& sink) {
     if (empty_) return;
+    SealBlock(bytes_, first_key_);
     sink(first_key_, bytes_);
     bytes_.clear();
     entry_.clear();

@@ -81,12 +81,29 @@ bool ReadGameRow(sqlite3_stmt* s, GameRow& g) {
   g.Source = Text(s, 15);
   g.SourceSize = sqlite3_column_type(s, 16) == SQLITE_NULL ? -1 : sqlite3_column_int64(s, 16);
   g.SourceTime = sqlite3_column_type(s, 17) == SQLITE_NULL ? -1 : sqlite3_column_int64(s, 17);
+  g.Digest = static_cast<uint64_t>(sqlite3_column_int64(s, 18));
   return true;
+}
+
+// The game's main line reaches the position of key by ply counted (where
+// the index counted it).
+bool PassesThrough(const std::string& fen, const std::string& moves, int counted, uint64_t key) {
+  chess::Position pos = chess::Position::Start();
+  if (!fen.empty() && !chess::Position::FromFen(fen, pos).empty()) return false;
+  chess::MoveList legal;
+  for (size_t ply = 0;; ++ply) {
+    if (chess::ZobristKey(pos) == key) return true;
+    if (ply >= moves.size() || static_cast<int>(ply) >= counted) return false;
+    SortedMoves(pos, legal);
+    const auto place = static_cast<unsigned char>(moves[ply]);
+    if (place >= legal.count) return false;
+    pos = pos.Play(legal.moves[place]);
+  }
 }
 
 constexpr const char* kGameColumns =
     "SELECT g.id, g.event, g.site, g.date, g.round, g.white, g.black, g.result, g.white_elo, g.black_elo, "
-    "g.eco, g.fen, g.moves, g.plies, g.offset, s.path, s.size, s.mtime FROM games g "
+    "g.eco, g.fen, g.moves, g.plies, g.offset, s.path, s.size, s.mtime, g.digest FROM games g "
     "LEFT JOIN sources s ON s.id = g.source WHERE g.id = ?1";
 
 }  // namespace
@@ -145,9 +162,12 @@ std::string CheckHeader(const std::string& path) {
   if (static_cast<int32_t>(BigEndian(header + 68, 4)) != kApplicationId) {
     return path + " is not a reference database of this program";
   }
-  if (static_cast<int32_t>(BigEndian(header + 60, 4)) != kSchemaVersion) {
-    return "the database " + path + " is of another version (" + std::to_string(BigEndian(header + 60, 4)) +
-           ", this program reads " + std::to_string(kSchemaVersion) + ")";
+  if (const auto version = static_cast<int32_t>(BigEndian(header + 60, 4)); version != kSchemaVersion) {
+    std::string why = "the database " + path + " is of another version (" + std::to_string(version) +
+                      ", this program reads " + std::to_string(kSchemaVersion) + ")";
+    // An older layout is not read as this one: its games come back by indexing them again.
+    if (version < kSchemaVersion) why += ": index its PGN files into a new database";
+    return why;
   }
   // A file shorter than its header says was cut (unless a log holds the rest).
   uint64_t page = BigEndian(header + 16, 2);
@@ -232,23 +252,63 @@ bool ReferenceDatabase::Explore(const chess::Position& pos, Explored& out, std::
 bool ReferenceDatabase::Games(const chess::Position& pos, size_t limit, std::vector<GameRow>& out,
                               std::string& why) {
   out.clear();
+  const uint64_t key = chess::ZobristKey(pos);
   std::vector<PositionEntry> entries;
-  if (!EntriesOf(conn_.Db, path_, chess::ZobristKey(pos), entries, why)) return false;
+  if (!EntriesOf(conn_.Db, path_, key, entries, why)) return false;
   chess::MoveList legal;
   pos.LegalMoves(legal);
   std::vector<uint32_t> ids;
+  // The games an entry counts beyond the ids it keeps, all after its last kept one.
+  uint64_t missing = 0;
+  int64_t after = -1;
   for (const PositionEntry& e : entries) {
     if (e.Move != kGameEnded && e.Move >= legal.count) continue;
     ids.insert(ids.end(), e.GameIds.begin(), e.GameIds.end());
+    if (e.Games > e.GameIds.size() && !e.GameIds.empty()) {
+      missing += e.Games - e.GameIds.size();
+      after = after < 0 ? e.GameIds.back() : std::min<int64_t>(after, e.GameIds.back());
+    }
   }
   std::sort(ids.begin(), ids.end());
   ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  if (missing > 0 && ids.size() < limit && !FindGamesThrough(key, after, missing, limit, ids, why)) {
+    return false;
+  }
   if (ids.size() > limit) ids.resize(limit);
   for (uint32_t id : ids) {
     GameRow g;
     if (!Game(id, g, why)) return false;
     out.push_back(std::move(g));
   }
+  return true;
+}
+
+bool ReferenceDatabase::FindGamesThrough(uint64_t key, int64_t after, uint64_t missing, size_t limit,
+                                         std::vector<uint32_t>& ids, std::string& why) {
+  Statement q(conn_.Db, "SELECT id, fen, moves, counted FROM games WHERE id > ?1 ORDER BY id");
+  if (q.Code != SQLITE_OK) {
+    why = SqliteWhy(conn_.Db, path_, q.Code);
+    return false;
+  }
+  sqlite3_bind_int64(q.S, 1, after);
+  std::vector<uint32_t> found;
+  int step = SQLITE_ROW;
+  while (found.size() < missing && (step = sqlite3_step(q.S)) == SQLITE_ROW) {
+    const auto id = static_cast<uint32_t>(sqlite3_column_int64(q.S, 0));
+    if (std::binary_search(ids.begin(), ids.end(), id)) continue;
+    if (!PassesThrough(Text(q.S, 1), Blob(q.S, 2), sqlite3_column_int(q.S, 3), key)) continue;
+    found.push_back(id);
+    // Enough when the games up to this one fill the list.
+    const auto before = static_cast<size_t>(std::upper_bound(ids.begin(), ids.end(), id) - ids.begin());
+    if (before + found.size() >= limit) break;
+  }
+  if (step != SQLITE_ROW && step != SQLITE_DONE) {
+    why = SqliteWhy(conn_.Db, path_, step);
+    return false;
+  }
+  std::vector<uint32_t> all;
+  std::merge(ids.begin(), ids.end(), found.begin(), found.end(), std::back_inserter(all));
+  ids = std::move(all);
   return true;
 }
 

@@ -19,7 +19,8 @@ struct sqlite3;
 namespace gambitry::database {
 
 inline constexpr int32_t kApplicationId = 0x47616D62;  // "Gamb"
-inline constexpr int32_t kSchemaVersion = 1;
+// 2: each position block ends in a checksum; the rollback journal, not WAL.
+inline constexpr int32_t kSchemaVersion = 2;
 
 // The database named by the environment or the default place:
 // GAMBITRY_DATABASE, else $XDG_DATA_HOME/gambitry/reference.db (XDG_DATA_HOME
@@ -45,6 +46,7 @@ struct GameRow {
   int64_t Offset = 0;  // the byte where the game starts in it
   int64_t SourceSize = -1;
   int64_t SourceTime = -1;  // its modification time (seconds) when indexed
+  uint64_t Digest = 0;      // of its tags, FEN and main line (indexed_game.h)
 };
 
 struct Explored {
@@ -71,15 +73,20 @@ class ReferenceDatabase {
   // The games in it; false and why when the file cannot be read.
   bool GameCount(int64_t& count, std::string& why);
   bool Explore(const chess::Position& pos, Explored& out, std::string& why);
-  // Up to limit games through the position, oldest indexed first; total
-  // says how many the database counts (more than it lists when it keeps
-  // only the first of many).
+  // Up to limit games through the position, oldest indexed first: every
+  // game the position counts, for any limit (past the ids its entries keep,
+  // the games indexed after them are looked through).
   bool Games(const chess::Position& pos, size_t limit, std::vector<GameRow>& out, std::string& why);
   bool Game(int64_t id, GameRow& out, std::string& why);
 
   sqlite3* Handle() { return conn_.Db; }
 
  private:
+  // The games after id after through the position of key, up to missing of
+  // them or until ids (sorted) holds the first limit, merged into ids.
+  bool FindGamesThrough(uint64_t key, int64_t after, uint64_t missing, size_t limit,
+                        std::vector<uint32_t>& ids, std::string& why);
+
   std::string path_;
   Connection conn_;
 };

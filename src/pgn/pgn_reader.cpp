@@ -44,8 +44,11 @@ bool IsSymbolChar(char c) {
 
 class Reader {
  public:
-  Reader(std::string_view text, SourcePlace start)
-      : text_(text), line_(std::max(start.Line, 1)), column_(std::max(start.Column, 1)) {}
+  Reader(std::string_view text, SourcePlace start, bool main_line_only)
+      : text_(text),
+        line_(std::max(start.Line, 1)),
+        column_(std::max(start.Column, 1)),
+        main_line_only_(main_line_only) {}
 
   bool Read(PgnGame& game, PgnReadError& error) {
     if (text_.size() > kMostGameBytes) {
@@ -208,6 +211,7 @@ class Reader {
   bool ReadMovetextItem(Movetext& m, PgnGame& game, char c, SourcePlace place) {
     if (c == '{' || c == ';') return ReadMoveComment(m, c);
     if (c == '}') return Fail(place, "a } without {");
+    if (c == '(' && main_line_only_) return SkipVariation(place);
     if (c == '(' || c == ')') return ReadVariationMark(m, c, place);
     if (c == '$') return ReadNumericNag(m, place);
     if (c == '!' || c == '?') {
@@ -275,6 +279,29 @@ class Reader {
     if (m.frames.size() == 1) return Fail(place, "a ) without (");
     Advance();
     m.frames.pop_back();
+    return true;
+  }
+
+  // A variation passed over to its closing ")", with the variations and
+  // comments inside it (a ")" in a comment closes nothing).
+  bool SkipVariation(SourcePlace place) {
+    size_t depth = 0;
+    do {
+      if (AtEnd()) return Fail(place, "a variation is not closed");
+      const char c = Peek();
+      if (c == '{') {
+        std::string comment;
+        if (!ReadComment(comment)) return false;
+        continue;
+      }
+      if (c == ';' || (c == '%' && column_ == 1)) {
+        SkipRestOfLine();
+        continue;
+      }
+      if (c == '(') ++depth;
+      if (c == ')') --depth;
+      Advance();
+    } while (depth > 0);
     return true;
   }
 
@@ -364,6 +391,7 @@ class Reader {
   int column_ = 1;
   PgnReadError error_;
   std::vector<std::string> lead_;  // comments before the tags
+  bool main_line_only_ = false;
 };
 
 }  // namespace
@@ -374,7 +402,13 @@ bool ReadFirstGame(std::string_view text, PgnGame& game, PgnReadError& error) {
 
 bool ReadGame(std::string_view text, SourcePlace start, PgnGame& game, PgnReadError& error) {
   game = PgnGame{};
-  Reader reader(text, start);
+  Reader reader(text, start, false);
+  return reader.Read(game, error);
+}
+
+bool ReadMainLine(std::string_view text, SourcePlace start, PgnGame& game, PgnReadError& error) {
+  game = PgnGame{};
+  Reader reader(text, start, true);
   return reader.Read(game, error);
 }
 

@@ -24,6 +24,11 @@ bool ReadFirstGame(std::string_view text, PgnGame& game, PgnReadError& error);
 // file (so that places name the file's lines).
 bool ReadGame(std::string_view text, SourcePlace start, PgnGame& game, PgnReadError& error);
 
+// The same with the variations skipped unread (their moves, comments and
+// depth): for what keeps only the main line, which so takes a game over
+// the limits on variations.
+bool ReadMainLine(std::string_view text, SourcePlace start, PgnGame& game, PgnReadError& error);
+
 // At most this many characters of the input are quoted in a message.
 inline constexpr size_t kMostQuoted = 40;
 // text as a message quotes it: cut after kMostQuoted characters (UTF-8

@@ -225,9 +225,9 @@ std::string AnalyseUsageText() {
                      GAMBITRY_ENGINE, else stockfish on the PATH or in
                      /usr/games, with the options of GAMBITRY_ENGINE_OPTIONS
                      ("Threads=4,Hash=512"). The tags, the result and the
-                     annotation symbols are kept. --depth N searches each position N plies
-                     deep (18 unless told), --movetime MS for MS
-                     milliseconds. Progress goes to standard error.
+                     annotation symbols are kept. --depth N searches each
+                     position N plies deep (18 unless told), --movetime MS
+                     for MS milliseconds. Progress goes to standard error.
 )";
 }
 

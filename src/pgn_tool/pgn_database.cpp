@@ -270,11 +270,11 @@ std::string DatabaseUsageText() {
                      60 by default) of each main line, the moves played
                      there with their games, White wins, draws and Black
                      wins; per game its tags, its moves, and its file and
-                     place. A game indexed twice counts once. Shows its
-                     progress on a terminal and ends with one line: games
-                     added, skipped as duplicates, refused and why. An
-                     index that is interrupted leaves the database as it
-                     was.
+                     place. Only main lines are read. A game indexed
+                     twice counts once. Shows its progress on a terminal
+                     and ends with one line: games added, skipped as
+                     duplicates, refused and why. An index that is
+                     interrupted leaves the database as it was.
   explore [POS]      The position (a FEN, or moves from the opening
                      position in SAN or square notation: "e4 e5 Nf3",
                      "E2-E4 E7-E5"; the opening position when none), its
@@ -283,8 +283,9 @@ std::string DatabaseUsageText() {
                      Black percentages and a bar (# White, = draws,
                      . Black).
   games [POS]        The games through the position, first indexed first
-                     (20 without --limit): White, Black, result, date,
-                     event, source file and the byte where the game starts.
+                     (20 without --limit, every one for any limit): White,
+                     Black, result, date, event, source file and the byte
+                     where the game starts.
                      The database is DB (--db), else GAMBITRY_DATABASE, else
                      $XDG_DATA_HOME/gambitry/reference.db; explore and games
                      never write it.

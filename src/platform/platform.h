@@ -4,6 +4,7 @@
 // error handler through Checked().
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -89,8 +90,16 @@ class Platform {
   // --- clipboard -----------------------------------------------------------
   // The desktop's clipboard as UTF-8 text ("" when it holds no text), and
   // text put there.
+  // The clipboard's text, read no further than kMostClipboardBytes + 1
+  // bytes where the desktop hands it over in parts.
+  static constexpr size_t kMostClipboardBytes = size_t{16} << 20;
   std::string ClipboardText();
   void SetClipboardText(std::string_view text);
+
+  // --- keyboard ------------------------------------------------------------
+  // While on, Shift with a digit key gives ShiftedDigitKey(digit) and types
+  // no character (a screen whose keys are Shift and a digit turns it on).
+  void ReadShiftedDigits(bool on);
 
   // --- pointer -------------------------------------------------------------
   void ShowPointer();

@@ -12,6 +12,7 @@
 #include "record/game_record.h"
 #include "rules/move_table.h"
 #include "shell/board_input.h"
+#include "shell/comment_editor.h"
 #include "shell/errors.h"
 #include "shell/file_dialogs.h"
 #include "shell/panel.h"
@@ -40,12 +41,25 @@ void KeepOnTheWayOut(State& s) {
   }
 }
 
+// The text screen's word on the game kept (or not) at a restart or an
+// exit; it stays long enough to be read.
+void TellKeptGame(State& s, bool kept) {
+  s.P.Locate(12, 1);
+  if (kept) {
+    s.P.PrintLine("The game was not saved: it is kept as UNSAVED.GAM and UNSAVED.HBD");
+    s.P.PrintLine("(G loads it as UNSAVED; save it under a name of your own to keep it).");
+  } else {
+    s.P.PrintLine("The game was not saved and could not be kept as UNSAVED.GAM.");
+  }
+  s.P.WaitSeconds(3);
+}
+
 }  // namespace
 
 void NewGame(State& s) {
   s.Run.ExitRequested = kFalse;
   s.Run.DragFrom = 0;  // no piece is held into a new game
-  s.PendingFolderFiles.clear();
+  StartGameFolder(s, {});
   // The board, the opening position and the mark, each read from its file.
   RunSetUpSequence(s, true);
   // Said once, before the board shows with the pictures there are.
@@ -89,11 +103,15 @@ int RunProgram(State& s, const std::string& command_line) {
       do {
         BuildMoveTable(s);
         PollInput(s);
+        EndPanelNoteWhenDue(s);
       } while (s.Run.ExitRequested == 0);
       s.P.TextScreen();
       // Leaving or starting afresh: a game changed since its last save or
-      // load is kept first.
-      KeepUnsavedGame(s);
+      // load is kept first, and the screen says so (standard error is
+      // nothing a desktop user sees).
+      const bool changed = RecordChanged(s);
+      const bool kept = KeepUnsavedGame(s);
+      if (changed) TellKeptGame(s, kept);
       if (s.Run.RestartRequested == 0) return 0;
       // A restart keeps the tables, the command line and the handler.
     }

@@ -9,12 +9,15 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
 #include <sstream>
 
+#include "database/explorer_text.h"
+#include "database/game_source.h"
 #include "database/indexer.h"
 #include "database/move_codes.h"
 #include "database/position_blocks.h"
@@ -234,7 +237,8 @@ std::string RandomGames(int count, uint32_t seed,
       pos = pos.Play(m);
     }
     pos = chess::Position::Start();
-    std::set<std::pair<uint64_t, uint8_t>> seen;
+    // A game counts once in a position: under the move it played there first.
+    std::set<uint64_t> seen;
     for (size_t i = 0; i <= line.size(); ++i) {
       const bool ended = i == line.size();
       if (tally != nullptr && static_cast<int>(i) <= plies) {
@@ -242,7 +246,7 @@ std::string RandomGames(int count, uint32_t seed,
         SortedMoves(pos, sorted);
         const auto entry = std::make_pair(
             chess::ZobristKey(pos), ended ? kGameEnded : static_cast<uint8_t>(PlaceOf(sorted, line[i])));
-        if (seen.insert(entry).second) ++(*tally)[entry][static_cast<size_t>(result)];
+        if (seen.insert(entry.first).second) ++(*tally)[entry][static_cast<size_t>(result)];
       }
       if (ended) break;
       if (i % 2 == 0) out << (i / 2 + 1) << ". ";
@@ -520,6 +524,44 @@ TEST(Database, ForeignAndDamagedFilesAreRefused) {
   }
 }
 
+TEST(Database, ExplorerRowsScoreDecidedGamesAndShowTheTagsThereAre) {
+  chess::Move e4;
+  ASSERT_EQ(chess::FromSan(chess::Position::Start(), "e4", e4), "");
+  const struct {
+    uint32_t games, white, draws, black;
+    const char* text;
+  } moves[] = {
+      {4, 1, 1, 0, "E2-E4  e4             4  50.0%  50.0%   0.0%  #####====="},
+      {3, 0, 0, 0, "E2-E4  e4             3  no result known"},
+      {2, 0, 0, 2, "E2-E4  e4             2   0.0%   0.0% 100.0%  .........."},
+  };
+  for (const auto& c : moves) {
+    const MoveRow row{e4, c.games, c.white, c.draws, c.black};
+    EXPECT_EQ(MoveRowText(chess::Position::Start(), row), c.text);
+  }
+  const auto game = [](const char* white, const char* black, const char* event, const char* date,
+                       const char* eco) {
+    GameRow g;
+    g.White = white;
+    g.Black = black;
+    g.Event = event;
+    g.Date = date;
+    g.Eco = eco;
+    g.Result = "*";
+    g.Source = "/tmp/games.pgn";
+    return g;
+  };
+  const struct {
+    GameRow game;
+    const char* text;
+  } games[] = {
+      {game("", "", "", "", ""), "*  games.pgn"},
+      {game("?", "", "Blitz", "2020.??.??", "B20"), "*  2020.??.??  Blitz  B20  games.pgn"},
+      {game("Alpha", "", "?", "????.??.??", "?"), "Alpha - ?  *  games.pgn"},
+  };
+  for (const auto& c : games) EXPECT_EQ(GameRowText(c.game, 0), c.text);
+}
+
 TEST(Database, PositionsFromText) {
   const struct {
     const char* text;
@@ -564,6 +606,312 @@ TEST(Database, MainLinesReadBackThroughTheirCodes) {
   ASSERT_TRUE(DecodeLine(chess::Position::Start(), bytes, back));
   EXPECT_EQ(back, line);
   EXPECT_FALSE(DecodeLine(chess::Position::Start(), std::string(1, '\x60'), back));
+}
+
+// The block that holds the position's entries, and its row's key.
+std::pair<int64_t, std::string> BlockOf(const fs::path& db, const chess::Position& pos) {
+  Connection conn;
+  EXPECT_EQ(sqlite3_open_v2(db.c_str(), &conn.Db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* s = nullptr;
+  sqlite3_prepare_v2(conn.Db, "SELECT key, block FROM positions WHERE key <= ?1 ORDER BY key DESC LIMIT 1",
+                     -1, &s, nullptr);
+  sqlite3_bind_int64(s, 1, StoredKey(chess::ZobristKey(pos)));
+  std::pair<int64_t, std::string> out;
+  if (sqlite3_step(s) == SQLITE_ROW) {
+    out.first = sqlite3_column_int64(s, 0);
+    out.second.assign(static_cast<const char*>(sqlite3_column_blob(s, 1)),
+                      static_cast<size_t>(sqlite3_column_bytes(s, 1)));
+  }
+  sqlite3_finalize(s);
+  return out;
+}
+
+void Execute(const fs::path& db, const std::string& sql, const std::string& blob = "") {
+  Connection conn;
+  ASSERT_EQ(sqlite3_open(db.c_str(), &conn.Db), SQLITE_OK);
+  sqlite3_stmt* s = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(conn.Db, sql.c_str(), -1, &s, nullptr), SQLITE_OK) << sql;
+  if (!blob.empty()) sqlite3_bind_blob(s, 1, blob.data(), static_cast<int>(blob.size()), SQLITE_STATIC);
+  EXPECT_EQ(sqlite3_step(s), SQLITE_DONE) << sql;
+  sqlite3_finalize(s);
+}
+
+TEST(Database, EveryBitFlippedInAPositionBlockSaysDamaged) {
+  TempDir dir;
+  const fs::path pgn = dir.path() / "small.pgn";
+  const fs::path db = dir.path() / "ref.db";
+  Write(pgn, kSmallPgn);
+  Index(db, {pgn});
+  const auto [key, block] = BlockOf(db, At(""));
+  ASSERT_FALSE(block.empty());
+  const std::string update = "UPDATE positions SET block = ?1 WHERE key = " + std::to_string(key);
+  for (size_t bit = 0; bit < block.size() * 8; ++bit) {
+    std::string flipped = block;
+    flipped[bit / 8] = static_cast<char>(flipped[bit / 8] ^ (1 << (bit % 8)));
+    Execute(db, update, flipped);
+    auto ref = Open(db);
+    ASSERT_TRUE(ref);
+    Explored found;
+    std::vector<GameRow> games;
+    std::string why;
+    EXPECT_FALSE(ref->Explore(At(""), found, why)) << "bit " << bit;
+    EXPECT_NE(why.find("is damaged"), std::string::npos) << "bit " << bit << ": " << why;
+    why.clear();
+    EXPECT_FALSE(ref->Games(At(""), 20, games, why)) << "bit " << bit;
+    EXPECT_NE(why.find("is damaged"), std::string::npos) << "bit " << bit << ": " << why;
+  }
+  // And the index refuses to merge into a damaged table.
+  IndexSummary summary;
+  std::string why;
+  Write(dir.path() / "more.pgn", "[White \"X\"]\n\n1. a3 *\n");
+  EXPECT_FALSE(IndexFiles(db.string(), {(dir.path() / "more.pgn").string()}, {}, summary, why));
+  EXPECT_NE(why.find("is damaged"), std::string::npos) << why;
+  Execute(db, update, block);
+  auto ref = Open(db);
+  EXPECT_EQ(Summary(*ref, At("")), "e4 2 1/1/0, Nf3 1 0/0/1, total 3");
+}
+
+TEST(Database, AFileOfTheLayoutBeforeIsRefusedByName) {
+  TempDir dir;
+  const fs::path pgn = dir.path() / "small.pgn";
+  const fs::path db = dir.path() / "ref.db";
+  Write(pgn, kSmallPgn);
+  Index(db, {pgn});
+  Execute(db, "PRAGMA user_version = 1");
+  const std::string expected = "the database " + db.string() +
+                               " is of another version (1, this program reads 2): index its PGN files into a "
+                               "new database";
+  std::string why;
+  EXPECT_FALSE(ReferenceDatabase::OpenReadOnly(db.string(), why));
+  EXPECT_EQ(why, expected);
+  IndexSummary summary;
+  EXPECT_FALSE(IndexFiles(db.string(), {pgn.string()}, {}, summary, why));
+  EXPECT_EQ(why, expected);
+}
+
+TEST(Database, AReaderWhoMayNotWriteExploresIt) {
+  TempDir dir;
+  const fs::path folder = dir.path() / "shelf";
+  fs::create_directory(folder);
+  const fs::path pgn = dir.path() / "small.pgn";
+  const fs::path db = folder / "ref.db";
+  Write(pgn, kSmallPgn);
+  Index(db, {pgn});
+  Index(db, {pgn});
+  // Neither the file nor its folder may be written, by anybody but root;
+  // the reader below is not root.
+  fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                              fs::perms::others_exec);
+  fs::permissions(db, fs::perms::owner_read | fs::perms::others_read);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+    if (access(folder.c_str(), W_OK) == 0 || access(db.c_str(), W_OK) == 0) _exit(4);
+    std::string why;
+    auto ref = ReferenceDatabase::OpenReadOnly(db.string(), why);
+    Explored found;
+    std::vector<GameRow> games;
+    const bool read = ref && ref->Explore(At("e4"), found, why) && ref->Games(At("e4"), 20, games, why);
+    if (!read) std::fprintf(stderr, "%s\n", why.c_str());
+    _exit(read && found.Total == 2 && games.size() == 2 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  fs::permissions(folder, fs::perms::owner_all);
+  fs::permissions(db, fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "a reader without write permission could not explore the database";
+  // The rollback journal (1, 1 at bytes 18 and 19), not WAL's -shm.
+  const std::string bytes = Read(db);
+  EXPECT_EQ(bytes[18], 1);
+  EXPECT_EQ(bytes[19], 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
+int64_t Pragma(const fs::path& db, const char* name) {
+  Connection conn;
+  EXPECT_EQ(sqlite3_open_v2(db.c_str(), &conn.Db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* s = nullptr;
+  sqlite3_prepare_v2(conn.Db, (std::string("PRAGMA ") + name).c_str(), -1, &s, nullptr);
+  const int64_t value = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : -1;
+  sqlite3_finalize(s);
+  return value;
+}
+
+TEST(Database, ARunThatAddsNothingWritesNothingAndNoRunLeavesFreedPages) {
+  TempDir dir;
+  const fs::path db = dir.path() / "ref.db";
+  std::vector<fs::path> files;
+  for (uint32_t seed = 1; seed <= 3; ++seed) {
+    files.push_back(dir.path() / ("f" + std::to_string(seed) + ".pgn"));
+    Write(files.back(), RandomGames(150, seed + 10, nullptr, 60));
+  }
+  for (const fs::path& file : files) {
+    Index(db, {file});
+    // Every page in use: the blocks the merge replaced are not kept.
+    EXPECT_EQ(Pragma(db, "freelist_count"), 0) << file;
+    EXPECT_EQ(static_cast<int64_t>(fs::file_size(db)), Pragma(db, "page_count") * Pragma(db, "page_size"));
+    const std::string before = Read(db);
+    const auto time = fs::last_write_time(db);
+    const IndexSummary again = Index(db, {file});
+    EXPECT_EQ(again.Added, 0u);
+    EXPECT_EQ(again.Duplicates, 150u);
+    EXPECT_EQ(Read(db), before) << file;
+    EXPECT_EQ(fs::last_write_time(db), time);
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 4);
+}
+
+TEST(Database, GamesOverTheVariationLimitsAreIndexedByTheirMainLines) {
+  std::string deep = "[White \"Deep\"]\n[Result \"1-0\"]\n\n1. e4 ";
+  for (int i = 0; i < 250; ++i) deep += "(1. d4 ";
+  for (int i = 0; i < 250; ++i) deep += ") ";
+  deep += "1... e5 1-0\n\n";
+  std::string wide = "[White \"Wide\"]\n[Result \"0-1\"]\n\n1. e4 ";
+  for (int i = 0; i < 4100; ++i) wide += "(1. d4 {a (note}) ";
+  wide += "1... c5 0-1\n";
+  TempDir dir;
+  const fs::path pgn = dir.path() / "big.pgn";
+  const fs::path db = dir.path() / "ref.db";
+  Write(pgn, deep + wide);
+  const IndexSummary s = Index(db, {pgn});
+  EXPECT_EQ(s.Added, 2u);
+  EXPECT_EQ(s.Refused, 0u) << (s.Refusals.empty() ? "" : s.Refusals[0]);
+  auto ref = Open(db);
+  ASSERT_TRUE(ref);
+  EXPECT_EQ(Summary(*ref, At("")), "e4 2 1/0/1, total 2");
+  EXPECT_EQ(Summary(*ref, At("e4")), "c5 1 0/0/1, e5 1 1/0/0, total 2");
+  EXPECT_EQ(Summary(*ref, At("d4")), "total 0");
+}
+
+TEST(Database, AGameCountsOnceInAPositionAndWithOneResult) {
+  // Back to the opening position and on with another move; a Result tag
+  // that the movetext's end contradicts; a tag that says no more than "*"
+  // beside a movetext that ends in a result.
+  constexpr const char* kGames =
+      "[White \"Back\"]\n[Result \"1-0\"]\n\n1. Nf3 Nf6 2. Ng1 Ng8 3. e4 1-0\n\n"
+      "[White \"Told\"]\n[Result \"1-0\"]\n\n1. d4 0-1\n\n"
+      "[White \"Open\"]\n[Result \"*\"]\n\n1. c4 1/2-1/2\n";
+  TempDir dir;
+  const fs::path pgn = dir.path() / "g.pgn";
+  const fs::path db = dir.path() / "ref.db";
+  Write(pgn, kGames);
+  Index(db, {pgn});
+  auto ref = Open(db);
+  ASSERT_TRUE(ref);
+  EXPECT_EQ(Summary(*ref, At("")), "Nf3 1 1/0/0, c4 1 0/1/0, d4 1 0/0/1, total 3");
+  const struct {
+    const char* moves;
+    const char* result;
+  } cases[] = {{"d4", "0-1"}, {"c4", "1/2-1/2"}, {"Nf3", "1-0"}};
+  for (const auto& c : cases) {
+    std::vector<GameRow> games;
+    std::string why;
+    ASSERT_TRUE(ref->Games(At(c.moves), 5, games, why)) << why;
+    ASSERT_EQ(games.size(), 1u) << c.moves;
+    EXPECT_EQ(games[0].Result, c.result) << c.moves;
+    EXPECT_EQ(StoredGame(games[0]).Result, c.result) << c.moves;
+  }
+}
+
+TEST(Database, EveryGameThroughAPositionIsListedForAnyLimit) {
+  TempDir dir;
+  std::map<std::pair<uint64_t, uint8_t>, std::array<int, 4>> tally;
+  const fs::path pgn = dir.path() / "r.pgn";
+  const fs::path db = dir.path() / "ref.db";
+  Write(pgn, RandomGames(120, 7, &tally, 60));
+  Index(db, {pgn});
+  auto ref = Open(db);
+  ASSERT_TRUE(ref);
+  for (const char* moves : {"", "e4 e5 Nf3 Nc6", "d4 Nf6 c4 e6", "d4"}) {
+    Explored found;
+    std::string why;
+    ASSERT_TRUE(ref->Explore(At(moves), found, why)) << why;
+    ASSERT_GT(found.Total, kKeptGameIds) << moves;
+    for (const size_t limit : {size_t{5}, size_t{13}, size_t{30}, size_t{1000}}) {
+      std::vector<GameRow> games;
+      ASSERT_TRUE(ref->Games(At(moves), limit, games, why)) << why;
+      EXPECT_EQ(games.size(), std::min<size_t>(limit, found.Total)) << moves << " " << limit;
+      for (size_t i = 1; i < games.size(); ++i) EXPECT_LT(games[i - 1].Id, games[i].Id);
+    }
+    // The first games are the lowest ids of all that went through.
+    std::vector<GameRow> all, first;
+    ASSERT_TRUE(ref->Games(At(moves), 1000, all, why));
+    ASSERT_TRUE(ref->Games(At(moves), 20, first, why));
+    for (size_t i = 0; i < first.size(); ++i) EXPECT_EQ(first[i].Id, all[i].Id);
+  }
+}
+
+// The game of the row read back from its file, or "" and why not.
+std::string FromFile(const GameRow& row, std::string& why) {
+  pgn::PgnGame game;
+  return ReadSourceGame(row, game, why) ? game.Tag("White") + " " + game.Tag("Round") : "";
+}
+
+GameRow RowOf(ReferenceDatabase& db, const std::string& white) {
+  std::vector<GameRow> games;
+  std::string why;
+  EXPECT_TRUE(db.Games(At(""), 100, games, why)) << why;
+  for (const GameRow& g : games) {
+    if (g.White == white) return g;
+  }
+  ADD_FAILURE() << white;
+  return {};
+}
+
+TEST(Database, AGameReadBackFromItsFileIsTheGameIndexed) {
+  // The same players twice: only the digest tells their games apart.
+  const std::string first = "[White \"A\"]\n[Black \"B\"]\n[Round \"1\"]\n\n1. e4 e5 *\n\n";
+  const std::string second = "[White \"A\"]\n[Black \"B\"]\n[Round \"2\"]\n\n1. d4 d5 *\n\n";
+  const std::string third = "[White \"C\"]\n[Black \"D\"]\n[Round \"3\"]\n\n1. c4 c5 *\n\n";
+  const std::string added = "[White \"E\"]\n[Black \"F\"]\n[Round \"4\"]\n\n1. Nf3 Nf6 2. g3 *\n\n";
+  TempDir dir;
+  const fs::path pgn = dir.path() / "g.pgn";
+  const fs::path db = dir.path() / "ref.db";
+  Write(pgn, first + second + third);
+  Index(db, {pgn});
+  std::string why;
+  {
+    auto ref = Open(db);
+    const GameRow one = RowOf(*ref, "A");
+    EXPECT_EQ(FromFile(one, why), "A 1") << why;
+    // A place that holds another game of the same players is not its place.
+    GameRow moved = one;
+    moved.Offset = static_cast<int64_t>(first.size());
+    EXPECT_EQ(FromFile(moved, why), "");
+    EXPECT_EQ(why, "it is no longer in its file");
+  }
+  // Edited: a game in front, the third taken out, and indexed again.
+  Write(pgn, added + first + second);
+  EXPECT_EQ(Index(db, {pgn}).Added, 1u);
+  {
+    auto ref = Open(db);
+    std::vector<GameRow> games;
+    ASSERT_TRUE(ref->Games(At("d4"), 5, games, why));
+    ASSERT_EQ(games.size(), 1u);
+    EXPECT_EQ(FromFile(games[0], why), "A 2") << why;
+    EXPECT_EQ(FromFile(RowOf(*ref, "E"), why), "E 4") << why;
+    EXPECT_EQ(FromFile(RowOf(*ref, "C"), why), "");
+    EXPECT_EQ(why, "it is no longer in its file");
+  }
+  // The third found again in another file takes that file for its place.
+  const fs::path other = dir.path() / "other.pgn";
+  Write(other, third);
+  EXPECT_EQ(Index(db, {other}).Duplicates, 1u);
+  {
+    auto ref = Open(db);
+    EXPECT_EQ(FromFile(RowOf(*ref, "C"), why), "C 3") << why;
+  }
+  // Changed since, or moved away: the stored main line, and the word why.
+  std::ofstream(pgn, std::ios::app) << "\n";
+  fs::rename(other, dir.path() / "elsewhere.pgn");
+  auto ref = Open(db);
+  EXPECT_EQ(FromFile(RowOf(*ref, "A"), why), "");
+  EXPECT_EQ(why, "its file has changed since it was indexed");
+  EXPECT_EQ(FromFile(RowOf(*ref, "C"), why), "");
+  EXPECT_EQ(why, "its file " + fs::weakly_canonical(other).string() + " is gone (moved or deleted)");
 }
 
 }  // namespace

@@ -76,6 +76,35 @@ TEST(DatabaseTool, ExploreAndGamesOfAPosition) {
   EXPECT_EQ(mate.out.substr(mate.out.find('\n') + 1), "1 game\n");
 }
 
+TEST(DatabaseTool, GamesListsAsManyAsTheLimitAsks) {
+  // More games through 1. e4 than the position keeps the ids of.
+  TempDir dir;
+  std::ofstream file(dir.path() / "many.pgn");
+  for (int i = 1; i <= 16; ++i) {
+    file << "[White \"W" << i << "\"]\n[Black \"B\"]\n[Result \"1-0\"]\n\n1. e4 e5 *\n\n";
+  }
+  file << "[White \"X\"]\n[Black \"B\"]\n[Result \"1-0\"]\n\n1. e4 c5 1-0\n";
+  file.close();
+  ASSERT_EQ(Tool(dir.path(), {"index", "many.pgn", "--db", "ref.db"}).status, 0);
+  const struct {
+    const char* limit;
+    size_t rows;
+    const char* head;
+  } cases[] = {{"5", 5, "17 games, 5 listed"}, {"14", 14, "17 games, 14 listed"}, {"100", 17, "17 games"}};
+  for (const auto& c : cases) {
+    const Result r = Tool(dir.path(), {"games", "--db", "ref.db", "e4", "--limit", c.limit});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::istringstream lines(r.out);
+    std::string line;
+    std::getline(lines, line);
+    std::getline(lines, line);
+    EXPECT_EQ(line, c.head) << c.limit;
+    size_t rows = 0;
+    while (std::getline(lines, line)) ++rows;
+    EXPECT_EQ(rows, c.rows) << c.limit;
+  }
+}
+
 TEST(DatabaseTool, TheDatabaseComesFromTheEnvironmentOrTheDataFolder) {
   Indexed t;
   setenv("GAMBITRY_DATABASE", (t.dir.path() / "ref.db").c_str(), 1);

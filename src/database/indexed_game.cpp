@@ -1,0 +1,117 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "database/indexed_game.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "database/move_codes.h"
+#include "database/position_blocks.h"
+#include "pgn/pgn_reader.h"
+#include "rules/notation.h"
+#include "rules/zobrist.h"
+
+namespace gambitry::database {
+namespace {
+
+bool ValidUtf8(const std::string& text) {
+  for (size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const size_t extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : 4;
+    if (extra == 4 || i + extra >= text.size() + (extra == 0 ? 1 : 0)) return false;
+    for (size_t k = 1; k <= extra; ++k) {
+      if ((static_cast<unsigned char>(text[i + k]) >> 6) != 2) return false;
+    }
+    i += extra + 1;
+  }
+  return true;
+}
+
+uint64_t Fnv(uint64_t h, std::string_view bytes) {
+  for (char c : bytes) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 0x100000001B3ull;
+  }
+  h ^= 0xFF;  // a separator, so that "ab"+"c" is not "a"+"bc"
+  h *= 0x100000001B3ull;
+  return h;
+}
+
+// The result of the movetext's end when it gives one, else of the tag:
+// the one the game is listed and counted with.
+std::string OneResult(const pgn::PgnGame& game) {
+  if (game.Result != "*" && !game.Result.empty()) return game.Result;
+  const std::string tag = game.Tag("Result");
+  return tag == "1-0" || tag == "0-1" || tag == "1/2-1/2" ? tag : "*";
+}
+
+// The entries kept: a position once, at its first visit in the line.
+void FirstVisits(std::vector<std::pair<uint64_t, uint8_t>>& entries) {
+  std::unordered_set<uint64_t> seen;
+  std::erase_if(entries, [&](const std::pair<uint64_t, uint8_t>& e) { return !seen.insert(e.first).second; });
+  std::sort(entries.begin(), entries.end());
+}
+
+}  // namespace
+
+std::string AsUtf8(const std::string& text) {
+  if (ValidUtf8(text)) return text;
+  std::string out;
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x80) {
+      out += ch;
+    } else {
+      out += static_cast<char>(0xC0 | c >> 6);
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+bool IndexedForm(const pgn::PgnGame& game, pgn::SourcePlace start, int plies, IndexedGame& out,
+                 Refusal& refusal) {
+  out = IndexedGame{};
+  for (size_t i = 0; i < kKeptTags.size(); ++i) out.Tags[i] = AsUtf8(game.Tag(kKeptTags[i]));
+  chess::Position pos = chess::Position::Start();
+  if (const std::string fen = game.Tag("FEN"); !fen.empty()) {
+    std::string why = chess::Position::FromFen(fen, pos);
+    if (why.empty()) why = pos.Validate();
+    if (!why.empty()) {
+      refusal = Refusal{"with a bad FEN", start, "FEN: " + why};
+      return false;
+    }
+    if (pos.ToFen() != chess::Position::Start().ToFen()) out.Fen = pos.ToFen();
+  }
+  chess::MoveList legal;
+  int ply = 0;
+  for (const pgn::PgnNode* node = &game.Root; !node->Children.empty(); node = &node->Children.front()) {
+    const pgn::PgnNode& next = node->Children.front();
+    chess::Move move;
+    pos.LegalMoves(legal);
+    if (const std::string why = chess::FromSan(pos, legal, next.San, move); !why.empty()) {
+      refusal = Refusal{"with an illegal move", next.Place, pgn::Shortened(next.San) + " " + why};
+      return false;
+    }
+    SortByCode(legal);
+    const auto place = static_cast<uint8_t>(PlaceOf(legal, move));
+    if (ply <= plies) out.Entries.emplace_back(chess::ZobristKey(pos), place);
+    out.Moves += static_cast<char>(place);
+    ++ply;
+    pos = pos.Play(move);
+  }
+  // The position where the game ended counts its game too, under no move.
+  if (ply <= plies) out.Entries.emplace_back(chess::ZobristKey(pos), kGameEnded);
+  out.Plies = ply;
+  FirstVisits(out.Entries);
+  const std::string result = OneResult(game);
+  out.Result = result == "1-0" ? 0 : result == "1/2-1/2" ? 1 : result == "0-1" ? 2 : 3;
+  out.Tags[kResultTag] = result;
+  uint64_t h = 0xCBF29CE484222325ull;
+  for (const std::string& tag : out.Tags) h = Fnv(h, tag);
+  h = Fnv(h, out.Fen);
+  h = Fnv(h, out.Moves);
+  out.Digest = h;
+  return true;
+}
+
+}  // namespace gambitry::database

@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A game as the database keeps it: the ten tags a player looks for, the
+// set-up position, the main line as bytes, one result and the digest of
+// them all; and the positions of its main line the index counts it in.
+// The index makes it from a game it reads, and a game read back from its
+// file is checked against it by the digest.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "pgn/pgn_tree.h"
+
+namespace gambitry::database {
+
+// The tags kept per game, in the games table's column order.
+inline constexpr std::array<const char*, 10> kKeptTags = {"Event", "Site",   "Date",     "Round",    "White",
+                                                          "Black", "Result", "WhiteElo", "BlackElo", "ECO"};
+inline constexpr size_t kResultTag = 6;
+
+struct IndexedGame {
+  std::array<std::string, kKeptTags.size()> Tags;  // UTF-8; Result the one result the game counts with
+  std::string Fen;                                 // "" from the opening position
+  std::string Moves;                               // one byte per ply (move_codes.h)
+  int Plies = 0;
+  uint8_t Result = 3;  // 0 White won, 1 draw, 2 Black won, 3 none
+  uint64_t Digest = 0;
+  // (key, move) up to the ply limit: each position once, with the move
+  // the game played there first (or "ended here"), so that a game counts
+  // once in every position's total.
+  std::vector<std::pair<uint64_t, uint8_t>> Entries;
+};
+
+// Why a game is not indexed: the kind (for the summary), where and what.
+struct Refusal {
+  std::string Reason;
+  pgn::SourcePlace Place;
+  std::string Message;
+};
+
+// The game's main line as the database keeps it, its entries up to ply
+// plies (none for a negative plies); false and why on a bad FEN or an
+// illegal move. start is where the game starts, for a FEN's refusal.
+bool IndexedForm(const pgn::PgnGame& game, pgn::SourcePlace start, int plies, IndexedGame& out,
+                 Refusal& refusal);
+
+// Tag values as UTF-8: a value that is not (an old file's Latin-1) is read as Latin-1.
+std::string AsUtf8(const std::string& text);
+
+}  // namespace gambitry::database
