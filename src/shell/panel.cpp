@@ -30,6 +30,7 @@
 #include "shell/message_box.h"
 #include "shell/notation_screen.h"
 #include "shell/setup_mode.h"
+#include "shell/symbol_prompt.h"
 #include "shell/typed_move.h"
 #include "text/text.h"
 
@@ -267,7 +268,7 @@ struct Command {
 };
 
 // In the order of comparison.
-constexpr std::array<Command, 24> kCommands = {{
+constexpr std::array<Command, 25> kCommands = {{
     {kUpArrow, OpenOrNextLine},
     {kDownArrow, PreviousLineCommand},
     {"S", SaveGame},
@@ -288,7 +289,8 @@ constexpr std::array<Command, 24> kCommands = {{
     {"V", TurnBoard},
     {"U", SetUpMode},
     {"W", ShowNotationScreen},
-    {"\r", TypedMovePrompt},            // Enter
+    {"\r", TypedMovePrompt},  // Enter
+    {"!", SymbolPrompt},
     {"\x16", PasteFromClipboard},       // Ctrl-V
     {"\x03", CopyPositionToClipboard},  // Ctrl-C
     {kCtrlShiftC, CopyGameToClipboard},
