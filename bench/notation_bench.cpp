@@ -4,10 +4,13 @@
 // opened (the game exported, laid out and drawn) and its mark moved (drawn
 // again). Targets: under 50 ms to open, under 5 ms a mark move.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -28,6 +31,7 @@
 namespace gambitry {
 namespace {
 
+namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 // A fixed sequence of choices, the same in every run.
@@ -67,7 +71,7 @@ bool PlayOne(State& s, Choices& choices, int skip_from = -1, int skip_to = -1) {
   return true;
 }
 
-// Line 0 of 100 moves, then 99 lines of 9 moves, each branching off an
+// Line 0 of 109 moves, then 99 lines of 9 moves (1,000 moves), each branching off an
 // earlier line at a move chosen along it.
 void BuildGame(State& s) {
   s.Pos.Board = OpeningPosition();
@@ -75,7 +79,7 @@ void BuildGame(State& s) {
   ResetGameRecord(s.Rec, s.Pos.Board);
   s.Pos.WhiteToMove = kTrue;
   Choices choices;
-  for (int i = 0; i < 100 && PlayOne(s, choices); ++i) {
+  for (int i = 0; i < 109 && PlayOne(s, choices); ++i) {
   }
   for (int line = 1; line < kLineCount; ++line) {
     const auto parent = static_cast<int16_t>(choices.Next(static_cast<uint32_t>(line)));
@@ -108,18 +112,32 @@ int MovesIn(const RecordState& rec) {
   return n;
 }
 
+// saved: the game's comments and symbols in its folder on disk (a loaded
+// game's), else in memory (a pasted one's).
 struct Fixture {
-  HeadlessBackend backend;
-  Platform platform{backend};
-  std::unique_ptr<State> s = std::make_unique<State>(platform);
-  Fixture() {
+  explicit Fixture(bool saved = false) {
     BuildGame(*s);
     platform.TextScreen();
+    if (!saved) return;
+    fs::create_directories(dir / "BENCH");
+    for (const auto& [leaf, bytes] : s->Folder.Own) {
+      if (bytes) std::ofstream(dir / "BENCH" / leaf, std::ios::binary) << *bytes;
+    }
+    s->Folder = GameFolderState{};
+    s->GameName = "BENCH";
   }
+  ~Fixture() { fs::remove_all(dir); }
+  Fixture(const Fixture&) = delete;
+  Fixture& operator=(const Fixture&) = delete;
+
+  fs::path dir = fs::temp_directory_path() / ("gambitry-notation-bench-" + std::to_string(getpid()));
+  HeadlessBackend backend;
+  Platform platform{backend, (fs::create_directories(dir), dir)};
+  std::unique_ptr<State> s = std::make_unique<State>(platform);
 };
 
 void BM_NotationScreenOpened(benchmark::State& state) {
-  Fixture f;
+  Fixture f(state.range(0) != 0);
   double slowest = 0;
   for (auto _ : state) {
     const auto start = Clock::now();
@@ -132,7 +150,8 @@ void BM_NotationScreenOpened(benchmark::State& state) {
   state.counters["lines"] = f.s->Rec.HighLine + 1;
   state.counters["slowest_ms"] = slowest;
 }
-BENCHMARK(BM_NotationScreenOpened)->Unit(benchmark::kMillisecond);
+// 0: comments and symbols in memory; 1: in the saved game's folder.
+BENCHMARK(BM_NotationScreenOpened)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_NotationMarkMoved(benchmark::State& state) {
   Fixture f;
