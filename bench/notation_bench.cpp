@@ -136,10 +136,10 @@ struct Fixture {
   std::unique_ptr<State> s = std::make_unique<State>(platform);
 };
 
-void BM_NotationScreenOpened(benchmark::State& state) {
+void NotationScreenOpened(benchmark::State& state) {
   Fixture f(state.range(0) != 0);
   double slowest = 0;
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop of the library
     const auto start = Clock::now();
     NotationView view(*f.s);
     view.Draw();
@@ -151,9 +151,9 @@ void BM_NotationScreenOpened(benchmark::State& state) {
   state.counters["slowest_ms"] = slowest;
 }
 // 0: comments and symbols in memory; 1: in the saved game's folder.
-BENCHMARK(BM_NotationScreenOpened)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(NotationScreenOpened)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-void BM_NotationMarkMoved(benchmark::State& state) {
+void NotationMarkMoved(benchmark::State& state) {
   Fixture f;
   NotationView view(*f.s);
   view.Draw();
@@ -162,7 +162,7 @@ void BM_NotationMarkMoved(benchmark::State& state) {
   const int last = static_cast<int>(view.Text().Moves.size()) - 1;
   bool forward = true;  // through the game and back again
   double slowest = 0;
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop of the library
     if (view.Mark() >= last) forward = false;
     if (view.Mark() < 0) forward = true;
     const auto start = Clock::now();
@@ -172,7 +172,7 @@ void BM_NotationMarkMoved(benchmark::State& state) {
   }
   state.counters["slowest_ms"] = slowest;
 }
-BENCHMARK(BM_NotationMarkMoved)->Unit(benchmark::kMicrosecond);
+BENCHMARK(NotationMarkMoved)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace gambitry
