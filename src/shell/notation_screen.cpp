@@ -68,6 +68,8 @@ NotationView::NotationView(State& s) : s_(s) {
     for (size_t i = 0; i < moves.size(); ++i) {
       if (moves[i].Line == node.LineNum && moves[i].NodeNum == node.NodeNum) mark_ = static_cast<int>(i);
     }
+    // A move after one standard chess refuses is left out of the text.
+    shown_left_out_ = mark_ < 0;
   }
   MarkTo(mark_);
 }
@@ -104,6 +106,7 @@ void NotationView::Layout() {
 
 // The mark on move mark (-1: the start), its row brought into view.
 void NotationView::MarkTo(int mark) {
+  if (mark != mark_) shown_left_out_ = false;
   mark_ = std::clamp(mark, -1, static_cast<int>(notation_.Moves.size()) - 1);
   const int row = mark_ < 0 ? 0 : places_[static_cast<size_t>(mark_)].Row;
   if (row < top_) top_ = row;
@@ -111,6 +114,7 @@ void NotationView::MarkTo(int mark) {
 }
 
 std::string NotationView::Status() const {
+  if (shown_left_out_) return "The move on the board is left out: standard chess refuses a move before it";
   if (mark_ < 0) return "Line 0, the start of the game";
   const pgn::NotationMove& move = notation_.Moves[static_cast<size_t>(mark_)];
   const Place& place = places_[static_cast<size_t>(mark_)];

@@ -52,7 +52,8 @@ class NotationView {
   std::vector<std::string> rows_;  // PC codes
   std::vector<Place> places_;      // of each move
   int mark_ = -1;
-  int top_ = 0;  // the first row shown
+  bool shown_left_out_ = false;  // the move on the board is not in the text
+  int top_ = 0;                  // the first row shown
 };
 
 }  // namespace gambitry

@@ -225,5 +225,24 @@ TEST(NotationScreen, ALongGameScrollsAndAGameWithoutMovesSaysSo) {
   }
 }
 
+// The board takes moves without a test for check; standard chess, and so
+// the text, stops before such a move.
+TEST(NotationScreen, AMoveLeftOutOfTheTextIsSaidSo) {
+  Session u;
+  u.Play({testing::M("e2", "e4"), testing::M("e7", "e5"), testing::M("d2", "d3"), testing::M("f8", "b4"),
+          testing::M("g1", "f3")});
+  std::string status;
+  std::string text;
+  u.Key("W");
+  u.Then([&] {
+    status = RowText(u.platform, 23);
+    text = RowText(u.platform, 3);
+  });
+  u.Answer("q");
+  u.Run();
+  EXPECT_EQ(status.substr(0, 36), "The move on the board is left out: s");
+  EXPECT_EQ(text.substr(0, 25), "1. e4 e5 2. d3 Bb4+ {Line");
+}
+
 }  // namespace
 }  // namespace gambitry

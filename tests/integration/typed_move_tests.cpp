@@ -44,7 +44,11 @@ Outcome SaveAndRun(Session& u) {
   return out;
 }
 
-void Before(Session& u, bool turned, const std::vector<int>& moves, bool back) {
+void Before(Session& u, bool turned, const std::vector<int>& moves, bool back, const char* fen = nullptr) {
+  if (fen != nullptr) {
+    u.platform.SetClipboardText(fen);
+    u.Key("\x16");
+  }
   if (turned) u.Key("V");
   for (const int m : moves) {
     const int from = m / 100;
@@ -67,7 +71,8 @@ TEST(TypedMove, PlaysAsTheSameMoveDragged) {
     int drag;                // from * 100 + to
     const char* asked = "";  // the promotion prompt's answer, when it asks
     bool turned = false;
-    bool back = false;  // a step back first: the move opens a line
+    bool back = false;          // a step back first: the move opens a line
+    const char* fen = nullptr;  // a set-up start, pasted
   };
   const std::vector<int> to_promote = {M("a2", "a4"), M("h7", "h5"), M("a4", "a5"), M("h5", "h4"),
                                        M("a5", "a6"), M("h4", "h3"), M("a6", "b7"), M("h3", "g2")};
@@ -86,6 +91,8 @@ TEST(TypedMove, PlaysAsTheSameMoveDragged) {
       {"b7a8q", to_promote, M("b7", "a8"), "Q"},
       {"bxa8", to_promote, M("b7", "a8"), "R"},
       {"c5", {M("e2", "e4"), M("e7", "e5")}, M("c7", "c5"), "", false, true},
+      // En passant as the first move of a set-up game, the board turned.
+      {"exd6", {}, M("e5", "d6"), "", true, false, "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 40"},
   };
   for (const Case& c : cases) {
     const bool asks_typed = std::string(c.typed) == "bxa8";
@@ -93,7 +100,7 @@ TEST(TypedMove, PlaysAsTheSameMoveDragged) {
     Outcome typed;
     {
       Session u;
-      Before(u, c.turned, c.before, c.back);
+      Before(u, c.turned, c.before, c.back, c.fen);
       const int from = c.drag / 100;
       const int to = c.drag % 100;
       const bool asks = *c.asked != '\0';
@@ -103,10 +110,15 @@ TEST(TypedMove, PlaysAsTheSameMoveDragged) {
     }
     {
       Session u;
-      Before(u, c.turned, c.before, c.back);
+      Before(u, c.turned, c.before, c.back, c.fen);
+      int16_t before = 0;
+      int16_t after = 0;
+      u.Then([&] { before = u.state.Rec.NodeBuffer.NodeNum; });
       TypeMove(u, c.typed);
       if (asks_typed) u.Answer(c.asked);
+      u.Then([&] { after = u.state.Rec.NodeBuffer.NodeNum; });
       typed = SaveAndRun(u);
+      EXPECT_EQ(after, before + 1) << c.typed << ": recorded";
     }
     EXPECT_FALSE(dragged.gam.empty()) << c.typed;
     EXPECT_EQ(typed.gam, dragged.gam) << c.typed;
