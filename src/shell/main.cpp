@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/stop_signals.h"
+#include "shell/fatal_signals.h"
 #include "shell/program.h"
 #include "shell/usage.h"
 #include "state/state.h"
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
     command_line += argv[i];
   }
   CatchStopSignals();
+  CatchFatalSignals();
   std::string error;
   std::unique_ptr<Backend> backend = MakeSdlBackend(error);
   if (!backend) {

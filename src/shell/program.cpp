@@ -7,6 +7,7 @@
 #include "display/build_move_table.h"
 #include "display/pictures.h"
 #include "display/show_move.h"
+#include "engine/engine_process.h"
 #include "files/comments.h"
 #include "platform/platform.h"
 #include "record/game_record.h"
@@ -14,6 +15,7 @@
 #include "shell/board_input.h"
 #include "shell/comment_editor.h"
 #include "shell/errors.h"
+#include "shell/fatal_signals.h"
 #include "shell/file_dialogs.h"
 #include "shell/panel.h"
 #include "shell/promotion_prompt.h"
@@ -81,11 +83,20 @@ int RunProgram(State& s, const std::string& command_line) {
   UseScreenView(s);
   UsePanelPromotionPrompt(s);
   s.Up.DrawPanel = [&s] { DrawPanel(s); };
-  // The display gone is an end like any other: the game is kept first.
-  s.P.backend().OnDisplayLost([&s] { KeepUnsavedGame(s); });
+  // The display gone is an end like any other, and so is a crash: the
+  // engine's process group ends, then the game is kept.
+  s.P.backend().OnDisplayLost([&s] {
+    engine::EndEngineGroups();
+    KeepUnsavedGame(s);
+  });
+  OnFatalSignal([&s] { KeepUnsavedGame(s); });
   struct Forget {
     Backend& backend;
-    ~Forget() { backend.OnDisplayLost(nullptr); }  // s does not outlive the run
+    ~Forget() {
+      // s does not outlive the run
+      backend.OnDisplayLost(nullptr);
+      OnFatalSignal(nullptr);
+    }
   } forget{s.P.backend()};
 
   // Nothing played yet: an end during the first title screen keeps nothing.

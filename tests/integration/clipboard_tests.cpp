@@ -295,5 +295,29 @@ TEST(Clipboard, ConfirmationsHoldNoKeyBack) {
   }
 }
 
+// Positions no game can reach (more than 256 moves for White among them)
+// are refused by the paste, as FEN or as a PGN game's start, before the
+// board or an engine sees them.
+TEST(Clipboard, PositionsNoGameReachesAreRefused) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"7k/6p1/QQQQQ3/8/QQQQQ3/8/PPPP4/Q3K3 w - - 0 1", "FEN not legal:"},
+      {"4k3/8/8/8/8/3n4/8/r3K2q w - - 0 1", "FEN not legal:"},
+      {"[FEN \"4k3/pppppppp/8/8/8/7p/8/4K3 w - - 0 1\"]\n\n1. Kd2 *", "PGN not loaded:"},
+  };
+  for (const auto& [text, row16] : cases) {
+    SCOPED_TRACE(text);
+    Session u;
+    u.Play({2545});
+    u.Then([&, text = text] { u.backend.SetClipboardText(text); });
+    u.Key("\x16");
+    u.Then([&, row16 = row16] {
+      EXPECT_EQ(PanelNote(u).substr(0, std::string_view(row16).size()), row16);
+      EXPECT_EQ(u.state.Pos.Board[Sq("e4")], Code("WP"));
+      EXPECT_EQ(u.state.Rec.Start.SetUp, 0);
+    });
+    EXPECT_EQ(u.Run(), 0);
+  }
+}
+
 }  // namespace
 }  // namespace gambitry

@@ -29,6 +29,7 @@
 #include "platform/sdl/snapshot.h"
 #include "platform/sdl/view.h"
 #include "platform/sdl/x11_clipboard.h"
+#include "platform/sdl/x_errors.h"
 
 namespace gambitry {
 
@@ -50,10 +51,10 @@ std::function<void()>& DisplayLostWords() {
   return words;
 }
 
-// The X library calls this when its connection breaks and ends the process
-// if it returns; it never does. The game is kept first, with no X call.
-int DisplayLost(void* /*display*/) {
-  std::fputs("gambitry: the display is gone\n", stderr);
+// The end of a lost display, with why: the game is kept first, with no X
+// call, then the process ends with status 1.
+[[noreturn]] void EndAsDisplayLost(const char* why) {
+  std::fprintf(stderr, "gambitry: %s\n", why);
   if (DisplayLostWords()) {
     try {
       DisplayLostWords()();
@@ -63,6 +64,12 @@ int DisplayLost(void* /*display*/) {
   }
   std::fflush(stderr);
   std::_Exit(1);
+}
+
+// The X library calls this when its connection breaks and ends the process
+// if it returns; it never does.
+int DisplayLost(void* /*display*/) {
+  EndAsDisplayLost("the display is gone");
 }
 
 // SDL loads the X library itself, so its handler is reached through the
@@ -234,6 +241,7 @@ bool SdlBackend::Open(std::string& error) {
   SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
   SDL_StartTextInput();
   CatchDisplayLoss();
+  sdl::CatchXErrors(window_, EndAsDisplayLost);
   printer_ = MakeSystemPrinter();
   return true;
 }
