@@ -27,22 +27,13 @@ constexpr int kMessageRow = 16;
 
 constexpr const char* kPieceNames[] = {"", "pawn", "knight", "bishop", "rook", "queen", "king"};
 
-// The message's part up to its colon on one row, the rest in words on the
-// rows below, for as long as the panel's other messages stand.
-void SayOnPanel(State& s, const std::string& message) {
-  ClearPanel(s, 1, 24, true);
-  std::vector<std::string> rows;
-  const size_t colon = message.find(": ");
-  std::string rest = message;
-  if (colon != std::string::npos) {
-    rows.push_back(message.substr(0, colon + 1));
-    rest = message.substr(colon + 2);
-  }
+// Words in rows of the panel's width (a longer word is cut).
+void AddWrapped(std::vector<std::string>& rows, const std::string& text) {
   std::string row;
-  for (size_t at = 0; at <= rest.size();) {
-    size_t end = rest.find(' ', at);
-    if (end == std::string::npos) end = rest.size();
-    const std::string word = rest.substr(at, std::min<size_t>(end - at, kPanelFullWidth));
+  for (size_t at = 0; at <= text.size();) {
+    size_t end = text.find(' ', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(at, std::min<size_t>(end - at, kPanelFullWidth));
     if (!row.empty() && row.size() + 1 + word.size() > static_cast<size_t>(kPanelFullWidth)) {
       rows.push_back(row);
       row.clear();
@@ -51,6 +42,20 @@ void SayOnPanel(State& s, const std::string& message) {
     at = end + 1;
   }
   if (!row.empty()) rows.push_back(row);
+}
+
+// The message's part up to its colon, then the rest on the rows below, for
+// as long as the panel's other messages stand.
+void SayOnPanel(State& s, const std::string& message) {
+  ClearPanel(s, 1, 24, true);
+  std::vector<std::string> rows;
+  const size_t colon = message.find(": ");
+  if (colon != std::string::npos) {
+    AddWrapped(rows, message.substr(0, colon + 1));
+    AddWrapped(rows, message.substr(colon + 2));
+  } else {
+    AddWrapped(rows, message);
+  }
   for (size_t i = 0; i < rows.size() && i < 8; ++i) {
     s.P.Locate(kMessageRow + static_cast<int>(i), kPanelColumn);
     s.P.Print(rows[i]);
@@ -161,7 +166,7 @@ TypedMove ReadTypedMove(const State& s, std::string_view typed) {
     return FromSquares(standard ? &pos : nullptr, text, from, to, piece);
   }
   if (!standard) {
-    return {0, 0, 0, "Not standard chess here: type the squares (g1f3)"};
+    return {0, 0, 0, "Not standard chess: type the squares, as g1f3"};
   }
   return FromSan(pos, text);
 }

@@ -64,6 +64,11 @@ void TypeMove(Session& u, const std::string& text) {
   u.Answer("\r");
 }
 
+// The board takes moves without a test for check: here Black takes the
+// king White left in check.
+const std::vector<int> kKingTaken = {M("e2", "e4"), M("e7", "e5"), M("d2", "d3"),
+                                     M("f8", "b4"), M("g1", "f3"), M("b4", "e1")};
+
 TEST(TypedMove, PlaysAsTheSameMoveDragged) {
   struct Case {
     const char* typed;
@@ -91,6 +96,8 @@ TEST(TypedMove, PlaysAsTheSameMoveDragged) {
       {"b7a8q", to_promote, M("b7", "a8"), "Q"},
       {"bxa8", to_promote, M("b7", "a8"), "R"},
       {"c5", {M("e2", "e4"), M("e7", "e5")}, M("c7", "c5"), "", false, true},
+      // No standard chess (White's king taken): the squares go to the drop.
+      {"b1c3", kKingTaken, M("b1", "c3")},
       // En passant as the first move of a set-up game, the board turned.
       {"exd6", {}, M("e5", "d6"), "", true, false, "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 40"},
   };
@@ -139,6 +146,7 @@ TEST(TypedMove, RefusalsAreNamedAndRecordNothing) {
       {"e2e5", {}, "Not a legal move:", "e2e5"},
       {"xyz", {}, "Not a legal move:", "xyz"},
       {"Nd2", {M("g1", "f3"), M("a7", "a6"), M("d2", "d3"), M("a6", "a5")}, "Which knight:", "Nbd2 or Nfd2?"},
+      {"Nc3", kKingTaken, "Not standard chess:", "type the squares,"},
   };
   for (const Case& c : cases) {
     Outcome untouched;
