@@ -133,6 +133,7 @@ TEST(NotationScreen, EnterLandsWhereTheBoardsKeysLand) {
       {"back along the line", {"N0", "L"}, {kLeft}, {"N0", "L", "B"}},
       {"further back along it", {"N0", "L"}, {kLeft, kLeft, kLeft, kLeft, kLeft}, {"N0", "L", "B", "B"}},
       {"the start", {}, {kUp, kUp, kUp, kLeft}, {"N0"}},
+      {"on the turned board", {"V"}, {kLeft}, {"V", "N1", "F", "F"}},
   };
   for (const Case& c : cases) {
     Landing by_notation;
