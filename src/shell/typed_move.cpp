@@ -151,8 +151,11 @@ TypedMove FromSan(const chess::Position& pos, std::string_view text) {
 
 TypedMove ReadTypedMove(const State& s, std::string_view typed) {
   std::string text = Trim(typed);
-  // Castling typed with the small letter o.
+  // Castling typed with the small letter o, and the pieces whose letters
+  // name no file ("nf3"; "b" is the b-pawn's).
   if (text == "o-o" || text == "o-o-o") text = UpperCase(text);
+  if (!text.empty() && std::string_view("nrqk").find(text[0]) != std::string_view::npos)
+    text[0] = static_cast<char>(text[0] - 'a' + 'A');
   chess::Position pos;
   const engine::EnginePosition position = engine::PositionForEngine(s.Pos.Board, s.Pos.WhiteToMove, s.Rec);
   const bool standard = position.Impossible.empty() && chess::Position::FromFen(position.Fen, pos).empty();
