@@ -21,7 +21,6 @@
 namespace gambitry {
 namespace {
 
-using testing::RowText;
 using testing::TextAt;
 
 struct Rig : testing::ShellRig {
