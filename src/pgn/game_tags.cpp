@@ -47,7 +47,8 @@ void ReadEvalCommands(const std::string& comment, EvalMap& evals) {
     std::vector<std::string> words;
     std::string rest = comment.substr(at + kHead.size(), end - at - kHead.size());
     // A writer that wraps long comments may have put a line end between words.
-    std::replace_if(rest.begin(), rest.end(), [](char c) { return c == '\n' || c == '\r' || c == '\t'; }, ' ');
+    std::replace_if(
+        rest.begin(), rest.end(), [](char c) { return c == '\n' || c == '\r' || c == '\t'; }, ' ');
     for (size_t from = 0; from <= rest.size();) {
       const size_t blank = std::min(rest.find(' ', from), rest.size());
       if (blank > from) words.push_back(rest.substr(from, blank - from));

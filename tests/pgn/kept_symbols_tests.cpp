@@ -112,8 +112,8 @@ TEST(KeptSymbols, TheEnginesEvaluationsGoThroughTheTagsFile) {
   ASSERT_TRUE(ReadTagsFile(text, back, why)) << why;
   ASSERT_EQ(back.Evals.size(), 3u) << text;
   GameTags damaged;
-  ASSERT_TRUE(ReadTagsFile("{[%evalof 0 1 x +0.20 0 -]} {[%evalof 0 1]} {[%evalofs 0 1 5 +1.00 0 -]} *", damaged,
-                           why))
+  ASSERT_TRUE(ReadTagsFile("{[%evalof 0 1 x +0.20 0 -]} {[%evalof 0 1]} {[%evalofs 0 1 5 +1.00 0 -]} *",
+                           damaged, why))
       << why;
   EXPECT_TRUE(damaged.Evals.empty());
   EXPECT_EQ(back.Evals[(std::pair{0, 2})].Eval, "#-2");
