@@ -232,6 +232,9 @@ class Analyser {
     const auto& lines = session_.Lines();
     if (lines.empty() || !lines.front().Reported) return true;
     const std::string eval = engine::EvalText(lines.front().Value, f.WhiteToMove);
+    // A game annotated in the program has its evaluations already: this
+    // search's replaces them.
+    std::erase_if(node.CommentsAfter, [](const std::string& c) { return c.rfind("[%eval ", 0) == 0; });
     if (!eval.empty()) node.CommentsAfter.push_back("[%eval " + eval + "]");
     return true;
   }

@@ -12,6 +12,7 @@
 #include <regex>
 #include <sstream>
 
+#include "pgn/game_tags.h"
 #include "pgn_test_support.h"
 #include "pgn_tool/pgn_tool.h"
 #include "support/fake_engine.h"
@@ -327,6 +328,32 @@ TEST(Annotate, ASavedGameGetsMarksEvaluationsAndTheBetterLine) {
         << r.out;
   }
   EXPECT_NE(fake.Log().find("go movetime 10\n"), std::string::npos);
+}
+
+// A game annotated in the program keeps its evaluations in TAGS.PGN: the
+// export writes them, analyse and analyse --annotate put their own instead.
+TEST(Annotate, KeptEvaluationsAreExportedAndSearchedAgain) {
+  TempDir dir;
+  testing::GameBuilder g;
+  g.Line(0, -1, "e2e4 e7e5 g1f3 d8h4");
+  g.Save(dir.path(), "QUEEN");
+  GameTags tags;
+  tags.Nags[{0, 4}] = {4};
+  tags.Evals[{0, 1}] = {PositionKey(*g.rec, 0, 1).value(), "+0.77", 0, ""};
+  std::filesystem::create_directories(dir.path() / "QUEEN");
+  std::ofstream(dir.path() / "QUEEN" / "TAGS.PGN") << TagsFileText(tags);
+  const Result exported = Tool(dir.path(), {"export", "QUEEN"});
+  EXPECT_NE(Flat(exported.out).find("1. e4 {[%eval +0.77]} 1... e5 2. Nf3 Qh4 $4 *"), std::string::npos)
+      << exported.out;
+  FakeEngine fake(QueenScript());
+  for (const bool annotate : {false, true}) {
+    std::vector<std::string> args = {"analyse", "QUEEN", "--movetime", "10"};
+    if (annotate) args.insert(args.begin() + 1, "--annotate");
+    const Result r = Tool(dir.path(), args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(Flat(r.out).find("1. e4 {[%eval +0.30]} 1... e5"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("+0.77"), std::string::npos) << r.out;
+  }
 }
 
 TEST(Annotate, EveryGameOfAFileSideBySideKeepingTheirSymbols) {
