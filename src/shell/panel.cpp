@@ -20,6 +20,7 @@
 #include "record/lines.h"
 #include "record/stepping.h"
 #include "shell/analysis_screen.h"
+#include "shell/annotation_screen.h"
 #include "shell/clipboard.h"
 #include "shell/comment_editor.h"
 #include "shell/errors.h"
@@ -28,7 +29,10 @@
 #include "shell/help_screen.h"
 #include "shell/line_info.h"
 #include "shell/message_box.h"
+#include "shell/notation_screen.h"
 #include "shell/setup_mode.h"
+#include "shell/symbol_prompt.h"
+#include "shell/typed_move.h"
 #include "text/text.h"
 
 namespace gambitry {
@@ -265,7 +269,7 @@ struct Command {
 };
 
 // In the order of comparison.
-constexpr std::array<Command, 22> kCommands = {{
+constexpr std::array<Command, 26> kCommands = {{
     {kUpArrow, OpenOrNextLine},
     {kDownArrow, PreviousLineCommand},
     {"S", SaveGame},
@@ -282,9 +286,13 @@ constexpr std::array<Command, 22> kCommands = {{
     {"M", NestedPoll},
     {"L", [](State& s) { GoToLineEnd(s); }},
     {"E", ShowAnalysisScreen},
+    {"A", ShowAnnotationScreen},
     {"O", ShowExplorerScreen},
     {"V", TurnBoard},
     {"U", SetUpMode},
+    {"W", ShowNotationScreen},
+    {"\r", TypedMovePrompt},  // Enter
+    {"!", SymbolPrompt},
     {"\x16", PasteFromClipboard},       // Ctrl-V
     {"\x03", CopyPositionToClipboard},  // Ctrl-C
     {kCtrlShiftC, CopyGameToClipboard},
