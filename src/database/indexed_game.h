@@ -28,6 +28,12 @@ struct IndexedGame {
   int Plies = 0;
   uint8_t Result = 3;  // 0 White won, 1 draw, 2 Black won, 3 none
   uint64_t Digest = 0;
+  // What the games' filters read, as numbers; 0 (-1 for the codes) where
+  // the tag is missing or not a number.
+  int WhiteRating = 0, BlackRating = 0;
+  int Day = 0;          // the Date tag as YYYYMMDD, an unknown month or day 00
+  int EcoCode = -1;     // of the ECO tag, else of the classification (openings.h)
+  int OpeningPly = -1;  // the ply of the deepest named position of the main line
   // (key, move) up to the ply limit: each position once, with the move
   // the game played there first (or "ended here"), so that a game counts
   // once in every position's total.
@@ -46,6 +52,12 @@ struct Refusal {
 // illegal move. start is where the game starts, for a FEN's refusal.
 bool IndexedForm(const pgn::PgnGame& game, pgn::SourcePlace start, int plies, IndexedGame& out,
                  Refusal& refusal);
+
+// A rating tag's number (1..4000), else 0.
+int RatingOf(const std::string& tag);
+// A Date tag "YYYY.MM.DD" as YYYYMMDD (an unknown month or day "??" as 00),
+// else 0 (no year).
+int DayOf(const std::string& tag);
 
 // Tag values as UTF-8: a value that is not (an old file's Latin-1) is read as Latin-1.
 std::string AsUtf8(const std::string& text);

@@ -15,9 +15,11 @@
 #include <memory>
 #include <queue>
 #include <thread>
+#include <unordered_map>
 
 #include "database/indexed_game.h"
 #include "database/move_codes.h"
+#include "database/name_fold.h"
 #include "database/position_blocks.h"
 #include "database/reference_db.h"
 #include "database/statement.h"
@@ -339,9 +341,15 @@ class Writer {
     insert_ = std::make_unique<Statement>(
         db_,
         "INSERT OR IGNORE INTO games(digest, event, site, date, round, white, black, result, white_elo, "
-        "black_elo, eco, fen, moves, plies, source, offset, counted) "
-        "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17)");
+        "black_elo, eco, fen, moves, plies, source, offset, counted, white_player, black_player, white_rating, "
+        "black_rating, day, eco_code, opening) "
+        "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, "
+        "?21, ?22, ?23, ?24)");
     if (insert_->Code != SQLITE_OK) return Fail(insert_->Code, why);
+    find_player_ = std::make_unique<Statement>(db_, "SELECT id FROM players WHERE name = ?1");
+    add_player_ = std::make_unique<Statement>(db_, "INSERT INTO players(name, folded) VALUES(?1, ?2)");
+    if (find_player_->Code != SQLITE_OK) return Fail(find_player_->Code, why);
+    if (add_player_->Code != SQLITE_OK) return Fail(add_player_->Code, why);
     // A game known already whose place was dropped takes the place it is found at.
     relocate_ = std::make_unique<Statement>(
         db_, "UPDATE games SET source = ?2, offset = ?3 WHERE digest = ?1 AND offset < 0");
@@ -366,6 +374,9 @@ class Writer {
       }
       if (!SourceRow(why)) return false;
     }
+    int64_t white = 0;
+    int64_t black = 0;
+    if (!Player(game.Tags[4], white, why) || !Player(game.Tags[5], black, why)) return false;
     sqlite3_stmt* s = insert_->S;
     sqlite3_reset(s);
     sqlite3_bind_int64(s, 1, static_cast<sqlite3_int64>(game.Digest));
@@ -383,6 +394,20 @@ class Writer {
     sqlite3_bind_int64(s, 15, source_);
     sqlite3_bind_int64(s, 16, static_cast<sqlite3_int64>(g.Offset));
     sqlite3_bind_int(s, 17, options_.Plies);
+    sqlite3_bind_int64(s, 18, white);
+    sqlite3_bind_int64(s, 19, black);
+    const auto bind_known = [s](int column, int value, bool known) {
+      if (known) {
+        sqlite3_bind_int(s, column, value);
+      } else {
+        sqlite3_bind_null(s, column);
+      }
+    };
+    bind_known(20, game.WhiteRating, game.WhiteRating > 0);
+    bind_known(21, game.BlackRating, game.BlackRating > 0);
+    bind_known(22, game.Day, game.Day > 0);
+    bind_known(23, game.EcoCode, game.EcoCode >= 0);
+    bind_known(24, game.OpeningPly, game.OpeningPly >= 0);
     if (const int code = sqlite3_step(s); code != SQLITE_DONE) return Fail(code, why);
     if (sqlite3_changes(db_) == 0) {
       ++summary_.Duplicates;
@@ -398,6 +423,34 @@ class Writer {
     const auto id = static_cast<uint32_t>(sqlite3_last_insert_rowid(db_));
     for (const auto& [key, move] : game.Entries) buffer_.push_back(RawEntry{key, id, move, game.Result, 0});
     if (buffer_.size() >= options_.RunEntries) return Spill(why);
+    return true;
+  }
+
+  // The id of the player of that name, added when new.
+  bool Player(const std::string& name, int64_t& id, std::string& why) {
+    if (const auto known = players_.find(name); known != players_.end()) {
+      id = known->second;
+      return true;
+    }
+    sqlite3_stmt* f = find_player_->S;
+    sqlite3_reset(f);
+    sqlite3_bind_text(f, 1, name.data(), static_cast<int>(name.size()), SQLITE_STATIC);
+    int code = sqlite3_step(f);
+    if (code == SQLITE_ROW) {
+      id = sqlite3_column_int64(f, 0);
+    } else if (code == SQLITE_DONE) {
+      const std::string folded = Folded(name);
+      sqlite3_stmt* a = add_player_->S;
+      sqlite3_reset(a);
+      sqlite3_bind_text(a, 1, name.data(), static_cast<int>(name.size()), SQLITE_STATIC);
+      sqlite3_bind_text(a, 2, folded.data(), static_cast<int>(folded.size()), SQLITE_STATIC);
+      if ((code = sqlite3_step(a)) != SQLITE_DONE) return Fail(code, why);
+      id = sqlite3_last_insert_rowid(db_);
+    } else {
+      return Fail(code, why);
+    }
+    sqlite3_reset(f);
+    players_.emplace(name, id);
     return true;
   }
 
@@ -508,6 +561,9 @@ class Writer {
   int64_t source_time_ = -1;
   std::unique_ptr<Statement> insert_;
   std::unique_ptr<Statement> relocate_;
+  std::unique_ptr<Statement> find_player_;
+  std::unique_ptr<Statement> add_player_;
+  std::unordered_map<std::string, int64_t> players_;
   std::vector<RawEntry> buffer_;
   std::vector<std::unique_ptr<Run>> runs_;
 };
@@ -518,8 +574,16 @@ constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS games(id INTEGER PRIMARY KEY, digest INTEGER NOT NULL UNIQUE, event TEXT, "
     "site TEXT, date TEXT, round TEXT, white TEXT, black TEXT, result TEXT, white_elo TEXT, black_elo TEXT, "
     "eco TEXT, fen TEXT, moves BLOB NOT NULL, plies INTEGER NOT NULL, source INTEGER NOT NULL REFERENCES "
-    "sources(id), offset INTEGER NOT NULL, counted INTEGER NOT NULL);"
-    "CREATE TABLE IF NOT EXISTS positions(key INTEGER PRIMARY KEY, block BLOB NOT NULL);";
+    "sources(id), offset INTEGER NOT NULL, counted INTEGER NOT NULL, white_player INTEGER NOT NULL "
+    "REFERENCES players(id), black_player INTEGER NOT NULL REFERENCES players(id), white_rating INTEGER, "
+    "black_rating INTEGER, day INTEGER, eco_code INTEGER, opening INTEGER);"
+    "CREATE TABLE IF NOT EXISTS positions(key INTEGER PRIMARY KEY, block BLOB NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS players(id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE, "
+    "folded TEXT NOT NULL);"
+    "CREATE INDEX IF NOT EXISTS games_white ON games(white_player);"
+    "CREATE INDEX IF NOT EXISTS games_black ON games(black_player);"
+    "CREATE INDEX IF NOT EXISTS games_elo ON games(white_rating + black_rating, day);"
+    "CREATE INDEX IF NOT EXISTS games_day ON games(day);";
 
 // A file that SQLite made but a first run never filled (it was stopped):
 // no mark, no tables.
