@@ -51,16 +51,19 @@ std::string MoveHeading() {
 }
 
 std::string MoveRowText(const chess::Position& pos, const MoveRow& row) {
-  std::string text =
-      Padded(SquareNotation(row.Move), 7) + Padded(chess::ToSan(pos, row.Move), 8) +
-      RightAligned(std::to_string(row.Games), 8) + RightAligned(Percent(row.White, row.Games), 7) +
-      RightAligned(Percent(row.Draws, row.Games), 7) + RightAligned(Percent(row.Black, row.Games), 7) + "  ";
-  const uint32_t games = row.Games == 0 ? 1 : row.Games;
-  const int white = static_cast<int>((row.White * kBarWidth + games / 2) / games);
+  std::string text = Padded(SquareNotation(row.Move), 7) + Padded(chess::ToSan(pos, row.Move), 8) +
+                     RightAligned(std::to_string(row.Games), 8);
+  // The shares are of the decided games: a game without a result says
+  // nothing of how the move scores.
+  const uint32_t decided = row.White + row.Draws + row.Black;
+  if (decided == 0) return text + "  no result known";
+  text += RightAligned(Percent(row.White, decided), 7) + RightAligned(Percent(row.Draws, decided), 7) +
+          RightAligned(Percent(row.Black, decided), 7) + "  ";
+  const int white = static_cast<int>((row.White * kBarWidth + decided / 2) / decided);
   const int draws =
-      std::min(kBarWidth - white, static_cast<int>((row.Draws * kBarWidth + games / 2) / games));
+      std::min(kBarWidth - white, static_cast<int>((row.Draws * kBarWidth + decided / 2) / decided));
   const int black =
-      std::min(kBarWidth - white - draws, static_cast<int>((row.Black * kBarWidth + games / 2) / games));
+      std::min(kBarWidth - white - draws, static_cast<int>((row.Black * kBarWidth + decided / 2) / decided));
   text.append(static_cast<size_t>(white), '#');
   text.append(static_cast<size_t>(draws), '=');
   text.append(static_cast<size_t>(black), '.');
@@ -68,10 +71,15 @@ std::string MoveRowText(const chess::Position& pos, const MoveRow& row) {
 }
 
 std::string GameRowText(const GameRow& game, size_t width) {
-  std::string text = (Known(game.White) ? game.White : "?") + " - " + (Known(game.Black) ? game.Black : "?") +
-                     "  " + (game.Result.empty() ? "*" : game.Result);
-  if (Known(game.Date)) text += "  " + game.Date;
-  if (Known(game.Event)) text += "  " + game.Event;
+  // The players when either is known; else the row begins with what there is.
+  std::string text;
+  if (Known(game.White) || Known(game.Black)) {
+    text = (Known(game.White) ? game.White : "?") + " - " + (Known(game.Black) ? game.Black : "?") + "  ";
+  }
+  text += game.Result.empty() ? "*" : game.Result;
+  for (const std::string* tag : {&game.Date, &game.Event, &game.Eco}) {
+    if (Known(*tag)) text += "  " + *tag;
+  }
   if (!game.Source.empty()) text += "  " + std::filesystem::path(game.Source).filename().string();
   return width == 0 ? text : Cut(text, width);
 }

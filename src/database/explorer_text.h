@@ -14,11 +14,13 @@ namespace gambitry::database {
 // "move   SAN        games  white   draw  black"
 std::string MoveHeading();
 // "E2-E4  e4         1234  45.0%  30.0%  25.0%  #####===..": 56
-// characters at most (a million games); the bar's '#' is White's share,
-// '=' the draws', '.' Black's.
+// characters at most (a million games); the shares are of the decided
+// games, "no result known" in their place when none is; the bar's '#' is
+// White's share, '=' the draws', '.' Black's.
 std::string MoveRowText(const chess::Position& pos, const MoveRow& row);
-// "Gamma, G. - Delta, D.  1-0  1923.04.03  Open  games.pgn", cut to width
-// (0: not cut).
+// "Gamma, G. - Delta, D.  1-0  1923.04.03  Open  C20  games.pgn", cut to
+// width (0: not cut); the players are left out when neither is known, as is
+// every other tag that is not.
 std::string GameRowText(const GameRow& game, size_t width);
 // "45.0%"
 std::string Percent(uint32_t part, uint32_t whole);

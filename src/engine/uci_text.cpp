@@ -129,10 +129,11 @@ bool ParseInfo(std::string_view line, Info& out, std::string& why) {
 }
 
 std::string ScoreText(const Score& score, bool white_to_move) {
-  if (!score.Mate) return Pawns(white_to_move ? score.Value : -score.Value);
-  // Mates count for the side to move: it mates in n, or is mated in -n.
+  const int white = white_to_move ? score.Value : -score.Value;
+  if (!score.Mate) return Pawns(white);
+  // Mates from White's side as well: White mates in n, or Black in -n.
   std::string text(1, '#');
-  return text.append(std::to_string(score.Value));
+  return text.append(std::to_string(white));
 }
 
 std::vector<std::string> FitWords(const std::string& head, const std::vector<std::string>& words,

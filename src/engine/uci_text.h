@@ -44,9 +44,9 @@ bool IsUciMove(std::string_view move);
 // The first word of a line, and the rest.
 std::string_view FirstWord(std::string_view line, std::string_view* rest = nullptr);
 
-// The score for a player: pawns from White's side, "+0.35", "-1.20",
-// "0.00"; a mate for the side to move, "#3" (it mates in 3), "#-2" (it is
-// mated in 2).
+// The score for a player, from White's side as [%eval] writes it: pawns,
+// "+0.35", "-1.20", "0.00"; a mate, "#3" (White mates in 3), "#-2" (Black
+// mates in 2).
 std::string ScoreText(const Score& score, bool white_to_move);
 
 // words after head on rows of width characters, at most rows of them, the

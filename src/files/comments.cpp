@@ -28,6 +28,19 @@ std::string CommentFileName(std::string_view game_name, int line, int node_num) 
   return CommentDirectory(game_name) + "\\TXT" + Padded(line, 2) + Padded(node_num, 3) + ".DAT";
 }
 
+std::string CommentLeafName(int line, int node_num) {
+  return "TXT" + Padded(line, 2) + Padded(node_num, 3) + ".DAT";
+}
+
+std::optional<std::pair<int, int>> CommentLeafPosition(std::string_view leaf) {
+  const std::string name = UpperCase(leaf);
+  if (name.size() != 12 || name.compare(0, 3, "TXT") != 0 || name.compare(8, 4, ".DAT") != 0)
+    return std::nullopt;
+  if (!std::all_of(name.begin() + 3, name.begin() + 8, [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
+  return std::pair<int, int>{std::stoi(name.substr(3, 2)), std::stoi(name.substr(5, 3))};
+}
+
 std::string UnwrittenCommentRow(int k, int n) {
   return k <= n ? std::string(kUnwrittenCommentRow) : std::string(kCommentRowWidth, ' ');
 }
@@ -286,6 +299,18 @@ uint32_t MainLineKey(const RecordState& rec) {
       last = i;
   }
   return PathKey(rec, last);
+}
+
+std::optional<uint32_t> PositionKey(const RecordState& rec, int line, int node_num) {
+  if (node_num > 0) return MoveKey(rec, line, node_num);
+  if (line == 0) return kKeyStart;
+  if (line < 0 || line >= kLineCount || rec.LineTable[static_cast<size_t>(line)].InUse == 0)
+    return std::nullopt;
+  const int16_t branch = BranchNodeOf(rec, line);
+  if (!HoldsMove(rec, branch)) return std::nullopt;
+  uint32_t key = PathKey(rec, branch);
+  Mix(key, line);
+  return key;
 }
 
 std::string MoveKeyCommand(int line, int node_num, uint32_t key) {

@@ -49,6 +49,12 @@ std::string_view TypedPartOfRow(std::string_view row);
 // go: cut into rows, the last filled up with the filler. "" for "".
 std::string CommentRowsFor(std::string_view pc_text);
 
+// "TXTllnnn.DAT": the leaf name of the comment file of line and node_num.
+std::string CommentLeafName(int line, int node_num);
+// The position a comment file's leaf name (any case) names; none for
+// another name.
+std::optional<std::pair<int, int>> CommentLeafPosition(std::string_view leaf);
+
 // The directory a game name gives: its part before the first ".".
 std::string CommentDirectory(std::string_view game_name);
 // The message of a comment the disk will not take (a read-only directory,
@@ -112,6 +118,12 @@ bool StillTheMove(const RecordState& rec, const std::map<std::pair<int, int>, ui
 // A position of the record, named as its comment file names it: the line
 // and the node number of the move that leads to it (0 for the line's start).
 using CommentPosition = std::pair<int, int>;
+
+// A key of the position (line, node_num) and of the way to it: the move's
+// key (MoveKey) for a move, for a line's start the key of its branch move;
+// none when rec holds no such position. Equal keys in two records: the
+// comment of one belongs to the same position in the other.
+std::optional<uint32_t> PositionKey(const RecordState& rec, int line, int node_num);
 
 // The positions of before that after no longer has: every move deleted,
 // and the start of every line freed. Their comments and annotation symbols

@@ -13,6 +13,7 @@
 
 #include "record/game_record.h"
 #include "record/record_replay.h"
+#include "rules/position.h"
 #include "text/text.h"
 
 namespace gambitry {
@@ -340,6 +341,37 @@ std::string DecodeGame(std::string_view gam, std::string_view hbd, RecordState& 
   if (std::string why = CheckReplay(*rec); !why.empty()) return why;
   out = *rec;
   return "";
+}
+
+std::string StartFenOfPair(std::string_view gam, std::string_view hbd, bool* side_known) {
+  if (side_known != nullptr) *side_known = false;
+  if (gam.size() < 16 || hbd.size() < static_cast<size_t>(kHbdLineBytes)) return "";
+  BoardCells cells{};
+  cells.fill(kBorder);
+  for (int k = 11; k <= 88; ++k) {
+    const Code code = GetCode(hbd, static_cast<size_t>(k - 11) * 2);
+    if (!IsCellCode(code)) return "";
+    if (IsPlayingSquare(k)) cells[static_cast<size_t>(k)] = code;
+  }
+  const chess::Position opening = chess::Position::Start();
+  if (cells == opening.ToCells()) return "";
+  const int16_t node_num = Get16(gam, 0);
+  const int16_t line = Get16(gam, 2);
+  const int16_t from = Get16(gam, 4);
+  const int16_t to = Get16(gam, 6);
+  const Code mover = IsPlayingSquare(from) ? cells[static_cast<size_t>(from)] : kEmpty;
+  const bool has_move = line == 0 && node_num == 1 && IsPieceCode(mover);
+  chess::Position pos = chess::Position::FromCells(cells, !has_move || mover.IsWhite());
+  const auto at = [&](int square, Code code) { return cells[static_cast<size_t>(square)] == code; };
+  uint8_t rights = 0;
+  if (at(15, "WK") && at(18, "WR")) rights |= chess::kWhiteKingSide;
+  if (at(15, "WK") && at(11, "WR")) rights |= chess::kWhiteQueenSide;
+  if (at(85, "BK") && at(88, "BR")) rights |= chess::kBlackKingSide;
+  if (at(85, "BK") && at(81, "BR")) rights |= chess::kBlackQueenSide;
+  pos.SetCastlingRights(rights);
+  if (has_move && GetCode(gam, 10) == Code("EP") && IsPlayingSquare(to)) pos.SetEnPassant(Index64(to));
+  if (side_known != nullptr) *side_known = has_move;
+  return pos.ToFen();
 }
 
 }  // namespace gambitry

@@ -48,4 +48,13 @@ std::string RecordImage(const RecordState& rec);
 std::string DecodeGame(std::string_view gam, std::string_view hbd, RecordState& out,
                        std::string_view start_fen = {});
 
+// A set-up game whose TAGS.PGN is gone (a copied pair, a deleted folder)
+// keeps its placement as line 0's start board. Its start as far as the pair
+// tells it, as a FEN: that placement; the side of the piece the first move
+// moves (White when there is no move, side_known then false); the castling
+// rights of every king and rook still at home; an en passant square only
+// where the first move takes en passant; the clocks 0 and 1. "" when line
+// 0 starts at the opening position or the pair cannot be read that far.
+std::string StartFenOfPair(std::string_view gam, std::string_view hbd, bool* side_known = nullptr);
+
 }  // namespace gambitry

@@ -64,8 +64,8 @@ struct GameReplacementNames {
 
 struct NewGameFiles {
   std::string Gam, Hbd;
-  // Whether the comment folder is replaced too (a plain save leaves it to
-  // the comment editor, which writes it as the user types).
+  // Whether the comment folder is replaced too (the program's saves do so
+  // whenever the game has a folder, or the name has one).
   bool WithFolder = false;
   // The new folder's files: leaf name ("TXT01005.DAT", "TAGS.PGN") and
   // bytes. Anything else the old folder holds stays in it.

@@ -52,11 +52,14 @@ int16_t TypedLine(std::string_view text) {
   return static_cast<int16_t>(line);
 }
 
-// The glyphs of the game named s.GameName, read without a word when there
-// are none (the file is gambitry-pgn's, and most games have none).
+// The glyphs of the game on the board, read without a word when there are
+// none (the file is gambitry-pgn's, and most games have none): its TAGS.PGN
+// as the game holds it in memory, else in the folder of s.GameName.
 std::map<std::pair<int, int>, std::string> GlyphsOf(State& s) {
+  if (const auto own = s.Folder.Own.find(std::string(kTagsFileName)); own != s.Folder.Own.end())
+    return own->second ? MoveGlyphs(*own->second, &s.Rec) : std::map<std::pair<int, int>, std::string>();
   const std::string dir = CommentDirectory(s.GameName);
-  if (dir.empty()) return {};
+  if (dir.empty() || UpperCase(dir) == s.Folder.ForeignFolder) return {};
   const std::string file = dir + "\\" + std::string(kTagsFileName);
   std::string bytes;
   if (!s.P.files().Exists(file) || s.P.files().ReadAll(file, bytes) != 0) return {};

@@ -24,6 +24,7 @@
 #include "pgn/pgn_limits.h"
 #include "pgn/pgn_reader.h"
 #include "pgn/record_export.h"
+#include "record/game_record.h"
 
 namespace gambitry::pgn {
 namespace fs = std::filesystem;
@@ -179,7 +180,7 @@ fs::path FindEntry(const fs::path& dir, std::string_view name) {
 }
 
 bool ReadSavedGame(const fs::path& dir, const std::string& base, RecordState& rec, CommentMap& comments,
-                   std::string& why) {
+                   std::string& why, std::string* notice) {
   std::string gam;
   std::string hbd;
   const fs::path gam_path = FindEntry(dir, base + ".GAM");
@@ -220,7 +221,15 @@ bool ReadSavedGame(const fs::path& dir, const std::string& base, RecordState& re
   // A set-up game's start is in its TAGS.PGN.
   GameTags tags;
   std::string tags_why;
-  const std::string start_fen = ReadGameTags(dir, base, tags, tags_why) ? StartFenOf(tags.Tags) : "";
+  std::string start_fen = ReadGameTags(dir, base, tags, tags_why) ? StartFenOf(tags.Tags) : "";
+  // Without them, where the caller can say so, the pair's own start.
+  if (start_fen.empty() && notice != nullptr) {
+    start_fen = StartFenOfPair(gam, hbd);
+    if (!start_fen.empty())
+      *notice = base +
+                " has no FEN tag: its start is line 0's start board, with the castling rights read "
+                "off the board and the clocks 0 and 1";
+  }
   auto scratch = std::make_unique<RecordState>();
   if (const std::string bad = DecodeGame(gam, hbd, *scratch, start_fen); !bad.empty()) {
     why = "the files of the game " + base + " are damaged: " + bad;
@@ -427,6 +436,37 @@ std::vector<std::string> RecoverCutShortImports(const fs::path& dir) {
   return told;
 }
 
+namespace {
+
+// The imported game's files as they are written; false and why when they
+// would not load as the program reads them, start tags and all.
+bool ImportedGameFiles(const std::string& base, const ImportedGame& game, bool had_dir, NewGameFiles& files,
+                       std::string& why) {
+  files = NewGameFiles{EncodeGam(game.Rec), EncodeHbd(game.Rec), false, {}};
+  GameTags tags{game.Tags, game.Result, game.Nags};
+  // The start as it was read, in six fields: a FEN tag without its clocks
+  // is read with 0 and 1, and the program reads only six.
+  for (PgnTag& tag : tags.Tags) {
+    if (tag.Name == "FEN") tag.Value = StartFen(game.Rec);
+  }
+  StampKeys(tags, game.Rec);
+  files.WithFolder = !game.Comments.empty() || HasAnything(tags) || had_dir;
+  for (const auto& [key, text] : game.Comments) {
+    files.FolderFiles.emplace_back(CommentLeaf(base, key.first, key.second), CommentTextToRows(text));
+  }
+  const std::string tags_text = HasAnything(tags) ? TagsFileText(tags) : "";
+  if (!tags_text.empty()) files.FolderFiles.emplace_back(std::string(kTagsFileName), tags_text);
+  auto check = std::make_unique<RecordState>();
+  if (const std::string bad = DecodeGame(files.Gam, files.Hbd, *check, StartFenTag(tags_text));
+      !bad.empty()) {
+    why = "the game " + base + " would not load (" + bad + ")";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool WriteSavedGame(const fs::path& dir, const std::string& base, const ImportedGame& game, bool force,
                     std::string& why, const FileWriter& write) {
   const fs::path gam_path = FindEntry(dir, base + ".GAM");
@@ -468,14 +508,8 @@ bool WriteSavedGame(const fs::path& dir, const std::string& base, const Imported
     }
   }
 
-  NewGameFiles files{EncodeGam(game.Rec), EncodeHbd(game.Rec), false, {}};
-  GameTags tags{game.Tags, game.Result, game.Nags};
-  StampKeys(tags, game.Rec);
-  files.WithFolder = !game.Comments.empty() || HasAnything(tags) || had_dir;
-  for (const auto& [key, text] : game.Comments) {
-    files.FolderFiles.emplace_back(CommentLeaf(base, key.first, key.second), CommentTextToRows(text));
-  }
-  if (HasAnything(tags)) files.FolderFiles.emplace_back(std::string(kTagsFileName), TagsFileText(tags));
+  NewGameFiles files;
+  if (!ImportedGameFiles(base, game, had_dir, files, why)) return false;
   // What the old directory holds beside the old game's files stays, so a
   // name of the new game's files it takes blocks the import.
   if (had_dir) {

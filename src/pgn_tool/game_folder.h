@@ -31,9 +31,11 @@ std::filesystem::path FindEntry(const std::filesystem::path& dir, std::string_vi
 using CommentMap = std::map<std::pair<int, int>, std::string>;
 
 // Reads and checks both game files and the comments of the game base in
-// dir; false and why when it cannot.
+// dir; false and why when it cannot. With notice, a set-up game whose
+// TAGS.PGN is gone is read from its pair (StartFenOfPair), and notice says
+// what could not be known.
 bool ReadSavedGame(const std::filesystem::path& dir, const std::string& base, RecordState& rec,
-                   CommentMap& comments, std::string& why);
+                   CommentMap& comments, std::string& why, std::string* notice = nullptr);
 
 // The tags, result and annotation symbols kept beside the game base in
 // dir (its comment directory's TAGS.PGN). False with why "" when the game

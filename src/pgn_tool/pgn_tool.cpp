@@ -107,7 +107,9 @@ int Export(const Options& options, const fs::path& dir, std::ostream& out, std::
   if (base.empty()) return Fail(err, why);
   auto rec = std::make_unique<RecordState>();
   CommentMap comments;
-  if (!ReadSavedGame(dir, base, *rec, comments, why)) return Fail(err, why);
+  std::string notice;
+  if (!ReadSavedGame(dir, base, *rec, comments, why, &notice)) return Fail(err, why);
+  if (!notice.empty()) err << "gambitry-pgn: " << notice << "\n";
   const PgnGame game = SavedGameAsPgn(dir, base, *rec, comments, !options.no_line_marks, err);
   const std::string text = WritePgn(game);
   if (text.size() > kMostGameBytes) {

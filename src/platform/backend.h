@@ -43,6 +43,10 @@ class Backend {
   // text put on it. A backend without a desktop keeps a clipboard of its own.
   virtual std::string ClipboardText() { return clipboard_; }
   virtual void SetClipboardText(std::string_view text) { clipboard_ = std::string(text); }
+  // Shift with a digit key as ShiftedDigitKey instead of its character, while
+  // on. A backend whose keys come as the program's own codes (the tests') has
+  // nothing to change.
+  virtual void ReadShiftedDigits(bool on) { (void)on; }
 
  private:
   std::string clipboard_;

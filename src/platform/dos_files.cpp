@@ -507,6 +507,9 @@ int DosFiles::Rename(std::string_view from, std::string_view to) {
 int DosFiles::Remove(std::string_view name) {
   fs::path path;
   if (const int err = Resolve(name, path); err != 0) return err;
+  if (FaultHook) {
+    if (const int err = FaultHook("remove", name); err != 0) return err;
+  }
   if (std::remove(path.c_str()) != 0) return ErrorFromErrno(errno);
   return 0;
 }
@@ -514,6 +517,9 @@ int DosFiles::Remove(std::string_view name) {
 int DosFiles::RemoveAll(std::string_view name) {
   fs::path path;
   if (const int err = Resolve(name, path); err != 0) return err;
+  if (FaultHook) {
+    if (const int err = FaultHook("remove", name); err != 0) return err;
+  }
   std::error_code ec;
   fs::remove_all(path, ec);
   return ec ? ErrorFromErrno(ec.value()) : 0;

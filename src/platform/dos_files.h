@@ -134,9 +134,10 @@ class DosFiles {
   // not in the root: the installed data (pictures, help text).
   std::vector<std::filesystem::path> DataDirectories;
 
-  // Fault injection for tests: called before each write, flush, rename and
-  // open for writing with the operation's name ("open", "write", "flush",
-  // "rename", "mkdir"); a non-zero result fails that operation with it.
+  // Fault injection for tests: called before each write, flush, rename,
+  // removal and open for writing with the operation's name ("open",
+  // "write", "flush", "rename", "mkdir", "remove"); a non-zero result fails
+  // that operation with it.
   std::function<int(std::string_view operation, std::string_view name)> FaultHook;
 
  private:

@@ -21,6 +21,14 @@ inline const std::string kKeyRight = ExtendedKey(77);
 // Ctrl-Shift-C, which the PC could not tell from Ctrl-C: the extended key
 // of C's scan code (46) with its high bit set, a code no PC key gave.
 inline const std::string kKeyCtrlShiftC = ExtendedKey(46 + 0x80);
+// Shift with a digit key of the main block (0 to 9), told by the key and
+// not by the character the layout gives it ("!" on one, "1" on another):
+// the extended key of the digit's scan code (1 is 2 ... 9 is 10, 0 is 11)
+// with its high bit set. Only while the program reads them so
+// (Platform::ReadShiftedDigits); else Shift with a digit types its character.
+inline std::string ShiftedDigitKey(int digit) {
+  return ExtendedKey((digit == 0 ? 11 : digit + 1) + 0x80);
+}
 
 // Holds at most kCapacity keys, as the PC's buffer did: a key typed into a
 // full buffer is dropped (the backend beeps), so keys typed while the

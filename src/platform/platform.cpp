@@ -168,6 +168,10 @@ std::string Platform::ClipboardText() {
   return backend_.ClipboardText();
 }
 
+void Platform::ReadShiftedDigits(bool on) {
+  backend_.ReadShiftedDigits(on);
+}
+
 void Platform::SetClipboardText(std::string_view text) {
   backend_.SetClipboardText(text);
 }

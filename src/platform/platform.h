@@ -92,6 +92,11 @@ class Platform {
   std::string ClipboardText();
   void SetClipboardText(std::string_view text);
 
+  // --- keyboard ------------------------------------------------------------
+  // While on, Shift with a digit key gives ShiftedDigitKey(digit) and types
+  // no character (a screen whose keys are Shift and a digit turns it on).
+  void ReadShiftedDigits(bool on);
+
   // --- pointer -------------------------------------------------------------
   void ShowPointer();
   void HidePointer();

@@ -42,15 +42,21 @@ constexpr int kFirstLineRow = 7;
 constexpr int kLineRows = 15;     // rows 7 to 21 hold the lines
 constexpr int kLinesColumn = 21;  // right of the diagram
 constexpr size_t kLinesWidth = kTextColumns - kLinesColumn + 1;
-constexpr int kFooterRow = 23;
-constexpr int kMessageRow = 24;
+constexpr int kFooterRow = 22;
+constexpr int kMessageRow = 24;  // a message of two rows begins a row higher
+constexpr int kMessageRows = 2;
 constexpr int kLastRow = 24;
 constexpr int kMostLines = 5;
+constexpr int kMostDigit = 9;       // digits past the lines shown are told so
 constexpr size_t kMostPlayed = 10;  // plies Shift with a digit plays
 constexpr size_t kRecentPlies = 8;
 
-constexpr const char* kKeysHelp =
-    "F B L T Up Down N: the game  1-3: play a move  Shift+1-3: a line  + -: lines";
+// "F B L T Up Down N: the game  1-3: play a move  Shift+1-3: a line  + -: lines",
+// with the digits of the lines shown.
+std::string KeysHelp(int lines) {
+  const std::string digits = lines == 1 ? "1" : "1-" + std::to_string(lines);
+  return "F B L T Up Down N: the game  " + digits + ": play a move  Shift+" + digits + ": a line  + -: lines";
+}
 
 void Row(Platform& p, int row, std::string text, int column = 1) {
   text.resize(static_cast<size_t>(kTextColumns - column + 1), ' ');
@@ -74,27 +80,31 @@ void Tell(State& s, const std::string& message) {
   }
 }
 
+// "1. E7-E8N": a promotion with its piece, as the lines write it.
 std::string MoveText(const RecordState& rec, const NodeRecord& node) {
-  return MovePrefix(rec, node.NodeNum) + engine::ListingSquare(node.FromSquare) + "-" +
-         engine::ListingSquare(node.ToSquare);
+  std::string text = MovePrefix(rec, node.NodeNum) + engine::ListingSquare(node.FromSquare) + "-" +
+                     engine::ListingSquare(node.ToSquare);
+  if (node.Special.Colour() == 'P') text += node.Special.c[1];
+  return text;
 }
 
 bool IsCloseKey(const std::string& key) {
   return key == "q" || key == "Q" || key == "\x1b";
 }
 
-// The line a digit plays the first move of (1 to 5), or Shift with the
-// digit the line of (as the keyboard writes it: "!" for Shift+1); 0 for
-// another key.
+// The line a digit plays the first move of (1 to 9), or Shift with the
+// digit key the line of (the key, whatever character the layout gives it);
+// 0 for another key.
 int DigitLine(const std::string& key, bool& whole) {
-  static constexpr std::string_view kShifted = "!@#$%";
   whole = false;
-  if (key.size() != 1) return 0;
-  if (key[0] >= '1' && key[0] < '1' + kMostLines) return key[0] - '0';
-  const size_t at = kShifted.find(key[0]);
-  if (at == std::string_view::npos) return 0;
-  whole = true;
-  return static_cast<int>(at) + 1;
+  if (key.size() == 1 && key[0] >= '1' && key[0] <= '0' + kMostDigit) return key[0] - '0';
+  for (int k = 1; k <= kMostDigit; ++k) {
+    if (key == ShiftedDigitKey(k)) {
+      whole = true;
+      return k;
+    }
+  }
+  return 0;
 }
 
 // A UCI move's squares on the board and its promotion piece.
@@ -126,9 +136,14 @@ class AnalysisScreen {
     p_.TextScreen();
     // Whatever the game's operations have to say goes on the status row.
     s_.Up.StatusRow = [this](std::string_view message) { message_ = std::string(message); };
+    // Shift with a digit is a key of this screen: read as the key.
+    p_.ReadShiftedDigits(true);
     struct Unhook {
       State& s;
-      ~Unhook() { s.Up.StatusRow = nullptr; }
+      ~Unhook() {
+        s.Up.StatusRow = nullptr;
+        s.P.ReadShiftedDigits(false);
+      }
     } unhook{s_};
     NewPosition();
     DrawAll();
@@ -221,7 +236,14 @@ class AnalysisScreen {
     }
     bool whole = false;
     const int k = DigitLine(key, whole);
-    if (k == 0 || k > lines_) return false;
+    if (k == 0) return false;
+    if (k > lines_) {
+      message_ = k > kMostLines ? "No line " + std::to_string(k) + ": at most " + std::to_string(kMostLines) +
+                                      " lines are shown"
+                                : "Line " + std::to_string(k) + " is not shown: + shows more lines";
+      DrawMessage();
+      return false;
+    }
     const auto& lines = session_.Lines();
     if (!asking_engine_ || k > static_cast<int>(lines.size()) ||
         !lines[static_cast<size_t>(k - 1)].Reported || lines[static_cast<size_t>(k - 1)].Moves.empty()) {
@@ -319,7 +341,7 @@ class AnalysisScreen {
     if (position_.LastMove >= 0) {
       where += "after " + MoveText(rec, rec.NodeTable[static_cast<size_t>(position_.LastMove)]);
     } else {
-      where += "the opening position";
+      where += rec.Start.SetUp != 0 ? "the set-up position" : "the opening position";
     }
     where += position_.Fields.WhiteToMove ? ", White to move" : ", Black to move";
     Row(p_, 2, where);
@@ -331,7 +353,7 @@ class AnalysisScreen {
       Row(p_, 4, RecentText());
     }
     for (int r = kStatusRow + 1; r <= kLastRow; ++r) Row(p_, r, "");
-    Row(p_, kFooterRow, "Scores in pawns from White's side; #3: the side to move mates in 3.");
+    Row(p_, kFooterRow, "Scores from White's side: in pawns, or #3 White mates in 3, #-3 Black does.");
   }
 
   // "Moves: 11. C3-D4 cxd4  A5-C6 Nac6": the last plies that fit.
@@ -399,8 +421,18 @@ class AnalysisScreen {
     p_.Print(text);
   }
 
+  // The message, or the keys, on the bottom row; a longer message takes
+  // the row above as well, its words wrapped.
   void DrawMessage() {
-    Row(p_, kMessageRow, message_.empty() ? kKeysHelp : message_);
+    std::vector<std::string> rows{message_.empty() ? KeysHelp(lines_) : message_};
+    if (rows.front().size() > kTextColumns) {
+      rows = engine::FitWords("", Words(message_), kTextColumns, kMessageRows);
+    }
+    rows.insert(rows.begin(), static_cast<size_t>(kMessageRows) - std::min<size_t>(rows.size(), kMessageRows),
+                "");
+    for (int r = 0; r < kMessageRows; ++r) {
+      Row(p_, kMessageRow - kMessageRows + 1 + r, rows[static_cast<size_t>(r)]);
+    }
     if (asking_line_) p_.Locate(kMessageRow, static_cast<int>(message_.size()) + 1, 1);
   }
 

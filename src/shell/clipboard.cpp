@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/clipboard.h"
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "record/game_record.h"
 #include "record/lines.h"
 #include "record/stepping.h"
+#include "shell/comment_editor.h"
 #include "shell/file_dialogs.h"
 #include "shell/panel.h"
 #include "shell/setup_mode.h"
@@ -91,31 +93,23 @@ void InstallPasted(State& s, const pgn::ImportedGame& game) {
   ShowFirstMove(s);
   s.Moves.MoveTableStale = kTrue;
   MarkRecordUnheld(s);
-  s.PendingFolderFiles.clear();
-  pgn::GameTags tags{game.Tags, game.Result, game.Nags};
-  pgn::StampKeys(tags, rec);
-  for (const auto& [key, text] : game.Comments) {
-    const std::string name = CommentFileName("X", key.first, key.second);
-    s.PendingFolderFiles.emplace_back(name.substr(name.find('\\') + 1), pgn::CommentTextToRows(text));
-  }
-  if (pgn::HasAnything(tags))
-    s.PendingFolderFiles.emplace_back(std::string(kTagsFileName), TagsFileText(tags));
+  InstallImportedFolder(s, game);
   ClearPanel(s, 1, 24, true);
   DrawPanel(s);
   s.P.ShowPointer();
 }
 
-// The file bytes of name in the current directory, "" when there are none.
-std::string LocalFile(State& s, const std::string& name) {
-  DosFiles& files = s.P.files();
-  std::string bytes;
-  bool longer = false;
-  if (files.Kind(name) != DosFiles::EntryKind::Regular) return "";
-  if (files.ReadLocal(name, bytes, kMostTagsBytes, &longer) != 0 || longer) return "";
-  return bytes;
-}
-
 }  // namespace
+
+void InstallImportedFolder(State& s, const pgn::ImportedGame& game) {
+  std::map<std::string, std::string> files;
+  pgn::GameTags tags{game.Tags, game.Result, game.Nags};
+  pgn::StampKeys(tags, s.Rec);
+  for (const auto& [key, text] : game.Comments)
+    files[CommentLeafName(key.first, key.second)] = pgn::CommentTextToRows(text);
+  if (pgn::HasAnything(tags)) files[std::string(kTagsFileName)] = TagsFileText(tags);
+  StartGameFolder(s, std::move(files));
+}
 
 void PasteFromClipboard(State& s) {
   const std::string text = s.P.ClipboardText();
@@ -153,12 +147,9 @@ void CopyPositionToClipboard(State& s) {
 }
 
 std::string GameAsPgn(State& s) {
-  const std::string name = Trim(s.GameName);
-  const bool named = !name.empty() && CheckGameName(name);
   pgn::GameTags tags;
   std::string why;
-  const std::string tags_text =
-      named ? LocalFile(s, CommentDirectory(name) + "\\" + std::string(kTagsFileName)) : std::string();
+  const std::string tags_text = GameFolderFile(s, std::string(kTagsFileName));
   const bool has_tags = !tags_text.empty() && pgn::ReadTagsFile(tags_text, tags, why);
   if (has_tags) pgn::KeepWhatStillHolds(tags, s.Rec);
   pgn::ExportChoices choices;
@@ -169,8 +160,7 @@ std::string GameAsPgn(State& s) {
   pgn::PgnGame game = pgn::RecordToPgn(
       s.Rec,
       [&](int line, int node_num) {
-        if (!named) return std::string();
-        return pgn::CommentRowsToText(LocalFile(s, CommentFileName(name, line, node_num)));
+        return pgn::CommentRowsToText(GameFolderFile(s, CommentLeafName(line, node_num)));
       },
       choices);
   if (has_tags) {

@@ -6,20 +6,26 @@
 
 #include <string>
 
+#include "pgn/record_import.h"
 #include "state/state.h"
 
 namespace gambitry {
 
 // What is on the clipboard replaces the game (kept as UNSAVED first when it
 // changed): a FEN of a legal position starts a game there; PGN loads its
-// first game with its tags, comments and annotation symbols (written with
-// the game's first save, since a pasted game has no name yet). Anything
+// first game with its tags, comments and annotation symbols (the game's
+// own from then on, written with its first save or keep). Anything
 // else changes nothing and the panel says why.
 void PasteFromClipboard(State& s);
 // The FEN of the position on the board.
 void CopyPositionToClipboard(State& s);
 // The whole game as PGN, as gambitry-pgn exports it.
 void CopyGameToClipboard(State& s);
+
+// The comments, tags, result and symbols of a game read from PGN become
+// those of the game on the board, whose record is game.Rec: in memory,
+// written with the game's first save or keep.
+void InstallImportedFolder(State& s, const pgn::ImportedGame& game);
 
 // The game as PGN text: the record with its comments, tags and symbols.
 std::string GameAsPgn(State& s);

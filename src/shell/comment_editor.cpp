@@ -8,12 +8,15 @@
 #include <array>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "display/panel_area.h"
 #include "files/comments.h"
 #include "files/game_files.h"
+#include "files/game_replacement.h"
 #include "platform/platform.h"
 #include "shell/file_dialogs.h"
 #include "text/text.h"
@@ -69,13 +72,19 @@ class CommentEditor {
   // handle 0: the file cannot be written; the editor shows and takes text
   // as ever, keeping it on screen until Ctrl-Q. file_rows: the whole rows
   // the file holds.
-  CommentEditor(State& s, int handle, std::vector<std::string> items, int n, long file_rows)
+  // memory: the rows go there instead, as the file would hold them.
+  CommentEditor(State& s, int handle, std::vector<std::string> items, int n, long file_rows,
+                std::string* memory = nullptr)
       : s_(s),
         handle_(handle),
         items_(std::move(items)),
         n_(n),
         file_rows_(file_rows),
-        writing_(handle != 0) {}
+        writing_(handle != 0),
+        memory_(memory) {}
+
+  // Whether a row was typed into.
+  bool Stored() const { return stored_; }
 
   void Run() {
     ScrollPanel(s_, true, 24);
@@ -176,6 +185,14 @@ class CommentEditor {
       text[static_cast<size_t>(i)] = static_cast<char>(s_.P.CharAt(row, kPanelColumn + i));
     items_[static_cast<size_t>(k)] = text;
     s_.CommentTyped = true;
+    stored_ = true;
+    if (memory_ != nullptr) {
+      // The same rows the file would take, up to this one.
+      for (long j = file_rows_ + 1; j <= k; ++j) *memory_ += items_[static_cast<size_t>(j)];
+      file_rows_ = std::max(file_rows_, static_cast<long>(k));
+      memory_->replace(static_cast<size_t>(k - 1) * kRowWidth, kRowWidth, text);
+      return;
+    }
     if (!writing_) return;
     // Rows between the file's end and this one are written as they are
     // shown, so the file never holds rows of zero bytes.
@@ -202,8 +219,10 @@ class CommentEditor {
   int handle_;
   std::vector<std::string> items_;  // 1..n the file's rows, n+1..n+100 blank
   int n_;
-  long file_rows_;   // the whole rows the file holds
-  bool writing_;     // false once a write failed, or without a file
+  long file_rows_;  // the whole rows the file holds
+  bool writing_;    // false once a write failed, or without a file
+  std::string* memory_;
+  bool stored_ = false;
   int bottom_ = 24;  // the item on screen row 24
 };
 
@@ -226,6 +245,46 @@ std::vector<std::string> ReadItems(long length, int& n,
   return items;
 }
 
+// Items 1..n from the bytes of a comment file.
+std::vector<std::string> ItemsOfBytes(const std::string& bytes, int& n) {
+  return ReadItems(static_cast<long>(bytes.size()), n, [&](int k, std::span<uint8_t> row, bool& past_end) {
+    const size_t at = static_cast<size_t>(k - 1) * kRowWidth;
+    const size_t got = at < bytes.size() ? std::min(bytes.size() - at, row.size()) : 0;
+    if (got > 0) std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), got, row.begin());
+    past_end = got < row.size();
+    return true;
+  });
+}
+
+// The folder on disk that holds the game's files beside memory; "" for none.
+std::string FolderOnDisk(const State& s) {
+  if (!CheckGameName(s.GameName)) return "";
+  const std::string folder = CommentDirectory(s.GameName);
+  return UpperCase(folder) == s.Folder.ForeignFolder ? "" : folder;
+}
+
+// Whether a saved pair has the name: its folder's files are that game's.
+bool PairExists(State& s, const std::string& game_name) {
+  const std::string base = GameBase(game_name);
+  return s.P.files().Exists(base + "GAM") || s.P.files().Exists(base + "HBD");
+}
+
+// The comment kept in memory only, as the game holds it: written with the
+// game's next save (or keep).
+void EditInMemory(State& s, const std::string& leaf) {
+  const auto own = s.Folder.Own.find(leaf);
+  std::string bytes = own != s.Folder.Own.end() && own->second ? *own->second : std::string();
+  int n = 0;
+  std::vector<std::string> items = ItemsOfBytes(bytes, n);
+  const long rows = static_cast<long>(bytes.size()) / kRowWidth;
+  bytes.resize(static_cast<size_t>(rows) * kRowWidth);  // a final part row is no row
+  CommentEditor editor(s, 0, std::move(items), n, rows, &bytes);
+  editor.Run();
+  if (!editor.Stored()) return;
+  s.Folder.Own[leaf] = std::move(bytes);
+  s.Folder.Changed = true;
+}
+
 }  // namespace
 
 void EditComment(State& s) {
@@ -233,7 +292,23 @@ void EditComment(State& s) {
   // The directory and file names are only ever built from a name that
   // passes the name rule, so they stay in the current directory.
   if (!CheckGameName(s.GameName)) s.GameName.clear();
-  while (Trim(s.GameName).empty()) AskForGameName(s);
+  if (Trim(s.GameName).empty()) {
+    while (Trim(s.GameName).empty()) AskForGameName(s);
+    // A saved game's folder holds that game's comments, not this one's.
+    s.Folder.ForeignFolder = PairExists(s, s.GameName) ? UpperCase(CommentDirectory(s.GameName)) : "";
+  }
+
+  // A line's start position (no current move) is node number 0.
+  const int16_t current = s.Rec.CurrentNode;
+  const int node_num = current >= 0 && current < NoNode ? s.Rec.NodeTable[current].NodeNum : 0;
+  // What the game holds apart from the disk, and all of a game the disk
+  // does not hold, stays in memory: the disk's file there is a saved game's.
+  const std::string leaf = CommentLeafName(s.Rec.CurrentLine, node_num);
+  if (FolderOnDisk(s).empty() || s.Folder.Own.count(leaf) != 0) {
+    EditInMemory(s, leaf);
+    RestorePanel(s);
+    return;
+  }
 
   DosFiles& files = s.P.files();
   const std::string directory = CommentDirectory(s.GameName);
@@ -252,9 +327,6 @@ void EditComment(State& s) {
     return;
   }
 
-  // A line's start position (no current move) is node number 0.
-  const int16_t current = s.Rec.CurrentNode;
-  const int node_num = current >= 0 && current < NoNode ? s.Rec.NodeTable[current].NodeNum : 0;
   const std::string name = CommentFileName(s.GameName, s.Rec.CurrentLine, node_num);
   int handle = 0;
   if (s.P.Checked([&] { return files.OpenRandom(name, kRowWidth, handle); })) {
@@ -269,7 +341,11 @@ void EditComment(State& s) {
       int h;
       ~Closer() { f.Close(h); }
     } closer{files, handle};
-    CommentEditor(s, handle, std::move(items), n, length / kRowWidth).Run();
+    CommentEditor editor(s, handle, std::move(items), n, length / kRowWidth);
+    editor.Run();
+    // Written at once, but into the folder of no saved game: the game is
+    // unsaved work.
+    if (editor.Stored() && !PairExists(s, s.GameName)) s.Folder.Changed = true;
   } else {
     // The file cannot be opened for writing (a read-only directory): said
     // so, unless the handler has just said why (a bad name); a comment
@@ -283,53 +359,107 @@ void EditComment(State& s) {
     constexpr size_t kMostBytes = static_cast<size_t>(kMostCommentRows) * kRowWidth;
     if (files.Exists(name) && s.P.Checked([&] { return files.ReadLocal(name, bytes, kMostBytes); })) {
       int n = 0;
-      std::vector<std::string> items =
-          ReadItems(static_cast<long>(bytes.size()), n, [&](int k, std::span<uint8_t> row, bool& past_end) {
-            const size_t at = static_cast<size_t>(k - 1) * kRowWidth;
-            const size_t got = at < bytes.size() ? std::min(bytes.size() - at, row.size()) : 0;
-            if (got > 0) std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), got, row.begin());
-            past_end = got < row.size();
-            return true;
-          });
+      std::vector<std::string> items = ItemsOfBytes(bytes, n);
       CommentEditor(s, 0, std::move(items), n, 0).Run();
     }
   }
   RestorePanel(s);
 }
 
-void ForgetComments(State& s, const std::vector<CommentPosition>& gone) {
-  if (gone.empty() || !CheckGameName(s.GameName) || Trim(s.GameName).empty()) return;
-  DosFiles& files = s.P.files();
-  const std::string directory = CommentDirectory(s.GameName);
-  if (!files.Exists(directory)) return;
-  for (const auto& [line, node_num] : gone) {
-    const std::string name = CommentFileName(s.GameName, line, node_num);
-    if (files.Exists(name)) s.P.Checked([&] { return files.Remove(name); });
-  }
+namespace {
 
-  const std::string tags = directory + "\\" + std::string(kTagsFileName);
-  std::string text;
+// A file of the folder on disk, at most limit bytes; none when there is
+// no such file or it is longer.
+std::optional<std::string> DiskFile(State& s, const std::string& name, size_t limit) {
+  DosFiles& files = s.P.files();
+  std::string bytes;
   bool longer = false;
-  if (!files.Exists(tags) || files.ReadLocal(tags, text, kMostTagsBytes, &longer) != 0 || longer) return;
+  if (files.Kind(name) != DosFiles::EntryKind::Regular) return std::nullopt;
+  if (files.ReadLocal(name, bytes, limit, &longer) != 0 || longer) return std::nullopt;
+  return bytes;
+}
+
+}  // namespace
+
+std::string GameFolderFile(State& s, const std::string& leaf) {
+  const std::string upper = UpperCase(leaf);
+  if (const auto own = s.Folder.Own.find(upper); own != s.Folder.Own.end()) return own->second.value_or("");
+  const std::string folder = FolderOnDisk(s);
+  if (folder.empty()) return "";
+  return DiskFile(s, folder + "\\" + upper, kMostTagsBytes).value_or("");
+}
+
+bool GameFolderFiles(State& s, std::vector<std::pair<std::string, std::string>>& out) {
+  std::map<std::string, std::string> files;
+  DosFiles& dos = s.P.files();
+  const std::string folder = FolderOnDisk(s);
+  std::vector<std::string> leaves;
+  if (!folder.empty() && dos.Kind(folder) == DosFiles::EntryKind::Directory && dos.List(folder, leaves) != 0)
+    return false;
+  for (const std::string& leaf : leaves) {
+    const std::string upper = UpperCase(leaf);
+    const std::string name = folder + "\\" + leaf;
+    if (!IsGameFolderFile(leaf) || s.Folder.Own.count(upper) != 0 ||
+        dos.Kind(name) != DosFiles::EntryKind::Regular)
+      continue;
+    std::optional<std::string> bytes = DiskFile(s, name, kMostCommentFolderFileBytes);
+    if (!bytes) return false;
+    files[upper] = std::move(*bytes);
+  }
+  for (const auto& [leaf, bytes] : s.Folder.Own) {
+    if (bytes) files[leaf] = *bytes;
+  }
+  out.clear();
+  for (auto& [leaf, bytes] : files) {
+    const auto position = CommentLeafPosition(leaf);
+    // A comment of a position the game does not hold belongs to nothing.
+    if (position && !PositionKey(s.Rec, position->first, position->second)) continue;
+    out.emplace_back(leaf, std::move(bytes));
+  }
+  return true;
+}
+
+void StartGameFolder(State& s, std::map<std::string, std::string> files) {
+  s.Folder = GameFolderState{};
+  for (auto& [leaf, bytes] : files) s.Folder.Own[UpperCase(leaf)] = std::move(bytes);
+}
+
+void AdoptGameFolder(State& s, const RecordState& rec) {
+  s.Folder = GameFolderState{};
+  const std::string folder = FolderOnDisk(s);
+  std::vector<std::string> leaves;
+  if (folder.empty() || s.P.files().List(folder, leaves) != 0) return;
+  for (const std::string& leaf : leaves) {
+    const auto position = CommentLeafPosition(leaf);
+    if (position && !PositionKey(rec, position->first, position->second))
+      s.Folder.Own[UpperCase(leaf)] = std::nullopt;
+  }
+}
+
+void FolderSaved(State& s) {
+  s.Folder = GameFolderState{};
+}
+
+void ForgetComments(State& s, const std::vector<CommentPosition>& gone) {
+  if (gone.empty()) return;
+  const std::string folder = FolderOnDisk(s);
+  for (const auto& [line, node_num] : gone) {
+    const std::string leaf = CommentLeafName(line, node_num);
+    const auto own = s.Folder.Own.find(leaf);
+    const bool held = own != s.Folder.Own.end() ? own->second.has_value()
+                                                : !folder.empty() && s.P.files().Exists(folder + "\\" + leaf);
+    if (held) s.Folder.Changed = true;
+    s.Folder.Own[leaf] = std::nullopt;
+  }
+  const std::string tags_leaf(kTagsFileName);
+  const std::string text = GameFolderFile(s, tags_leaf);
   const std::string kept = WithoutCommandsOf(text, gone);
   if (kept == text) return;
+  s.Folder.Changed = true;
   if (kept.empty()) {
-    s.P.Checked([&] { return files.Remove(tags); });
-    return;
-  }
-  // Written aside and renamed over the old file, so a failure leaves the
-  // old one whole.
-  const std::string aside = directory + "\\TAGS.NEW";
-  if (files.Exists(aside) && !s.P.Checked([&] { return files.Remove(aside); })) return;
-  int handle = 0;
-  if (!s.P.Checked([&] { return files.OpenRandom(aside, static_cast<int>(kept.size()), handle); })) return;
-  const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(kept.data()), kept.size());
-  const bool written = s.P.Checked([&] { return files.WriteRecord(handle, 1, bytes); });
-  files.Close(handle);
-  if (written) {
-    s.P.Checked([&] { return files.Rename(aside, tags); });
+    s.Folder.Own[tags_leaf] = std::nullopt;
   } else {
-    files.Remove(aside);
+    s.Folder.Own[tags_leaf] = kept;
   }
 }
 

@@ -21,6 +21,7 @@
 #include "platform/platform.h"
 #include "record/stepping.h"
 #include "shell/board_input.h"
+#include "shell/clipboard.h"
 #include "shell/file_dialogs.h"
 #include "shell/panel.h"
 
@@ -38,6 +39,8 @@ constexpr int kKeysRow = 24;
 // Extended keys as WaitKey hands them over: code 0, then the scan code.
 constexpr std::string_view kUpKey{"\0H", 2};
 constexpr std::string_view kDownKey{"\0P", 2};
+constexpr std::string_view kPageUpKey{"\0I", 2};
+constexpr std::string_view kPageDownKey{"\0Q", 2};
 
 // UTF-8 text in the PC's characters ("?" for what it lacks).
 std::string ToPc(std::string_view text) {
@@ -127,11 +130,42 @@ class Explorer {
       found_ = database::Explored{};
       games_.clear();
     }
-    if (found_.Moves.size() > kMostMoves) found_.Moves.resize(kMostMoves);
+    first_move_ =
+        found_.Moves.empty() ? 0 : std::min(first_move_, (found_.Moves.size() - 1) / kMostMoves * kMostMoves);
     selected_ = std::min(selected_, Rows() - 1);
   }
 
-  int Rows() const { return static_cast<int>(found_.Moves.size() + games_.size()); }
+  // The moves on the page shown: nine at most, from first_move_ on.
+  size_t MovesShown() const {
+    return found_.Moves.size() <= first_move_ ? 0 : std::min(kMostMoves, found_.Moves.size() - first_move_);
+  }
+
+  int Rows() const { return static_cast<int>(MovesShown() + games_.size()); }
+
+  // "Moves 10-18 of 23: 5 more with PgDn, earlier with PgUp", when there
+  // are more than a page holds.
+  std::string PageText() const {
+    const size_t all = found_.Moves.size();
+    if (!db_ || all <= kMostMoves) return "";
+    const size_t last = first_move_ + MovesShown();
+    std::string text = "Moves " + std::to_string(first_move_ + 1) + "-" + std::to_string(last) + " of " +
+                       std::to_string(all) + ":";
+    if (last < all) text += " " + std::to_string(all - last) + " more with PgDn";
+    if (first_move_ > 0) text += std::string(last < all ? "," : "") + " earlier with PgUp";
+    return text;
+  }
+
+  // The keys there are, in one row of the screen.
+  std::string KeysText() const {
+    if (!db_) return "Q or Esc: back to the board";
+    std::string text;
+    if (const size_t shown = MovesShown(); shown > 0) {
+      text = (shown == 1 ? "1" : "1-" + std::to_string(shown)) + ": play that move  ";
+    }
+    text += "B: back  Up, Down: a row  Enter: play it";
+    text += games_.empty() ? "" : " or open the game";
+    return text;
+  }
 
   void Draw() {
     Put(p_, 1, 1, "Opening explorer");
@@ -156,7 +190,6 @@ class Explorer {
     }
     Put(p_, 12, 1, "    a b c d e f g h");
     Put(p_, 13, 1, white_to_move_ ? " White to move" : " Black to move");
-    Put(p_, 14, 1, "");
     // The moves, or why there are none, beside the diagram.
     std::vector<std::string> right(10);
     if (!impossible_.empty()) {
@@ -167,21 +200,24 @@ class Explorer {
       right = Wrapped(problem_, kTextColumns - kMovesColumn - 1);
     } else {
       right[0] = "   " + database::MoveHeading();
-      for (size_t i = 0; i < found_.Moves.size(); ++i) {
-        right[i + 1] = std::to_string(i + 1) + "  " + database::MoveRowText(pos_, found_.Moves[i]);
+      for (size_t i = 0; i < MovesShown(); ++i) {
+        right[i + 1] =
+            std::to_string(i + 1) + "  " + database::MoveRowText(pos_, found_.Moves[first_move_ + i]);
       }
       if (found_.Total == 0) right[1] = "No game of the database reaches this position.";
     }
     right.resize(10);
     for (size_t i = 0; i < right.size(); ++i) {
       const int row = kFirstMoveRow - 1 + static_cast<int>(i);
-      const bool mark = i >= 1 && static_cast<int>(i) - 1 == selected_ && i - 1 < found_.Moves.size();
+      const bool mark = i >= 1 && static_cast<int>(i) - 1 == selected_ && i - 1 < MovesShown();
       Put(p_, row, kMovesColumn - 1, (mark ? ">" : " ") + right[i]);
     }
     Put(p_, 13, kMovesColumn,
         db_ && found_.Total > 0
             ? std::to_string(found_.Total) + (found_.Total == 1 ? " game" : " games") + " in this position"
             : "");
+    Put(p_, 14, 1, "");
+    Put(p_, 14, kMovesColumn, PageText());
     std::string head;
     if (db_ && !games_.empty()) {
       head = found_.Total > games_.size() ? "The first " + std::to_string(games_.size()) + " games"
@@ -192,7 +228,7 @@ class Explorer {
     for (size_t i = 0; i < kGamesShown; ++i) {
       std::string text;
       if (i < games_.size()) {
-        const bool mark = static_cast<int>(found_.Moves.size() + i) == selected_;
+        const bool mark = static_cast<int>(MovesShown() + i) == selected_;
         text = (mark ? "> " : "  ") + ToPc(database::GameRowText(games_[i], kTextColumns - 2));
       }
       Put(p_, kGamesHeadRow + 1 + static_cast<int>(i), 1, text);
@@ -200,9 +236,7 @@ class Explorer {
     Put(p_, 21, 1, "");
     Put(p_, kMessageRow, 1, ToPc(message_));
     Put(p_, 23, 1, "");
-    Put(p_, kKeysRow, 1,
-        db_ ? "1-9: play that move   B: back   Up, Down: choose a row   Enter: play it or open the game"
-            : "Q or Esc: back to the board");
+    Put(p_, kKeysRow, 1, KeysText());
   }
 
   // Runs until the board screen is to come back; false when a game was
@@ -219,8 +253,15 @@ class Explorer {
           key.size() == 1 ? std::string(1, static_cast<char>(std::toupper(key[0]))) : key;
       if (key.size() == 1 && key[0] >= '1' && key[0] <= '9') {
         const size_t n = static_cast<size_t>(key[0] - '1');
-        if (n < found_.Moves.size()) Play(saved, found_.Moves[n].Move);
+        if (n < MovesShown()) Play(saved, found_.Moves[first_move_ + n].Move);
+        first_move_ = 0;
+      } else if (key == kPageDownKey || key == kPageUpKey) {
+        const size_t next =
+            key == kPageDownKey ? first_move_ + kMostMoves : first_move_ - std::min(first_move_, kMostMoves);
+        if (next >= found_.Moves.size()) continue;
+        first_move_ = next;
       } else if (upper == "B") {
+        first_move_ = 0;
         // The move just made is withdrawn, as T withdraws a drop; a move
         // that only followed the line (or none) is stepped back over, so
         // nothing recorded is lost.
@@ -238,9 +279,10 @@ class Explorer {
         selected_ = selected_ + 1 >= Rows() ? 0 : selected_ + 1;
       } else if (key == "\r" && selected_ >= 0 && selected_ < Rows()) {
         const size_t row = static_cast<size_t>(selected_);
-        if (row < found_.Moves.size()) {
-          Play(saved, found_.Moves[row].Move);
-        } else if (Open(saved, games_[row - found_.Moves.size()])) {
+        if (row < MovesShown()) {
+          Play(saved, found_.Moves[first_move_ + row].Move);
+          first_move_ = 0;
+        } else if (Open(saved, games_[row - MovesShown()])) {
           return false;
         }
       } else {
@@ -295,13 +337,18 @@ class Explorer {
     }
     // As a load does: the changed game is kept as the UNSAVED pair first,
     // and when it cannot be, nothing else takes its place.
-    if (RecordChanged(s_) && WriteUnsavedPair(s_) != 0) {
+    const bool kept = RecordChanged(s_);
+    if (kept && WriteUnsavedPair(s_) != 0) {
       s_.Errors.ClearFileFlags();
       message_ = "The game on the board could not be kept as UNSAVED: nothing was opened.";
       return false;
     }
     p_.screen().RestoreFrom(saved);
+    // Whole, as a paste installs a game: its comments, symbols, tags and
+    // result with its moves.
     InstallGame(s_, imported->Rec, "");
+    InstallImportedFolder(s_, *imported);
+    if (kept) SayUnsavedKept(s_);
     // The database's own copy has no comments or variations: the player is told why it was taken.
     if (!from_file) ShowFileMessage(s_, "Main line only: " + why + ".");
     return true;
@@ -316,6 +363,7 @@ class Explorer {
   std::string impossible_;
   bool white_to_move_ = true;
   database::Explored found_;
+  size_t first_move_ = 0;  // the first of the moves shown
   std::vector<database::GameRow> games_;
   int selected_ = -1;
   std::string message_;

@@ -51,6 +51,10 @@ bool KeepUnsavedGame(State& s);
 // until it changes.
 void InstallGame(State& s, const RecordState& loaded, const std::string& base);
 
+// The panel says, for as long as its other messages, that the game on the
+// board before was kept as the UNSAVED pair.
+void SayUnsavedKept(State& s);
+
 // The FEN tag of the TAGS.PGN beside base's pair ("" for none, or when it
 // cannot be read): the start of a game from a set-up position.
 std::string ReadStartFen(State& s, const std::string& base);

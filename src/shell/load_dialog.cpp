@@ -11,6 +11,7 @@
 #include "record/game_record.h"
 #include "record/lines.h"
 #include "record/stepping.h"
+#include "shell/comment_editor.h"
 #include "shell/errors.h"
 #include "shell/file_dialogs.h"
 #include "text/text.h"
@@ -75,7 +76,6 @@ void InstallGame(State& s, const RecordState& loaded, const std::string& base) {
   // The whole record is the loaded one: nodes, start boards, the rebuilt
   // lines, HighLine, and line 0 with record 0 current.
   s.Rec = loaded;
-  s.PendingFolderFiles.clear();
   RecordState& rec = s.Rec;
   ClearLoadFlags(s);
 
@@ -87,6 +87,7 @@ void InstallGame(State& s, const RecordState& loaded, const std::string& base) {
   s.Moves.MoveTableStale = kTrue;
 
   s.GameName = base.empty() ? std::string() : base + "HBD";
+  AdoptGameFolder(s, rec);
   // Nothing to keep until the game changes.
   if (base.empty()) {
     MarkRecordUnheld(s);
@@ -106,6 +107,18 @@ void SayOnPanel(State& s, std::string_view first, std::string_view second) {
   s.P.Print(first);
   s.P.Locate(17, kPanelColumn, 0);
   s.P.Print(second);
+  s.P.WaitSeconds(5);
+  RestorePanel(s);
+}
+
+// What a set-up game loaded without its start tags could not know.
+void SayStartGuessed(State& s, bool side_known) {
+  const std::string_view rows[] = {"No FEN tag found:", "castling rights", "from the board,",
+                                   "clocks 0 and 1", side_known ? "" : "(White to move)"};
+  for (int i = 0; i < 5; ++i) {
+    s.P.Locate(16 + i, kPanelColumn, 0);
+    s.P.Print(rows[i]);
+  }
   s.P.WaitSeconds(5);
   RestorePanel(s);
 }
@@ -132,6 +145,10 @@ bool KeepBeforeLoading(State& s, const std::string& base) {
 }
 
 }  // namespace
+
+void SayUnsavedKept(State& s) {
+  SayOnPanel(s, "Unsaved game kept", "as UNSAVED.GAM");
+}
 
 void LoadGame(State& s) {
   DosFiles& files = s.P.files();
@@ -169,15 +186,24 @@ void LoadGame(State& s) {
       RefuseGame(s);
       return;
     }
+    // A set-up game without its start tags starts where its pair says.
+    std::string start_fen = ReadStartFen(s, base);
+    bool guessed = false;
+    bool side_known = true;
+    if (start_fen.empty()) {
+      start_fen = StartFenOfPair(gam, hbd, &side_known);
+      guessed = !start_fen.empty();
+    }
     auto loaded = std::make_unique<RecordState>();
-    if (!DecodeGame(gam, hbd, *loaded, ReadStartFen(s, base)).empty()) {
+    if (!DecodeGame(gam, hbd, *loaded, start_fen).empty()) {
       RefuseGame(s);
       return;
     }
     const bool kept = RecordChanged(s);
     if (!KeepBeforeLoading(s, base)) return;
     InstallGame(s, *loaded, base);
-    if (kept) SayOnPanel(s, "Unsaved game kept", "as UNSAVED.GAM");
+    if (kept) SayUnsavedKept(s);
+    if (guessed) SayStartGuessed(s, side_known);
     return;
   }
 }

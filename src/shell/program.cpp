@@ -12,6 +12,7 @@
 #include "record/game_record.h"
 #include "rules/move_table.h"
 #include "shell/board_input.h"
+#include "shell/comment_editor.h"
 #include "shell/errors.h"
 #include "shell/file_dialogs.h"
 #include "shell/panel.h"
@@ -45,7 +46,7 @@ void KeepOnTheWayOut(State& s) {
 void NewGame(State& s) {
   s.Run.ExitRequested = kFalse;
   s.Run.DragFrom = 0;  // no piece is held into a new game
-  s.PendingFolderFiles.clear();
+  StartGameFolder(s, {});
   // The board, the opening position and the mark, each read from its file.
   RunSetUpSequence(s, true);
   // Said once, before the board shows with the pictures there are.

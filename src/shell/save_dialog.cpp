@@ -14,6 +14,7 @@
 #include "files/game_replacement.h"
 #include "platform/platform.h"
 #include "record/game_record.h"
+#include "shell/comment_editor.h"
 #include "shell/file_dialogs.h"
 #include "text/text.h"
 
@@ -24,8 +25,6 @@ namespace {
 // handler in a dialog, or plainly when the program is ending. True when it
 // succeeded.
 using FileStep = std::function<bool(const std::function<int()>&)>;
-
-int WriteStartTags(State& s, const std::string& base, const FileStep& run);
 
 // The program's files for the game replacement: each operation runs
 // through run (the error handler in a dialog); undoing and tidying are
@@ -122,21 +121,34 @@ std::string Stem(const std::string& base) {
   return !base.empty() && base.back() == '.' ? base.substr(0, base.size() - 1) : base;
 }
 
-// The comment files and TAGS.PGN of the directory from, for a save under a
-// new name to take along. False when one cannot be read whole.
-bool CollectComments(DosFiles& files, const std::string& from, NewGameFiles& game) {
-  if (files.Kind(from) != DosFiles::EntryKind::Directory) return true;
-  std::vector<std::string> leaves;
-  if (files.List(from, leaves) != 0) return false;
-  std::sort(leaves.begin(), leaves.end());
-  for (const std::string& leaf : leaves) {
-    const std::string name = from + "\\" + leaf;
-    if (!IsGameFolderFile(leaf) || files.Kind(name) != DosFiles::EntryKind::Regular) continue;
-    std::string bytes;
+// The game's start in the new TAGS.PGN: its SetUp and FEN tags put to the
+// record's start (WithStartTags), as part of the one replacement, so a
+// kill leaves the old game or the new one, never the new pair beside the
+// old tags. When the tags change and the game had no folder, it gets one.
+// A game from the opening
+// position beside no such tags leaves the folder alone. False when
+// stem's TAGS.PGN cannot be read whole or is no file.
+bool PutStartTags(DosFiles& files, const std::string& stem, const RecordState& rec, NewGameFiles& game) {
+  const auto is_tags = [](const auto& file) { return UpperCase(file.first) == kTagsFileName; };
+  std::string text;
+  const std::string tags = stem + "\\" + std::string(kTagsFileName);
+  const DosFiles::EntryKind kind = game.WithFolder ? DosFiles::EntryKind::None : files.Kind(tags);
+  if (game.WithFolder) {
+    const auto it = std::find_if(game.FolderFiles.begin(), game.FolderFiles.end(), is_tags);
+    if (it != game.FolderFiles.end()) text = it->second;
+  } else if (kind == DosFiles::EntryKind::Regular) {
     bool longer = false;
-    if (files.ReadLocal(name, bytes, kMostCommentFolderFileBytes, &longer) != 0 || longer) return false;
-    game.FolderFiles.emplace_back(UpperCase(leaf), std::move(bytes));
+    if (files.ReadLocal(tags, text, kMostTagsBytes, &longer) != 0 || longer) return false;
   }
+  const std::string wanted = WithStartTags(text, rec);
+  if (wanted == text) return true;
+  if (!game.WithFolder) {
+    // Something of the user's under that name is not replaced.
+    if (kind != DosFiles::EntryKind::None && kind != DosFiles::EntryKind::Regular) return false;
+    game.WithFolder = true;
+  }
+  std::erase_if(game.FolderFiles, is_tags);
+  if (!wanted.empty()) game.FolderFiles.emplace_back(std::string(kTagsFileName), wanted);
   return true;
 }
 
@@ -157,6 +169,15 @@ bool TakeRetryFlag(State& s) {
 
 enum class Outcome { Saved, AskAgain, Failed };
 
+// The game's comments and tags go with its files, exactly those of the
+// moves it keeps, whatever the folder of that name held (the comment
+// editor's own writes included). False when one cannot be read.
+bool WithGameFolder(State& s, const std::string& stem, NewGameFiles& game) {
+  if (!GameFolderFiles(s, game.FolderFiles)) return false;
+  game.WithFolder = !game.FolderFiles.empty() || s.P.files().Kind(stem) == DosFiles::EntryKind::Directory;
+  return true;
+}
+
 Outcome WriteGame(State& s, const std::string& base) {
   RecoverCutShortSave(s, base);
   // Flags left over from an earlier command must not be taken for this one.
@@ -172,62 +193,16 @@ Outcome WriteGame(State& s, const std::string& base) {
   }
   const std::string stem = Stem(base);
   NewGameFiles game{EncodeGam(s.Rec), EncodeHbd(s.Rec), false, {}};
-  // Saved under a new name, the game takes its comments along: the
-  // directory of the new name then holds them, and only them.
-  const std::string from = CommentDirectory(Trim(s.GameName));
-  if (!from.empty() && UpperCase(from) != UpperCase(stem)) {
-    if (!CollectComments(s.P.files(), from, game)) return Outcome::Failed;
-    game.WithFolder = !game.FolderFiles.empty() || s.P.files().Kind(stem) == DosFiles::EntryKind::Directory;
-  }
-  // A pasted game's comments and tags go with its first save.
-  if (!s.PendingFolderFiles.empty()) {
-    game.FolderFiles = s.PendingFolderFiles;
-    game.WithFolder = true;
-  }
+  if (!WithGameFolder(s, stem, game)) return Outcome::Failed;
+  if (!PutStartTags(s.P.files(), stem, s.Rec, game)) return Outcome::Failed;
   DosGameFiles files(s.P.files(), [&s](const std::function<int()>& op) { return s.P.Checked(op); });
   switch (ReplaceGame(files, stem, game)) {
-    case ReplaceOutcome::Done:
-      s.PendingFolderFiles.clear();
-      return WriteStartTags(s, base, [&s](const std::function<int()>& op) { return s.P.Checked(op); }) == 0
-                 ? Outcome::Saved
-                 : Outcome::Failed;
+    case ReplaceOutcome::Done: FolderSaved(s); return Outcome::Saved;
     case ReplaceOutcome::Refused: return Outcome::Failed;
     case ReplaceOutcome::Failed: break;
   }
   // A failed later open is a failed save like any other.
   return files.FirstOpenFailed() && TakeRetryFlag(s) ? Outcome::AskAgain : Outcome::Failed;
-}
-
-// The game's start in base's TAGS.PGN: the SetUp and FEN tags put to the
-// record's start. A game from the opening position beside no such tags
-// leaves the file (or its absence) alone. Written aside and renamed over
-// the old file, so a failure leaves the old one whole. 0 or an error.
-int WriteStartTags(State& s, const std::string& base, const FileStep& run) {
-  DosFiles& files = s.P.files();
-  const std::string directory = CommentDirectory(base);
-  const std::string tags = directory + "\\" + std::string(kTagsFileName);
-  std::string text;
-  bool longer = false;
-  const bool exists = files.Kind(tags) == DosFiles::EntryKind::Regular;
-  if (exists && (files.ReadLocal(tags, text, kMostTagsBytes, &longer) != 0 || longer)) return kErrAccess;
-  const std::string wanted = WithStartTags(text, s.Rec);
-  if (wanted == text) return 0;
-  if (files.Kind(directory) == DosFiles::EntryKind::None &&
-      !run([&] { return files.MakeDirectory(directory); }))
-    return kErrAccess;
-  const std::string aside = directory + "\\TAGS.NEW";
-  if (files.Exists(aside)) files.Remove(aside);
-  int handle = 0;
-  if (!run([&] { return files.OpenRandom(aside, static_cast<int>(wanted.size()), handle); }))
-    return kErrAccess;
-  const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(wanted.data()), wanted.size());
-  const bool written = run([&] { return files.WriteRecord(handle, 1, bytes); });
-  files.Close(handle);
-  if (!written || !run([&] { return files.Rename(aside, tags); })) {
-    files.Remove(aside);
-    return kErrAccess;
-  }
-  return 0;
 }
 
 }  // namespace
@@ -309,6 +284,7 @@ void MarkRecordSaved(State& s) {
   s.SavedRecordImage = RecordImage(s.Rec);
   s.HeldByNoPair = false;
   s.CommentTyped = false;
+  s.Folder.Changed = false;
 }
 
 void MarkRecordUnheld(State& s) {
@@ -317,7 +293,7 @@ void MarkRecordUnheld(State& s) {
 }
 
 bool RecordChanged(const State& s) {
-  return RecordImage(s.Rec) != s.SavedRecordImage || (s.HeldByNoPair && s.CommentTyped);
+  return RecordImage(s.Rec) != s.SavedRecordImage || (s.HeldByNoPair && s.CommentTyped) || s.Folder.Changed;
 }
 
 int WriteUnsavedPair(State& s) {
@@ -325,10 +301,13 @@ int WriteUnsavedPair(State& s) {
   // steps, the first failure's number kept.
   int error = 0;
   DosGameFiles files(s.P.files(), PlainSteps(error));
-  const ReplaceOutcome outcome = ReplaceGame(files, Stem(std::string(kUnsavedBase)),
-                                             NewGameFiles{EncodeGam(s.Rec), EncodeHbd(s.Rec), false, {}});
-  if (outcome == ReplaceOutcome::Done && WriteStartTags(s, std::string(kUnsavedBase), PlainSteps(error)) == 0)
-    return 0;
+  const std::string stem = Stem(std::string(kUnsavedBase));
+  NewGameFiles game{EncodeGam(s.Rec), EncodeHbd(s.Rec), false, {}};
+  // A folder that cannot be read whole keeps no game from being kept: its
+  // moves at least.
+  if (!WithGameFolder(s, stem, game)) game = NewGameFiles{game.Gam, game.Hbd, false, {}};
+  if (!PutStartTags(s.P.files(), stem, s.Rec, game)) return kErrAccess;
+  if (ReplaceGame(files, stem, game) == ReplaceOutcome::Done) return 0;
   return error != 0 ? error : kErrAccess;  // refused: no pair this program wrote
 }
 
@@ -343,14 +322,9 @@ bool KeepUnsavedGame(State& s) {
     return false;
   }
   MarkRecordSaved(s);
-  // Comments are written as they are typed, in the directory of the game
-  // name; they stay there.
-  const std::string name = Trim(s.GameName);
-  const std::string folder = name.substr(0, name.find('.'));
-  std::string where;
-  if (!folder.empty() && UpperCase(GameBase(folder)) != base) where = " (its comments are in " + folder + ")";
-  std::fprintf(stderr, "gambitry: the game was not saved; it is kept as %sGAM and %sHBD%s\n", base.c_str(),
-               base.c_str(), where.c_str());
+  // Its comments and tags are kept with it, in the folder UNSAVED.
+  std::fprintf(stderr, "gambitry: the game was not saved; it is kept as %sGAM and %sHBD\n", base.c_str(),
+               base.c_str());
   return true;
 }
 

@@ -7,7 +7,9 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -226,6 +228,25 @@ struct ChessState {
   std::unique_ptr<PromotionPrompt> Promotion = std::make_unique<QueenPromotion>();
 };
 
+// The comment files and TAGS.PGN of the game on the board: those of the
+// folder of GameName on disk, where the game has one, but for what the game
+// holds apart from it in memory (a pasted game's, what T took back, what is
+// typed where the disk's file is a saved game's). A save and the UNSAVED
+// keep write them as the game's folder; until then the disk keeps what the
+// saved game holds.
+struct GameFolderState {
+  // Leaf name in upper case: the file's bytes as the game holds them, or
+  // none for a file that is no longer the game's.
+  std::map<std::string, std::optional<std::string>> Own;
+  // The folder (upper case) of a saved game whose name the comment
+  // editor's prompt gave the game on the board: that game's files, none of
+  // this one's. "" for none: the folder of GameName holds the game's files
+  // beside memory (a loaded or saved game's, or one the editor began).
+  std::string ForeignFolder;
+  // The game holds comments or symbols that no save or keep wrote yet.
+  bool Changed = false;
+};
+
 // The one state object of the program: the core's, the platform and the
 // shell's own. The platform is only named here: the core never calls it (its
 // headers are not even visible there); display and the shell do.
@@ -244,9 +265,7 @@ struct State : ChessState {
   // held by no pair it is a change as a move is: the comment is on the disk,
   // the position it belongs to only on the board.
   bool CommentTyped = false;
-  // A game pasted as PGN has no name, so no folder yet: its comment files
-  // and TAGS.PGN (leaf name, bytes) wait here for its first save.
-  std::vector<std::pair<std::string, std::string>> PendingFolderFiles;
+  GameFolderState Folder;
   UpCalls Up;
 };
 

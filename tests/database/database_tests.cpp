@@ -16,6 +16,7 @@
 #include <random>
 #include <sstream>
 
+#include "database/explorer_text.h"
 #include "database/game_source.h"
 #include "database/indexer.h"
 #include "database/move_codes.h"
@@ -521,6 +522,44 @@ TEST(Database, ForeignAndDamagedFilesAreRefused) {
       EXPECT_EQ(Read(c.file), before);
     }
   }
+}
+
+TEST(Database, ExplorerRowsScoreDecidedGamesAndShowTheTagsThereAre) {
+  chess::Move e4;
+  ASSERT_EQ(chess::FromSan(chess::Position::Start(), "e4", e4), "");
+  const struct {
+    uint32_t games, white, draws, black;
+    const char* text;
+  } moves[] = {
+      {4, 1, 1, 0, "E2-E4  e4             4  50.0%  50.0%   0.0%  #####====="},
+      {3, 0, 0, 0, "E2-E4  e4             3  no result known"},
+      {2, 0, 0, 2, "E2-E4  e4             2   0.0%   0.0% 100.0%  .........."},
+  };
+  for (const auto& c : moves) {
+    const MoveRow row{e4, c.games, c.white, c.draws, c.black};
+    EXPECT_EQ(MoveRowText(chess::Position::Start(), row), c.text);
+  }
+  const auto game = [](const char* white, const char* black, const char* event, const char* date,
+                       const char* eco) {
+    GameRow g;
+    g.White = white;
+    g.Black = black;
+    g.Event = event;
+    g.Date = date;
+    g.Eco = eco;
+    g.Result = "*";
+    g.Source = "/tmp/games.pgn";
+    return g;
+  };
+  const struct {
+    GameRow game;
+    const char* text;
+  } games[] = {
+      {game("", "", "", "", ""), "*  games.pgn"},
+      {game("?", "", "Blitz", "2020.??.??", "B20"), "*  2020.??.??  Blitz  B20  games.pgn"},
+      {game("Alpha", "", "?", "????.??.??", "?"), "Alpha - ?  *  games.pgn"},
+  };
+  for (const auto& c : games) EXPECT_EQ(GameRowText(c.game, 0), c.text);
 }
 
 TEST(Database, PositionsFromText) {

@@ -56,7 +56,7 @@ TEST(ParseInfo, RefusesWhatBreaksTheProtocol) {
   }
 }
 
-TEST(ScoreText, PawnsFromWhitesSideMatesForTheSideToMove) {
+TEST(ScoreText, PawnsAndMatesFromWhitesSideAsEvalWritesThem) {
   struct Case {
     bool mate;
     int value;
@@ -71,10 +71,10 @@ TEST(ScoreText, PawnsFromWhitesSideMatesForTheSideToMove) {
                                          {false, 1234, true, "+12.34", "+12.34"},
                                          {false, -5, true, "-0.05", "-0.05"},
                                          {true, 3, true, "#3", "#3"},
-                                         {true, 3, false, "#3", "#-3"},
+                                         {true, 3, false, "#-3", "#-3"},
                                          {true, -2, true, "#-2", "#-2"},
-                                         {true, -2, false, "#-2", "#2"},
-                                         {true, 1, false, "#1", "#-1"},
+                                         {true, -2, false, "#2", "#2"},
+                                         {true, 1, false, "#-1", "#-1"},
                                          {true, -1, true, "#-1", "#-1"}}) {
     const engine::Score score{c.mate, c.value, false};
     EXPECT_EQ(engine::ScoreText(score, c.white_to_move), c.text) << c.value;

@@ -29,6 +29,36 @@ TEST(PositionsGone, TheMovesDeletedAndTheStartsOfTheLinesFreed) {
   EXPECT_EQ(PositionsGone(*after, *before), Gone{});
 }
 
+// A comment file's leaf name and the position it names, both ways.
+TEST(CommentLeafName, NamesThePositionBothWays) {
+  EXPECT_EQ(CommentLeafName(1, 5), "TXT01005.DAT");
+  EXPECT_EQ(CommentLeafPosition("txt12345.dat"), (CommentPosition{12, 345}));
+  for (const char* other : {"TAGS.PGN", "TXT0100.DAT", "TXT0100X.DAT", "TXT01005.DAX", "XTXT01005.DAT"})
+    EXPECT_FALSE(CommentLeafPosition(other).has_value()) << other;
+}
+
+// The key of a position is the same wherever the way to it is the same, and
+// none where the record holds no such position: a comment of one record
+// belongs to the other's position only then.
+TEST(PositionKey, FollowsTheWayToThePosition) {
+  const auto game = testing::SmallGame();
+  const auto same = testing::SmallGame();
+  for (const CommentPosition& p : Gone{{0, 0}, {0, 1}, {0, 3}, {1, 0}, {1, 3}, {1, 4}, {2, 0}, {2, 4}}) {
+    ASSERT_TRUE(PositionKey(*game, p.first, p.second).has_value()) << p.first << " " << p.second;
+    EXPECT_EQ(PositionKey(*game, p.first, p.second), PositionKey(*same, p.first, p.second));
+  }
+  EXPECT_FALSE(PositionKey(*game, 0, 4).has_value());
+  EXPECT_FALSE(PositionKey(*game, 3, 0).has_value());
+  // Another move 3 of line 1 (b1-a3): its key and the keys after it differ,
+  // and so does the start of line 2, which branches from it.
+  auto other = testing::SmallGame();
+  other->NodeTable[3].ToSquare = 31;
+  EXPECT_EQ(PositionKey(*other, 0, 2), PositionKey(*game, 0, 2));
+  EXPECT_NE(PositionKey(*other, 1, 3), PositionKey(*game, 1, 3));
+  EXPECT_NE(PositionKey(*other, 1, 4), PositionKey(*game, 1, 4));
+  EXPECT_NE(PositionKey(*other, 2, 0), PositionKey(*game, 2, 0));
+}
+
 TEST(WithoutCommandsOf, DropsTheCommandsOfThePositionsGoneOnly) {
   const struct {
     const char* what;

@@ -4,6 +4,10 @@
 // the exact 16016-byte length and every other length are reachable), the
 // rest after it is the HBD file. A seed file is "len, GAM, HBD".
 //
+// The start is the one the load takes for a pair without its TAGS.PGN
+// (StartFenOfPair): the opening position, or line 0's start board with
+// what the pair tells of the rest, which must be a FEN.
+//
 // Whatever the bytes, DecodeGame must return without a crash or a read
 // outside a table, and a record it accepts must satisfy the record's
 // invariants and survive stepping along every line without a cycle.
@@ -16,6 +20,7 @@
 #include "files/game_files.h"
 #include "fuzz_support.h"
 #include "record/game_record.h"
+#include "rules/position.h"
 
 using gambitry::fuzz::Require;
 
@@ -28,9 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view gam = rest.substr(0, cut);
   const std::string_view hbd = rest.substr(cut);
 
+  const std::string fen = StartFenOfPair(gam, hbd);
+  chess::Position read;
+  Require(fen.empty() || chess::Position::FromFen(fen, read).empty());
   auto rec = std::make_unique<RecordState>();
   const auto before = std::make_unique<RecordState>();
-  if (!DecodeGame(gam, hbd, *rec).empty()) {
+  if (!DecodeGame(gam, hbd, *rec, fen).empty()) {
     // A refused pair leaves the target as it was.
     Require(rec->NodeTable == before->NodeTable && rec->HighLine == before->HighLine);
     return 0;
@@ -68,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string boards = EncodeHbd(*rec);
   Require(boards.size() <= hbd.size() && hbd.substr(0, boards.size()) == boards);
   auto again = std::make_unique<RecordState>();
-  Require(DecodeGame(written, boards, *again).empty());
+  Require(DecodeGame(written, boards, *again, fen).empty());
   Require(again->NodeTable == rec->NodeTable && again->HighLine == rec->HighLine);
   return 0;
 }

@@ -187,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         KeyCase{"DigitOne", {}, {"1"}, {"e2e4"}, {kE4}}, KeyCase{"DigitTwo", {}, {"2"}, {"d2d4"}, {kD4}},
         KeyCase{"DigitOneTwice", {}, {"1", "1"}, {"e2e4", "e7e5"}, {kE4, kE5}},
-        KeyCase{"ShiftOnePlaysTheLine", {}, {"!"}, {"e2e4", "e7e5", "g1f3"}, {kNf3}},
+        KeyCase{"ShiftOnePlaysTheLine", {}, {ShiftedDigitKey(1)}, {"e2e4", "e7e5", "g1f3"}, {kNf3}},
         KeyCase{"Back", {M("e2", "e4"), M("e7", "e5")}, {"B"}, {"B"}, {kE4}},
         KeyCase{"BackAndForward", {M("e2", "e4"), M("e7", "e5")}, {"b", "F"}, {"B", "F"}, {kE4, kE5}},
         KeyCase{"LineEnd",

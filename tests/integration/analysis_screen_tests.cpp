@@ -14,6 +14,7 @@
 #include "integration/session.h"
 #include "rules/board.h"
 #include "shell/analysis_screen.h"
+#include "shell/setup_mode.h"
 #include "support/fake_engine.h"
 
 namespace gambitry {
@@ -83,7 +84,7 @@ struct Rig : testing::RecordingMachine {
   std::vector<std::string> messages;
 };
 
-const char* kThreeLines =
+constexpr const char* kThreeLines =
     "on go\n"
     "say info depth 11 seldepth 15 multipv 1 score cp 20 nodes 1000 time 100 pv e2e4\n"
     "say info depth 12 seldepth 18 multipv 1 score cp 35 nodes 123456 time 1500 pv e2e4 e7e5 g1f3 b8c6 f1b5 "
@@ -131,9 +132,9 @@ TEST(AnalysisScreen, ShowsTheEnginesLinesThenGivesTheBoardBack) {
     EXPECT_EQ(shown[13], "1 R N B Q K B N R");
     EXPECT_EQ(shown[14], "  a b c d e f g h");
     EXPECT_EQ(shown[16], "White to move       3    #-2 d12 1. F2-F3 E7-E5 2. G2-G4 D8-H4");
-    EXPECT_EQ(shown[22], "Scores in pawns from White's side; #3: the side to move mates in 3.");
+    EXPECT_EQ(shown[21], "Scores from White's side: in pawns, or #3 White mates in 3, #-3 Black does.");
     EXPECT_EQ(shown[23], "F B L T Up Down N: the game  1-3: play a move  Shift+1-3: a line  + -: lines");
-    for (int r : {6, 16, 19, 20, 21, 22}) EXPECT_EQ(shown[static_cast<size_t>(r - 1)], "") << r;
+    for (int r : {6, 16, 19, 20, 21, 23}) EXPECT_EQ(shown[static_cast<size_t>(r - 1)], "") << r;
 
     ExpectSameScreen(rig.platform.screen(), before);
     EXPECT_EQ(testing::MovesDiffer(rig.state.Rec, record), "");
@@ -145,7 +146,7 @@ TEST(AnalysisScreen, ShowsTheEnginesLinesThenGivesTheBoardBack) {
   }
 }
 
-TEST(AnalysisScreen, ScoresWithBlackToMoveAndAMateForTheSideToMove) {
+TEST(AnalysisScreen, ScoresWithBlackToMoveAndAMateFromWhitesSide) {
   Rig rig;
   FakeEngine fake(
       "on go\n"
@@ -161,9 +162,84 @@ TEST(AnalysisScreen, ScoresWithBlackToMoveAndAMateForTheSideToMove) {
   rig.Analyse();
   ASSERT_EQ(shown.size(), 24u);
   EXPECT_EQ(shown[1], "Line 0, the opening position, Black to move");
-  EXPECT_EQ(shown[6].substr(20), "1    #-3 d30 1... E7-E5") << "Black is mated in 3";
+  EXPECT_EQ(shown[6].substr(20), "1     #3 d30 1... E7-E5") << "Black is mated in 3: White mates";
   EXPECT_EQ(shown[11].substr(20), "2  -0.50 d30 1... G8-F6 2. G1-F3");
   EXPECT_EQ(shown[16], "Black to move");
+}
+
+// The keys named are the digits of the lines shown; a digit past them
+// says so; the "@" a layout gives Shift+2 plays nothing (Shift with a
+// digit is read as the key: AnalysisKeys).
+TEST(AnalysisScreen, KeysOfTheLinesShownAndDigitsBeyondThem) {
+  Rig rig;
+  FakeEngine fake(kThreeLines);
+  rig.options.Settings.MultiPv = 4;
+  const RecordState record = rig.state.Rec;
+  std::vector<std::string> keys;
+  std::vector<std::string> past;
+  std::vector<std::string> beyond;
+  BoardCells after_at;
+  rig.backend.CallWhen([&] { return fake.Saw("done go"); }, [&] { ASSERT_TRUE(fake.Saw("done go")); });
+  rig.backend.Call([&] { keys = rig.Rows(); });
+  rig.backend.Key("5");
+  rig.backend.Call([&] { past = rig.Rows(); });
+  rig.backend.Key("7");
+  rig.backend.Call([&] { beyond = rig.Rows(); });
+  rig.backend.Key("@");
+  rig.backend.Call([&] { after_at = rig.state.Pos.Board; });
+  rig.backend.Key("q");
+  rig.Analyse();
+  ASSERT_EQ(keys.size(), 24u);
+  EXPECT_EQ(keys[23], "F B L T Up Down N: the game  1-4: play a move  Shift+1-4: a line  + -: lines");
+  ASSERT_EQ(past.size(), 24u);
+  EXPECT_EQ(past[23], "Line 5 is not shown: + shows more lines");
+  ASSERT_EQ(beyond.size(), 24u);
+  EXPECT_EQ(beyond[23], "No line 7: at most 5 lines are shown");
+  EXPECT_TRUE(after_at == OpeningPosition()) << "\"@\" is no key of this screen";
+  EXPECT_EQ(testing::MovesDiffer(rig.state.Rec, record), "") << "nothing played";
+}
+
+TEST(AnalysisScreen, ANoticeLongerThanARowIsWrapped) {
+  Rig rig;
+  FakeEngine fake(kThreeLines);
+  rig.options.Settings.Problems =
+      "the item 'Threads' is not NAME=VALUE, nor is 'Hash', and the option named last, SyzygyPath, is "
+      "skipped";
+  std::vector<std::string> shown;
+  rig.backend.CallWhen([&] { return fake.Saw("done go"); }, [&] { ASSERT_TRUE(fake.Saw("done go")); });
+  rig.backend.Call([&] { shown = rig.Rows(); });
+  rig.backend.Key("q");
+  rig.Analyse();
+  ASSERT_EQ(shown.size(), 24u);
+  EXPECT_EQ(shown[22] + " " + shown[23],
+            "The item 'Threads' is not NAME=VALUE, nor is 'Hash', and the option named last, SyzygyPath, is "
+            "skipped");
+  EXPECT_LE(shown[22].size(), 80u);
+  EXPECT_EQ(shown[21], "Scores from White's side: in pawns, or #3 White mates in 3, #-3 Black does.");
+}
+
+// Row 2 names a set-up start so, and a promotion with its piece.
+TEST(AnalysisScreen, SetUpStartAndPromotionOnRowTwo) {
+  testing::Session t;
+  FakeEngine fake("on go\n");
+  chess::Position pos;
+  ASSERT_EQ(chess::Position::FromFen("8/4P3/8/8/8/8/k7/4K3 w - - 0 40", pos), "");
+  std::string before;
+  std::string after;
+  t.Then([&] { StartGameFrom(t.state, pos); });
+  t.Key("e");
+  t.backend.CallWhen([&] { return fake.Saw("done go"); }, [&] { ASSERT_TRUE(fake.Saw("done go")); });
+  t.Then([&] { before = testing::RowText(t.platform, 2); });
+  t.Answer("q");
+  t.Drag(testing::Sq("e7"), testing::Sq("e8"), false);
+  t.Answer("N");
+  t.Key("e");
+  t.backend.CallWhen([&] { return fake.Log().find("done go") != fake.Log().rfind("done go"); }, [] {});
+  t.Then([&] { after = testing::RowText(t.platform, 2); });
+  t.Answer("q");
+  t.Run();
+  EXPECT_EQ(before.substr(0, 45), "Line 0, the set-up position, White to move   ");
+  EXPECT_EQ(after.substr(0, 40), "Line 0, after 40. E7-E8N, Black to move ");
 }
 
 // A position without a legal move is the end of the game: said, and no

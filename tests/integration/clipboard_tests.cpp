@@ -78,6 +78,96 @@ TEST(Clipboard, PastedPgnLoadsItsFirstGameTagsCommentsAndAll) {
   EXPECT_EQ(ReadFile(u.dir.path() / "CLUB" / "TXT00001.DAT").substr(0, 16), "the king's pawn*");
 }
 
+constexpr const char* kClubGame =
+    "[Event \"Club\"]\n[White \"Anna\"]\n[Black \"Boris\"]\n[Result \"1-0\"]\n\n"
+    "1. e4 {the king's pawn} e5 2. Nf3 $1 {the knight} 1-0\n";
+
+// The comment editor over the panel: text typed, then Ctrl-Q; the first
+// row it showed is noted in shown.
+void Comment(Session& u, const std::string& text, std::string* shown = nullptr) {
+  u.backend.Press(620, 160, 2);
+  if (shown != nullptr) u.Then([&u, shown] { *shown = u.Row(1, 62, 77); });
+  u.backend.Type(text);
+  u.backend.Key("\x11");
+  u.backend.Release(620, 160);
+}
+
+// A pasted game's comments, tags and symbols are the game's from the paste
+// on: the editor shows them, what is typed joins them, T takes those of the
+// moves it deletes, Ctrl-Shift-C copies them and S saves them, the typed
+// ones too.
+TEST(Clipboard, APastedGamesCommentsTagsAndSymbolsAreTheGamesFromThePasteOn) {
+  Session u;
+  u.Then([&] { u.backend.SetClipboardText(kClubGame); });
+  u.Key("\x16");
+  u.Key(kKeyCtrlShiftC);
+  u.Then([&] {
+    const std::string pgn = u.backend.ClipboardText();
+    EXPECT_NE(pgn.find("[White \"Anna\"]"), std::string::npos) << pgn;
+    EXPECT_NE(pgn.find("1. e4 {the king's pawn} 1... e5 2. Nf3 $1 {the knight} 1-0"), std::string::npos)
+        << pgn;
+  });
+  std::string shown;
+  u.backend.Press(620, 160, 2);
+  u.backend.Type("CLUB");
+  u.Answer("\r");  // the name the editor asks for
+  u.Then([&] { shown = u.Row(1, 62, 77); });
+  u.backend.Key("\x11");
+  u.backend.Release(620, 160);
+  u.Then([&] { EXPECT_EQ(shown, "the king's pawn*"); });
+  u.Key("F");
+  Comment(u, "mine");  // on 1... e5, beside the pasted ones
+  u.Key("F");
+  u.Key("T");  // 2. Nf3 goes with its comment and symbol
+  u.Drag(Sq("g1"), Sq("h3"));
+  Comment(u, "", &shown);
+  u.Key(kKeyCtrlShiftC);
+  u.Then([&] {
+    EXPECT_EQ(shown, std::string(16, '*'));
+    const std::string pgn = u.backend.ClipboardText();
+    EXPECT_NE(pgn.find("[White \"Anna\"]"), std::string::npos) << pgn;
+    EXPECT_NE(pgn.find("1. e4 {the king's pawn} 1... e5 {mine} 2. Nh3 "), std::string::npos) << pgn;
+  });
+  u.Key("S");
+  u.Answer("\r");
+  EXPECT_EQ(u.Run(), 0);
+  const std::filesystem::path club = u.dir.path() / "CLUB";
+  EXPECT_EQ(ReadFile(club / "TXT00001.DAT").substr(0, 16), "the king's pawn*");
+  EXPECT_EQ(ReadFile(club / "TXT00002.DAT"), "mine************");
+  EXPECT_FALSE(std::filesystem::exists(club / "TXT00003.DAT"));
+  const std::string tags = ReadFile(club / "TAGS.PGN");
+  EXPECT_NE(tags.find("[White \"Anna\"]"), std::string::npos) << tags;
+  EXPECT_EQ(tags.find("[%nag 0 3"), std::string::npos) << tags;
+}
+
+// Every UNSAVED keep of a pasted game keeps its comments, tags and symbols:
+// before another paste, and at X then N.
+TEST(Clipboard, EveryKeepOfAPastedGameKeepsItsCommentsAndTags) {
+  for (const bool leaving : {false, true}) {
+    SCOPED_TRACE(leaving);
+    Session u;
+    u.Then([&] { u.backend.SetClipboardText(kClubGame); });
+    u.Key("\x16");
+    u.Key("L");
+    u.Drag(Sq("b8"), Sq("c6"));  // something of the player's
+    const auto expect_kept = [&u] {
+      const std::filesystem::path kept = u.dir.path() / "UNSAVED";
+      EXPECT_EQ(ReadFile(kept / "TXT00001.DAT").substr(0, 16), "the king's pawn*");
+      EXPECT_EQ(ReadFile(kept / "TXT00003.DAT").substr(0, 10), "the knight");
+      const std::string tags = ReadFile(kept / "TAGS.PGN");
+      EXPECT_NE(tags.find("[White \"Anna\"]"), std::string::npos) << tags;
+      EXPECT_NE(tags.find("[%nag 0 3 1]"), std::string::npos) << tags;
+    };
+    if (!leaving) {
+      u.Then([&u] { u.backend.SetClipboardText("4k3/8/8/8/8/8/8/4K3 w - - 0 1"); });
+      u.Key("\x16");
+      u.Then(expect_kept);
+    }
+    EXPECT_EQ(u.Run(), 0);  // X then N
+    if (leaving) expect_kept();
+  }
+}
+
 // A set-up game whose first move is special: castling's rook, the pawn
 // taken en passant and the promoted piece stand after the paste and after
 // the load of the game saved, on the usual board and on the turned one,

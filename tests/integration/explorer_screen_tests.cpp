@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "database/indexer.h"
+#include "platform/keyboard.h"
 #include "rules/board.h"
 #include "session.h"
 #include "support/sample_games.h"
@@ -87,6 +88,62 @@ TEST(ExplorerScreen, ShowsThePositionItsMovesAndItsGames) {
   EXPECT_EQ(rows[15], "  Alpha - Beta  1-0  Trans  games.pgn");
   EXPECT_EQ(rows[16], "  Gamma - Delta  0-1  Trans  games.pgn");
   EXPECT_EQ(rows[17], "  Epsilon - Zeta  1/2-1/2  Var  games.pgn");
+}
+
+// Eleven first moves, each in one game without a result or players.
+std::string ElevenOpenings() {
+  std::string text;
+  for (const char* move : {"a3", "a4", "b3", "b4", "c3", "c4", "d3", "d4", "e3", "e4", "Nf3"}) {
+    text += std::string("[Event \"Blitz\"]\n[Date \"2020.01.02\"]\n[ECO \"A00\"]\n[Result \"*\"]\n\n1. ") +
+            move + " *\n\n";
+  }
+  return text;
+}
+
+TEST(ExplorerScreen, MovesBeyondNinePageWithPgDnAndRowsSayWhatIsKnown) {
+  ExplorerSession u(false);
+  std::ofstream(u.pgn) << ElevenOpenings();
+  database::IndexSummary summary;
+  std::string why;
+  ASSERT_TRUE(database::IndexFiles(u.db.string(), {u.pgn.string()}, {}, summary, why)) << why;
+  std::vector<std::string> first;
+  std::vector<std::string> second;
+  std::vector<std::string> back;
+  u.Key("O");
+  u.NoteRows(first);
+  u.Answer(std::string("\0Q", 2));  // PgDn
+  u.NoteRows(second);
+  u.Answer(std::string("\0Q", 2));  // no page beyond the last
+  u.Answer("1");                    // the tenth move
+  int16_t from = 0;
+  int16_t to = 0;
+  u.Then([&] {
+    from = u.state.Rec.NodeTable[0].FromSquare;
+    to = u.state.Rec.NodeTable[0].ToSquare;
+  });
+  u.Answer("b");
+  u.NoteRows(back);
+  u.Answer("q");
+  u.Run();
+  ASSERT_EQ(first.size(), 24u);
+  EXPECT_EQ(first[3].substr(21, 3), "1  ");
+  EXPECT_EQ(first[3].substr(21 + 3 + 7 + 8 + 8), "  no result known");
+  EXPECT_EQ(first[11].substr(21), "9  " + first[11].substr(24));
+  EXPECT_EQ(first[12].substr(21), "11 games in this position");
+  EXPECT_EQ(first[13].substr(21), "Moves 1-9 of 11: 2 more with PgDn");
+  EXPECT_EQ(first[15], "  *  2020.01.02  Blitz  A00  games.pgn");
+  EXPECT_EQ(first[23], "1-9: play that move  B: back  Up, Down: a row  Enter: play it or open the game");
+  ASSERT_EQ(second.size(), 24u);
+  EXPECT_EQ(second[13].substr(21), "Moves 10-11 of 11: earlier with PgUp");
+  EXPECT_LE(second[5].size(), 21u) << second[5];
+  EXPECT_EQ(second[23].substr(0, 20), "1-2: play that move ");
+  // The digit plays the row it stands beside; B brings the first page back.
+  const std::string tenth = second[3].substr(24, 5);  // "E2-E4"
+  ASSERT_EQ(back.size(), 24u);
+  EXPECT_EQ(back[13].substr(21), "Moves 1-9 of 11: 2 more with PgDn");
+  const auto square = [](char file, char rank) { return (rank - '0') * 10 + (file - 'A' + 1); };
+  EXPECT_EQ(from, square(tenth[0], tenth[1])) << tenth;
+  EXPECT_EQ(to, square(tenth[3], tenth[4])) << tenth;
 }
 
 // What a board screen is: its pixels, the pieces' codes, the record.
@@ -241,6 +298,26 @@ TEST(ExplorerScreen, EnterOnAGameOpensItAsANewStudyKeepingTheOldOne) {
       EXPECT_EQ(messages[0].rfind(notes[how], 0), 0u) << messages[0];
     }
   }
+}
+
+// Opened from its file, the game comes whole, as a paste brings it: its
+// comments, tags and result with its moves; the panel says the changed
+// game was kept first.
+TEST(ExplorerScreen, AnOpenedGameComesWithItsCommentsTagsAndResult) {
+  ExplorerSession u;
+  u.Play({M("e2", "e4")});  // a changed game, to be kept
+  u.Key("O");
+  for (int i = 0; i < 4; ++i) u.Answer(std::string("\0P", 2));
+  u.Answer("\r");  // Epsilon - Zeta
+  u.Key(kKeyCtrlShiftC);
+  std::string pgn;
+  u.Then([&] { pgn = u.backend.ClipboardText(); });
+  u.Run();
+  EXPECT_GT(u.WaitsShowing(16, 62, "Unsaved game kept"), 0);
+  EXPECT_GT(u.WaitsShowing(17, 62, "as UNSAVED.GAM"), 0);
+  EXPECT_NE(pgn.find("[White \"Epsilon\"]"), std::string::npos) << pgn;
+  EXPECT_NE(pgn.find("[Result \"1/2-1/2\"]"), std::string::npos) << pgn;
+  EXPECT_NE(pgn.find("1... c5 {the Sicilian} 2. Nf3 1/2-1/2"), std::string::npos) << pgn;
 }
 
 // From the start of a set-up game whose first move is special: the digit

@@ -12,6 +12,7 @@
 #include "record/game_record.h"
 #include "record/stepping.h"
 #include "session.h"
+#include "support/sample_games.h"
 
 namespace gambitry {
 namespace {
@@ -165,6 +166,65 @@ TEST(FilesRoundTrip, SavingAndCommentingKeepTheTagsFile) {
   std::ifstream in(v.dir.path() / "GAME" / "TAGS.PGN", std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), tags);
   EXPECT_TRUE(std::filesystem::exists(v.dir.path() / "GAME" / "TXT00002.DAT"));
+}
+
+// A set-up game whose folder is gone (a copied pair, a deleted folder)
+// loads from its pair: line 0's start board, the side of the piece its
+// first move moves, an en passant square where that move takes so; the
+// castling rights read off the board and the clocks 0 and 1, which the
+// panel says it could not know.
+TEST(FilesRoundTrip, ASetUpGameWithoutItsFolderLoadsFromItsPair) {
+  const struct {
+    const char* saved;
+    testing::SampleMove first;
+    Code taken, special;
+    const char* loaded;
+  } cases[] = {
+      {"r3k3/8/8/8/8/8/4P3/4K2R b Kq - 3 40",
+       {0, 0, 1, 85, 84, -1},
+       "MT",
+       "RM",
+       "r3k3/8/8/8/8/8/4P3/4K2R b Kq - 0 1"},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w - - 10 30",
+       {0, 0, 1, 11, 14, -1},
+       "MT",
+       "RM",
+       "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1"},
+      {"4k3/8/8/3Pp3/8/8/8/4K3 w - e6 0 50",
+       {0, 0, 1, 54, 65, -1},
+       "BP",
+       "EP",
+       "4k3/8/8/3Pp3/8/8/8/4K3 w - e6 0 1"},
+      {"4k3/8/8/8/8/8/8/R3K3 b Q - 5 60", {0, -1, 0, 0, 0, -1}, "MT", "RM", "4k3/8/8/8/8/8/8/R3K3 w Q - 0 1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.saved);
+    RecordState saved;
+    ASSERT_EQ(SetUpGameRecord(saved, c.saved), "");
+    const bool moves = c.first.line == 0;
+    if (moves) {
+      testing::PutMove(saved, c.first, c.taken);
+      saved.NodeTable[0].Special = c.special;
+    }
+    Session u;
+    std::ofstream(u.dir.path() / "LOST.GAM", std::ios::binary) << EncodeGam(saved);
+    std::ofstream(u.dir.path() / "LOST.HBD", std::ios::binary) << EncodeHbd(saved);
+    u.Key("G");
+    u.backend.Type("LOST");
+    u.Answer("\r");
+    u.Then([&] {
+      EXPECT_EQ(u.state.GameName, "LOST.HBD");
+      EXPECT_EQ(StartFen(u.state.Rec), c.loaded);
+      EXPECT_EQ(u.state.Rec.NodeTable, saved.NodeTable);
+    });
+    EXPECT_EQ(u.Run(), 0);
+    EXPECT_EQ(u.WaitsShowing(12, 20, std::string(kBadGameFile)), 0);
+    EXPECT_GT(u.WaitsShowing(16, 62, "No FEN tag found:"), 0);
+    EXPECT_GT(u.WaitsShowing(17, 62, "castling rights"), 0);
+    EXPECT_GT(u.WaitsShowing(18, 62, "from the board,"), 0);
+    EXPECT_GT(u.WaitsShowing(19, 62, "clocks 0 and 1"), 0);
+    EXPECT_EQ(u.WaitsShowing(20, 62, "(White to move)") > 0, !moves);
+  }
 }
 
 }  // namespace

@@ -155,12 +155,16 @@ TEST(HostileFiles, ALinkedGameFileIsRefusedAsABadName) {
 }
 
 // A comment file that is a link to itself used to give error 57 for good.
+// (Made after the save: a game saved under a name brings its own comment
+// files, and the folder's old ones go.)
 TEST(HostileFiles, ALinkLoopAsACommentFileLetsPlayGoOn) {
   Session u;
-  fs::create_directory(u.dir.path() / "LOOP");
-  fs::create_symlink("TXT00001.DAT", u.dir.path() / "LOOP" / "TXT00001.DAT");
   u.Play({2545});
   SaveAs(u, "LOOP");
+  u.Then([&] {
+    fs::create_directory(u.dir.path() / "LOOP");
+    fs::create_symlink("TXT00001.DAT", u.dir.path() / "LOOP" / "TXT00001.DAT");
+  });
   RightClick(u);
   u.Play({7555});
   u.Then([&] { EXPECT_EQ(u.state.Rec.NodeTable[1].ToSquare, 55); });

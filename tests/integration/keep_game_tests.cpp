@@ -196,8 +196,8 @@ TEST(KeepGame, AnUnchangedGameLeavesNothingBehind) {
 }
 
 // A game saved under the user's name and then changed: the user's pair
-// stays as saved, the change goes to UNSAVED, and the line says where the
-// game's comments are. A later kept game replaces the earlier one.
+// stays as saved, the change goes to UNSAVED with the game's comments. A
+// later kept game replaces the earlier one.
 TEST(KeepGame, NeverOverTheUsersOwnPairAndTheLatestKeptGameWins) {
   Session u;
   u.Play({M("e2", "e4")});
@@ -206,20 +206,25 @@ TEST(KeepGame, NeverOverTheUsersOwnPairAndTheLatestKeptGameWins) {
   u.Answer("\r");
   std::string mine_gam;
   u.Then([&] { mine_gam = ReadFile(u.dir.path() / "MINE.GAM"); });
+  u.backend.Press(620, 160, 2);  // a comment on 1. e4, written at once
+  u.backend.Type("mine");
+  u.backend.Key("\x11");
+  u.backend.Release(620, 160);
   u.Play({M("e7", "e5")});
   u.Key("X");
   u.Answer("Y");  // a new game: the first kept game
+  u.Then([&] {
+    EXPECT_EQ(ReadFile(u.dir.path() / "MINE" / "TXT00001.DAT"), "mine************");
+    EXPECT_EQ(ReadFile(u.dir.path() / "UNSAVED" / "TXT00001.DAT"), "mine************");
+  });
   u.Play({M("d2", "d4")});
   auto ended_with = std::make_unique<RecordState>();
   u.Then([&] { *ended_with = u.state.Rec; });
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(u.Run(), 0);
   const std::string said = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(
-      said,
-      "gambitry: the game was not saved; it is kept as UNSAVED.GAM and UNSAVED.HBD (its comments are in "
-      "MINE)\n" +
-          std::string(kKeptLine));
+  EXPECT_EQ(said, "gambitry: the game was not saved; it is kept as UNSAVED.GAM and UNSAVED.HBD\n" +
+                      std::string(kKeptLine));
   EXPECT_FALSE(mine_gam.empty());
   EXPECT_TRUE(ReadFile(u.dir.path() / "MINE.GAM") == mine_gam);
   ExpectKept(u, *ended_with);

@@ -62,11 +62,11 @@ TEST(SetUpMode, PutsEmptiesAndMovesThenStartsAGameFromTheLegalPosition) {
   ClickSquare(u, Sq("d4"), 2);  // and gone again
   u.Answer("\r");               // no Black king yet
   u.Then([&] {
-    EXPECT_EQ(u.Row(17).substr(0, 18), "Not legal: Black  ");
-    EXPECT_EQ(u.Row(18).substr(0, 12), "has no king ");
+    EXPECT_EQ(u.Row(20).substr(0, 18), "Not legal: Black  ");
+    EXPECT_EQ(u.Row(21).substr(0, 12), "has no king ");
   });
   ClickCell(u, 5, 62);  // the palette's Black king
-  u.Then([&] { EXPECT_EQ(u.Row(3).substr(0, 9), "Piece: BK"); });
+  u.Then([&] { EXPECT_EQ(u.Row(3).substr(0, 16), "Put: Black king "); });
   ClickSquare(u, Sq("e4"));
   DragSquares(u, Sq("e4"), Sq("e5"));
   u.Answer("S");
@@ -89,6 +89,133 @@ TEST(SetUpMode, PutsEmptiesAndMovesThenStartsAGameFromTheLegalPosition) {
   EXPECT_EQ(u.Run(), 0);
   // The game was the user's work: it was kept as UNSAVED on leaving.
   EXPECT_TRUE(std::filesystem::exists(u.dir.path() / "UNSAVED.GAM"));
+}
+
+// The panel in words; the mode starts from the position on the board with
+// its side, en passant square and move number, which M, E and S change.
+TEST(SetUpMode, WordsAndTheMoveNumberSideAndEnPassantFile) {
+  Session u;
+  u.Play({2545});  // 1. e4: Black to move, en passant on e3
+  u.Key("U");
+  u.Then([&] {
+    EXPECT_EQ(u.Row(3), PanelRow("Put: White pawn", 62, ""));
+    EXPECT_EQ(u.Row(7), PanelRow("S to move: Black", 62, ""));
+    EXPECT_EQ(u.Row(8), PanelRow("M move number 1", 62, ""));
+    EXPECT_EQ(u.Row(11), PanelRow("E en passant: e3", 62, ""));
+    std::string panel;
+    for (int r = 1; r <= 24; ++r) panel += u.Row(r);
+    for (const char* code : {"MT", "WP", "BK", " MT"}) EXPECT_EQ(panel.find(code), std::string::npos) << code;
+  });
+  u.Answer("n");
+  u.Then([&] { EXPECT_EQ(u.Row(3), PanelRow("Put: Black knight", 62, "")); });
+  u.Answer("M");
+  for (const char* key : {"4", "1", "\b", "0", "\r"}) u.Answer(key);
+  u.Then([&] { EXPECT_EQ(u.Row(8), PanelRow("M move number 40", 62, "")); });
+  u.Answer("E");
+  u.Answer("x");  // no file: none
+  u.Then([&] { EXPECT_EQ(u.Row(11), PanelRow("E en passant: -", 62, "")); });
+  u.Answer("E");
+  u.Answer("e");
+  u.Answer("\r");
+  u.Then([&] {
+    EXPECT_EQ(StartFen(u.state.Rec), "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 40");
+  });
+  // A number from the record's start: 40... e5 is its first move.
+  u.Drag(Sq("e7"), Sq("e5"));
+  u.Then([&] { EXPECT_EQ(u.state.Rec.NodeTable[0].NodeNum, 1); });
+  EXPECT_EQ(u.Run(), 0);
+}
+
+// Ctrl-V puts a FEN into the mode, to be changed or accepted; what is no
+// FEN is said and changes nothing.
+TEST(SetUpMode, CtrlVPastesAFen) {
+  Session u;
+  u.platform.SetClipboardText("castles in the air");
+  u.Key("U");
+  Frame before{};
+  u.NoteFrame(before);
+  u.Answer("\x16");
+  Frame after_nonsense{};
+  u.NoteFrame(after_nonsense);
+  u.Then([&] {
+    EXPECT_EQ(u.Row(20).substr(0, 14), "No FEN pasted:");
+    u.platform.SetClipboardText("  8/4P3/8/8/8/8/k7/4K3 w - - 3 9999\n");
+  });
+  u.Answer("\x16");
+  u.Then([&] {
+    EXPECT_EQ(u.Row(8), PanelRow("M move number 9999", 62, ""));
+    EXPECT_EQ(u.Row(10).substr(0, 17), "         - - - - ");
+    EXPECT_EQ(u.Row(20), PanelRow("FEN pasted", 62, ""));
+  });
+  u.Answer("\r");
+  u.Then([&] { EXPECT_EQ(StartFen(u.state.Rec), "8/4P3/8/8/8/8/k7/4K3 w - - 3 9999"); });
+  u.ExpectScreenShowsBoard();
+  EXPECT_EQ(u.Run(), 0);
+  EXPECT_EQ(testing::DifferingSquares(before, after_nonsense), std::vector<int>{});
+}
+
+// The piece pressed on follows the pointer square by square; let go off
+// the board, it is taken away.
+TEST(SetUpMode, ADraggedPieceIsDrawnAsItMovesAndOffTheBoardItIsRemoved) {
+  Session u;
+  u.Key("U");
+  Frame before{};
+  Frame held{};
+  Frame off{};
+  Frame after{};
+  u.NoteFrame(before);
+  const Pixel e2 = testing::CentreOf(Sq("e2"));
+  const Pixel e4 = testing::CentreOf(Sq("e4"));
+  u.backend.Move(e2.x, e2.y);
+  u.backend.Press(e2.x, e2.y);
+  u.backend.Move(e4.x, e4.y);
+  u.NoteFrame(held);
+  u.backend.Move(500, e4.y);  // over the panel
+  u.NoteFrame(off);
+  u.backend.Release(500, e4.y);
+  u.NoteFrame(after);
+  u.Then([&] { EXPECT_EQ(u.Row(3), PanelRow("Put: White pawn", 62, "")) << "no palette click"; });
+  u.Answer("\r");
+  u.Then([&] {
+    EXPECT_EQ(u.state.Pos.Board[Sq("e2")], kEmpty);
+    EXPECT_EQ(StartFen(u.state.Rec), "rnbqkbnr/pppppppp/8/8/8/8/PPPP1PPP/RNBQKBNR w KQkq - 0 1");
+  });
+  u.ExpectScreenShowsBoard();
+  EXPECT_EQ(u.Run(), 0);
+  EXPECT_EQ(testing::DifferingSquares(before, held), (std::vector<int>{Sq("e2"), Sq("e4")}));
+  EXPECT_EQ(testing::DifferingSquares(before, off), std::vector<int>{Sq("e2")});
+  EXPECT_EQ(testing::DifferingSquares(off, after), std::vector<int>{});
+}
+
+// V turns the board in the mode too: drawn as V draws it on the board
+// screen, and the pointer's squares turn with it.
+TEST(SetUpMode, VTurnsTheBoard) {
+  Session in_mode;
+  Frame turned_in_mode{};
+  in_mode.Key("U");
+  in_mode.Answer("V");
+  in_mode.NoteFrame(turned_in_mode);
+  // Drawn turned, e2 is where d7 is: the drag moves the White pawn.
+  const Pixel shown_e2 = testing::CentreOf(99 - Sq("e2"));
+  const Pixel shown_e4 = testing::CentreOf(99 - Sq("e4"));
+  in_mode.backend.Move(shown_e2.x, shown_e2.y);
+  in_mode.backend.Press(shown_e2.x, shown_e2.y);
+  in_mode.backend.Move(shown_e4.x, shown_e4.y);
+  in_mode.backend.Release(shown_e4.x, shown_e4.y);
+  in_mode.Answer("\r");
+  in_mode.Then([&] {
+    EXPECT_NE(in_mode.state.Pos.BoardTurned, 0);
+    EXPECT_EQ(in_mode.state.Pos.Board[Sq("e4")], Code("WP"));
+    EXPECT_EQ(in_mode.state.Pos.Board[Sq("e2")], kEmpty);
+  });
+  in_mode.ExpectScreenShowsBoard();
+  EXPECT_EQ(in_mode.Run(), 0);
+  Session on_board;
+  Frame turned{};
+  on_board.Key("V");
+  on_board.NoteFrame(turned);
+  on_board.Run();
+  EXPECT_EQ(testing::DifferingSquares(turned_in_mode, turned), std::vector<int>{}) << "as V draws it";
 }
 
 TEST(SetUpMode, EscLeavesTheGameAsItWas) {

@@ -347,6 +347,24 @@ TEST(Import, AFailureAnywhereLeavesTheOldGameAsItWas) {
   }
 }
 
+// A game whose files would not load as the program reads them is not
+// imported: nothing is written, and the reason is given.
+TEST(Import, AGameThatWouldNotLoadIsNotWritten) {
+  Folder f;
+  const auto before = Snapshot(f.dir.path());
+  PgnGame game;
+  PgnReadError read_error;
+  ASSERT_TRUE(ReadFirstGame(ReadFile(f.dir.path() / "in.pgn"), game, read_error));
+  auto imported = std::make_unique<ImportedGame>();
+  ImportError error;
+  ASSERT_TRUE(PgnToRecord(game, *imported, error));
+  imported->Rec.NodeTable[0].FromSquare = 34;  // d2-d4 made a move from an empty square
+  std::string why;
+  EXPECT_FALSE(WriteSavedGame(f.dir.path(), "game", *imported, true, why));
+  EXPECT_NE(why.find("would not load"), std::string::npos) << why;
+  EXPECT_EQ(Snapshot(f.dir.path()), before);
+}
+
 TEST(Tool, AFailedImportWithForceKeepsEveryOldFile) {
   struct Case {
     const char* name;

@@ -148,6 +148,54 @@ TEST(SetUpChain, ABlackToMoveEndingGoesThroughEveryStepUnchanged) {
   EXPECT_EQ(IndependentTree(m.dir.path() / "again.pgn"), before);
 }
 
+// A FEN tag without its two clocks is read with 0 and 1, and stored so:
+// the game imported loads in the program and exports again.
+TEST(SetUpChain, AFenWithoutItsClocksIsImportedWithThemAndLoads) {
+  testing::Machine m;
+  State& s = m.state;
+  std::vector<std::string> messages;
+  m.platform.InstallErrorHandler([](int) { return ErrorOutcome::Continue; });
+  s.Up.ShowMessageBox = [&](std::string_view message) { messages.emplace_back(message); };
+  s.Up.DrawPanel = [] {};
+  testing::ShowBoardScreen(m.platform);
+  RunSetUpSequence(s, false);
+  ResetGameRecord(s.Rec, s.Pos.Board);
+  std::ofstream(m.dir.path() / "short.pgn")
+      << "[SetUp \"1\"]\n[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - -\"]\n\n1. e4 *\n";
+  const std::string fen = "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1";
+  std::string out;
+  std::string err;
+  ASSERT_EQ(Tool(m.dir.path(), {"import", "short.pgn", "SHORT"}, out, err), 0) << err;
+  EXPECT_EQ(StartFenTag(ReadFile(m.dir.path() / "SHORT" / "TAGS.PGN")), fen);
+  m.backend.Type("SHORT");
+  m.backend.Key("\r");
+  LoadGame(s);
+  EXPECT_TRUE(messages.empty());
+  EXPECT_EQ(s.GameName, "SHORT.HBD");
+  EXPECT_EQ(StartFen(s.Rec), fen);
+  ASSERT_EQ(Tool(m.dir.path(), {"export", "SHORT"}, out, err), 0) << err;
+  EXPECT_NE(out.find("[FEN \"" + fen + "\"]"), std::string::npos) << out;
+}
+
+// A set-up game whose folder was deleted exports from its pair, saying
+// what could not be known: the castling rights (read off the board) and the
+// clocks (0 and 1).
+TEST(SetUpChain, APairWithoutItsFolderExportsFromLineZerosBoard) {
+  testing::TempDir dir;
+  std::ofstream(dir.path() / "ending.pgn") << kEnding;
+  std::string out;
+  std::string err;
+  ASSERT_EQ(Tool(dir.path(), {"import", "ending.pgn", "ENDING"}, out, err), 0) << err;
+  fs::remove_all(dir.path() / "ENDING");
+  ASSERT_EQ(Tool(dir.path(), {"export", "ENDING", "--no-line-marks"}, out, err), 0) << err;
+  EXPECT_EQ(
+      err,
+      "gambitry-pgn: ENDING has no FEN tag: its start is line 0's start board, with the castling rights "
+      "read off the board and the clocks 0 and 1\n");
+  EXPECT_NE(out.find("[FEN \"8/8/8/4k3/8/8/4P3/4K3 b - - 0 1\"]"), std::string::npos) << out;
+  EXPECT_NE(out.find("1... Kd5 (1... Ke4 2. Kf2) 2. Kd2 Ke4 3. e3 *"), std::string::npos) << out;
+}
+
 // A game from the opening position saved by the program writes no TAGS.PGN.
 TEST(SetUpChain, AGameFromTheOpeningPositionWritesNoStartTags) {
   testing::Machine m;

@@ -274,7 +274,8 @@ TEST_F(DosFilesTest, TheFaultHookFailsTheOperationItNames) {
     const char* operation;
     int error;
   };
-  const Case cases[] = {{"open", 75}, {"write", 61}, {"flush", 57}, {"rename", 75}, {"mkdir", 75}};
+  const Case cases[] = {{"open", 75},   {"write", 61}, {"flush", 57},
+                        {"rename", 75}, {"mkdir", 75}, {"remove", 75}};
   for (const Case& c : cases) {
     std::vector<std::string> seen;
     files.FaultHook = [&](std::string_view operation, std::string_view name) {
@@ -292,6 +293,7 @@ TEST_F(DosFilesTest, TheFaultHookFailsTheOperationItNames) {
     }
     const int rename_result = files.Rename("MyGame.GAM", "renamed.gam");
     const int mkdir_result = files.MakeDirectory("dir1");
+    const int remove_result = files.RemoveAll("dir1");
     const std::string op = c.operation;
     EXPECT_EQ(open_result, op == "open" ? c.error : 0) << op;
     if (op != "open") {
@@ -300,6 +302,7 @@ TEST_F(DosFilesTest, TheFaultHookFailsTheOperationItNames) {
     }
     EXPECT_EQ(rename_result, op == "rename" ? c.error : 0) << op;
     EXPECT_EQ(mkdir_result, op == "mkdir" ? c.error : 0) << op;
+    EXPECT_EQ(remove_result, op == "remove" ? c.error : 0) << op;
     // A failed write leaves the file as it was.
     if (op == "write") {
       EXPECT_EQ(fs::file_size(dir.path() / "hooked.dat"), 0u);

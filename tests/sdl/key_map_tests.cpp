@@ -58,6 +58,29 @@ TEST(KeyFromKeyDown, ControlAndExtendedKeys) {
   }
 }
 
+// Shift and a digit by the key's place, whatever the layout types there.
+TEST(ShiftedDigitFromKeyDown, TheKeyNotItsCharacter) {
+  const struct {
+    const char* name;
+    SDL_Scancode scancode;
+    Uint16 mod;
+    std::string want;
+  } cases[] = {
+      {"Shift+1", SDL_SCANCODE_1, KMOD_LSHIFT, ShiftedDigitKey(1)},
+      {"right Shift+5", SDL_SCANCODE_5, KMOD_RSHIFT | KMOD_NUM, ShiftedDigitKey(5)},
+      {"Shift+9", SDL_SCANCODE_9, KMOD_LSHIFT, ShiftedDigitKey(9)},
+      {"Shift+0", SDL_SCANCODE_0, KMOD_LSHIFT, ShiftedDigitKey(0)},
+      {"a digit alone", SDL_SCANCODE_2, KMOD_NONE, ""},
+      {"Ctrl+Shift+2", SDL_SCANCODE_2, KMOD_LCTRL | KMOD_LSHIFT, ""},
+      {"AltGr+Shift+2", SDL_SCANCODE_2, KMOD_RALT | KMOD_LSHIFT, ""},
+      {"Shift+keypad 1", SDL_SCANCODE_KP_1, KMOD_LSHIFT, ""},
+      {"Shift+A", SDL_SCANCODE_A, KMOD_LSHIFT, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ShiftedDigitFromKeyDown(c.scancode, c.mod), c.want) << c.name;
+  EXPECT_EQ(ShiftedDigitKey(1), std::string("\0\x82", 2));
+  EXPECT_EQ(ShiftedDigitKey(0), std::string("\0\x8b", 2));
+}
+
 TEST(KeysFromText, AsciiAsItIsOthersThroughThePcCharacterSet) {
   struct Case {
     const char* text;

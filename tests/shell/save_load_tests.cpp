@@ -2,8 +2,12 @@
 // The save and load dialogs on a headless machine.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "dialog_fixture.h"
+#include "files/comments.h"
 #include "files/game_files.h"
+#include "files/game_replacement.h"
 #include "shell/file_dialogs.h"
 #include "support/sample_games.h"
 
@@ -459,6 +463,147 @@ TEST_F(SaveTest, SaveUnderANewNameTakesTheCommentsAlong) {
       if (name.find('$') != std::string::npos || name.find('~') != std::string::npos) left.push_back(name);
     }
     EXPECT_TRUE(left.empty());
+  }
+}
+
+// Every file under the machine's directory with its bytes, every folder
+// with "<folder>": the whole of what is on the disk.
+std::map<std::string, std::string> Tree(const std::filesystem::path& root) {
+  std::map<std::string, std::string> tree;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+    const std::string name = std::filesystem::relative(e.path(), root).generic_string();
+    if (e.is_directory()) {
+      tree[name] = "<folder>";
+    } else {
+      std::ifstream in(e.path(), std::ios::binary);
+      tree[name] = std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+  }
+  return tree;
+}
+
+// A set-up game: Black to move at move 40, who plays Ke8-d8.
+constexpr const char* kSetUpFen = "r3k3/8/8/8/8/8/4P3/4K2R b Kq - 3 40";
+RecordState SetUpGame() {
+  RecordState rec;
+  EXPECT_EQ(SetUpGameRecord(rec, kSetUpFen), "");
+  testing::PutMove(rec, {0, 0, 1, 85, 84, -1});
+  return rec;
+}
+
+// The old game GAME: from the opening position, a comment, its tags, a
+// file of the user's and a folder in the way of a name a save might take
+// for its tags aside.
+void WriteOldGameWithFolder(const std::filesystem::path& root) {
+  const auto old = testing::OneMoveGame();
+  std::filesystem::create_directories(root / "GAME" / "TAGS.NEW");
+  std::ofstream(root / "GAME.GAM", std::ios::binary) << EncodeGam(*old);
+  std::ofstream(root / "GAME.HBD", std::ios::binary) << EncodeHbd(*old);
+  std::ofstream(root / "GAME" / "TXT00001.DAT", std::ios::binary) << "its comment*****";
+  std::ofstream(root / "GAME" / "TAGS.PGN", std::ios::binary) << "[Event \"Club\"]\n\n*\n";
+  std::ofstream(root / "GAME" / "NOTES.TXT", std::ios::binary) << "the user's";
+  std::ofstream(root / "GAME" / "TAGS.NEW" / "MINE.TXT", std::ios::binary) << "the user's too";
+}
+
+struct Killed {};
+
+// A set-up game saved over GAME, under its own name or as a game without a
+// name, is one replacement with its start tags: killed after any step of
+// the save (every operation on the disk; the records of one file count as
+// one), the next start leaves the old game or the new one, whole, and
+// nothing of the save beside them.
+TEST_F(SaveTest, ASetUpGameSavedOverANameIsOneReplacementWhereverItIsKilled) {
+  for (const char* game_name : {"GAME.HBD", ""}) {
+    SCOPED_TRACE(*game_name != 0 ? "under its own name" : "a game without a name");
+    const bool own = *game_name != 0;
+    const auto fresh = [&] {
+      for (const auto& name : Names()) std::filesystem::remove_all(Path(name));
+      WriteOldGameWithFolder(m.dir.path());
+      s.Rec = SetUpGame();
+      s.GameName = game_name;
+    };
+    fresh();
+    const auto old_tree = Tree(m.dir.path());
+    int points = 0;
+    int kill_at = -1;
+    bool dead = false;
+    std::string last;
+    p.files().FaultHook = [&](std::string_view op, std::string_view name) {
+      if (dead) return 57;  // the process is gone: nothing reaches the disk
+      const std::string here = std::string(op) + " " + std::string(name);
+      if (op == "write" && here == last) return 0;
+      last = here;
+      if (points++ == kill_at) {
+        dead = true;
+        throw Killed{};
+      }
+      return 0;
+    };
+    TypeLine("GAME");
+    SaveGame(s);
+    const int steps = points;
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(s.GameName, "GAME.HBD");
+    const auto new_tree = Tree(m.dir.path());
+    // The new game loads with its start; its folder holds its own files.
+    const std::string tags = Read("GAME/TAGS.PGN");
+    EXPECT_EQ(StartFenTag(tags), kSetUpFen);
+    RecordState back;
+    EXPECT_EQ(DecodeGame(Read("GAME.GAM"), Read("GAME.HBD"), back, StartFenTag(tags)), "");
+    EXPECT_EQ(RecordImage(back), RecordImage(s.Rec));
+    EXPECT_EQ(tags.find("Club") != std::string::npos, own);
+    EXPECT_EQ(Exists("GAME/TXT00001.DAT"), own);
+    EXPECT_EQ(Read("GAME/NOTES.TXT"), "the user's");
+    EXPECT_EQ(Read("GAME/TAGS.NEW/MINE.TXT"), "the user's too");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"GAME", "GAME.GAM", "GAME.HBD"}));
+    ASSERT_GT(steps, 20);
+
+    bool saw_old = false;
+    bool saw_new = false;
+    for (kill_at = 0; kill_at < steps; ++kill_at) {
+      SCOPED_TRACE("killed at step " + std::to_string(kill_at));
+      fresh();
+      points = 0;
+      dead = false;
+      last.clear();
+      TypeLine("GAME");
+      EXPECT_THROW(SaveGame(s), Killed);
+      auto hook = std::move(p.files().FaultHook);
+      p.files().FaultHook = nullptr;
+      RecoverCutShortSaves(s);  // the next start
+      p.files().FaultHook = std::move(hook);
+      const auto tree = Tree(m.dir.path());
+      EXPECT_TRUE(tree == old_tree || tree == new_tree);
+      saw_old = saw_old || tree == old_tree;
+      saw_new = saw_new || tree == new_tree;
+    }
+    EXPECT_TRUE(saw_old);
+    EXPECT_TRUE(saw_new);
+    p.files().FaultHook = nullptr;
+  }
+}
+
+// A game without a name (pasted, set up, opened from the explorer) saved
+// over a name: that name's folder then holds this game's comments and tags,
+// and only them; the user's own files there stay.
+TEST_F(SaveTest, AGameWithoutANameSavedOverANameKeepsNoneOfTheOldGamesFiles) {
+  for (const bool set_up : {false, true}) {
+    SCOPED_TRACE(set_up ? "set up" : "from the opening position");
+    for (const auto& name : Names()) std::filesystem::remove_all(Path(name));
+    WriteOldGameWithFolder(m.dir.path());
+    s.Rec = set_up ? SetUpGame() : *testing::SmallGame();
+    s.GameName.clear();
+    TypeLine("GAME");
+    SaveGame(s);
+    EXPECT_TRUE(messages.empty());
+    std::vector<std::string> game_files;
+    for (const auto& e : std::filesystem::directory_iterator(Path("GAME"))) {
+      if (IsGameFolderFile(e.path().filename().string())) game_files.push_back(e.path().filename());
+    }
+    EXPECT_EQ(game_files, set_up ? std::vector<std::string>{"TAGS.PGN"} : std::vector<std::string>{});
+    EXPECT_EQ(Read("GAME/TAGS.PGN").find("Club"), std::string::npos);
+    EXPECT_EQ(Read("GAME/NOTES.TXT"), "the user's");
+    EXPECT_TRUE(Read("GAME.GAM") == EncodeGam(s.Rec));
   }
 }
 

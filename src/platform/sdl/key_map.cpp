@@ -50,6 +50,14 @@ std::string KeyFromKeyDown(SDL_Keycode sym, SDL_Scancode scancode, Uint16 mod) {
   return {};
 }
 
+std::string ShiftedDigitFromKeyDown(SDL_Scancode scancode, Uint16 mod) {
+  if (!(mod & KMOD_SHIFT) || (mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI))) return {};
+  if (scancode < SDL_SCANCODE_1 || scancode > SDL_SCANCODE_0) return {};
+  // SDL numbers the row 1 to 9, then 0.
+  const int digit = scancode == SDL_SCANCODE_0 ? 0 : scancode - SDL_SCANCODE_1 + 1;
+  return ShiftedDigitKey(digit);
+}
+
 std::string KeysFromText(std::string_view utf8) {
   std::string keys;
   for (size_t i = 0; i < utf8.size();) {

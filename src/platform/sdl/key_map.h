@@ -17,6 +17,10 @@ namespace gambitry::sdl {
 // backend's own and gives nothing here.
 std::string KeyFromKeyDown(SDL_Keycode sym, SDL_Scancode scancode, Uint16 mod);
 
+// ShiftedDigitKey for Shift (without Ctrl or Alt) and a digit key of the
+// main block, whatever character the layout gives it; empty otherwise.
+std::string ShiftedDigitFromKeyDown(SDL_Scancode scancode, Uint16 mod);
+
 // The PC codes of a text input (UTF-8), one key each: ASCII as it is, other
 // characters through the PC character set; characters it lacks are dropped.
 std::string KeysFromText(std::string_view utf8);

@@ -139,6 +139,7 @@ class SdlBackend : public Backend {
   Printer& LinePrinter() override;
   std::string ClipboardText() override;
   void SetClipboardText(std::string_view text) override;
+  void ReadShiftedDigits(bool on) override { shifted_digits_ = on; }
   void OnDisplayLost(std::function<void()> last_words) override {
     DisplayLostWords() = std::move(last_words);
   }
@@ -165,6 +166,8 @@ class SdlBackend : public Backend {
   int shown_cursor_row_ = 0;
   int shown_cursor_col_ = 0;
   int buttons_ = 0;
+  bool shifted_digits_ = false;
+  bool drop_text_ = false;  // the text input of a key already given as a key
   bool video_ = false;
 
   bool audio_init_ = false;
@@ -323,6 +326,16 @@ void SdlBackend::Handle(const SDL_Event& e, Screen& screen, PointerQueue& pointe
       break;
     }
     case SDL_KEYDOWN:
+      drop_text_ = false;
+      if (std::string key = shifted_digits_
+                                ? sdl::ShiftedDigitFromKeyDown(e.key.keysym.scancode, e.key.keysym.mod)
+                                : std::string();
+          !key.empty()) {
+        // Its character follows as text input: the key says it all.
+        if (!keys.Push(std::move(key))) BufferFullBeep();
+        drop_text_ = true;
+        break;
+      }
       if (e.key.keysym.sym == SDLK_F12) {
         if (!e.key.repeat) Snapshot(screen);
         break;
@@ -333,6 +346,10 @@ void SdlBackend::Handle(const SDL_Event& e, Screen& screen, PointerQueue& pointe
       }
       break;
     case SDL_TEXTINPUT:
+      if (drop_text_) {
+        drop_text_ = false;
+        break;
+      }
       for (char c : sdl::KeysFromText(e.text.text)) {
         if (!keys.Push(std::string(1, c))) BufferFullBeep();
       }
