@@ -51,6 +51,17 @@ std::string MoveHeading() {
   return "move   SAN        games  white   draw  black               elo  perf  year";
 }
 
+std::string ScreenMoveHeading() {
+  return "move   SAN        games  white   draw  black   elo  perf";
+}
+
+std::string ScreenMoveRowText(const chess::Position& pos, const MoveRow& row) {
+  const std::string full = MoveRowText(pos, row);
+  // The row without its bar and year: the shares, then the Elo and the performance.
+  const std::string figures = MoveFiguresText(row);
+  return Padded(full.substr(0, std::min<size_t>(full.size(), 44)), 44) + figures.substr(0, 12);
+}
+
 std::string MoveFiguresText(const MoveRow& row) {
   const auto figure = [](int value) { return RightAligned(value > 0 ? std::to_string(value) : "-", 6); };
   return figure(row.MeanElo) + figure(row.Performance) + figure(row.LastYear);

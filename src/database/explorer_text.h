@@ -18,6 +18,11 @@ std::string MoveHeading();
 // games, "no result known" in their place when none is; the bar's '#' is
 // White's share, '=' the draws', '.' Black's; then MoveFiguresText.
 std::string MoveRowText(const chess::Position& pos, const MoveRow& row);
+// The same for the explorer screen, 56 characters: no bar, no year.
+// "move   SAN        games  white   draw  black   elo  perf"
+std::string ScreenMoveHeading();
+// "E2-E4  e4         1234  45.0%  30.0%  25.0%  2410  2455"
+std::string ScreenMoveRowText(const chess::Position& pos, const MoveRow& row);
 // "  2410  2455  2021": the movers' mean Elo, their performance and the
 // last year, "-" for each that no game had.
 std::string MoveFiguresText(const MoveRow& row);
