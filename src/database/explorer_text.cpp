@@ -100,11 +100,13 @@ std::string GameRowText(const GameRow& game, size_t width) {
   for (const std::string* tag : {&game.Date, &game.Event}) {
     if (Known(*tag)) text += "  " + *tag;
   }
-  // The file's code, else the classification's; the name is the classification's.
-  const std::string eco = Known(game.Eco) ? game.Eco : EcoText(game.EcoCode);
-  if (!eco.empty() || !game.Opening.empty()) {
-    text += "  " + eco + (eco.empty() || game.Opening.empty() ? "" : " ") + game.Opening;
-  }
+  // The file's code, else the classification's, with the classification's
+  // name where it is of that code.
+  const bool tagged = EcoCode(game.Eco) >= 0;
+  std::string eco = tagged ? game.Eco : EcoText(game.OpeningCode);
+  if (eco.empty() && Known(game.Eco)) eco = game.Eco;
+  const bool named = !game.Opening.empty() && (!tagged || EcoCode(game.Eco) == game.OpeningCode);
+  if (!eco.empty()) text += "  " + eco + (named ? " " + game.Opening : "");
   if (!game.Source.empty()) text += "  " + std::filesystem::path(game.Source).filename().string();
   return width == 0 ? text : Cut(text, width);
 }

@@ -69,6 +69,7 @@ FilterSql ToSql(const GameFilter& f) {
   return sql;
 }
 
+// Among equals, the first indexed first.
 std::string OrderSql(GameOrder order, bool reverse) {
   std::vector<std::pair<std::string, bool>> keys;  // expression, descending
   switch (order) {
@@ -76,10 +77,10 @@ std::string OrderSql(GameOrder order, bool reverse) {
       keys = {{"g.id", false}};
       break;
     case GameOrder::Elo:
-      keys = {{"g.white_rating + g.black_rating", true}, {"g.day", true}, {"g.id", true}};
+      keys = {{"g.white_rating + g.black_rating", true}, {"g.day", true}, {"g.id", false}};
       break;
     case GameOrder::Date:
-      keys = {{"g.day", true}, {"g.id", true}};
+      keys = {{"g.day", true}, {"g.id", false}};
       break;
     case GameOrder::White:
     case GameOrder::Black: {

@@ -91,9 +91,10 @@ bool ReadGameRow(sqlite3_stmt* s, GameRow& g) {
   if (sqlite3_column_type(s, 23) != SQLITE_NULL) {
     chess::Position start = chess::Position::Start();
     if (g.Fen.empty() || chess::Position::FromFen(g.Fen, start).empty()) {
-      g.Opening = OpeningText(OpeningAtPly(start, g.Moves, sqlite3_column_int(s, 23)));
-      // The name's own code stays with it; the row's code is the file's.
-      if (const size_t space = g.Opening.find(' '); space != std::string::npos) g.Opening.erase(0, space + 1);
+      if (const OpeningEntry* e = OpeningAtPly(start, g.Moves, sqlite3_column_int(s, 23)); e != nullptr) {
+        g.Opening = e->Name;
+        g.OpeningCode = e->Code;
+      }
     }
   }
   return true;

@@ -64,6 +64,7 @@ struct GameRow {
   int Day = 0;                           // YYYYMMDD, 0 undated
   int EcoCode = -1;                      // the ECO tag's, else the classification's
   std::string Opening;                   // the classification's name, "" when none
+  int OpeningCode = -1;                  // and its ECO code
 };
 
 struct Explored {

@@ -106,6 +106,9 @@ class Explorer {
       problem_ = "No reference database is known: set GAMBITRY_DATABASE, or HOME for the default place.";
       return;
     }
+    if (const std::string bad = database::ParseFilterWords(options.Filter, filter_); !bad.empty()) {
+      message_ = "Filter: " + bad + ".";
+    }
     db_ = database::ReferenceDatabase::OpenReadOnly(path, why);
     int64_t games = 0;
     if (db_ && !db_->GameCount(games, why)) db_.reset();

@@ -1148,12 +1148,13 @@ TEST(Database, OpeningNamesFindTranspositionsAndClassifyGamesWithoutEco) {
   std::string why;
   ASSERT_TRUE(db->FindGames(nullptr, {}, GameOrder::Indexed, false, 5, rows, nullptr, why)) << why;
   ASSERT_EQ(rows.size(), 2u);
-  // Without an ECO tag: the classification's code and name; with one, the tag stays.
+  // Without an ECO tag: the classification's code and name; with one, the
+  // tag stays, and the name of another code is not shown beside it.
   EXPECT_EQ(rows[0].Eco, "");
   EXPECT_EQ(EcoText(rows[0].EcoCode), "B90");
   EXPECT_EQ(GameRowText(rows[0], 0), "X - Y  *  B90 Sicilian, Najdorf, Adams attack  c.pgn");
   EXPECT_EQ(rows[1].Eco, "B99");
-  EXPECT_EQ(GameRowText(rows[1], 0), "Z (2400) - Y  *  B99 Sicilian, Najdorf  c.pgn");
+  EXPECT_EQ(GameRowText(rows[1], 0), "Z (2400) - Y  *  B99  c.pgn");
 }
 
 TEST(Database, NamesCompareWithoutCaseAndAccents) {
