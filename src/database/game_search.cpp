@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <unordered_map>
 
 #include "database/move_codes.h"
@@ -152,26 +151,6 @@ int FirstVisit(const std::string& fen, const std::string& moves, int counted, ui
   }
 }
 
-// The score's rating difference: FIDE's table, by the score in hundredths
-// from 50 to 100 (below 50 the same, negative).
-constexpr std::array<int, 51> kDifference = {
-    0,   7,   14,  21,  29,  36,  43,  50,  57,  65,  72,  80,  87,  95,  102, 110, 117,
-    125, 133, 141, 149, 158, 166, 175, 184, 193, 202, 211, 220, 230, 240, 251, 262, 273,
-    284, 296, 309, 322, 336, 351, 366, 383, 401, 422, 444, 470, 501, 538, 589, 677, 800};
-
-int Difference(double score) {
-  const int hundredths = static_cast<int>(std::lround(score * 100));
-  return hundredths >= 50 ? kDifference[static_cast<size_t>(hundredths - 50)]
-                          : -kDifference[static_cast<size_t>(50 - hundredths)];
-}
-
-// One move's games as the explorer counts them.
-struct Tally {
-  MoveRow Row;
-  int64_t MoverSum = 0, Movers = 0;
-  int64_t OpponentSum = 0, Opponents = 0, HalfPoints = 0;
-};
-
 constexpr const char* kFactColumns = "g.id, g.white_rating, g.black_rating, g.day, g.result, g.fen, g.moves, g.counted";
 
 }  // namespace
@@ -237,50 +216,44 @@ bool ReferenceDatabase::ForGamesThrough(const chess::Position& pos, const std::s
 
 bool ReferenceDatabase::ExploreFiltered(const chess::Position& pos, const GameFilter& filter, Explored& out,
                                         std::string& why) {
+  // Without a filter the blocks have it all.
+  if (filter.Empty()) return Explore(pos, out, why);
   out = Explored{};
   chess::MoveList legal;
   SortedMoves(pos, legal);
   const bool white_moves = pos.SideToMove() == chess::kWhite;
-  std::vector<Tally> tallies(legal.count);
+  std::vector<MoveRow> rows(legal.count);
+  std::vector<MoveFigures> figures(legal.count);
   const auto visit = [&](sqlite3_stmt* s, uint8_t place) {
     ++out.Total;
     if (place == kGameEnded || place >= legal.count) return true;
-    Tally& t = tallies[place];
-    ++t.Row.Games;
-    const auto rating = [s](int column) { return sqlite3_column_type(s, column) == SQLITE_NULL ? 0 : sqlite3_column_int(s, column); };
-    const int mover = rating(white_moves ? 1 : 2);
-    const int opponent = rating(white_moves ? 2 : 1);
+    MoveRow& row = rows[place];
+    ++row.Games;
+    const auto number = [s](int column) {
+      return sqlite3_column_type(s, column) == SQLITE_NULL ? 0 : sqlite3_column_int(s, column);
+    };
+    const int mover = number(white_moves ? 1 : 2);
+    const int opponent = number(white_moves ? 2 : 1);
     const unsigned char* r = sqlite3_column_text(s, 4);
     const std::string result = r == nullptr ? "*" : reinterpret_cast<const char*>(r);
-    const int mover_half_points = result == "1/2-1/2" ? 1 : (result == "1-0") == white_moves && result != "*" ? 2 : 0;
-    if (result == "1-0") ++t.Row.White;
-    if (result == "1/2-1/2") ++t.Row.Draws;
-    if (result == "0-1") ++t.Row.Black;
-    if (mover > 0) {
-      t.MoverSum += mover;
-      ++t.Movers;
-    }
-    if (opponent > 0 && result != "*") {
-      t.OpponentSum += opponent;
-      ++t.Opponents;
-      t.HalfPoints += mover_half_points;
-    }
-    const int day = rating(3);
-    t.Row.LastYear = std::max(t.Row.LastYear, day / 10000);
+    int half_points = -1;
+    if (result == "1/2-1/2") half_points = 1;
+    if (result == "1-0" || result == "0-1") half_points = (result == "1-0") == white_moves ? 2 : 0;
+    row.White += result == "1-0" ? 1 : 0;
+    row.Draws += result == "1/2-1/2" ? 1 : 0;
+    row.Black += result == "0-1" ? 1 : 0;
+    AddGame(figures[place], mover, opponent, number(3) / 10000, half_points);
     return true;
   };
   if (!ForGamesThrough(pos, "", filter, kFactColumns, visit, why)) return false;
-  for (size_t place = 0; place < tallies.size(); ++place) {
-    Tally& t = tallies[place];
-    if (t.Row.Games == 0) continue;
-    t.Row.Move = legal.moves[place];
-    if (t.Movers > 0) t.Row.MeanElo = static_cast<int>(std::lround(static_cast<double>(t.MoverSum) / static_cast<double>(t.Movers)));
-    if (t.Opponents > 0) {
-      const double mean = static_cast<double>(t.OpponentSum) / static_cast<double>(t.Opponents);
-      const double score = static_cast<double>(t.HalfPoints) / (2.0 * static_cast<double>(t.Opponents));
-      t.Row.Performance = static_cast<int>(std::lround(mean)) + Difference(score);
-    }
-    out.Moves.push_back(t.Row);
+  for (size_t place = 0; place < rows.size(); ++place) {
+    MoveRow& row = rows[place];
+    if (row.Games == 0) continue;
+    row.Move = legal.moves[place];
+    row.MeanElo = MeanElo(figures[place]);
+    row.Performance = Performance(figures[place]);
+    row.LastYear = static_cast<int>(figures[place].LastYear);
+    out.Moves.push_back(row);
   }
   std::stable_sort(out.Moves.begin(), out.Moves.end(),
                    [](const MoveRow& a, const MoveRow& b) { return a.Games > b.Games; });

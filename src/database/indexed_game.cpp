@@ -46,9 +46,9 @@ std::string OneResult(const pgn::PgnGame& game) {
 }
 
 // The entries kept: a position once, at its first visit in the line.
-void FirstVisits(std::vector<std::pair<uint64_t, uint8_t>>& entries) {
+void FirstVisits(std::vector<IndexedEntry>& entries) {
   std::unordered_set<uint64_t> seen;
-  std::erase_if(entries, [&](const std::pair<uint64_t, uint8_t>& e) { return !seen.insert(e.first).second; });
+  std::erase_if(entries, [&](const IndexedEntry& e) { return !seen.insert(e.Key).second; });
   std::sort(entries.begin(), entries.end());
 }
 
@@ -126,7 +126,7 @@ bool IndexedForm(const pgn::PgnGame& game, pgn::SourcePlace start, int plies, In
     const auto place = static_cast<uint8_t>(PlaceOf(legal, move));
     if (ply <= plies || ply <= classified) {
       const uint64_t key = chess::ZobristKey(pos);
-      if (ply <= plies) out.Entries.emplace_back(key, place);
+      if (ply <= plies) out.Entries.push_back({key, place, pos.SideToMove() == chess::kBlack});
       if (ply <= classified) classify(key);
     }
     out.Moves += static_cast<char>(place);
@@ -136,7 +136,7 @@ bool IndexedForm(const pgn::PgnGame& game, pgn::SourcePlace start, int plies, In
   // The position where the game ended counts its game too, under no move.
   if (ply <= plies || ply <= classified) {
     const uint64_t key = chess::ZobristKey(pos);
-    if (ply <= plies) out.Entries.emplace_back(key, kGameEnded);
+    if (ply <= plies) out.Entries.push_back({key, kGameEnded, pos.SideToMove() == chess::kBlack});
     if (ply <= classified) classify(key);
   }
   out.Plies = ply;

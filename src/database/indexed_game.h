@@ -21,6 +21,16 @@ inline constexpr std::array<const char*, 10> kKeptTags = {"Event", "Site",   "Da
                                                           "Black", "Result", "WhiteElo", "BlackElo", "ECO"};
 inline constexpr size_t kResultTag = 6;
 
+// One position of a game's main line and the move played there.
+struct IndexedEntry {
+  uint64_t Key = 0;
+  uint8_t Move = 0;          // its place (move_codes.h), or kGameEnded
+  bool BlackToMove = false;  // whose move it was: whose rating the explorer's figures take
+  friend bool operator<(const IndexedEntry& a, const IndexedEntry& b) {
+    return a.Key != b.Key ? a.Key < b.Key : a.Move < b.Move;
+  }
+};
+
 struct IndexedGame {
   std::array<std::string, kKeptTags.size()> Tags;  // UTF-8; Result the one result the game counts with
   std::string Fen;                                 // "" from the opening position
@@ -37,7 +47,7 @@ struct IndexedGame {
   // (key, move) up to the ply limit: each position once, with the move
   // the game played there first (or "ended here"), so that a game counts
   // once in every position's total.
-  std::vector<std::pair<uint64_t, uint8_t>> Entries;
+  std::vector<IndexedEntry> Entries;
 };
 
 // Why a game is not indexed: the kind (for the summary), where and what.

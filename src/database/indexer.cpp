@@ -41,7 +41,36 @@ struct RawEntry {
   uint32_t GameId;
   uint8_t Move;
   uint8_t Result;  // 0 White won, 1 draw, 2 Black won, 3 none
-  uint16_t Unused;
+  uint8_t BlackToMove;
+  uint8_t Unused;
+};
+
+// What the explorer's figures take of a game added in this run, by id.
+struct GameFacts {
+  uint16_t WhiteRating = 0, BlackRating = 0, Year = 0;
+};
+
+// Adds the game to an entry's figures.
+void AddFacts(MoveFigures& f, const GameFacts& g, uint8_t result, bool black_to_move) {
+  const int mover = black_to_move ? g.BlackRating : g.WhiteRating;
+  const int opponent = black_to_move ? g.WhiteRating : g.BlackRating;
+  // The mover's half points: a win of their colour 2, a draw 1.
+  int half_points = -1;
+  if (result == 1) half_points = 1;
+  if (result == 0 || result == 2) half_points = (result == 0) != black_to_move ? 2 : 0;
+  AddGame(f, mover, opponent, g.Year, half_points);
+}
+
+// The facts of the games added in this run, by their ids (which only grow).
+struct RunFacts {
+  int64_t FirstId = -1;
+  std::vector<GameFacts> Facts;
+  void Add(int64_t id, const GameFacts& g) {
+    if (FirstId < 0) FirstId = id;
+    Facts.resize(static_cast<size_t>(id - FirstId) + 1);
+    Facts.back() = g;
+  }
+  const GameFacts& Of(uint32_t id) const { return Facts[static_cast<size_t>(id - FirstId)]; }
 };
 static_assert(sizeof(RawEntry) == 16);
 
@@ -118,8 +147,8 @@ struct Run {
 // buffer and the sorted runs.
 class FreshEntries {
  public:
-  FreshEntries(const std::vector<RawEntry>& buffer, std::vector<std::unique_ptr<Run>>& runs)
-      : buffer_(buffer), runs_(runs) {
+  FreshEntries(const std::vector<RawEntry>& buffer, std::vector<std::unique_ptr<Run>>& runs, const RunFacts& facts)
+      : buffer_(buffer), runs_(runs), facts_(facts) {
     for (size_t i = 0; i <= runs_.size(); ++i) NextOf(i);
     Next();
   }
@@ -139,8 +168,10 @@ class FreshEntries {
         entry_ = PositionEntry{};
         entry_.Key = raw.Key;
         entry_.Move = raw.Move;
+        entry_.BlackToMove = raw.BlackToMove != 0;
         have_ = true;
       }
+      AddFacts(entry_.Figures, facts_.Of(raw.GameId), raw.Result, raw.BlackToMove != 0);
       ++entry_.Games;
       entry_.White += raw.Result == 0 ? 1 : 0;
       entry_.Draws += raw.Result == 1 ? 1 : 0;
@@ -169,6 +200,7 @@ class FreshEntries {
 
   const std::vector<RawEntry>& buffer_;
   std::vector<std::unique_ptr<Run>>& runs_;
+  const RunFacts& facts_;
   std::priority_queue<Head, std::vector<Head>, Later> heads_;
   size_t buffer_at_ = 0;
   PositionEntry entry_;
@@ -257,9 +289,36 @@ class BlockOutput {
   uint64_t entries_ = 0;
 };
 
+// The figures of a stored entry that keeps the ids of all its games, from
+// their rows: for an entry that the new games take past the ids it keeps.
+bool StoredFigures(sqlite3* db, PositionEntry& e, bool black_to_move, int& failure) {
+  Statement q(db, "SELECT white_rating, black_rating, day, result FROM games WHERE id = ?1");
+  if (q.Code != SQLITE_OK) {
+    failure = q.Code;
+    return false;
+  }
+  for (uint32_t id : e.GameIds) {
+    sqlite3_reset(q.S);
+    sqlite3_bind_int64(q.S, 1, id);
+    if (const int step = sqlite3_step(q.S); step != SQLITE_ROW) {
+      failure = step == SQLITE_DONE ? SQLITE_CORRUPT : step;
+      return false;
+    }
+    GameFacts g;
+    g.WhiteRating = static_cast<uint16_t>(sqlite3_column_int(q.S, 0));
+    g.BlackRating = static_cast<uint16_t>(sqlite3_column_int(q.S, 1));
+    g.Year = static_cast<uint16_t>(sqlite3_column_int(q.S, 2) / 10000);
+    const unsigned char* r = sqlite3_column_text(q.S, 3);
+    const std::string result = r == nullptr ? "*" : reinterpret_cast<const char*>(r);
+    const uint8_t code = result == "1-0" ? 0 : result == "1/2-1/2" ? 1 : result == "0-1" ? 2 : 3;
+    AddFacts(e.Figures, g, code, black_to_move);
+  }
+  return true;
+}
+
 // The stored and the new entries, both in (key, move) order, into blocks:
 // an entry on both sides counts the games of both.
-void MergeEntries(StoredEntries& stored, FreshEntries& fresh, BlockOutput& out, const int& failure) {
+void MergeEntries(sqlite3* db, StoredEntries& stored, FreshEntries& fresh, BlockOutput& out, int& failure) {
   while ((fresh.Has() || stored.Has()) && failure == SQLITE_OK) {
     if (stored.Has() &&
         (!fresh.Has() || stored.Entry().Key < fresh.Entry().Key ||
@@ -269,6 +328,10 @@ void MergeEntries(StoredEntries& stored, FreshEntries& fresh, BlockOutput& out, 
     } else if (stored.Has() && stored.Entry().Key == fresh.Entry().Key &&
                stored.Entry().Move == fresh.Entry().Move) {
       PositionEntry merged = stored.Entry();
+      if (merged.Games <= kKeptGameIds && merged.Games + fresh.Entry().Games > kKeptGameIds &&
+          !StoredFigures(db, merged, fresh.Entry().BlackToMove, failure)) {
+        break;
+      }
       MergeEntry(merged, fresh.Entry());
       out.Add(merged);
       stored.Next();
@@ -421,7 +484,11 @@ class Writer {
     }
     ++summary_.Added;
     const auto id = static_cast<uint32_t>(sqlite3_last_insert_rowid(db_));
-    for (const auto& [key, move] : game.Entries) buffer_.push_back(RawEntry{key, id, move, game.Result, 0});
+    facts_.Add(id, GameFacts{static_cast<uint16_t>(game.WhiteRating), static_cast<uint16_t>(game.BlackRating),
+                             static_cast<uint16_t>(game.Day / 10000)});
+    for (const IndexedEntry& e : game.Entries) {
+      buffer_.push_back(RawEntry{e.Key, id, e.Move, game.Result, static_cast<uint8_t>(e.BlackToMove), 0});
+    }
     if (buffer_.size() >= options_.RunEntries) return Spill(why);
     return true;
   }
@@ -544,8 +611,8 @@ class Writer {
     if (existing) {
       if (const int code = stored.Open(db_); code != SQLITE_OK) return Fail(code, why);
     }
-    FreshEntries fresh(buffer_, runs_);
-    MergeEntries(stored, fresh, out, failure);
+    FreshEntries fresh(buffer_, runs_, facts_);
+    MergeEntries(db_, stored, fresh, out, failure);
     if (failure != SQLITE_OK) return Fail(failure, why);
     summary_.Positions = out.Entries();
     return true;
@@ -565,6 +632,7 @@ class Writer {
   std::unique_ptr<Statement> add_player_;
   std::unordered_map<std::string, int64_t> players_;
   std::vector<RawEntry> buffer_;
+  RunFacts facts_;
   std::vector<std::unique_ptr<Run>> runs_;
 };
 

@@ -261,7 +261,14 @@ bool ReferenceDatabase::Explore(const chess::Position& pos, Explored& out, std::
   if (!EntriesOf(conn_.Db, path_, chess::ZobristKey(pos), entries, why)) return false;
   chess::MoveList legal;
   SortedMoves(pos, legal);
-  for (const PositionEntry& e : entries) {
+  // The figures of an entry that keeps all its games' ids come from their rows.
+  Statement facts(conn_.Db, "SELECT white_rating, black_rating, day, result FROM games WHERE id = ?1");
+  if (facts.Code != SQLITE_OK) {
+    why = SqliteWhy(conn_.Db, path_, facts.Code);
+    return false;
+  }
+  const bool black = pos.SideToMove() == chess::kBlack;
+  for (PositionEntry& e : entries) {
     if (e.Move == kGameEnded) {
       out.Total += e.Games;
       continue;
@@ -274,6 +281,26 @@ bool ReferenceDatabase::Explore(const chess::Position& pos, Explored& out, std::
     row.White = e.White;
     row.Draws = e.Draws;
     row.Black = e.Black;
+    for (uint32_t id : e.Games > kKeptGameIds ? std::vector<uint32_t>{} : e.GameIds) {
+      sqlite3_reset(facts.S);
+      sqlite3_bind_int64(facts.S, 1, id);
+      if (const int step = sqlite3_step(facts.S); step != SQLITE_ROW) {
+        why = step == SQLITE_DONE ? "the database " + path_ + " is damaged (game " + std::to_string(id) + " is missing)"
+                                  : SqliteWhy(conn_.Db, path_, step);
+        return false;
+      }
+      const int white = sqlite3_column_int(facts.S, 0);
+      const int black_rating = sqlite3_column_int(facts.S, 1);
+      const std::string result = Text(facts.S, 3);
+      int half_points = -1;
+      if (result == "1/2-1/2") half_points = 1;
+      if (result == "1-0" || result == "0-1") half_points = (result == "1-0") != black ? 2 : 0;
+      AddGame(e.Figures, black ? black_rating : white, black ? white : black_rating,
+              sqlite3_column_int(facts.S, 2) / 10000, half_points);
+    }
+    row.MeanElo = MeanElo(e.Figures);
+    row.Performance = Performance(e.Figures);
+    row.LastYear = static_cast<int>(e.Figures.LastYear);
     out.Total += e.Games;
     out.Moves.push_back(row);
   }

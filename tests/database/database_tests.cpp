@@ -318,11 +318,12 @@ TEST(Database, SortedRunsAndMergesCountAsAPlainTally) {
 
 TEST(Database, BlocksReadBackAndRefuseWrongBytes) {
   std::vector<PositionEntry> entries(4);
-  entries[0] = {10, 3, 1, 1, 0, 0, {7}};
-  entries[1] = {10, 17, 3, 0, 3, 0, {1, 2, 9}};
-  entries[2] = {5000000000ull, 0, 20, 5, 6, 7, {}};
+  entries[0] = {10, 3, 1, 1, 0, 0, {7}, {}};
+  entries[1] = {10, 17, 3, 0, 3, 0, {1, 2, 9}, {}};
+  // More games than ids kept: its figures are stored.
+  entries[2] = {5000000000ull, 0, 20, 5, 6, 7, {}, {15, 15 * 2400, 10, 10 * 2300, 13, 2019}};
   for (uint32_t i = 0; i < kKeptGameIds; ++i) entries[2].GameIds.push_back(100 + i * 1000);
-  entries[3] = {~0ull, kGameEnded, 2, 0, 0, 0, {3, 4}};  // two games without a result
+  entries[3] = {~0ull, kGameEnded, 2, 0, 0, 0, {3, 4}, {}};  // two games without a result
   const std::string bytes = EncodeBlock(entries);
   std::vector<PositionEntry> back;
   ASSERT_TRUE(DecodeBlock(bytes, 10, back));
@@ -335,14 +336,21 @@ TEST(Database, BlocksReadBackAndRefuseWrongBytes) {
     EXPECT_EQ(back[i].Draws, entries[i].Draws);
     EXPECT_EQ(back[i].Black, entries[i].Black);
     EXPECT_EQ(back[i].GameIds, entries[i].GameIds);
+    EXPECT_EQ(back[i].Figures.Movers, entries[i].Figures.Movers);
+    EXPECT_EQ(back[i].Figures.MoverSum, entries[i].Figures.MoverSum);
+    EXPECT_EQ(back[i].Figures.OpponentSum, entries[i].Figures.OpponentSum);
+    EXPECT_EQ(back[i].Figures.HalfPoints, entries[i].Figures.HalfPoints);
+    EXPECT_EQ(back[i].Figures.LastYear, entries[i].Figures.LastYear);
   }
+  EXPECT_EQ(MeanElo(back[2].Figures), 2400);
+  EXPECT_EQ(Performance(back[2].Figures), 2300 + 110);  // 65%
   EXPECT_FALSE(DecodeBlock(bytes.substr(0, bytes.size() - 1), 10, back));
   EXPECT_FALSE(DecodeBlock(bytes + "x", 10, back));
   EXPECT_FALSE(DecodeBlock("\xff\xff\xff", 10, back));
   EXPECT_FALSE(DecodeBlock("", 10, back));
 
-  PositionEntry a{1, 2, 2, 1, 1, 0, {5, 8}};
-  const PositionEntry b{1, 2, 12, 0, 0, 12, {1, 2, 3, 4, 6, 7, 9, 10, 11, 12, 13, 14}};
+  PositionEntry a{1, 2, 2, 1, 1, 0, {5, 8}, {}};
+  const PositionEntry b{1, 2, 12, 0, 0, 12, {1, 2, 3, 4, 6, 7, 9, 10, 11, 12, 13, 14}, {}};
   MergeEntry(a, b);
   EXPECT_EQ(a.Games, 14u);
   EXPECT_EQ(a.Black, 12u);
@@ -1101,6 +1109,39 @@ TEST(Database, FiltersCountAsAnIndependentTally) {
       EXPECT_EQ(listed, through) << c.words << " / " << p.moves;
       for (size_t i = 1; i < rows.size(); ++i) EXPECT_GE(rows[i - 1].Day, rows[i].Day);
     }
+  }
+}
+
+// The figures a position keeps for many games are summed across runs and
+// sorted runs as in one run: also where the games of a later run take an
+// entry past the ids it keeps (its figures then come from its games' rows).
+TEST(Database, FiguresOfSeveralRunsAreThoseOfOne) {
+  TempDir dir;
+  const std::vector<CorpusGame> games = Corpus();
+  Write(dir.path() / "few.pgn", CorpusPgn({games.begin(), games.begin() + 8}));
+  Write(dir.path() / "rest.pgn", CorpusPgn({games.begin() + 8, games.end()}));
+  Index(dir.path() / "one.db", {dir.path() / "few.pgn", dir.path() / "rest.pgn"});
+  Index(dir.path() / "two.db", {dir.path() / "few.pgn"});
+  IndexOptions runs;
+  runs.RunEntries = 50;
+  Index(dir.path() / "two.db", {dir.path() / "rest.pgn"}, runs);
+  auto one = Open(dir.path() / "one.db");
+  auto two = Open(dir.path() / "two.db");
+  const auto rows = [](ReferenceDatabase& db, const chess::Position& pos) {
+    Explored found;
+    std::string why;
+    EXPECT_TRUE(db.Explore(pos, found, why)) << why;
+    std::string text;
+    for (const MoveRow& r : found.Moves) {
+      text += chess::ToSan(pos, r.Move) + " " + std::to_string(r.Games) + " " + std::to_string(r.MeanElo) + " " +
+              std::to_string(r.Performance) + " " + std::to_string(r.LastYear) + ", ";
+    }
+    return text;
+  };
+  for (const char* moves : {"", "e4", "e4 e5", "d4 d5", "e4 c5 Nf3 d6 d4 cxd4 Nxd4 Nf6 Nc3"}) {
+    const std::string expected = rows(*one, At(moves));
+    EXPECT_NE(expected, "") << moves;
+    EXPECT_EQ(rows(*two, At(moves)), expected) << moves;
   }
 }
 
