@@ -3,9 +3,9 @@
 // the games it holds (median and 99th percentile of single calls), and the
 // explorer screen drawn for the opening position (opening the database,
 // asking it and writing the rows), without and with a filter; the same
-// explore with the filters, a player's own tree, and games sorted by Elo. The database is BENCH_DATABASE (make
-// bench indexes a million generated games into it); without it, a small one
-// of random games is made here.
+// explore with the filters, a player's own tree, and games sorted by Elo. The database is BENCH_DATABASE
+// (make bench indexes a million generated games into it); without it, a small one of random games is made
+// here.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -209,7 +209,8 @@ void BM_GamesByElo(benchmark::State& state) {
   Timed(state, through ? Positions(path) : std::vector<chess::Position>{chess::Position::Start()},
         [&](const chess::Position& pos) {
           std::vector<database::GameRow> rows;
-          db->FindGames(through ? &pos : nullptr, filter, database::GameOrder::Elo, false, 20, rows, nullptr, why);
+          db->FindGames(through ? &pos : nullptr, filter, database::GameOrder::Elo, false, 20, rows, nullptr,
+                        why);
           benchmark::DoNotOptimize(rows);
         });
 }

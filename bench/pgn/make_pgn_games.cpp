@@ -134,8 +134,8 @@ int main(int argc, char** argv) {
       const auto black = (white + 1 + static_cast<unsigned>(random.Next(kPool - 1))) % kPool;
       const auto name = [](unsigned p) {
         // A few with accents, as real lists have them.
-        return (p % 7 == 0 ? std::string("M\u00fcller-") : std::string("Player ")) + std::to_string(p) + ", " +
-               static_cast<char>('A' + p % 26) + ".";
+        return (p % 7 == 0 ? std::string("M\u00fcller-") : std::string("Player ")) + std::to_string(p) +
+               ", " + static_cast<char>('A' + p % 26) + ".";
       };
       const auto rating = [](unsigned p) { return std::to_string(1800 + (p * 37) % 1000); };
       const bool rated = random.Next(20) != 0;
@@ -144,8 +144,9 @@ int main(int argc, char** argv) {
       game.Tags = {{"Event", "Bench open " + std::to_string(i / 1000 + 1), {}},
                    {"Site", "Z\u00fcrich", {}},
                    {"Date",
-                    dated ? std::to_string(1990 + random.Next(35)) + "." + two(1 + static_cast<unsigned>(random.Next(12))) +
-                                "." + two(1 + static_cast<unsigned>(random.Next(28)))
+                    dated ? std::to_string(1990 + random.Next(35)) + "." +
+                                two(1 + static_cast<unsigned>(random.Next(12))) + "." +
+                                two(1 + static_cast<unsigned>(random.Next(28)))
                           : "????.??.??",
                     {}},
                    {"Round", n, {}},

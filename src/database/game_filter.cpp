@@ -51,7 +51,8 @@ bool RangeOf(const std::string& text, Read read, Range& out) {
 
 std::string RangeText(const Range& r) {
   if (r.Low == r.High) return std::to_string(r.Low);
-  return (r.Low == INT_MIN ? "" : std::to_string(r.Low)) + "-" + (r.High == INT_MAX ? "" : std::to_string(r.High));
+  return (r.Low == INT_MIN ? "" : std::to_string(r.Low)) + "-" +
+         (r.High == INT_MAX ? "" : std::to_string(r.High));
 }
 
 std::string EcoRangeText(const Range& r) {
@@ -89,7 +90,7 @@ std::string SetFilter(const std::string& name, const std::string& value, const s
   const std::string quoted = " (not \"" + value.substr(0, 40) + "\")";
   if (name == "player" || name == "white" || name == "black" || name == "event") {
     if (value.empty()) return shown + " needs a text";
-    std::string& into = name == "player" ? filter.Player
+    std::string& into = name == "player"  ? filter.Player
                         : name == "white" ? filter.White
                         : name == "black" ? filter.Black
                                           : filter.Event;
@@ -98,15 +99,19 @@ std::string SetFilter(const std::string& name, const std::string& value, const s
   }
   if (name == "elo") {
     const auto read = [](const std::string& t, int& v) { return Number(t, 0, 4000, v); };
-    return RangeOf(value, read, filter.Elo) ? "" : shown + " needs MIN-MAX, ratings from 0 to 4000, MIN not above MAX" + quoted;
+    return RangeOf(value, read, filter.Elo)
+               ? ""
+               : shown + " needs MIN-MAX, ratings from 0 to 4000, MIN not above MAX" + quoted;
   }
   if (name == "year") {
     const auto read = [](const std::string& t, int& v) { return Number(t, 1, 9999, v); };
-    return RangeOf(value, read, filter.Year) ? "" : shown + " needs FROM-TO, years, FROM not after TO" + quoted;
+    return RangeOf(value, read, filter.Year) ? ""
+                                             : shown + " needs FROM-TO, years, FROM not after TO" + quoted;
   }
   if (name == "eco") {
     const auto read = [](const std::string& t, int& v) { return (v = EcoCode(t)) >= 0; };
-    return RangeOf(value, read, filter.Eco) ? "" : shown + " needs a code A00..E99 or a range A00-B99" + quoted;
+    return RangeOf(value, read, filter.Eco) ? ""
+                                            : shown + " needs a code A00..E99 or a range A00-B99" + quoted;
   }
   if (name == "result") {
     if (value != "1-0" && value != "0-1" && value != "1/2-1/2" && value != "*") {

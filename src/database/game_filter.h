@@ -19,8 +19,8 @@ struct Range {
 };
 
 struct GameFilter {
-  std::string Player;  // of either colour (with As, of that one), folded (name_fold.h)
-  char As = 0;         // 'w', 'b' or 0
+  std::string Player;               // of either colour (with As, of that one), folded (name_fold.h)
+  char As = 0;                      // 'w', 'b' or 0
   std::string White, Black, Event;  // folded
   Range Elo;                        // the mean of both players' ratings; unrated games fail
   Range Year;                       // of the Date tag; undated games fail

@@ -32,7 +32,8 @@ FilterSql ToSql(const GameFilter& f) {
     return "?" + std::to_string(sql.Texts.size());
   };
   const auto named = [&](const char* column, const std::string& part) {
-    return std::string("g.") + column + " IN (SELECT id FROM players WHERE instr(folded, " + text(part) + ") > 0)";
+    return std::string("g.") + column + " IN (SELECT id FROM players WHERE instr(folded, " + text(part) +
+           ") > 0)";
   };
   const auto add = [&sql](const std::string& clause) { sql.Where += " AND " + clause; };
   if (!f.Player.empty()) {
@@ -72,19 +73,16 @@ FilterSql ToSql(const GameFilter& f) {
 std::string OrderSql(GameOrder order, bool reverse) {
   std::vector<std::pair<std::string, bool>> keys;  // expression, descending
   switch (order) {
-    case GameOrder::Indexed:
-      keys = {{"g.id", false}};
-      break;
+    case GameOrder::Indexed: keys = {{"g.id", false}}; break;
     case GameOrder::Elo:
       keys = {{"g.white_rating + g.black_rating", true}, {"g.day", true}, {"g.id", false}};
       break;
-    case GameOrder::Date:
-      keys = {{"g.day", true}, {"g.id", false}};
-      break;
+    case GameOrder::Date: keys = {{"g.day", true}, {"g.id", false}}; break;
     case GameOrder::White:
     case GameOrder::Black: {
       const char* column = order == GameOrder::White ? "g.white_player" : "g.black_player";
-      keys = {{std::string("(SELECT folded FROM players WHERE id = ") + column + ")", false}, {"g.id", false}};
+      keys = {{std::string("(SELECT folded FROM players WHERE id = ") + column + ")", false},
+              {"g.id", false}};
       break;
     }
   }
@@ -119,9 +117,9 @@ struct Reachable {
       const chess::Piece p = target.At(sq);
       if (p == chess::kNoPiece) continue;
       ++Pieces;
-      const bool home = chess::KindOf(p) == chess::kPawn &&
-                        ((chess::ColourOf(p) == chess::kWhite && sq / 8 == 1) ||
-                         (chess::ColourOf(p) == chess::kBlack && sq / 8 == 6));
+      const bool home =
+          chess::KindOf(p) == chess::kPawn && ((chess::ColourOf(p) == chess::kWhite && sq / 8 == 1) ||
+                                               (chess::ColourOf(p) == chess::kBlack && sq / 8 == 6));
       if (home) HomePawns.emplace_back(sq, p);
     }
   }
@@ -151,7 +149,8 @@ int FirstVisit(const std::string& fen, const std::string& moves, int counted, ui
   }
 }
 
-constexpr const char* kFactColumns = "g.id, g.white_rating, g.black_rating, g.day, g.result, g.fen, g.moves, g.counted";
+constexpr const char* kFactColumns =
+    "g.id, g.white_rating, g.black_rating, g.day, g.result, g.fen, g.moves, g.counted";
 
 }  // namespace
 
@@ -203,8 +202,9 @@ bool ReferenceDatabase::ForGamesThrough(const chess::Position& pos, const std::s
                        sqlite3_column_int(q.S, 7), key, reachable);
       if (ply < 0) continue;
     }
-    const uint8_t place =
-        static_cast<size_t>(ply) < moves.size() ? static_cast<uint8_t>(moves[static_cast<size_t>(ply)]) : kGameEnded;
+    const uint8_t place = static_cast<size_t>(ply) < moves.size()
+                              ? static_cast<uint8_t>(moves[static_cast<size_t>(ply)])
+                              : kGameEnded;
     if (!visit(q.S, place)) break;
   }
   if (step != SQLITE_ROW && step != SQLITE_DONE) {

@@ -72,7 +72,8 @@ int DayOf(const std::string& tag) {
   const int year = std::stoi(tag.substr(0, 4));
   if (year == 0) return 0;
   const int month = Digits(tag, 5, 2) ? std::stoi(tag.substr(5, 2)) : 0;
-  const int day = month != 0 && tag.size() > 7 && tag[7] == '.' && Digits(tag, 8, 2) ? std::stoi(tag.substr(8, 2)) : 0;
+  const int day =
+      month != 0 && tag.size() > 7 && tag[7] == '.' && Digits(tag, 8, 2) ? std::stoi(tag.substr(8, 2)) : 0;
   return year * 10000 + (month <= 12 ? month : 0) * 100 + (day <= 31 ? day : 0);
 }
 

@@ -147,7 +147,8 @@ struct Run {
 // buffer and the sorted runs.
 class FreshEntries {
  public:
-  FreshEntries(const std::vector<RawEntry>& buffer, std::vector<std::unique_ptr<Run>>& runs, const RunFacts& facts)
+  FreshEntries(const std::vector<RawEntry>& buffer, std::vector<std::unique_ptr<Run>>& runs,
+               const RunFacts& facts)
       : buffer_(buffer), runs_(runs), facts_(facts) {
     for (size_t i = 0; i <= runs_.size(); ++i) NextOf(i);
     Next();
@@ -404,8 +405,8 @@ class Writer {
     insert_ = std::make_unique<Statement>(
         db_,
         "INSERT OR IGNORE INTO games(digest, event, site, date, round, white, black, result, white_elo, "
-        "black_elo, eco, fen, moves, plies, source, offset, counted, white_player, black_player, white_rating, "
-        "black_rating, day, eco_code, opening) "
+        "black_elo, eco, fen, moves, plies, source, offset, counted, white_player, black_player, "
+        "white_rating, black_rating, day, eco_code, opening) "
         "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, "
         "?21, ?22, ?23, ?24)");
     if (insert_->Code != SQLITE_OK) return Fail(insert_->Code, why);

@@ -63,18 +63,20 @@ enum Tag : uint32_t { kAllWhite = 0, kAllDraws = 1, kAllBlack = 2, kMixed = 3 };
 
 // The score's rating difference: FIDE's table, by the score in hundredths
 // from 50 to 100 (below 50 the same, negative).
-constexpr std::array<int, 51> kDifference = {
-    0,   7,   14,  21,  29,  36,  43,  50,  57,  65,  72,  80,  87,  95,  102, 110, 117,
-    125, 133, 141, 149, 158, 166, 175, 184, 193, 202, 211, 220, 230, 240, 251, 262, 273,
-    284, 296, 309, 322, 336, 351, 366, 383, 401, 422, 444, 470, 501, 538, 589, 677, 800};
+constexpr std::array<int, 51> kDifference = {0,   7,   14,  21,  29,  36,  43,  50,  57,  65,  72,  80,  87,
+                                             95,  102, 110, 117, 125, 133, 141, 149, 158, 166, 175, 184, 193,
+                                             202, 211, 220, 230, 240, 251, 262, 273, 284, 296, 309, 322, 336,
+                                             351, 366, 383, 401, 422, 444, 470, 501, 538, 589, 677, 800};
 
 bool GetFigures(std::string_view bytes, size_t& at, MoveFigures& f) {
   uint64_t movers = 0, opponents = 0, half_points = 0, year = 0;
-  if (!GetVarint(bytes, at, movers) || !GetVarint(bytes, at, f.MoverSum) || !GetVarint(bytes, at, opponents) ||
-      !GetVarint(bytes, at, f.OpponentSum) || !GetVarint(bytes, at, half_points) || !GetVarint(bytes, at, year)) {
+  if (!GetVarint(bytes, at, movers) || !GetVarint(bytes, at, f.MoverSum) ||
+      !GetVarint(bytes, at, opponents) || !GetVarint(bytes, at, f.OpponentSum) ||
+      !GetVarint(bytes, at, half_points) || !GetVarint(bytes, at, year)) {
     return false;
   }
-  if (movers > 0xFFFFFFFFull || opponents > 0xFFFFFFFFull || half_points > 2 * opponents || year > 9999) return false;
+  if (movers > 0xFFFFFFFFull || opponents > 0xFFFFFFFFull || half_points > 2 * opponents || year > 9999)
+    return false;
   f.Movers = static_cast<uint32_t>(movers);
   f.Opponents = static_cast<uint32_t>(opponents);
   f.HalfPoints = static_cast<uint32_t>(half_points);

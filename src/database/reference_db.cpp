@@ -226,8 +226,9 @@ std::unique_ptr<ReferenceDatabase> ReferenceDatabase::OpenReadOnly(const std::st
   sqlite3_create_function(db->conn_.Db, "gambitry_folded", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                           FoldedFunction, nullptr, nullptr);
   // The tables must be there, with the columns we read.
-  Statement check(db->conn_.Db,
-                  "SELECT count(*) FROM sqlite_schema WHERE name IN ('games', 'positions', 'sources', 'players')");
+  Statement check(
+      db->conn_.Db,
+      "SELECT count(*) FROM sqlite_schema WHERE name IN ('games', 'positions', 'sources', 'players')");
   if (check.Code != SQLITE_OK) {
     why = SqliteWhy(db->conn_.Db, path, check.Code);
     return nullptr;
@@ -285,8 +286,9 @@ bool ReferenceDatabase::Explore(const chess::Position& pos, Explored& out, std::
       sqlite3_reset(facts.S);
       sqlite3_bind_int64(facts.S, 1, id);
       if (const int step = sqlite3_step(facts.S); step != SQLITE_ROW) {
-        why = step == SQLITE_DONE ? "the database " + path_ + " is damaged (game " + std::to_string(id) + " is missing)"
-                                  : SqliteWhy(conn_.Db, path_, step);
+        why = step == SQLITE_DONE
+                  ? "the database " + path_ + " is damaged (game " + std::to_string(id) + " is missing)"
+                  : SqliteWhy(conn_.Db, path_, step);
         return false;
       }
       const int white = sqlite3_column_int(facts.S, 0);

@@ -58,8 +58,8 @@ struct GameRow {
   std::string Source;  // the file it was indexed from
   int64_t Offset = 0;  // the byte where the game starts in it
   int64_t SourceSize = -1;
-  int64_t SourceTime = -1;  // its modification time (seconds) when indexed
-  uint64_t Digest = 0;      // of its tags, FEN and main line (indexed_game.h)
+  int64_t SourceTime = -1;               // its modification time (seconds) when indexed
+  uint64_t Digest = 0;                   // of its tags, FEN and main line (indexed_game.h)
   int WhiteRating = 0, BlackRating = 0;  // 0: none
   int Day = 0;                           // YYYYMMDD, 0 undated
   int EcoCode = -1;                      // the ECO tag's, else the classification's

@@ -39,7 +39,8 @@ struct DatabaseOptions {
   bool help = false;
 };
 
-constexpr const char* kFilterNames[] = {"player", "white", "black", "elo", "year", "result", "eco", "event", "as"};
+constexpr const char* kFilterNames[] = {"player", "white", "black", "elo", "year",
+                                        "result", "eco",   "event", "as"};
 
 int Usage(std::ostream& err, const std::string& problem) {
   return pgn::Usage(err, problem, kDatabaseSynopsis);
@@ -296,8 +297,8 @@ int Games(const DatabaseOptions& o, const fs::path& dir, std::ostream& out, std:
   std::vector<database::GameRow> games;
   uint64_t total = 0;
   std::string why;
-  if (!db->FindGames(through, filter, order, o.reverse, o.count ? 0 : static_cast<size_t>(limit), games, &total,
-                     why)) {
+  if (!db->FindGames(through, filter, order, o.reverse, o.count ? 0 : static_cast<size_t>(limit), games,
+                     &total, why)) {
     return Fail(err, why);
   }
   if (o.count) {

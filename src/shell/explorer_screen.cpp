@@ -330,7 +330,8 @@ class Explorer {
     const std::string prompt = "Filter: ";
     for (;;) {
       Put(p_, kMessageRow, 1, prompt + text);
-      p_.Locate(kMessageRow, static_cast<int>(std::min(prompt.size() + text.size() + 1, size_t{kTextColumns})), 1);
+      p_.Locate(kMessageRow,
+                static_cast<int>(std::min(prompt.size() + text.size() + 1, size_t{kTextColumns})), 1);
       const std::string key = p_.WaitKey();
       if (key == "\x1b") break;
       if (key == "\r") {

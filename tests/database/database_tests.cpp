@@ -946,7 +946,8 @@ struct CorpusGame {
 };
 
 std::vector<CorpusGame> Corpus() {
-  const char* players[] = {"Müller, Jörg", "MULLER, Hans", "Łukasz Nowak", "Smith, John", "smith, anna", "Doe"};
+  const char* players[] = {"Müller, Jörg", "MULLER, Hans", "Łukasz Nowak",
+                           "Smith, John",  "smith, anna",  "Doe"};
   const std::vector<std::vector<std::string>> lines = {
       {"e4", "c5", "Nf3", "d6", "d4", "cxd4", "Nxd4", "Nf6", "Nc3", "a6"},
       {"Nf3", "d6", "e4", "c5", "d4", "cxd4", "Nxd4", "Nf6", "Nc3", "a6"},
@@ -960,7 +961,8 @@ std::vector<CorpusGame> Corpus() {
   for (int i = 0; i < 80; ++i) {
     CorpusGame g;
     g.White = players[random() % 6];
-    do g.Black = players[random() % 6]; while (g.Black == g.White);
+    do g.Black = players[random() % 6];
+    while (g.Black == g.White);
     g.Result = results[random() % 4];
     const int year = 2005 + static_cast<int>(random() % 15);
     g.Date = random() % 5 == 0 ? "????.??.??" : std::to_string(year) + (random() % 2 ? ".05.17" : ".??.??");
@@ -1022,7 +1024,9 @@ TEST(Database, FiltersCountAsAnIndependentTally) {
   auto db = Open(dir.path() / "ref.db");
   const auto muller = [](const std::string& n) { return Contains(n, "Müller") || Contains(n, "MULLER"); };
   const auto smith = [](const std::string& n) { return Contains(n, "Smith") || Contains(n, "smith"); };
-  const auto mean = [](const CorpusGame& g) { return g.WhiteElo > 0 && g.BlackElo > 0 ? (g.WhiteElo + g.BlackElo) / 2.0 : -1.0; };
+  const auto mean = [](const CorpusGame& g) {
+    return g.WhiteElo > 0 && g.BlackElo > 0 ? (g.WhiteElo + g.BlackElo) / 2.0 : -1.0;
+  };
   const TallyCase cases[] = {
       {"", [](const CorpusGame&) { return true; }},
       {"player muller", [&](const CorpusGame& g) { return muller(g.White) || muller(g.Black); }},
@@ -1032,15 +1036,19 @@ TEST(Database, FiltersCountAsAnIndependentTally) {
       {"elo 2200-", [&](const CorpusGame& g) { return mean(g) >= 2200; }},
       {"elo -2300", [&](const CorpusGame& g) { return mean(g) >= 0 && mean(g) <= 2300; }},
       {"elo 2100-2400 year 2010-2015",
-       [&](const CorpusGame& g) { return mean(g) >= 2100 && mean(g) <= 2400 && YearOf(g) >= 2010 && YearOf(g) <= 2015; }},
+       [&](const CorpusGame& g) {
+         return mean(g) >= 2100 && mean(g) <= 2400 && YearOf(g) >= 2010 && YearOf(g) <= 2015;
+       }},
       {"year 2012", [](const CorpusGame& g) { return YearOf(g) == 2012; }},
       {"result 1/2-1/2", [](const CorpusGame& g) { return g.Result == "1/2-1/2"; }},
-      {"result * player doe", [](const CorpusGame& g) { return g.Result == "*" && (g.White == "Doe" || g.Black == "Doe"); }},
+      {"result * player doe",
+       [](const CorpusGame& g) { return g.Result == "*" && (g.White == "Doe" || g.Black == "Doe"); }},
       {"event zurich", [](const CorpusGame& g) { return g.Event == "Open Zürich"; }},
       // The ECO tag where there is one, else the classification.
       {"eco A45", [](const CorpusGame& g) { return g.Eco == "A45"; }},
       {"eco B90-B99", [](const CorpusGame& g) { return g.Eco.empty() && g.Moves.size() == 10; }},
-      {"eco C60-C69 elo 2300-", [&](const CorpusGame& g) { return g.Eco.empty() && g.Moves.size() == 5 && mean(g) >= 2300; }},
+      {"eco C60-C69 elo 2300-",
+       [&](const CorpusGame& g) { return g.Eco.empty() && g.Moves.size() == 5 && mean(g) >= 2300; }},
   };
   const struct {
     const char* moves;
@@ -1056,7 +1064,9 @@ TEST(Database, FiltersCountAsAnIndependentTally) {
     EXPECT_EQ(count, static_cast<uint64_t>(std::count_if(games.begin(), games.end(), c.passes))) << c.words;
     // Highest mean first, the unrated last.
     for (size_t i = 1; i < rows.size(); ++i) {
-      const auto sum = [](const GameRow& r) { return r.WhiteRating > 0 && r.BlackRating > 0 ? r.WhiteRating + r.BlackRating : 0; };
+      const auto sum = [](const GameRow& r) {
+        return r.WhiteRating > 0 && r.BlackRating > 0 ? r.WhiteRating + r.BlackRating : 0;
+      };
       EXPECT_GE(sum(rows[i - 1]), sum(rows[i])) << c.words;
     }
     for (const auto& p : positions) {
@@ -1133,8 +1143,8 @@ TEST(Database, FiguresOfSeveralRunsAreThoseOfOne) {
     EXPECT_TRUE(db.Explore(pos, found, why)) << why;
     std::string text;
     for (const MoveRow& r : found.Moves) {
-      text += chess::ToSan(pos, r.Move) + " " + std::to_string(r.Games) + " " + std::to_string(r.MeanElo) + " " +
-              std::to_string(r.Performance) + " " + std::to_string(r.LastYear) + ", ";
+      text += chess::ToSan(pos, r.Move) + " " + std::to_string(r.Games) + " " + std::to_string(r.MeanElo) +
+              " " + std::to_string(r.Performance) + " " + std::to_string(r.LastYear) + ", ";
     }
     return text;
   };
@@ -1151,8 +1161,10 @@ TEST(Database, PerformanceIsTheOpponentsMeanAndTheScoresDifference) {
   // 75% is +193 over their mean 2350; a game without Black's rating is
   // left out of the performance, not counted as 0.
   Write(dir.path() / "p.pgn",
-        "[White \"A\"]\n[Black \"B\"]\n[WhiteElo \"2500\"]\n[BlackElo \"2300\"]\n[Result \"1-0\"]\n\n1. e4 1-0\n\n"
-        "[White \"A\"]\n[Black \"C\"]\n[WhiteElo \"2500\"]\n[BlackElo \"2400\"]\n[Result \"1/2-1/2\"]\n\n1. e4 e5 1/2-1/2\n\n"
+        "[White \"A\"]\n[Black \"B\"]\n[WhiteElo \"2500\"]\n[BlackElo \"2300\"]\n[Result \"1-0\"]\n\n1. e4 "
+        "1-0\n\n"
+        "[White \"A\"]\n[Black \"C\"]\n[WhiteElo \"2500\"]\n[BlackElo \"2400\"]\n[Result \"1/2-1/2\"]\n\n1. "
+        "e4 e5 1/2-1/2\n\n"
         "[White \"A\"]\n[Black \"D\"]\n[WhiteElo \"2500\"]\n[Result \"0-1\"]\n\n1. e4 c5 0-1\n\n");
   Index(dir.path() / "ref.db", {dir.path() / "p.pgn"});
   auto db = Open(dir.path() / "ref.db");
@@ -1180,8 +1192,10 @@ TEST(Database, OpeningNamesFindTranspositionsAndClassifyGamesWithoutEco) {
 
   TempDir dir;
   Write(dir.path() / "c.pgn",
-        "[White \"X\"]\n[Black \"Y\"]\n[Result \"*\"]\n\n1. Nf3 d6 2. e4 c5 3. d4 cxd4 4. Nxd4 Nf6 5. Nc3 a6 6. h3 *\n\n"
-        "[White \"Z\"]\n[Black \"Y\"]\n[ECO \"B99\"]\n[WhiteElo \"2400\"]\n[Result \"*\"]\n\n1. e4 c5 2. Nf3 d6 3. d4 cxd4 "
+        "[White \"X\"]\n[Black \"Y\"]\n[Result \"*\"]\n\n1. Nf3 d6 2. e4 c5 3. d4 cxd4 4. Nxd4 Nf6 5. Nc3 a6 "
+        "6. h3 *\n\n"
+        "[White \"Z\"]\n[Black \"Y\"]\n[ECO \"B99\"]\n[WhiteElo \"2400\"]\n[Result \"*\"]\n\n1. e4 c5 2. Nf3 "
+        "d6 3. d4 cxd4 "
         "4. Nxd4 Nf6 5. Nc3 a6 *\n\n");
   Index(dir.path() / "ref.db", {dir.path() / "c.pgn"});
   auto db = Open(dir.path() / "ref.db");

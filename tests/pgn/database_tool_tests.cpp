@@ -191,7 +191,8 @@ TEST(DatabaseTool, GamesAndExploreTakeFilters) {
     std::vector<std::string> args;
     const char* err;
   } bad[] = {
-      {{"games", "--elo", "2400-2200"}, "--elo needs MIN-MAX, ratings from 0 to 4000, MIN not above MAX (not \"2400-2200\")"},
+      {{"games", "--elo", "2400-2200"},
+       "--elo needs MIN-MAX, ratings from 0 to 4000, MIN not above MAX (not \"2400-2200\")"},
       {{"explore", "--year", "abc"}, "--year needs FROM-TO, years, FROM not after TO (not \"abc\")"},
       {{"games", "--sort", "rating"}, "--sort needs elo, date, white or black (not \"rating\")"},
       {{"explore", "--as", "white"}, "--as needs --player"},
@@ -206,10 +207,11 @@ TEST(DatabaseTool, GamesAndExploreTakeFilters) {
 }
 
 TEST(DatabaseTool, HelpNamesTheCommands) {
-  for (const char* synopsis : {"gambitry-pgn index FILE.pgn... [--db DB] [--plies N]",
-                               "gambitry-pgn explore [--db DB] [FEN | MOVES] [FILTER...]",
-                               "gambitry-pgn games [--db DB] [FEN | MOVES] [FILTER...] [--sort elo|date|white|black]",
-                               "--elo MIN-MAX, --year FROM-TO"}) {
+  for (const char* synopsis :
+       {"gambitry-pgn index FILE.pgn... [--db DB] [--plies N]",
+        "gambitry-pgn explore [--db DB] [FEN | MOVES] [FILTER...]",
+        "gambitry-pgn games [--db DB] [FEN | MOVES] [FILTER...] [--sort elo|date|white|black]",
+        "--elo MIN-MAX, --year FROM-TO"}) {
     EXPECT_NE(UsageText().find(synopsis), std::string::npos) << synopsis;
   }
 }
