@@ -21,7 +21,15 @@ endforeach()
 add_custom_target(gambitry_man ALL DEPENDS ${man_outputs})
 install(FILES ${man_outputs} DESTINATION "${CMAKE_INSTALL_MANDIR}/man6")
 
-install(FILES "${PROJECT_SOURCE_DIR}/assets/gambitry.desktop" DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
+# The desktop entry names the installed program by its path, known only at
+# install time (the prefix may be given then).
+install(CODE "
+  set(GAMBITRY_DESKTOP_SOURCE \"${PROJECT_SOURCE_DIR}/assets/gambitry.desktop\")
+  set(GAMBITRY_DESKTOP_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
+  set(GAMBITRY_DESKTOP_APPS \"${CMAKE_INSTALL_DATADIR}/applications\")
+  set(GAMBITRY_DESKTOP_WORK \"${CMAKE_BINARY_DIR}/desktop\")
+")
+install(SCRIPT "${PROJECT_SOURCE_DIR}/cmake/install_desktop.cmake")
 foreach(size IN LISTS GAMBITRY_ICON_SIZES)
   install(FILES "${GAMBITRY_ICON_DIR}/${size}x${size}/apps/gambitry.png"
           DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps")
@@ -88,10 +96,16 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "any position, list a line on the screen or the printer, and save the\n"
   "whole study to load it again later. With a UCI chess engine such as\n"
   "stockfish it shows the engine's best lines for the position on the board.\n"
+  "An opening explorer shows the moves played in the position and their\n"
+  "scores from a reference database of your own PGN files, and opens its\n"
+  "games. Positions can be set up on the board or pasted as FEN, games\n"
+  "pasted and copied as PGN through the clipboard, and the board turned to\n"
+  "see it from Black's side.\n"
   "\n"
   "The companion command gambitry-pgn exports saved games, with their\n"
   "variations and comments, as PGN for other chess programs, imports PGN\n"
-  "games, and writes an engine's evaluation of every position.")
+  "games (also from set-up positions), writes an engine's evaluation of\n"
+  "every position, and builds and queries the reference database.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

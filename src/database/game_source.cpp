@@ -12,6 +12,17 @@
 #include "rules/notation.h"
 
 namespace gambitry::database {
+namespace {
+
+// The movetext's result: one of the four, whatever a damaged column holds.
+std::string ResultOf(const GameRow& row) {
+  for (const char* result : {"1-0", "0-1", "1/2-1/2"}) {
+    if (row.Result == result) return row.Result;
+  }
+  return "*";
+}
+
+}  // namespace
 
 bool ReadSourceGame(const GameRow& row, pgn::PgnGame& out) {
   std::string why;
@@ -70,9 +81,14 @@ pgn::PgnGame StoredGame(const GameRow& row) {
   if (!row.Fen.empty()) {
     game.Tags.push_back({"SetUp", "1", {}});
     game.Tags.push_back({"FEN", row.Fen, {}});
-    chess::Position::FromFen(row.Fen, pos);
+    // A position no game can reach gets no moves: the import that opens
+    // the game says what is wrong with its FEN.
+    if (!chess::Position::FromFen(row.Fen, pos).empty() || !pos.Validate().empty()) {
+      game.Result = ResultOf(row);
+      return game;
+    }
   }
-  game.Result = row.Result.empty() ? "*" : row.Result;
+  game.Result = ResultOf(row);
   std::vector<chess::Move> line;
   DecodeLine(pos, row.Moves, line);
   pgn::PgnNode* at = &game.Root;

@@ -146,6 +146,11 @@ EngineSettings EngineSettings::FromEnvironment() {
   return FromText(text != nullptr ? text : "", std::thread::hardware_concurrency());
 }
 
+void EngineSession::Notice(const std::string& text) {
+  if (!notice_.empty()) notice_ += "; ";
+  notice_ += text;
+}
+
 std::string EngineSession::TakeNotice() {
   std::string notice;
   notice.swap(notice_);
@@ -163,6 +168,8 @@ bool EngineSession::Start(const std::string& program) {
   nodes_ = time_ms_ = nps_ = 0;
   banner_lines_ = 0;
   open_searches_ = 0;
+  stopped_ = 0;
+  last_was_bestmove_ = false;
   ended_ = false;
   offers_multipv_ = offers_analyse_mode_ = false;
   multipv_ = 1;
@@ -197,12 +204,10 @@ void EngineSession::Search(const FenFields& position, const std::string& go) {
   changed_ = true;
   if (ended_) {
     // A one-shot engine: a new one for the new position, greeted afresh.
-    const std::string notice = notice_;
-    if (Start(program_)) notice_ = notice;
-    search_waiting_ = true;
+    StartAgain();
     return;
   }
-  if (phase_ == Phase::Searching) Send("stop");
+  if (phase_ == Phase::Searching) SendStop();
   if (phase_ == Phase::Ready || phase_ == Phase::Finished || phase_ == Phase::Searching) SendSearch();
 }
 
@@ -213,7 +218,7 @@ void EngineSession::Halt() {
   nodes_ = time_ms_ = nps_ = 0;
   changed_ = true;
   if (phase_ == Phase::Searching) {
-    Send("stop");
+    SendStop();
     phase_ = Phase::Finished;  // its bestmove is passed over when it comes
   }
 }
@@ -226,7 +231,7 @@ void EngineSession::SetLines(int count) {
   if (lines == multipv_) return;
   multipv_ = lines;
   const bool searching = phase_ == Phase::Searching || (phase_ == Phase::Readying && search_waiting_);
-  if (phase_ == Phase::Searching) Send("stop");
+  if (phase_ == Phase::Searching) SendStop();
   Send("setoption name MultiPV value " + std::to_string(multipv_));
   if (searching || phase_ == Phase::Finished) {
     lines_.clear();
@@ -244,6 +249,24 @@ void EngineSession::SendSearch() {
   Send(go_);
   ++open_searches_;
   phase_ = Phase::Searching;
+  changed_ = true;
+}
+
+void EngineSession::SendStop() {
+  Send("stop");
+  if (stopped_++ == 0) {
+    stop_deadline_ = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                        std::chrono::duration<double>(settings_.StopSeconds));
+  }
+}
+
+void EngineSession::StartAgain() {
+  // Searching or waiting to: the newest position is still wanted.
+  const bool wanted = search_waiting_ || open_searches_ > stopped_;
+  const std::string notice = notice_;
+  if (!Start(program_)) return;
+  notice_ = notice;
+  search_waiting_ = wanted;
   changed_ = true;
 }
 
@@ -277,9 +300,11 @@ void EngineSession::SendOptions() {
     for (size_t i = 0; i < missing.size(); ++i) notice += (i == 0 ? " " : ", ") + missing[i];
     notice += ": skipped";
   }
-  if (!notice.empty()) {
+  // Once a session, however often the engine is started again.
+  if (!notice.empty() && !options_told_) {
     notice[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(notice[0])));
-    notice_ = notice;
+    Notice(notice);
+    options_told_ = true;
   }
 }
 
@@ -298,6 +323,7 @@ void EngineSession::Handle(const std::string& line) {
   }
   std::string_view rest;
   const std::string_view word = FirstWord(line, &rest);
+  last_was_bestmove_ = false;
   switch (phase_) {
     case Phase::Greeting:
       if (word == "id") {
@@ -351,7 +377,13 @@ void EngineSession::Handle(const std::string& line) {
           Fail("The chess engine's output makes no sense: " + Quoted(line));
           return;
         }
+        last_was_bestmove_ = true;
         if (open_searches_ > 0) --open_searches_;
+        if (stopped_ > 0 && --stopped_ > 0) {
+          // The engine answers: the next stopped search has its own time.
+          stop_deadline_ = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                              std::chrono::duration<double>(settings_.StopSeconds));
+        }
         if (open_searches_ == 0 && phase_ == Phase::Searching) {
           phase_ = Phase::Finished;
           changed_ = true;
@@ -406,8 +438,9 @@ bool EngineSession::Poll(int timeout_ms) {
   };
   if (phase_ == Phase::Idle || phase_ == Phase::Failed || ended_) return changed();
   const bool waiting = phase_ == Phase::Greeting || phase_ == Phase::Readying;
-  if (waiting) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now()).count();
+  if (waiting || stopped_ > 0) {
+    const auto until = waiting ? deadline_ : stop_deadline_;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
     timeout_ms = static_cast<int>(std::clamp<long long>(left + 1, 0, timeout_ms));
   }
   std::vector<std::string> lines;
@@ -429,11 +462,24 @@ bool EngineSession::Poll(int timeout_ms) {
       ended_ = true;
       return changed();
     }
+    if (last_was_bestmove_ && process_.EndText().empty() &&
+        (phase_ == Phase::Searching || phase_ == Phase::Finished)) {
+      // It answered stop and ended, before the newer search it was given:
+      // a new engine for that one.
+      StartAgain();
+      return changed();
+    }
     const std::string how = process_.EndText();
     Fail("The chess engine stopped unexpectedly" + (how.empty() ? std::string() : " (" + how + ")"));
   } else if ((phase_ == Phase::Greeting || phase_ == Phase::Readying) && Clock::now() >= deadline_) {
     Fail(std::string("The chess engine did not answer: no ") +
          (phase_ == Phase::Greeting ? "uciok" : "readyok") + " within " + Seconds(settings_.AnswerSeconds));
+  } else if (stopped_ > 0 && Clock::now() >= stop_deadline_) {
+    // It goes on with a search it was told to stop, and so never reaches
+    // the newer one: a new engine, and a word of why.
+    Notice("The chess engine did not answer stop within " + Seconds(settings_.StopSeconds) +
+           ": started again");
+    StartAgain();
   }
   return changed();
 }

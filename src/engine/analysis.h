@@ -31,6 +31,7 @@ struct EngineSettings {
   int MultiPv = 3;             // best lines asked for, where the engine offers it
   bool MultiPvNamed = false;   // MultiPV came from the user
   double AnswerSeconds = 5.0;  // for uciok and readyok
+  double StopSeconds = 5.0;    // for the bestmove that answers stop
   double GraceSeconds = 0.5;   // between "quit" and the kill
   std::vector<EngineOption> Options;
   // What of the variable could not be read, for the user ("" when all).
@@ -75,7 +76,9 @@ class EngineSession {
   // sent as soon as the engine is ready. Lines of an earlier search go: a
   // search still running is stopped first, and what the engine says of it
   // until its bestmove is passed over. An engine that ended after its last
-  // bestmove (a one-shot engine) is started again for it.
+  // bestmove (a one-shot engine, or one that ends once it has answered
+  // stop) is started again for it, and so is one that does not answer stop
+  // within StopSeconds (with a notice).
   void Search(const FenFields& position, const std::string& go);
   // No search: a running one is stopped (a position with no move to play).
   void Halt();
@@ -111,6 +114,12 @@ class EngineSession {
   void Handle(const std::string& line);
   void HandleInfo(const std::string& line);
   void SendSearch();
+  void SendStop();
+  // A new engine for the newest search, when one is wanted; what was to be
+  // said is kept.
+  void StartAgain();
+  // Adds to what TakeNotice gives.
+  void Notice(const std::string& text);
   bool Send(const std::string& line);
   void Greeted();
   void SendOptions();
@@ -135,6 +144,12 @@ class EngineSession {
   // speaks of a search stopped for a newer one.
   int open_searches_ = 0;
   bool ended_ = false;  // the engine ended on its own after a bestmove
+  // Searches told to stop whose bestmove has not come, and when the oldest
+  // of them is given up.
+  int stopped_ = 0;
+  Clock::time_point stop_deadline_{};
+  bool last_was_bestmove_ = false;  // the engine's last line so far
+  bool options_told_ = false;       // the options' notice is given once
   long long nps_ = 0;
   bool offers_multipv_ = false;
   int multipv_max_ = 1;

@@ -49,7 +49,8 @@ std::string MakeFen(const FenFields& f) {
 
 std::string ImpossibleReason(const BoardCells& board, bool white_to_move) {
   // Square by square from a1 a cell that holds no piece code or a pawn on
-  // an end rank is told first, then the kings, then the check: the rules
+  // an end rank is told first, then the kings, then the check, then the
+  // rest (the counts of men, a check no move gives): the rules
   // find the faults, the engine words them in its own order.
   int bad_code = 64;
   for (int s = 0; s < 64 && bad_code == 64; ++s) {
@@ -82,6 +83,9 @@ std::string ImpossibleReason(const BoardCells& board, bool white_to_move) {
   if (const auto check = first({chess::SetUpFault::WaitingSideInCheck}); check != problems.end()) {
     return side(check->Side) + " is in check with " + side(chess::Other(check->Side)) + " to move";
   }
+  // What is left (too many men, a check no move gives) has no square to
+  // name: the rules' own words.
+  if (!problems.empty()) return chess::Position::FromCells(board, white_to_move).Validate();
   return {};
 }
 

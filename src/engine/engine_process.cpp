@@ -10,6 +10,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -57,7 +58,35 @@ bool WriteAll(int fd, std::string_view text) {
   return ok;
 }
 
+// The groups of the engines running, for EndEngineGroups: set at the
+// start, cleared before the leader is reaped (its group id cannot be
+// reused before). More engines at once than this go unlisted.
+constexpr size_t kMostGroups = 8;
+std::atomic<pid_t> g_groups[kMostGroups];
+static_assert(std::atomic<pid_t>::is_always_lock_free, "read in a signal handler");
+
+void ListGroup(pid_t group) {
+  for (std::atomic<pid_t>& slot : g_groups) {
+    pid_t none = 0;
+    if (slot.compare_exchange_strong(none, group)) return;
+  }
+}
+
+void UnlistGroup(pid_t group) {
+  for (std::atomic<pid_t>& slot : g_groups) {
+    pid_t listed = group;
+    slot.compare_exchange_strong(listed, 0);
+  }
+}
+
 }  // namespace
+
+void EndEngineGroups() noexcept {
+  for (const std::atomic<pid_t>& slot : g_groups) {
+    const pid_t group = slot.load();
+    if (group > 0) killpg(group, SIGKILL);
+  }
+}
 
 EngineProcess::~EngineProcess() {
   Stop(0.2);
@@ -111,6 +140,7 @@ bool EngineProcess::Start(const std::string& program, std::string& why) {
     return false;
   }
   pid_ = pid;
+  ListGroup(pid);
   to_engine_ = in_pipe[1];
   from_engine_ = out_pipe[0];
   fcntl(from_engine_, F_SETFL, fcntl(from_engine_, F_GETFL) | O_NONBLOCK);
@@ -177,6 +207,7 @@ bool EngineProcess::Ended() {
   siginfo_t info{};
   if (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
     if (errno == ECHILD) {
+      UnlistGroup(pid_);
       reaped_ = true;
       status_ = 0;
       return true;
@@ -191,6 +222,7 @@ bool EngineProcess::Ended() {
 void EngineProcess::Reap() {
   // Whatever of the group outlives its leader goes with it.
   killpg(pid_, SIGKILL);
+  UnlistGroup(pid_);
   int status = 0;
   pid_t r = 0;
   do {

@@ -14,6 +14,12 @@
 
 namespace gambitry::engine {
 
+// Kills the process group of every engine still running, with no other
+// step: async-signal-safe, for the ways out of the program that run no
+// destructor (a fatal signal, the display lost). Each group's leader is
+// reaped by its EngineProcess as ever, if there is still time.
+void EndEngineGroups() noexcept;
+
 // What the read of the engine's output found.
 enum class ReadResult {
   Lines,    // one or more whole lines (maybe none yet: a partial line came)

@@ -87,6 +87,9 @@ bool ParseNagCommand(std::string_view text, std::vector<int>& numbers) {
     int n = 0;
     const auto [end, ec] = std::from_chars(body.data(), body.data() + body.size(), n);
     if (ec != std::errc{} || n < 0) return false;
+    // The symbols ($0 to $255 in PGN) after the line and the node: a
+    // larger one is damage, which an export could not write.
+    if (numbers.size() >= 2 && n > 255) return false;
     numbers.push_back(n);
     body.remove_prefix(static_cast<size_t>(end - body.data()));
   }

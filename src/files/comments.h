@@ -75,7 +75,8 @@ inline constexpr std::string_view kTagsFileName = "TAGS.PGN";
 // Tags and symbols of one game; far more than that is no file of ours.
 inline constexpr size_t kMostTagsBytes = size_t{16} << 20;
 // The numbers of the first such command in text (with "$" before a number
-// allowed); false when there is none or it holds fewer than three.
+// allowed); false when there is none, it holds fewer than three, or a
+// symbol is not one of $0 to $255.
 bool ParseNagCommand(std::string_view text, std::vector<int>& numbers);
 
 // A game from a set-up position keeps its start in TAGS.PGN as the

@@ -319,6 +319,8 @@ std::string DecodeGame(std::string_view gam, std::string_view hbd, RecordState& 
     chess::Position start;
     if (std::string why = chess::Position::FromFen(start_fen, start); !why.empty())
       return "the FEN tag: " + why;
+    // Refused as a set-up would be, clocks the record cannot keep included.
+    if (std::string why = SetUpRefusal(start); !why.empty()) return "the FEN tag: " + why;
     const BoardCells placement = start.ToCells();
     for (int k = 11; k <= 88; ++k) {
       if (IsPlayingSquare(k) &&

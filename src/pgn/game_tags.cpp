@@ -110,15 +110,16 @@ std::vector<PgnTag> ExportTags(const std::vector<PgnTag>& stored, const std::str
   for (size_t r = 0; r < kRoster.size(); ++r) {
     const std::string name = kRoster[r];
     if (std::any_of(tags.begin(), tags.end(), [&](const PgnTag& t) { return t.Name == name; })) continue;
-    // After the last roster tag that comes before it in the roster.
-    size_t at = 0;
-    for (size_t i = 0; i < tags.size(); ++i) {
-      const int index = RosterIndex(tags[i].Name);
-      if (index >= 0 && index < static_cast<int>(r)) at = i + 1;
-    }
     const std::string value = name == "Date" ? "????.??.??" : name == "Result" ? result : "?";
-    tags.insert(tags.begin() + static_cast<std::ptrdiff_t>(at), PgnTag{name, value, {}});
+    tags.push_back(PgnTag{name, value, {}});
   }
+  // As the PGN standard has it: the roster first, in its order; the other
+  // tags after it in the order read.
+  const auto rest = std::stable_partition(tags.begin(), tags.end(),
+                                          [](const PgnTag& t) { return RosterIndex(t.Name) >= 0; });
+  std::stable_sort(tags.begin(), rest, [](const PgnTag& a, const PgnTag& b) {
+    return RosterIndex(a.Name) < RosterIndex(b.Name);
+  });
   return tags;
 }
 

@@ -57,12 +57,14 @@ bool ReadTagsFile(std::string_view text, GameTags& tags, std::string& why);
 
 // The SetUp and FEN tags put to rec's start: gone for a game from the
 // opening position, else [SetUp "1"] and [FEN "..."] after the roster's
-// last tag (or first, without a roster).
+// last tag (or first, without a roster): after ExportTags, right after the
+// roster.
 void PutStartTags(std::vector<PgnTag>& tags, const RecordState& rec);
 
-// The tags an export writes: the stored ones in their order, Result set to
-// result, and each tag of the seven-tag roster that is missing put in at
-// its place in the roster ("?", the date "????.??.??").
+// The tags an export writes, in the PGN standard's order: the seven-tag
+// roster first, in its order, each missing one put in ("?", the date
+// "????.??.??") and Result set to result; then the other stored tags in
+// the order read.
 std::vector<PgnTag> ExportTags(const std::vector<PgnTag>& stored, const std::string& result);
 
 }  // namespace gambitry::pgn

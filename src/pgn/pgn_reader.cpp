@@ -95,16 +95,13 @@ class Reader {
     while (!AtEnd() && !AtLineEnd()) Advance();
   }
 
-  // Blanks and escape lines ("%" in column 1); in the tag section also
-  // ";" comments, which have no move to belong to there.
-  void SkipSpace(bool skip_line_comments = true) {
+  // Blanks and escape lines ("%" in column 1).
+  void SkipSpace() {
     while (!AtEnd()) {
       const char c = Peek();
       if (text_.substr(pos_, 3) == kByteOrderMark) {
         pos_ += 3;  // as some editors write, at the start of a file or of each file joined into it
       } else if (c == '%' && column_ == 1) {
-        SkipRestOfLine();
-      } else if (c == ';' && skip_line_comments) {
         SkipRestOfLine();
       } else if (c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\v' || c == '\0') {
         Advance();
@@ -115,16 +112,37 @@ class Reader {
   }
 
   bool ReadTags(PgnGame& game) {
+    // Rest-of-line comments: those before a tag have no move to belong to;
+    // those after the last tag are the game's first, before its first move.
+    std::vector<std::string> line_comments;
     for (;;) {
       SkipSpace();
+      if (Peek() == ';') {
+        Advance();
+        std::string comment;
+        while (!AtEnd() && !AtLineEnd()) {
+          comment += Peek();
+          Advance();
+        }
+        line_comments.push_back(std::move(comment));
+        continue;
+      }
       if (Peek() == '{' && game.Tags.empty()) {
         // A comment before the tags: of the game, before its first move.
         std::string comment;
         if (!ReadComment(comment)) return false;
+        for (std::string& c : line_comments) lead_.push_back(std::move(c));
+        line_comments.clear();
         lead_.push_back(std::move(comment));
         continue;
       }
-      if (AtEnd() || Peek() != '[') return true;
+      if (AtEnd() || Peek() != '[') {
+        if (!AtEnd()) {
+          for (std::string& c : line_comments) lead_.push_back(std::move(c));
+        }
+        return true;
+      }
+      line_comments.clear();
       const SourcePlace start = Here();
       Advance();
       while (!AtEnd() && (Peek() == ' ' || Peek() == '\t')) Advance();
@@ -188,7 +206,7 @@ class Reader {
     m.drafts[0].CommentsAfter = std::move(lead_);
     bool any_movetext = !m.drafts[0].CommentsAfter.empty();
     while (!m.ended) {
-      SkipSpace(false);
+      SkipSpace();
       if (AtEnd()) break;
       const SourcePlace place = Here();
       const char c = Peek();

@@ -15,12 +15,14 @@ constexpr size_t kLineWidth = 79;
 
 class Movetext {
  public:
-  // A token that follows "(" or precedes ")" is glued to its neighbour.
-  void Add(std::string token, bool glue_to_previous = false) {
-    if (!units_.empty() && (glue_to_previous || glue_next_)) {
-      units_.back() += token;
+  // A token that follows "(" or precedes ")" is glued to its neighbour,
+  // never to a rest-of-line comment, which must end its line.
+  void Add(std::string token, bool glue_to_previous = false, bool ends_line = false) {
+    if (!units_.empty() && (glue_to_previous || glue_next_) && !units_.back().ends_line) {
+      units_.back().text += token;
+      units_.back().ends_line = ends_line;
     } else {
-      units_.push_back(std::move(token));
+      units_.push_back(Unit{std::move(token), ends_line});
     }
     glue_next_ = false;
   }
@@ -30,31 +32,23 @@ class Movetext {
   }
   void Close() { Add(")", true); }
 
-  // Returns whether anything was written.
+  // Returns whether anything was written. A comment that holds "}" cannot
+  // be a brace comment: it becomes a rest-of-line comment (";" to the end
+  // of its line), which reads back the same. Line breaks are blanks in
+  // either form, so one with line breaks is written on one line as well.
   bool Comments(const std::vector<std::string>& comments) {
     bool any = false;
     for (const std::string& given : comments) {
       const std::string comment = AsUtf8(given);  // never a damaged UTF-8 byte in the output
-      std::vector<std::string> words;
-      std::string word;
-      bool in_command = false;  // a [%...] command stays on one line
-      for (size_t i = 0; i < comment.size(); ++i) {
-        const char c = comment[i] == '}' ? ')' : comment[i];
-        if (c == '[' && i + 1 < comment.size() && comment[i + 1] == '%') in_command = true;
-        if (c == ']') in_command = false;
-        if (std::isspace(static_cast<unsigned char>(c)) || std::iscntrl(static_cast<unsigned char>(c))) {
-          if (in_command) {
-            if (!word.empty() && word.back() != ' ') word += ' ';
-            continue;
-          }
-          if (!word.empty()) words.push_back(std::move(word));
-          word.clear();
-        } else {
-          word += c;
-        }
-      }
-      if (!word.empty()) words.push_back(std::move(word));
+      std::vector<std::string> words = Words(comment);
       if (words.empty()) continue;
+      if (comment.find('}') != std::string::npos) {
+        std::string line = ";";
+        for (size_t i = 0; i < words.size(); ++i) line.append(i == 0 ? "" : " ").append(words[i]);
+        Add(std::move(line), false, true);
+        any = true;
+        continue;
+      }
       words.front().insert(words.front().begin(), '{');  // not (0, "{"): a false -Wrestrict of GCC 12
       words.back() += "}";
       for (std::string& w : words) Add(std::move(w));
@@ -73,28 +67,61 @@ class Movetext {
   std::string Wrapped() const {
     std::string text;
     size_t column = 0;
-    for (const std::string& unit : units_) {
-      if (column > 0 && column + 1 + Width(unit) > kLineWidth) {
+    for (const Unit& unit : units_) {
+      if (column > 0 && column + 1 + Width(unit.text) > kLineWidth) {
         text += '\n';
         column = 0;
       }
       if (column > 0) {
         text += ' ';
         ++column;
-      } else if (unit.front() == '%') {
+      } else if (unit.text.front() == '%') {
         // A line that starts with "%" is an escape line to PGN readers.
         text += ' ';
         ++column;
       }
-      text += unit;
-      column += Width(unit);
+      text += unit.text;
+      column += Width(unit.text);
+      if (unit.ends_line) {
+        text += '\n';
+        column = 0;
+      }
     }
     if (column > 0) text += '\n';
     return text;
   }
 
  private:
-  std::vector<std::string> units_;
+  struct Unit {
+    std::string text;
+    bool ends_line = false;  // a rest-of-line comment
+  };
+
+  // The comment's words; a [%...] command stays one word, on one line.
+  static std::vector<std::string> Words(const std::string& comment) {
+    std::vector<std::string> words;
+    std::string word;
+    bool in_command = false;
+    for (size_t i = 0; i < comment.size(); ++i) {
+      const char c = comment[i];
+      if (c == '[' && i + 1 < comment.size() && comment[i + 1] == '%') in_command = true;
+      if (c == ']') in_command = false;
+      if (std::isspace(static_cast<unsigned char>(c)) || std::iscntrl(static_cast<unsigned char>(c))) {
+        if (in_command) {
+          if (!word.empty() && word.back() != ' ') word += ' ';
+          continue;
+        }
+        if (!word.empty()) words.push_back(std::move(word));
+        word.clear();
+      } else {
+        word += c;
+      }
+    }
+    if (!word.empty()) words.push_back(std::move(word));
+    return words;
+  }
+
+  std::vector<Unit> units_;
   bool glue_next_ = false;
 };
 

@@ -41,6 +41,21 @@ std::string Lower(std::string text) {
   return text;
 }
 
+// The names the common readers and writers give standard chess, in any
+// case and spacing; "From Position" is standard chess from a set-up
+// position, whose FEN says whether the record can start there.
+bool IsStandardChess(const std::string& variant) {
+  std::string name;
+  for (const char c : Lower(variant)) {
+    if (c != ' ' && c != '-' && c != '_') name += c;
+  }
+  for (const char* standard : {"", "standard", "standardchess", "chess", "normal", "regular", "classical",
+                               "classic", "orthodox", "traditional", "international", "fromposition"}) {
+    if (name == standard) return true;
+  }
+  return false;
+}
+
 std::string MoveLabel(const ChessPosition& pos, const std::string& san) {
   return pos.MovePrefix() + Shortened(san);
 }
@@ -133,10 +148,7 @@ class Importer {
     // Another variant first: its FEN would be refused for the wrong reason.
     for (const PgnTag& tag : game_.Tags) {
       if (tag.Name != "Variant") continue;
-      // "From Position" is standard chess from a set-up position: its FEN
-      // says whether the record can start there.
-      const std::string v = Lower(tag.Value);
-      if (v != "standard" && v != "chess" && v != "normal" && v != "from position" && !v.empty()) {
+      if (!IsStandardChess(tag.Value)) {
         return Fail(tag.Place,
                     "the game is of the variant \"" + Shortened(tag.Value) + "\", not standard chess");
       }

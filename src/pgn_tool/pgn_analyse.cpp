@@ -21,6 +21,7 @@
 #include "pgn/san.h"
 #include "pgn_tool/game_folder.h"
 #include "pgn_tool/tool_exit.h"
+#include "record/game_record.h"
 
 namespace gambitry::pgn {
 namespace fs = std::filesystem;
@@ -132,11 +133,14 @@ class Analyser {
     return n;
   }
 
-  bool Run(PgnGame& game, std::string& why) {
+  // From the game's own start: the opening position or a set-up one, with
+  // its clocks.
+  bool Run(PgnGame& game, const RecordState& rec, std::string& why) {
     total_ = Count(game.Root);
-    ChessPosition start = StartPosition();
-    if (!Evaluate(start, 0, game.Root, why)) return false;
-    if (!Walk(game.Root, start, 0, why)) return false;
+    const ChessPosition start = StartPositionOf(rec);
+    const int clock = rec.Start.SetUp != 0 ? StartChessPosition(rec).HalfMoveClock() : 0;
+    if (!Evaluate(start, clock, game.Root, why)) return false;
+    if (!Walk(game.Root, start, clock, why)) return false;
     if (terminal_ && total_ > 0) err_ << "\n";
     return true;
   }
@@ -164,7 +168,7 @@ class Analyser {
     engine::FenFields f;
     static_cast<CellPosition&>(f) = pos;
     f.HalfMoveClock = halfmove;
-    f.FullMoveNumber = pos.Ply / 2 + 1;
+    f.FullMoveNumber = (pos.PlyBase + pos.Ply) / 2 + 1;
     if (!engine::ImpossibleReason(f.Board, f.WhiteToMove).empty()) return true;
     session_.Search(f, go_);
     Notices();
@@ -225,9 +229,9 @@ std::string AnalyseUsageText() {
                      GAMBITRY_ENGINE, else stockfish on the PATH or in
                      /usr/games, with the options of GAMBITRY_ENGINE_OPTIONS
                      ("Threads=4,Hash=512"). The tags, the result and the
-                     annotation symbols are kept. --depth N searches each position N plies
-                     deep (18 unless told), --movetime MS for MS
-                     milliseconds. Progress goes to standard error.
+                     annotation symbols are kept. --depth N searches each
+                     position N plies deep (18 unless told), --movetime MS
+                     for MS milliseconds. Progress goes to standard error.
 )";
 }
 
@@ -263,7 +267,7 @@ int RunAnalyse(const std::vector<std::string>& args, const fs::path& dir, std::o
                                     : "go depth " + std::to_string(o.depth.value_or(kDefaultDepth));
   const bool terminal = &err == &std::cerr && isatty(STDERR_FILENO) == 1;
   Analyser analyser(session, go, err, base, terminal);
-  if (!analyser.Run(game, why)) {
+  if (!analyser.Run(game, *rec, why)) {
     if (terminal) err << "\n";
     return Fail(err, why + "; nothing written");
   }

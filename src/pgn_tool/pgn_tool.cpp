@@ -265,27 +265,37 @@ without its extension.
                      each symbol while its move stays, the result while
                      line 0 stays as imported. Comment characters
                      outside the PC character set become "?" (the summary
-                     says how many). A game from a set-up position (FEN
-                     tag), with an illegal, ambiguous or null move, or
-                     beyond the record's 1000 moves and lines 0 to 99, is
-                     refused with the place named, and nothing is written;
-                     an import that fails leaves the old game as it was.
+                     says how many). A game from a set-up position (SetUp
+                     and FEN tags) starts line 0 there; one whose FEN names
+                     no position a game can start from, with an illegal,
+                     ambiguous or null move, or beyond the record's 1000
+                     moves and lines 0 to 99, is refused with the place
+                     named, and nothing is written; an import that fails
+                     leaves the old game as it was.
   list FILE          One row per game of FILE: number, White, Black, Event,
-                     Date, Result, moves of the main line, and "set-up
-                     position" where the game has one.
+                     Date, Result, moves of the main line, and for a game
+                     from a set-up position its side to move and move
+                     number ("set-up: Black to move at move 40").
 )" + AnalyseUsageText() +
          DatabaseUsageText() +
          R"(
-Options:
-  -o FILE, --output FILE   export to FILE instead of standard output
+Options (a value also as --output=FILE, --game=K, --db=DB and so on):
+  -o FILE, --output FILE   export or analyse to FILE instead of standard
+                           output ("-" is standard output)
   --no-line-marks          export without [%line N] (for readers that show
                            unknown commands as text); an import then numbers
                            the lines in the order of the variations
   -g K, --game K           import game K of the file (from 1)
-  --force                  replace files that exist: the game's files and
-                           comments on import, FILE on export
+  -f, --force              replace files that exist: the game's files and
+                           comments on import, FILE on export and analyse
+  --depth N                analyse each position N plies deep (18 unless told)
+  --movetime MS            analyse each position for MS milliseconds
+  --db DB                  the reference database of index, explore, games
+  --plies N                index the positions up to ply N (60 unless told)
+  --limit K                games lists at most K games (20 unless told)
   -h, --help               show this text
   --version                show the version
+  --                       what follows are names, not options
 
 Exit status: 0 when done, 1 when refused or failed, 2 on wrong usage.
 )";

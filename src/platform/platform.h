@@ -4,6 +4,7 @@
 // error handler through Checked().
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -89,6 +90,9 @@ class Platform {
   // --- clipboard -----------------------------------------------------------
   // The desktop's clipboard as UTF-8 text ("" when it holds no text), and
   // text put there.
+  // The clipboard's text, read no further than kMostClipboardBytes + 1
+  // bytes where the desktop hands it over in parts.
+  static constexpr size_t kMostClipboardBytes = size_t{16} << 20;
   std::string ClipboardText();
   void SetClipboardText(std::string_view text);
 

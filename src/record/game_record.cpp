@@ -144,6 +144,8 @@ std::string SetUpRefusal(const chess::Position& pos) {
   // Counts the record cannot keep: node numbers are 16-bit plies.
   if (pos.MoveNumber() > 9999)
     return "the move number " + std::to_string(pos.MoveNumber()) + " is above 9999";
+  if (pos.HalfMoveClock() > 9999)
+    return "the half-move clock " + std::to_string(pos.HalfMoveClock()) + " is above 9999";
   return "";
 }
 

@@ -52,7 +52,8 @@ std::string StartFen(const RecordState& rec);
 // Line 0's start board with its border: the board the game starts from.
 BoardCells StartBoard(const RecordState& rec);
 // Why the record cannot start a game at pos, "" when it can: the set-up
-// checks (Validate), and a move number the record's 16-bit counts hold.
+// checks (Validate), and a move number and half-move clock the record's
+// 16-bit counts hold (at most 9999 each, refused above, never cut).
 std::string SetUpRefusal(const chess::Position& pos);
 // An empty record whose line 0 starts at pos; "" when standard chess can
 // have pos (Validate), else why not, and rec is left as it was. The opening

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "rules/position.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace gambitry::chess {
@@ -77,9 +78,10 @@ Piece PieceOfLetter(char c) {
   }
 }
 
-// Counters: digits only, no sign, at most six of them.
+// Counters: digits only, no sign, at most nine of them (so that a clock
+// too large for a record is refused as such, not as no number).
 bool ReadCounter(std::string_view text, int& out) {
-  if (text.empty() || text.size() > 6) return false;
+  if (text.empty() || text.size() > 9) return false;
   int n = 0;
   for (const char c : text) {
     if (c < '0' || c > '9') return false;
@@ -131,22 +133,46 @@ std::string ReadPlacement(std::string_view text, Position& pos) {
   return "";
 }
 
+// K, Q, k, q in any order, or the file letter of the rook (H, A, h, a as
+// Shredder-FEN and X-FEN write them): standard chess castles only with the
+// rooks of the corners.
 std::string ReadCastling(std::string_view text, uint8_t& rights) {
   rights = 0;
   if (text == "-") return "";
-  constexpr std::string_view kOrder = "KQkq";
-  size_t next = 0;
   for (const char c : text) {
-    const size_t at = kOrder.find(c);
-    if (at == std::string_view::npos) {
+    const bool white = c >= 'A' && c <= 'Z';
+    const char upper = white ? c : static_cast<char>(c - 'a' + 'A');
+    const uint8_t king_side = white ? kWhiteKingSide : kBlackKingSide;
+    const uint8_t queen_side = white ? kWhiteQueenSide : kBlackQueenSide;
+    if (upper == 'K' || upper == 'H') {
+      rights = static_cast<uint8_t>(rights | king_side);
+    } else if (upper == 'Q' || upper == 'A') {
+      rights = static_cast<uint8_t>(rights | queen_side);
+    } else if (upper >= 'B' && upper <= 'G') {
+      return "castling: " + Quoted(std::string_view(&c, 1)) +
+             " names a rook off the corner, which standard chess does not castle with";
+    } else {
       return "castling: " + Quoted(std::string_view(&c, 1)) + " is not one of K, Q, k, q";
     }
-    if (at < next) return "castling: " + Quoted(text) + " is not in the order KQkq, each once";
-    next = at + 1;
-    rights = static_cast<uint8_t>(rights | (1U << at));
   }
-  if (rights == 0) return "castling: empty";
   return "";
+}
+
+// The fields split by runs of blanks; false when there are more than six.
+bool SplitFields(std::string_view fen, std::array<std::string_view, 6>& fields, size_t& count) {
+  count = 0;
+  size_t i = 0;
+  while (i < fen.size()) {
+    if (fen[i] == ' ' || fen[i] == '\t') {
+      ++i;
+      continue;
+    }
+    const size_t start = i;
+    while (i < fen.size() && fen[i] != ' ' && fen[i] != '\t') ++i;
+    if (count == fields.size()) return false;
+    fields[count++] = fen.substr(start, i - start);
+  }
+  return true;
 }
 
 }  // namespace
@@ -175,18 +201,13 @@ Position Position::Start() {
 }
 
 std::string Position::FromFen(std::string_view fen, Position& out) {
-  if (fen.empty()) return "FEN has 0 fields, not six";
   std::array<std::string_view, 6> fields{};
   size_t count = 0;
-  size_t start = 0;
-  for (size_t i = 0; i <= fen.size(); ++i) {
-    if (i < fen.size() && fen[i] != ' ') continue;
-    if (count == fields.size()) return "FEN has more than six fields";
-    if (i == start) return "FEN fields must be split by single spaces";
-    fields[count++] = fen.substr(start, i - start);
-    start = i + 1;
-  }
-  if (count < fields.size()) return "FEN has " + std::to_string(count) + " fields, not six";
+  if (!SplitFields(fen, fields, count)) return "FEN has more than six fields";
+  if (count < 4) return "FEN has " + std::to_string(count) + " fields, not six";
+  // The clocks some writers leave out count from the start: 0 and move 1.
+  if (count < 5) fields[4] = "0";
+  if (count < 6) fields[5] = "1";
   Position pos;
   if (std::string e = ReadPlacement(fields[0], pos); !e.empty()) return e;
   if (fields[1] == "w") {
@@ -211,9 +232,11 @@ std::string Position::FromFen(std::string_view fen, Position& out) {
   if (!ReadCounter(fields[4], pos.half_move_clock_)) {
     return "half-move clock: " + Quoted(fields[4]) + " is not a number";
   }
-  if (!ReadCounter(fields[5], pos.move_number_) || pos.move_number_ < 1) {
-    return "move number: " + Quoted(fields[5]) + " is not a number from 1";
+  if (!ReadCounter(fields[5], pos.move_number_)) {
+    return "move number: " + Quoted(fields[5]) + " is not a number";
   }
+  // Puzzle collections write 0 for a position without a history: move 1.
+  pos.move_number_ = std::max(pos.move_number_, 1);
   out = pos;
   return "";
 }
@@ -265,6 +288,81 @@ constexpr Right kRights[] = {{kWhiteKingSide, kE1, kH1, kWhite, "K"},
 
 }  // namespace
 
+namespace {
+
+// The men of a side against what a game can leave it: 8 pawns, 16 men, and
+// a promoted piece for each pawn missing. Beyond the queen, two rooks, two
+// knights and a bishop of each square colour, every piece was a pawn.
+void CountMen(const std::array<Piece, 64>& board, Colour c, std::vector<SetUpProblem>& problems) {
+  std::array<int, 7> kinds{};
+  std::array<int, 2> bishops{};  // on dark and on light squares
+  int men = 0;
+  for (int s = 0; s < 64; ++s) {
+    const Piece p = board[static_cast<size_t>(s)];
+    if (p == kNoPiece || ColourOf(p) != c) continue;
+    ++men;
+    ++kinds[KindOf(p)];
+    if (KindOf(p) == kBishop) ++bishops[static_cast<size_t>((FileOf64(s) + RankOf64(s)) % 2)];
+  }
+  const auto beyond = [](int have, int at_start) { return std::max(0, have - at_start); };
+  const int promoted = beyond(kinds[kQueen], 1) + beyond(kinds[kRook], 2) + beyond(kinds[kKnight], 2) +
+                       beyond(bishops[0], 1) + beyond(bishops[1], 1);
+  const int pawns = kinds[kPawn];
+  if (pawns > 8) problems.push_back({SetUpFault::ManyPawns, c, -1, 0, pawns});
+  if (men > 16) problems.push_back({SetUpFault::ManyMen, c, -1, 0, men});
+  if (pawns <= 8 && promoted > 8 - pawns) problems.push_back({SetUpFault::ManyPromoted, c, -1, 0, promoted});
+}
+
+// The step from one square towards another on a line (rank, file or
+// diagonal), or 0 when they share none.
+int LineStep(int from, int to) {
+  const int df = FileOf64(to) - FileOf64(from);
+  const int dr = RankOf64(to) - RankOf64(from);
+  if (df == 0 && dr == 0) return 0;
+  if (df != 0 && dr != 0 && std::abs(df) != std::abs(dr)) return 0;
+  return (dr > 0 ? 8 : dr < 0 ? -8 : 0) + (df > 0 ? 1 : df < 0 ? -1 : 0);
+}
+
+bool IsSlider(Piece p) {
+  return KindOf(p) == kBishop || KindOf(p) == kRook || KindOf(p) == kQueen;
+}
+
+// Whether the checkers of the king on king (squares) could all be given by
+// one move: one, or two of which one is a slider the move uncovered, on
+// another line than the other (no move opens one line on both sides).
+bool PossibleCheckers(const Position& pos, int king, const std::vector<int>& checkers) {
+  if (checkers.size() <= 1) return true;
+  if (checkers.size() > 2) return false;
+  const Piece a = pos.At(checkers[0]);
+  const Piece b = pos.At(checkers[1]);
+  if (!IsSlider(a) && !IsSlider(b)) return false;
+  const int step_a = LineStep(king, checkers[0]);
+  return step_a == 0 || step_a != -LineStep(king, checkers[1]);
+}
+
+}  // namespace
+
+std::vector<int> Position::Checkers(Colour c) const {
+  std::vector<int> checkers;
+  const int king = KingSquare(c);
+  if (king == kNoSquare) return checkers;
+  // Each piece alone on the board but for the kings and what stands
+  // between: a piece attacks the king when the others are left in place
+  // and it is the only one of its side there.
+  for (int s = 0; s < 64; ++s) {
+    const Piece p = At(s);
+    if (p == kNoPiece || ColourOf(p) == c || KindOf(p) == kKing) continue;
+    Position alone = *this;
+    for (int t = 0; t < 64; ++t) {
+      const Piece q = At(t);
+      // Other men of the attacking side become blockers of no threat.
+      if (t != s && q != kNoPiece && ColourOf(q) != c) alone.Put(t, MakePiece(c, kPawn));
+    }
+    if (alone.Attacked(king, Other(c))) checkers.push_back(s);
+  }
+  return checkers;
+}
+
 std::vector<SetUpProblem> Position::SetUpProblems() const {
   std::vector<SetUpProblem> problems;
   bool one_king_each = true;
@@ -274,6 +372,7 @@ std::vector<SetUpProblem> Position::SetUpProblems() const {
     if (kings != 1) problems.push_back({kings == 0 ? SetUpFault::NoKing : SetUpFault::ManyKings, c});
     one_king_each = one_king_each && kings == 1;
   }
+  for (const Colour c : {kWhite, kBlack}) CountMen(board_, c, problems);
   for (int s = 0; s < 64; ++s) {
     const Piece p = board_[static_cast<size_t>(s)];
     if (KindOf(p) != kPawn || (RankOf64(s) != 0 && RankOf64(s) != 7)) continue;
@@ -282,6 +381,12 @@ std::vector<SetUpProblem> Position::SetUpProblems() const {
   const Colour waiting = Other(side_);
   if (one_king_each && Attacked(KingSquare(waiting), side_)) {
     problems.push_back({SetUpFault::WaitingSideInCheck, waiting});
+  }
+  if (one_king_each) {
+    const std::vector<int> checkers = Checkers(side_);
+    if (!PossibleCheckers(*this, KingSquare(side_), checkers)) {
+      problems.push_back({SetUpFault::ImpossibleCheck, side_, -1, 0, static_cast<int>(checkers.size())});
+    }
   }
   for (const Right& r : kRights) {
     if ((castling_ & r.bit) == 0) continue;
@@ -313,6 +418,16 @@ std::string Position::Validate() const {
   switch (first.Fault) {
     case SetUpFault::NoKing: return side + " has no king";
     case SetUpFault::ManyKings: return side + " has more than one king";
+    case SetUpFault::ManyPawns: return side + " has " + std::to_string(first.Count) + " pawns, more than 8";
+    case SetUpFault::ManyMen: return side + " has " + std::to_string(first.Count) + " pieces, more than 16";
+    case SetUpFault::ManyPromoted: {
+      const auto pawns = std::count(board_.begin(), board_.end(), MakePiece(first.Side, kPawn));
+      return side + " has more promoted pieces (" + std::to_string(first.Count) + ") than missing pawns (" +
+             std::to_string(8 - pawns) + ")";
+    }
+    case SetUpFault::ImpossibleCheck:
+      return side + " is in check from " + std::to_string(first.Count) +
+             " pieces at once, which no move can give";
     case SetUpFault::PawnOnEndRank:
       return "a " + side + " pawn stands on " + square + ", on the " +
              (RankOf64(first.Square) == 0 ? "first" : "last") + " rank";

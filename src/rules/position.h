@@ -68,12 +68,22 @@ struct Move {
   friend bool operator==(const Move&, const Move&) = default;
 };
 
-// Enough for any position of standard chess (the known maximum is 218).
+// The most moves, legal or not, a side can have in a position Validate lets
+// through: 16 men at most, each promoted piece in place of a missing pawn,
+// so at most nine queens (27 moves each), two rooks (14), two bishops (13),
+// two knights (8) and the king (8, and two castlings). Legal positions
+// reach 218.
+inline constexpr int kMostMoves = 9 * 27 + 2 * 14 + 2 * 13 + 2 * 8 + 8 + 2;
+
 struct MoveList {
-  std::array<Move, 256> moves{};
+  std::array<Move, kMostMoves> moves{};
   int count = 0;
 
-  void Add(const Move& m) { moves[static_cast<size_t>(count++)] = m; }
+  // A position never checked (a damaged file's board) could have more: the
+  // list stays whole and takes no more, it never writes past its end.
+  void Add(const Move& m) {
+    if (count < kMostMoves) moves[static_cast<size_t>(count++)] = m;
+  }
   const Move* begin() const { return moves.data(); }
   const Move* end() const { return moves.data() + count; }
   int size() const { return count; }
@@ -83,8 +93,12 @@ struct MoveList {
 enum class SetUpFault : uint8_t {
   NoKing,                // Side has no king
   ManyKings,             // Side has more than one
+  ManyPawns,             // Side has Count pawns, more than 8
+  ManyMen,               // Side has Count pieces and pawns, more than 16
+  ManyPromoted,          // Side has Count promoted pieces, more than its missing pawns
   PawnOnEndRank,         // Side's pawn on Square, on the first or last rank
   WaitingSideInCheck,    // Side, not to move, is in check
+  ImpossibleCheck,       // Side, to move, is checked by Count pieces no last move could give
   CastlingWithoutPair,   // the right Right without its king and rook at home
   EnPassantWithoutPawn,  // Square without the pawn that just passed it
 };
@@ -93,6 +107,7 @@ struct SetUpProblem {
   Colour Side = kWhite;
   int Square = -1;    // 0..63: the pawn's, the right's rook home, the en passant square
   uint8_t Right = 0;  // the castling right's bit
+  int Count = 0;      // the pawns, men, promoted pieces or checkers counted
 };
 
 class Position {
@@ -101,22 +116,29 @@ class Position {
   Position() = default;
   static Position Start();
 
-  // Reads a FEN strictly: six fields split by single spaces. Returns "" and
-  // the position, or the field that is wrong and why ("castling: 'X' is not
-  // one of K, Q, k, q"). A position read is not yet checked for legality:
-  // see Validate.
+  // Reads a FEN as the common readers do where the meaning is plain: fields
+  // split by runs of blanks, the two clocks (or the move number) left out
+  // read as 0 and 1, move number 0 as 1, castling letters in any order and
+  // the letters of the rooks' files (H, A, h, a) for K, Q, k, q. Returns ""
+  // and the position, or the field that is wrong and why ("castling: 'X' is
+  // not one of K, Q, k, q"). A position read is not yet checked for
+  // legality: see Validate. ToFen writes the standard form.
   static std::string FromFen(std::string_view fen, Position& out);
   std::string ToFen() const;
 
   // Why standard chess cannot have this position as a set-up, or "": not
-  // exactly one king per side, a pawn on the first or last rank, the side
-  // not to move in check, a castling right without its king and rook at
-  // home, an en passant square without the pawn that just passed it.
+  // exactly one king per side, more than 8 pawns or 16 men of a side or
+  // more promoted pieces than its missing pawns, a pawn on the first or last
+  // rank, the side not to move in check, a check no last move could give
+  // (three checkers, or two that no one move uncovers), a castling right
+  // without its king and rook at home, an en passant square without the
+  // pawn that just passed it.
   std::string Validate() const;
 
   // The same checks as facts, every one found, for a caller that words them
-  // or orders them its own way: kings (White's, then Black's), pawns by
-  // square from a1, the check (only with one king each), castling rights
+  // or orders them its own way: kings (White's, then Black's), the counts
+  // of each side, pawns by square from a1, the checks (only with one king
+  // each), castling rights
   // (K, Q, k, q), the en passant square. Validate words the first.
   std::vector<SetUpProblem> SetUpProblems() const;
 
@@ -146,6 +168,8 @@ class Position {
   // Whether a piece of colour by attacks the square.
   bool Attacked(int square, Colour by) const;
   bool InCheck() const;
+  // The squares of the pieces that attack c's king, from a1 on.
+  std::vector<int> Checkers(Colour c) const;
   // Every legal move of the side to move, promotions once per piece
   // (Q, R, B, N). No move takes a king, even in a position that allows it.
   void LegalMoves(MoveList& out) const;

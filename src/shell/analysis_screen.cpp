@@ -245,7 +245,9 @@ class AnalysisScreen {
       DrawMessage();
       return false;
     }
-    const auto& lines = session_.Lines();
+    // The line as the screen shows it: the engine may have a newer one
+    // that the next redraw has not shown yet.
+    const auto& lines = shown_lines_;
     if (!asking_engine_ || k > static_cast<int>(lines.size()) ||
         !lines[static_cast<size_t>(k - 1)].Reported || lines[static_cast<size_t>(k - 1)].Moves.empty()) {
       message_ = "No line " + std::to_string(k) + " to play yet";
@@ -449,6 +451,7 @@ class AnalysisScreen {
   }
 
   void DrawAnalysis() {
+    shown_lines_ = session_.Lines();
     const std::string name = session_.EngineName().empty() ? program_ : session_.EngineName();
     std::string status;
     const bool asked = position_.Impossible.empty() && over_.empty();
@@ -534,6 +537,8 @@ class AnalysisScreen {
   int lines_ = 3;
   bool asking_line_ = false;    // N waits for its digit
   bool asking_engine_ = false;  // the engine is started
+  // The lines as last drawn: a digit plays these.
+  std::vector<engine::EngineLine> shown_lines_;
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "display/panel_area.h"
@@ -13,6 +14,7 @@
 #include "files/game_files.h"
 #include "pgn/comment_text.h"
 #include "pgn/game_tags.h"
+#include "pgn/pgn_limits.h"
 #include "pgn/pgn_reader.h"
 #include "pgn/pgn_writer.h"
 #include "pgn/record_export.h"
@@ -30,16 +32,9 @@
 namespace gambitry {
 namespace {
 
-// Two rows of the panel for as long as the program's other messages.
-void SayOnPanel(State& s, std::string_view first, std::string_view second) {
-  ClearPanel(s, 1, 24, true);
-  s.P.Locate(16, kPanelColumn);
-  s.P.Print(first.substr(0, kPanelWidth));
-  s.P.Locate(17, kPanelColumn);
-  s.P.Print(second.substr(0, kPanelWidth));
-  s.P.WaitSeconds(5);
-  ClearPanel(s, 1, 24, true);
-  DrawPanel(s);
+// The panel says it and takes the next key at once.
+void SayOnPanel(State& s, std::vector<std::string> rows) {
+  ShowPanelNote(s, std::move(rows));
 }
 
 // A FEN on one line; the two clocks may be left out, as some programs do.
@@ -53,15 +48,26 @@ std::string Stripped(std::string_view text) {
   return std::string(text.substr(from, to - from));
 }
 
+// Text meant as a FEN: one line whose first field is ranks of letters and
+// digits between "/" (a PGN result such as 1/2-1/2 is none).
+bool MeantAsFen(const std::string& text) {
+  if (text.empty() || text.find('\n') != std::string::npos) return false;
+  const std::string board = text.substr(0, text.find_first_of(" \t"));
+  return board.find('/') != std::string::npos &&
+         board.find_first_not_of("/0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") ==
+             std::string::npos;
+}
+
+// True when text is meant as a FEN; why then says what is wrong with it,
+// in the words of the import ("" for a position a game can start from).
 bool ReadFen(std::string text, chess::Position& pos, std::string& why) {
   text = Stripped(text);
-  if (text.empty() || text.find('\n') != std::string::npos || text.find('/') == std::string::npos)
-    return false;
+  if (!MeantAsFen(text)) return false;
   size_t fields = 1;
   for (const char c : text) fields += c == ' ' ? 1 : 0;
   if (fields == 4) text += " 0 1";
-  if (!chess::Position::FromFen(text, pos).empty()) return false;  // no FEN at all
-  why = SetUpRefusal(pos);
+  why = chess::Position::FromFen(text, pos);
+  if (why.empty()) why = SetUpRefusal(pos);
   return true;
 }
 
@@ -113,11 +119,16 @@ void InstallImportedFolder(State& s, const pgn::ImportedGame& game) {
 
 void PasteFromClipboard(State& s) {
   const std::string text = s.P.ClipboardText();
+  if (text.size() > pgn::kMostGameBytes) {
+    SayOnPanel(s, PanelRows("Clipboard too large: " +
+                            pgn::OverLimit(pgn::kGameTextLimit, pgn::kMostGameBytes, "bytes")));
+    return;
+  }
   chess::Position pos;
   std::string why;
   if (ReadFen(text, pos, why)) {
     if (!why.empty()) {
-      SayOnPanel(s, "FEN not legal:", why);
+      SayOnPanel(s, PanelRows("FEN not legal: " + why));
       return;
     }
     if (!KeepBeforeReplacing(s)) return;
@@ -126,14 +137,14 @@ void PasteFromClipboard(State& s) {
   }
   auto game = std::make_unique<pgn::PgnGame>();
   if (!ReadPgn(text, *game, why)) {
-    SayOnPanel(s, "Clipboard holds", "no FEN or PGN");
+    SayOnPanel(s, {"Clipboard holds", "no FEN or PGN"});
     return;
   }
   auto imported = std::make_unique<pgn::ImportedGame>();
   pgn::ImportError error;
   if (why.empty() && !pgn::PgnToRecord(*game, *imported, error)) why = error.Message;
   if (!why.empty()) {
-    SayOnPanel(s, "PGN not loaded:", why);
+    SayOnPanel(s, PanelRows("PGN not loaded: " + why));
     return;
   }
   if (!KeepBeforeReplacing(s)) return;
@@ -143,7 +154,7 @@ void PasteFromClipboard(State& s) {
 void CopyPositionToClipboard(State& s) {
   const engine::EnginePosition position = engine::PositionForEngine(s.Pos.Board, s.Pos.WhiteToMove, s.Rec);
   s.P.SetClipboardText(engine::MakeFen(position.Fields));
-  SayOnPanel(s, "FEN copied", "");
+  SayOnPanel(s, {"FEN copied"});
 }
 
 std::string GameAsPgn(State& s) {
@@ -173,7 +184,7 @@ std::string GameAsPgn(State& s) {
 
 void CopyGameToClipboard(State& s) {
   s.P.SetClipboardText(GameAsPgn(s));
-  SayOnPanel(s, "Game copied", "as PGN");
+  SayOnPanel(s, {"Game copied", "as PGN"});
 }
 
 }  // namespace gambitry

@@ -167,7 +167,12 @@ class Explorer {
     const size_t last = first_move_ + MovesShown();
     std::string text = "Moves " + std::to_string(first_move_ + 1) + "-" + std::to_string(last) + " of " +
                        std::to_string(all) + ":";
-    if (last < all) text += " " + std::to_string(all - last) + " more with PgDn";
+    if (last < all) {
+      // Appended piece by piece: GCC 12 warns of an overlap in "x" + std::string&&.
+      text += ' ';
+      text += std::to_string(all - last);
+      text += " more with PgDn";
+    }
     if (first_move_ > 0) text += std::string(last < all ? "," : "") + " earlier with PgUp";
     return text;
   }

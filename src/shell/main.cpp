@@ -9,7 +9,9 @@
 #include "platform/platform.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/stop_signals.h"
+#include "shell/fatal_signals.h"
 #include "shell/program.h"
+#include "shell/usage.h"
 #include "state/state.h"
 
 #ifndef GAMBITRY_VERSION
@@ -17,32 +19,6 @@
 #endif
 
 namespace {
-
-constexpr const char* kUsage = R"(Usage: gambitry [NUMBER]
-       gambitry --help | --version
-
-A chess study tool: drag the pieces on the board with the mouse, and every
-move lands in a game record of numbered lines (variations) to step through,
-comment on, save, load and list.
-
-  NUMBER     a command line that begins with a number other than 0 shows
-             the inspection panel (the fields of the current move) in place
-             of the command panel
-  --help     show this text and exit
-  --version  show the version and exit
-
-Keys work while the pointer is over the panel: F forward, B back, T take
-back, L to the end of the line, Up and Down the next and previous line, N and
-a digit a line by its number, S save, G load, D list a line, I line
-information, ? help, E engine analysis, R redraw, X exit. The right button
-comments on the position. F12 saves a screenshot. Games are kept in the
-current directory.
-
-Environment: GAMBITRY_DATA_DIR (a directory with the pictures and the help
-text), GAMBITRY_PRINTER (a file that receives printed listings instead of
-lp), GAMBITRY_ENGINE (the chess engine for E; else stockfish). More in the
-manual page gambitry(6).
-)";
 
 constexpr const char* kLicence =
     "License GPL-3.0-or-later <https://gnu.org/licenses/gpl.html>.\n"
@@ -56,7 +32,7 @@ int main(int argc, char** argv) {
   // Only these two words as the first argument mean something else than
   // the text the program hands on; a leading number still picks the panel.
   if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
-    std::fputs(kUsage, stdout);
+    std::fwrite(ProgramUsage().data(), 1, ProgramUsage().size(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
   if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
@@ -70,6 +46,7 @@ int main(int argc, char** argv) {
     command_line += argv[i];
   }
   CatchStopSignals();
+  CatchFatalSignals();
   std::string error;
   std::unique_ptr<Backend> backend = MakeSdlBackend(error);
   if (!backend) {

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "display/panel_area.h"
 #include "display/pictures.h"
@@ -73,6 +75,33 @@ void TextField(State& s, int column, std::string_view text) {
 void ClearPanelRow(State& s, int row, int blanks) {
   s.P.Locate(row, kPanelColumn);
   s.P.Print(Blanks(blanks));
+}
+
+// Which side is at the bottom, while it is Black's, on a row that no
+// pointer band covers: it is no command (V turns the board back).
+constexpr int kTurnedRow = 2;
+// A note's rows lie between rows 3 and 21 (the line and node numbers and
+// the Exit row stay); a short one where the program's messages always stood.
+constexpr int kFirstNoteRow = 4;
+constexpr int kLastNoteRow = 19;
+constexpr int kUsualNoteRow = 16;
+constexpr double kNoteSeconds = 5;
+
+void DrawNoteRows(State& s) {
+  const std::vector<std::string>& rows = s.Note.Rows;
+  const int count = std::min(static_cast<int>(rows.size()), kLastNoteRow - kFirstNoteRow + 1);
+  const int first = std::max(kFirstNoteRow, std::min(kUsualNoteRow, kLastNoteRow + 1 - count));
+  for (int i = 0; i < count; ++i) {
+    std::string row = rows[static_cast<size_t>(i)].substr(0, kPanelWidth);
+    row.resize(kPanelWidth, ' ');
+    Label(s, first + i, row);
+  }
+}
+
+void EndPanelNote(State& s) {
+  if (s.Note.Rows.empty()) return;
+  s.Note.Rows.clear();
+  ClearPanel(s, kFirstNoteRow, kLastNoteRow + 1, true);
 }
 
 void DrawNormalRows(State& s) {
@@ -154,8 +183,11 @@ void OpenOrNextLine(State& s) {
   if (!NextLine(s)) ShowMessageBox(s, kNoMoreLines);
 }
 
-// T: what the take-back deletes takes its comments and symbols along.
+// T: what the take-back deletes takes its comments and symbols along. The
+// game's first move stays, whether it was just played or reached by
+// stepping: only a refused drop withdraws it (the board input).
 void TakeBackCommand(State& s) {
+  if (s.Rec.CurrentNode == 0) return;
   const auto before = std::make_unique<RecordState>(s.Rec);
   TakeBack(s);
   ForgetComments(s, PositionsGone(*before, s.Rec));
@@ -217,6 +249,7 @@ void LineNumberPrompt(State& s) {
 void TurnBoard(State& s) {
   s.Pos.BoardTurned = static_cast<int16_t>(~s.Pos.BoardTurned);
   RedrawPieces(s);
+  if (s.Pos.BoardTurned == 0) ClearPanelRow(s, kTurnedRow, kPanelFullWidth);
   DrawPanel(s);
 }
 
@@ -258,6 +291,12 @@ constexpr std::array<Command, 22> kCommands = {{
 }};
 
 }  // namespace
+
+std::vector<std::string_view> PanelCommandKeys() {
+  std::vector<std::string_view> keys;
+  for (const Command& command : kCommands) keys.push_back(command.key);
+  return keys;
+}
 
 LineChoice ChooseLine(State& s, std::string_view key) {
   if (key.empty() || key[0] < '0' || key[0] > '9') return {};
@@ -305,17 +344,17 @@ std::string_view PanelBandCommand(int x, int y) {
 }
 
 void DrawPanel(State& s) {
-  if (s.Run.InspectMode != 0) {
+  if (!s.Note.Rows.empty()) {
+    ShowLineAndNodeRows(s);
+    DrawNoteRows(s);
+  } else if (s.Run.InspectMode != 0) {
     DrawInspectionRows(s);
   } else {
     DrawNormalRows(s);
   }
-  // Which side is at the bottom, shown while it is Black's: the usual view
-  // keeps the panel as it always was (turning back clears the screen).
-  if (s.Pos.BoardTurned != 0) {
-    Label(s, 20, "Black at bottom:");
-    TextField(s, 78, "V");
-  }
+  // The usual view keeps the panel as it always was (turning back clears
+  // the row).
+  if (s.Pos.BoardTurned != 0) Label(s, kTurnedRow, "Black at bottom");
   Label(s, 21, "Exit Program:");
   TextField(s, 78, "X");
   Label(s, 22, "KEYBRD FLOW CTRL");
@@ -356,6 +395,7 @@ void PollPanel(State& s, PointerState pointer) {
     key = std::string(PanelBandCommand(pointer.x, pointer.y));
   }
   s.P.HidePointer();
+  EndPanelNote(s);  // the next command brings the command rows back
   RunPanelCommand(s, UpperCase(key));
   DrawPanel(s);
   s.P.ShowPointer();
@@ -372,6 +412,51 @@ void RedrawPieces(State& s) {
     ShowMove(s, std::nullopt, static_cast<Square>(i), s.Pos.Board[i], kFalse);
     s.Pos.DisplayBoard[i] = s.Pos.Board[i];
   }
+}
+
+std::vector<std::string> PanelRows(std::string_view text) {
+  const auto width = static_cast<size_t>(kPanelWidth);
+  std::vector<std::string> rows;
+  std::string row;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find(' ', at);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view word = text.substr(at, end - at);
+    at = end + 1;
+    if (word.empty()) continue;
+    if (!row.empty() && row.size() + 1 + word.size() > width) {
+      rows.push_back(row);
+      row.clear();
+    }
+    if (!row.empty()) row += ' ';
+    // A word wider than a row fills rows of its own.
+    while (row.size() + word.size() > width) {
+      const size_t room = width - row.size();
+      rows.push_back(row + std::string(word.substr(0, room)));
+      row.clear();
+      word.remove_prefix(room);
+    }
+    row += word;
+  }
+  if (!row.empty()) rows.push_back(row);
+  return rows;
+}
+
+void ShowPanelNote(State& s, std::vector<std::string> rows) {
+  ClearPanel(s, 1, kLastNoteRow + 1, true);
+  s.Note.Rows = std::move(rows);
+  s.Note.Shown = s.P.Timer();
+  DrawPanel(s);
+}
+
+void EndPanelNoteWhenDue(State& s) {
+  if (s.Note.Rows.empty()) return;
+  double elapsed = s.P.Timer() - s.Note.Shown;
+  if (elapsed < 0) elapsed += 24 * 60 * 60;  // past midnight
+  if (elapsed < kNoteSeconds) return;
+  EndPanelNote(s);
+  DrawPanel(s);
 }
 
 void WirePanel(State& s) {

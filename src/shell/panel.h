@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/pointer.h"
 #include "state/state.h"
@@ -32,6 +33,9 @@ std::string_view PanelBandCommand(int x, int y);
 // walk that keeps the side to move. False when key is no command.
 bool RunPanelCommand(State& s, std::string_view key);
 
+// The keys of the panel's command table, in its order.
+std::vector<std::string_view> PanelCommandKeys();
+
 // What N makes of the digit typed after it.
 struct LineChoice {
   enum Kind { NoDigit, Gone, AboveHigh, NoMoves };
@@ -42,6 +46,16 @@ struct LineChoice {
 };
 // Goes to the line of the digit key when there is one with moves.
 LineChoice ChooseLine(State& s, std::string_view key);
+
+// Text cut into rows of the panel's labels at blanks (a word longer than a
+// row is cut where the row ends).
+std::vector<std::string> PanelRows(std::string_view text);
+// Shows rows on the panel in place of its command rows and returns at once:
+// keys and clicks act meanwhile, and the next command, or five seconds,
+// brings the command rows back.
+void ShowPanelNote(State& s, std::vector<std::string> rows);
+// The note's rows taken off when its time is up; called by the main loop.
+void EndPanelNoteWhenDue(State& s);
 
 // Points s.Up.DrawPanel at DrawPanel, for the libraries below the shell.
 void WirePanel(State& s);

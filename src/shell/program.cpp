@@ -7,6 +7,7 @@
 #include "display/build_move_table.h"
 #include "display/pictures.h"
 #include "display/show_move.h"
+#include "engine/engine_process.h"
 #include "files/comments.h"
 #include "platform/platform.h"
 #include "record/game_record.h"
@@ -14,6 +15,7 @@
 #include "shell/board_input.h"
 #include "shell/comment_editor.h"
 #include "shell/errors.h"
+#include "shell/fatal_signals.h"
 #include "shell/file_dialogs.h"
 #include "shell/panel.h"
 #include "shell/promotion_prompt.h"
@@ -39,6 +41,19 @@ void KeepOnTheWayOut(State& s) {
   } catch (...) {
     std::fprintf(stderr, "gambitry: the game was not saved and could not be kept\n");
   }
+}
+
+// The text screen's word on the game kept (or not) at a restart or an
+// exit; it stays long enough to be read.
+void TellKeptGame(State& s, bool kept) {
+  s.P.Locate(12, 1);
+  if (kept) {
+    s.P.PrintLine("The game was not saved: it is kept as UNSAVED.GAM and UNSAVED.HBD");
+    s.P.PrintLine("(G loads it as UNSAVED; save it under a name of your own to keep it).");
+  } else {
+    s.P.PrintLine("The game was not saved and could not be kept as UNSAVED.GAM.");
+  }
+  s.P.WaitSeconds(3);
 }
 
 }  // namespace
@@ -68,11 +83,20 @@ int RunProgram(State& s, const std::string& command_line) {
   UseScreenView(s);
   UsePanelPromotionPrompt(s);
   s.Up.DrawPanel = [&s] { DrawPanel(s); };
-  // The display gone is an end like any other: the game is kept first.
-  s.P.backend().OnDisplayLost([&s] { KeepUnsavedGame(s); });
+  // The display gone is an end like any other, and so is a crash: the
+  // engine's process group ends, then the game is kept.
+  s.P.backend().OnDisplayLost([&s] {
+    engine::EndEngineGroups();
+    KeepUnsavedGame(s);
+  });
+  OnFatalSignal([&s] { KeepUnsavedGame(s); });
   struct Forget {
     Backend& backend;
-    ~Forget() { backend.OnDisplayLost(nullptr); }  // s does not outlive the run
+    ~Forget() {
+      // s does not outlive the run
+      backend.OnDisplayLost(nullptr);
+      OnFatalSignal(nullptr);
+    }
   } forget{s.P.backend()};
 
   // Nothing played yet: an end during the first title screen keeps nothing.
@@ -90,11 +114,15 @@ int RunProgram(State& s, const std::string& command_line) {
       do {
         BuildMoveTable(s);
         PollInput(s);
+        EndPanelNoteWhenDue(s);
       } while (s.Run.ExitRequested == 0);
       s.P.TextScreen();
       // Leaving or starting afresh: a game changed since its last save or
-      // load is kept first.
-      KeepUnsavedGame(s);
+      // load is kept first, and the screen says so (standard error is
+      // nothing a desktop user sees).
+      const bool changed = RecordChanged(s);
+      const bool kept = KeepUnsavedGame(s);
+      if (changed) TellKeptGame(s, kept);
       if (s.Run.RestartRequested == 0) return 0;
       // A restart keeps the tables, the command line and the handler.
     }

@@ -451,13 +451,9 @@ bool KeepBeforeReplacing(State& s) {
     ShowFileMessage(s, kGameNotSaved);
     return false;
   }
-  ClearPanel(s, 1, 24, true);
-  s.P.Locate(16, kPanelColumn);
-  s.P.Print("Unsaved game kept");
-  s.P.Locate(17, kPanelColumn);
-  s.P.Print("as UNSAVED.GAM");
-  s.P.WaitSeconds(5);
-  ClearPanel(s, 1, 24, true);
+  // Said without holding a key back: the game that replaces it shows the
+  // note until the next command.
+  ShowPanelNote(s, {"Unsaved game kept", "as UNSAVED.GAM"});
   return true;
 }
 

@@ -266,6 +266,13 @@ struct State : ChessState {
   // the position it belongs to only on the board.
   bool CommentTyped = false;
   GameFolderState Folder;
+  // A message the panel shows in place of its command rows without holding
+  // a key back: until the next command, or a few seconds after Shown (the
+  // clock's seconds since midnight). No rows, no message.
+  struct PanelNote {
+    std::vector<std::string> Rows;
+    double Shown = 0;
+  } Note;
   UpCalls Up;
 };
 

@@ -4,6 +4,7 @@
 # desktop would read it, runs the program in $XDG_DATA_HOME/gambitry (by
 # default ~/.local/share/gambitry), making that folder first, so its files
 # land there. The entry is assets/gambitry.desktop, or GAMB_DESKTOP_FILE.
+# GAMB_MENU_PATH, when set, is the PATH the desktop starts it with.
 source "$(dirname "$0")/lib.sh" "$1"
 source_dir=${GAMBITRY_SOURCE_DIR:-$(cd "$(dirname "$0")/../.." && pwd)}
 desktop=${GAMB_DESKTOP_FILE:-$source_dir/assets/gambitry.desktop}
@@ -59,8 +60,9 @@ exec_args "${line#Exec=}"
 home="$GAMB_WORK/home"
 mkdir -p "$home"
 menu_dir="$home/.local/share/gambitry"
-# The menu finds the program on the PATH.
-export HOME=$home PATH="$(dirname "$GAMB_PROGRAM"):$PATH"
+# The entry of the sources finds the program on the PATH; an installed one
+# by its path, also with GAMB_MENU_PATH as the whole PATH.
+export HOME=$home PATH=${GAMB_MENU_PATH:-"$(dirname "$GAMB_PROGRAM"):$PATH"}
 unset XDG_DATA_HOME
 GAMB_PROGRAM=$(command -v "${EXEC_ARGS[0]}") || gamb_fail "the Exec line's ${EXEC_ARGS[0]} is not on the PATH"
 gamb_start "${EXEC_ARGS[@]:1}"

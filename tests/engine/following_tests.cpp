@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/analysis.h"
+#include "engine/engine_process.h"
 #include "rules/board.h"
 #include "session_support.h"
 #include "support/fake_engine.h"
@@ -235,6 +236,54 @@ TEST(FollowingEngine, AnEngineThatEndsAfterItsBestMoveIsNoCrash) {
   EXPECT_EQ(Count(Received(fake), "uci"), 2) << "started again";
 }
 
+// Engines that do not hold out to the next position: one answers stop with
+// its bestmove and then ends, one never answers stop (it goes on with the
+// old search). Neither is a failure: a new engine is started for the next
+// position, and the silent one's time-out is said.
+TEST(FollowingEngine, AnEngineThatEndsAtStopOrNeverAnswersItIsStartedAgain) {
+  struct Case {
+    const char* name;
+    const char* at_stop;  // the engine's answer to stop
+    const char* notice;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"ends at stop", "say bestmove e2e4\nexit 0\n", ""},
+           {"never answers stop", "",
+            "The chess engine did not answer stop within 0.5 seconds: started again"},
+       }) {
+    FakeEngine fake(std::string("on ") + kStartFen +
+                    "\n"
+                    "say info depth 9 multipv 1 score cp 30 nodes 10 time 10 pv e2e4\n"
+                    "on stop\n" +
+                    c.at_stop + "on " + kE4Fen +
+                    "\n"
+                    "say info depth 4 multipv 1 score cp -25 nodes 30 time 5 pv e7e5\n");
+    EngineSettings settings = Quick();
+    settings.StopSeconds = 0.5;
+    EngineSession session(settings);
+    ASSERT_TRUE(session.Start(GAMBITRY_FAKE_UCI));
+    session.Search(Opening(), "go infinite");
+    ASSERT_TRUE(PollUntil(session, [&] { return !session.Lines().empty() && session.Lines()[0].Reported; }))
+        << c.name;
+    session.Search(AfterE4(), "go infinite");
+    std::string notice;
+    ASSERT_TRUE(PollUntil(session,
+                          [&] {
+                            notice += session.TakeNotice();
+                            return session.CurrentPhase() == Phase::Failed ||
+                                   (!session.Lines().empty() && session.Lines()[0].Reported);
+                          }))
+        << c.name << "\n"
+        << fake.Log();
+    ASSERT_EQ(session.CurrentPhase(), Phase::Searching) << c.name << ": " << session.Failure();
+    EXPECT_EQ(session.Lines()[0].Moves, std::vector<std::string>{"e7e5"}) << c.name;
+    EXPECT_EQ(notice, c.notice) << c.name;
+    EXPECT_EQ(Count(Received(fake), "uci"), 2) << c.name << ": started again";
+    EXPECT_EQ(fake.PositionSent(), kE4Fen) << c.name;
+    session.Stop();
+  }
+}
+
 // A process's state letter from /proc, or 0 when it is gone.
 char ProcessState(pid_t pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -261,6 +310,8 @@ struct WrapperCase {
   const char* name;
   const char* script;
   std::function<void(EngineSession&)> leave;
+  // The child is gone while the session still stands (no destructor ran).
+  bool gone_before_the_end = false;
 };
 
 class EngineGroup : public ::testing::TestWithParam<WrapperCase> {};
@@ -283,6 +334,12 @@ TEST_P(EngineGroup, EndsWithTheEngine) {
     session.Search(Opening(), "go infinite");
     ASSERT_TRUE(PollUntil(session, [&] { return fake.Saw("\ngo infinite\n"); }));
     GetParam().leave(session);
+    if (GetParam().gone_before_the_end) {
+      pid_t child = 0;
+      std::ifstream(pid_file) >> child;
+      ASSERT_GT(child, 0);
+      EXPECT_TRUE(GoneWithin(child, 5)) << "the wrapper's child outlived EndEngineGroups";
+    }
   }
   pid_t child = 0;
   std::ifstream(pid_file) >> child;
@@ -309,7 +366,10 @@ INSTANTIATE_TEST_SUITE_P(
                                     PollUntil(s, [&] { return s.CurrentPhase() != Phase::Searching; });
                                     for (int i = 0; i < 10; ++i) s.Poll(10);
                                     EXPECT_EQ(s.CurrentPhase(), Phase::Finished) << s.Failure();
-                                  }}),
+                                  }},
+                      // The way out of a fatal signal or a lost display.
+                      WrapperCase{"EndEngineGroups", "on go\nsay info depth 1 score cp 1 pv e2e4\n",
+                                  [](EngineSession&) { engine::EndEngineGroups(); }, true}),
     [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -159,7 +159,15 @@ INSTANTIATE_TEST_SUITE_P(
                        false,
                        "White is in check with Black to move"},
         ImpossibleCase{"SideToMoveInCheckIsFine", {"4k3", "8", "8", "8", "8", "8", "8", "4R1K1"}, false, ""},
-        ImpossibleCase{"CheckBlocked", {"4k3", "4p3", "8", "8", "8", "8", "8", "4R1K1"}, true, ""}),
+        ImpossibleCase{"CheckBlocked", {"4k3", "4p3", "8", "8", "8", "8", "8", "4R1K1"}, true, ""},
+        ImpossibleCase{"ElevenQueens",
+                       {"7k", "6p1", "QQQQQ3", "8", "QQQQQ3", "8", "PPPP4", "Q3K3"},
+                       true,
+                       "White has more promoted pieces (10) than missing pawns (4)"},
+        ImpossibleCase{"TripleCheck",
+                       {"4k3", "8", "8", "8", "8", "3n4", "8", "r3K2q"},
+                       true,
+                       "White is in check from 3 pieces at once, which no move can give"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // The engine tells one fault, square by square from a1 for a cell without

@@ -30,6 +30,14 @@ has_files() {
   return "$missing"
 }
 
+# The desktop entry under root finds the program by its path: TryExec is
+# it, and the Exec line's command runs it.
+names_program() {
+  local entry=$1/share/applications/gambitry.desktop
+  grep -qxF "TryExec=$2" "$entry" || { echo "TryExec: $(grep '^TryExec=' "$entry")"; return 1; }
+  grep '^Exec=' "$entry" | grep -qF "exec \\\\\"$2\\\\\"" || { echo "Exec: $(grep '^Exec=' "$entry")"; return 1; }
+}
+
 manual_pages() {
   local page
   for page in gambitry gambitry-pgn; do
@@ -62,13 +70,16 @@ check "installed programs answer --version" versions "$prefix"
 check "installed program: title screen (e2e)" bash "$source_dir/tests/e2e/title_test.sh" "$prefix/bin/gambitry"
 check "installed program: opening position and help found from an empty directory (e2e)" \
   bash "$source_dir/tests/e2e/opening_test.sh" "$prefix/bin/gambitry"
-check "installed desktop entry: menu start in ~/.local/share/gambitry (e2e)" \
-  env GAMB_DESKTOP_FILE="$prefix/share/applications/gambitry.desktop" \
+check "installed desktop entry names the installed program" names_program "$prefix" "$prefix/bin/gambitry"
+check "installed desktop entry: menu start in ~/.local/share/gambitry, the prefix not on the PATH (e2e)" \
+  env GAMB_DESKTOP_FILE="$prefix/share/applications/gambitry.desktop" GAMB_MENU_PATH=/usr/bin:/bin \
   bash "$source_dir/tests/e2e/menu_test.sh" "$prefix/bin/gambitry"
 
 dest="$work/dest"
 check "install through DESTDIR" env DESTDIR="$dest" cmake --install "$build" --prefix /opt/gambitry
 check "installed files under DESTDIR" has_files "$dest/opt/gambitry"
+check "DESTDIR install: desktop entry names the program where it will be" names_program "$dest/opt/gambitry" \
+  /opt/gambitry/bin/gambitry
 check "DESTDIR install: opening position and help found from an empty directory (e2e)" \
   bash "$source_dir/tests/e2e/opening_test.sh" "$dest/opt/gambitry/bin/gambitry"
 exit "$failed"

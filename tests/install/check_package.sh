@@ -33,6 +33,11 @@ control_fields() {
       { echo "Depends lacks $lib: $depends"; return 1; }
   done
   dpkg-deb --field "$deb" Description | head -n 1 | grep -q "chess" || { echo "Description: no summary"; return 1; }
+  # The features a user looks for are named.
+  local feature
+  for feature in "engine" "opening explorer" "reference database" "FEN" "clipboard" "PGN" "set up"; do
+    dpkg-deb --field "$deb" Description | grep -q "$feature" || { echo "Description: no \"$feature\""; return 1; }
+  done
   # Every line of the long description within 80 columns.
   ! dpkg-deb --field "$deb" Description | awk 'length > 80 { bad = 1 } END { exit !bad }' || {
     echo "Description wider than 80 columns"

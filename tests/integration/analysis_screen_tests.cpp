@@ -293,6 +293,44 @@ TEST(AnalysisScreen, CheckmateAndStalemateWithoutTheEngine) {
   }
 }
 
+// The screen is drawn a few times a second, so the engine may know a newer
+// line than the one on the screen: a digit plays the line shown. The first
+// line is shown at once; the newer one waits for a redraw that here never
+// comes before the key, which arrives as a window's key does, between two
+// redraws.
+TEST(AnalysisScreen, ADigitPlaysTheLineShownNotTheNewest) {
+  for (const std::string& key : {std::string("1"), ShiftedDigitKey(1)}) {
+    testing::Session t;
+    FakeEngine fake(
+        "on go\n"
+        "say info depth 1 multipv 1 score cp 10 nodes 1 time 1 pv e2e4\n"
+        "sleep 200\n"
+        "say info depth 2 multipv 1 score cp 20 nodes 2 time 2 pv d2d4 d7d5\n");
+    AnalysisOptions options;
+    options.Settings.AnswerSeconds = 10;
+    options.Settings.GraceSeconds = 2;
+    options.RedrawSeconds = 1000;
+    std::string row;
+    t.Then([&] {
+      t.backend.acts_at_every_pump = true;
+      ShowAnalysisScreen(t.state, options);
+      t.backend.acts_at_every_pump = false;
+    });
+    t.backend.CallWhen([&] { return fake.Saw("done go"); }, [&] { row = RowText(t.platform, 7); });
+    t.Answer(key);
+    t.Answer("q");
+    t.Then([&] {
+      const RecordState& rec = t.state.Rec;
+      const NodeRecord& played = rec.NodeTable[static_cast<size_t>(rec.CurrentNode)];
+      EXPECT_EQ(played.NodeNum, 1) << key << ": one move played";
+      EXPECT_EQ(played.FromSquare, SquareAt(2, 5)) << key;
+      EXPECT_EQ(played.ToSquare, SquareAt(4, 5)) << key;
+    });
+    t.Run();
+    EXPECT_NE(row.find("1. E2-E4"), std::string::npos) << row;
+  }
+}
+
 // Closing the window while the engine thinks ends the program at once and
 // takes the engine along.
 TEST(AnalysisScreen, ClosingTheWindowEndsTheEngineToo) {

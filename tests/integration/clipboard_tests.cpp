@@ -9,11 +9,13 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 
 #include "files/comments.h"
 #include "integration/session.h"
 #include "platform/keyboard.h"
 #include "record/game_record.h"
+#include "rules/position.h"
 #include "support/sample_games.h"
 
 namespace gambitry {
@@ -207,31 +209,111 @@ TEST(Clipboard, ASetUpGamesSpecialFirstMoveStandsAfterThePasteAndTheLoad) {
   }
 }
 
+// The panel's message rows read as one text, blanks at the ends dropped.
+std::string PanelNote(const Session& u) {
+  std::string text;
+  for (int row = 4; row <= 19; ++row) {
+    std::string line = u.Row(row);
+    line.erase(line.find_last_not_of(' ') + 1);
+    if (line.empty()) continue;
+    text += (text.empty() ? "" : " ") + line;
+  }
+  return text;
+}
+
+// What the import says of a FEN that names no position to start from.
+std::string FenFault(const std::string& fen) {
+  chess::Position pos;
+  std::string why = chess::Position::FromFen(fen, pos);
+  return why.empty() ? SetUpRefusal(pos) : why;
+}
+
 TEST(Clipboard, TextThatIsNeitherChangesNothingAndThePanelSaysSo) {
   struct Case {
-    const char* text;
-    const char* row16;
-    const char* row17;
+    std::string text;
+    std::string said;  // the start of what the panel says, whole
   };
+  const std::string check = "4k3/8/8/8/8/8/8/4K2r b - - 0 1";
+  const std::string bad_side = "4k3/8/8/8/8/8/8/4K3 x - - 0 1";
+  const std::string high = "4k3/8/8/8/8/8/8/4K3 w - - 0 10000";
+  const std::string huge = "[Event \"big\"]\n\n1. e4 {" + std::string(size_t{16} << 20, 'a') + "} *\n";
   const Case cases[] = {
-      {"", "Clipboard holds", "no FEN or PGN"},
-      {"a shopping list", "Clipboard holds", "no FEN or PGN"},
-      {"4k3/8/8/8/8/8/8/4K2r b - - 0 1", "FEN not legal:", "White is in check "},
-      {"1. e4 e5 2. Ke3 *", "PGN not loaded:", "2. Ke3 is not a le"},
-      {"4k3/8/8/8/8/8/8/4K3 w - - 0 10000", "FEN not legal:", "the move number 10"},
+      {"", "Clipboard holds no FEN or PGN"},
+      {"a shopping list", "Clipboard holds no FEN or PGN"},
+      {check, "FEN not legal: " + FenFault(check)},
+      {bad_side, "FEN not legal: " + FenFault(bad_side)},
+      {high, "FEN not legal: " + FenFault(high)},
+      {"1. e4 e5 2. Ke3 *", "PGN not loaded: 2. Ke3 is not a legal move"},
+      {huge, "Clipboard too large: over the limit \"game text\" (16777216 bytes)"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
+    SCOPED_TRACE(c.text.substr(0, 40));
     Session u;
     u.Play({2545});
     u.Then([&] { u.backend.SetClipboardText(c.text); });
     u.Key("\x16");
     u.Then([&] {
-      EXPECT_GT(u.WaitsShowing(16, 62, c.row16), 0);
-      EXPECT_GT(u.WaitsShowing(17, 62, c.row17), 0);
+      EXPECT_EQ(PanelNote(u).substr(0, c.said.size()), c.said);
+      EXPECT_EQ(u.WaitsShowing(16, 62, c.said.substr(0, 10)), 0) << "said without a wait";
       EXPECT_EQ(u.state.Pos.Board[Sq("e4")], Code("WP"));
       EXPECT_EQ(u.state.Rec.NodeTable[0].ToSquare, Sq("e4"));
       EXPECT_FALSE(std::filesystem::exists(u.dir.path() / "UNSAVED.GAM"));
+    });
+    // The next key acts at once and the command rows come back.
+    u.Key("F");
+    u.Then([&] {
+      EXPECT_EQ(PanelNote(u).find(c.said.substr(0, 10)), std::string::npos);
+      EXPECT_EQ(u.Row(13), PanelRow("Save Game:", 78, "S"));
+    });
+    EXPECT_EQ(u.Run(), 0);
+  }
+}
+
+// A copy is confirmed on the panel without holding a key back: the key after
+// it acts at once, and brings the command rows back.
+TEST(Clipboard, ConfirmationsHoldNoKeyBack) {
+  const std::pair<std::string, std::string> copies[] = {
+      {"\x03", "FEN copied"},
+      {std::string(kKeyCtrlShiftC), "Game copied as PGN"},
+  };
+  for (const auto& [key, said] : copies) {
+    SCOPED_TRACE(said);
+    Session u;
+    u.Play({2545, 7555});
+    u.Key(key);
+    u.Then([&] {
+      EXPECT_EQ(PanelNote(u), said);
+      EXPECT_EQ(u.WaitsShowing(16, 62, said.substr(0, 10)), 0);
+    });
+    u.Key("B");
+    u.Then([&] {
+      EXPECT_EQ(u.state.Pos.Board[Sq("e5")], kEmpty) << "B acted";
+      EXPECT_EQ(PanelNote(u).find(said), std::string::npos);
+      EXPECT_EQ(u.Row(13), PanelRow("Save Game:", 78, "S"));
+    });
+    EXPECT_EQ(u.Run(), 0);
+  }
+}
+
+// Positions no game can reach (more than 256 moves for White among them)
+// are refused by the paste, as FEN or as a PGN game's start, before the
+// board or an engine sees them.
+TEST(Clipboard, PositionsNoGameReachesAreRefused) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"7k/6p1/QQQQQ3/8/QQQQQ3/8/PPPP4/Q3K3 w - - 0 1", "FEN not legal:"},
+      {"4k3/8/8/8/8/3n4/8/r3K2q w - - 0 1", "FEN not legal:"},
+      {"[FEN \"4k3/pppppppp/8/8/8/7p/8/4K3 w - - 0 1\"]\n\n1. Kd2 *", "PGN not loaded:"},
+  };
+  for (const auto& [text, row16] : cases) {
+    SCOPED_TRACE(text);
+    Session u;
+    u.Play({2545});
+    u.Then([&, text = text] { u.backend.SetClipboardText(text); });
+    u.Key("\x16");
+    u.Then([&, row16 = row16] {
+      EXPECT_EQ(PanelNote(u).substr(0, std::string_view(row16).size()), row16);
+      EXPECT_EQ(u.state.Pos.Board[Sq("e4")], Code("WP"));
+      EXPECT_EQ(u.state.Rec.Start.SetUp, 0);
     });
     EXPECT_EQ(u.Run(), 0);
   }

@@ -107,6 +107,11 @@ TEST(KeepGame, EveryEndKeepsAChangedGame) {
     EXPECT_EQ(said, kKeptLine);
     EXPECT_EQ(Names(u.dir.path()), (std::vector<std::string>{"UNSAVED.GAM", "UNSAVED.HBD"}));
     ExpectKept(u, *ended_with);
+    // Leaving or starting afresh by the prompt says it on the screen too.
+    if (c.end == End::Leave || c.end == End::NewGame) {
+      EXPECT_GT(u.WaitsShowing(12, 1, "The game was not saved: it is kept as UNSAVED.GAM and UNSAVED.HBD"),
+                0);
+    }
   }
   ClearStopSignal();
   for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) std::signal(signal_number, SIG_DFL);
@@ -145,10 +150,10 @@ TEST(KeepGame, AnUnchangedGameLeavesNothingBehind) {
   };
   const Case cases[] = {
       {"nothing played", [](Session&) {}, {}},
-      {"a move taken back",
+      {"a refused move withdrawn",
        [](Session& u) {
-         u.Play({M("e2", "e4")});
-         u.Key("T");
+         u.Drag(Sq("e2"), Sq("e5"));
+         u.Then([&] { EXPECT_EQ(u.state.Pos.Board[Sq("e2")], Code("WP")); });
        },
        {}},
       {"saved after the last move",

@@ -321,6 +321,37 @@ TEST(Play, StepTakeBackAndRedrawFromThePanel) {
   EXPECT_EQ(s.Run(), 0);
 }
 
+// T on the game's first move does nothing, however the board came to it:
+// just played, after B and F (which have nothing to do there), or stepped
+// back to from the reply.
+TEST(Play, TOnTheGamesFirstMoveDoesNothingHoweverItWasReached) {
+  struct Way {
+    const char* name;
+    std::vector<int> moves;
+    std::vector<std::string> keys;
+  };
+  const std::vector<Way> ways = {
+      {"just played", {M("e2", "e4")}, {}},
+      {"after B and F", {M("e2", "e4")}, {"B", "F"}},
+      {"stepped back to", {M("e2", "e4"), M("e7", "e5")}, {"B"}},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    Session s;
+    s.Play(way.moves);
+    for (const std::string& key : way.keys) s.Key(key);
+    s.Key("T");
+    s.Then([&] {
+      EXPECT_EQ(s.state.Rec.CurrentNode, 0);
+      EXPECT_EQ(s.state.Rec.NodeTable[0].NodeNum, 1) << "the first move stays recorded";
+      EXPECT_EQ(s.state.Pos.Board[Sq("e4")], Code("WP"));
+      EXPECT_EQ(s.state.Pos.WhiteToMove, 0);
+    });
+    s.ExpectScreenShowsBoard();
+    EXPECT_EQ(s.Run(), 0);
+  }
+}
+
 // The right button is tested before the position: the comment editor of the
 // position opens over the board and over the panel alike, and the board
 // poll's pointer memory stays as it was.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "integration/session.h"
+#include "shell/panel.h"
 
 namespace gambitry {
 namespace {
@@ -28,7 +29,12 @@ TEST(TurnedBoard, DragsMarksAndRedrawsFollowTheTurnAndVTurnsBack) {
   u.Key("V");
   u.Then([&] {
     EXPECT_EQ(u.state.Pos.BoardTurned, kTrue);
-    EXPECT_EQ(u.Row(20), PanelRow("Black at bottom:", 78, "V"));
+    // On a row no pointer band covers: a click there starts no command.
+    EXPECT_EQ(u.Row(2), PanelRow("Black at bottom", 80, ""));
+    EXPECT_EQ(u.Row(20), PanelRow("", 80, ""));
+    for (int x = 480; x < 640; x += 8) {
+      for (int y = 8; y < 16; ++y) EXPECT_EQ(PanelBandCommand(x, y), "") << x << "," << y;
+    }
   });
   u.ExpectScreenShowsBoard();
   // e2-e4 and e7-e5 by the pointer on the turned board: e2 is drawn where
@@ -62,7 +68,7 @@ TEST(TurnedBoard, DragsMarksAndRedrawsFollowTheTurnAndVTurnsBack) {
   u.Then([&] {
     EXPECT_EQ(u.state.GameName, "TURN.HBD");
     EXPECT_EQ(u.state.Pos.BoardTurned, kTrue);
-    EXPECT_EQ(u.Row(20), PanelRow("Black at bottom:", 78, "V"));
+    EXPECT_EQ(u.Row(2), PanelRow("Black at bottom", 80, ""));
   });
   u.ExpectScreenShowsBoard();
   // A new game (X, then Y) is seen from Black's side too.
@@ -79,7 +85,10 @@ TEST(TurnedBoard, DragsMarksAndRedrawsFollowTheTurnAndVTurnsBack) {
   // Back to the usual view: the loaded game shows its first move as a game
   // never turned shows it.
   u.Key("V");
-  u.Then([&] { EXPECT_EQ(u.state.Pos.BoardTurned, kFalse); });
+  u.Then([&] {
+    EXPECT_EQ(u.state.Pos.BoardTurned, kFalse);
+    EXPECT_EQ(u.Row(2), PanelRow("", 80, "")) << "the turned board's row goes with the turn";
+  });
   u.ExpectScreenShowsBoard();
   u.NoteFrame(turned_back);
   EXPECT_EQ(u.Run(), 0);

@@ -159,6 +159,49 @@ TEST(Analyse, KeepsTagsResultAndSymbols) {
   EXPECT_EQ(moves(r.out), moves(exported.out));
 }
 
+// A set-up game is analysed from its own start, with its clocks and move
+// numbers: the FEN tag's position, not the opening one.
+TEST(Analyse, ASetUpGameFromItsOwnStart) {
+  struct Case {
+    const char* fen;
+    const char* moves;
+    std::vector<const char*> sent;  // the positions the engine is told
+    const char* movetext;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"rnb1kbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+            "1. e4 e5",
+            {"rnb1kbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+             "rnb1kbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1",
+             "rnb1kbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2"},
+            "{[%eval +0.35]} 1. e4 {[%eval -0.35]} 1... e5 {[%eval +0.35]} *"},
+           {"4k3/8/8/8/8/8/4P3/4K3 b - - 3 40",
+            "40... Kd7 41. e4",
+            {"4k3/8/8/8/8/8/4P3/4K3 b - - 3 40", "8/3k4/8/8/8/8/4P3/4K3 w - - 4 41",
+             "8/3k4/8/8/4P3/8/8/4K3 b - e3 0 41"},
+            "{[%eval -0.35]} 40... Kd7 {[%eval +0.35]} 41. e4 {[%eval -0.35]} *"},
+       }) {
+    TempDir dir;
+    std::ofstream(dir.path() / "setup.pgn")
+        << "[Event \"Odds\"]\n[SetUp \"1\"]\n[FEN \"" << c.fen << "\"]\n\n"
+        << c.moves << " *\n";
+    ASSERT_EQ(Tool(dir.path(), {"import", "setup.pgn", "SETUP"}).status, 0) << c.fen;
+    FakeEngine fake(kAnswers);
+    const Result r = Tool(dir.path(), {"analyse", "SETUP", "--depth", "4"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string flat = r.out;
+    std::replace(flat.begin(), flat.end(), '\n', ' ');
+    EXPECT_NE(flat.find(std::string("[FEN \"") + c.fen + "\"]"), std::string::npos) << r.out;
+    EXPECT_NE(flat.find(c.movetext), std::string::npos) << r.out;
+    std::vector<std::string> sent;
+    std::istringstream log(fake.Log());
+    for (std::string line; std::getline(log, line);) {
+      if (line.rfind("position fen ", 0) == 0) sent.push_back(line.substr(13));
+    }
+    EXPECT_EQ(sent, std::vector<std::string>(c.sent.begin(), c.sent.end())) << c.fen;
+  }
+}
+
 // GAMBITRY_ENGINE_OPTIONS as on the analysis screen; what the engine lacks
 // is a warning, and the analysis goes on.
 TEST(Analyse, TheEngineOptionsVariable) {

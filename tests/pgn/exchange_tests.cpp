@@ -257,6 +257,23 @@ TEST(Tool, ImportThenExportKeepsTagsResultAndAnnotationSymbols) {
       Tool(dir.path(), {"export", "some"}).out,
       "[Event \"?\"]\n[Site \"?\"]\n[Date \"????.??.??\"]\n[Round \"?\"]\n[White \"W\"]\n[Black \"?\"]\n"
       "[Result \"0-1\"]\n[ECO \"A00\"]\n\n1. e4 0-1\n\n");
+  // Tags out of the standard's order: the roster first, in its order, then
+  // SetUp and FEN, then the others in the order read.
+  const Outcome mixed = Tool(dir.path(), {"import", "-", "mixed"},
+                             "[ECO \"B00\"]\n[White \"W\"]\n[FEN \"4k3/8/8/8/8/8/8/4K3 w - - 0 1\"]\n"
+                             "[Annotator \"A\"]\n[SetUp \"1\"]\n[Event \"E\"]\n\n1. Kd2 *\n");
+  ASSERT_EQ(mixed.status, 0) << mixed.err;
+  EXPECT_EQ(
+      Tool(dir.path(), {"export", "mixed"}).out,
+      "[Event \"E\"]\n[Site \"?\"]\n[Date \"????.??.??\"]\n[Round \"?\"]\n[White \"W\"]\n[Black \"?\"]\n"
+      "[Result \"*\"]\n[SetUp \"1\"]\n[FEN \"4k3/8/8/8/8/8/8/4K3 w - - 0 1\"]\n[ECO \"B00\"]\n"
+      "[Annotator \"A\"]\n\n1. Kd2 *\n\n");
+  // A comment holding "}" goes out after ";" and comes back the same.
+  const char* brace =
+      "[Event \"?\"]\n[Site \"?\"]\n[Date \"????.??.??\"]\n[Round \"?\"]\n[White \"?\"]\n"
+      "[Black \"?\"]\n[Result \"*\"]\n\n;set {x} up\n1. e4 ;a } b\n1... e5 {plain} *\n\n";
+  ASSERT_EQ(Tool(dir.path(), {"import", "-", "brace"}, brace).status, 0);
+  EXPECT_EQ(Tool(dir.path(), {"export", "brace"}).out, brace);
   // A damaged tags file: a warning, and the export of what is left.
   WriteFile(dir.path() / "some" / "TAGS.PGN", "[White \"unclosed\n");
   const Outcome damaged = Tool(dir.path(), {"export", "some"});

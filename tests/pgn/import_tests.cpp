@@ -92,7 +92,11 @@ TEST(Import, AcceptsTheOpeningPositionAsFen) {
       Describe(
           "[SetUp \"1\"]\n[FEN \"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\"]\n\n1. e4 *"),
       "line 0: 1.e2e4\n");
-  EXPECT_EQ(Describe("[Variant \"Standard\"]\n\n1. e4 *"), "line 0: 1.e2e4\n");
+  // The names other readers take for standard chess, in any case.
+  for (const char* name : {"Standard", "Regular", "chess", "NORMAL", "Classical", "Orthodox", "Traditional",
+                           "standard chess", " Standard ", "fromPosition", "From position"}) {
+    EXPECT_EQ(Describe("[Variant \"" + std::string(name) + "\"]\n\n1. e4 *"), "line 0: 1.e2e4\n") << name;
+  }
   EXPECT_EQ(
       Describe("[Variant \"From Position\"]\n[FEN \"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 "
                "1\"]\n\n1. e4 *"),
@@ -138,6 +142,15 @@ std::vector<Refusal> Refusals() {
        "the FEN tag names no position the game can start from: en passant square e6 without the pawn that "
        "just passed it",
        1, 1},
+      {"nine pawns", "[FEN \"4k3/8/8/8/8/P7/PPPPPPPP/4K3 w - - 0 1\"]\n\n*",
+       "the FEN tag names no position the game can start from: White has 9 pawns, more than 8", 1, 1},
+      {"a check no move gives", "[FEN \"4k3/8/8/8/8/3n4/8/r3K2q w - - 0 1\"]\n\n*",
+       "the FEN tag names no position the game can start from: White is in check from 3 pieces at once, "
+       "which no move can give",
+       1, 1},
+      {"a clock the record cannot keep", "[FEN \"4k3/8/8/8/8/8/8/4K3 w - - 12000 90\"]\n\n*",
+       "the FEN tag names no position the game can start from: the half-move clock 12000 is above 9999", 1,
+       1},
       {"unreadable FEN", "[FEN \"4k3/8/8/8/8/8/8/4K3 x - - 0 1\"]\n\n*",
        "the FEN tag names no position the game can start from: side to move: 'x' is neither w nor b", 1, 1},
       {"move from the set-up not legal", "[FEN \"4k3/8/8/8/8/8/8/4K3 b - - 0 40\"]\n\n40... Ke1 *",

@@ -74,6 +74,11 @@ TEST(KeptSymbols, AFileWithoutKeysIsTakenAtItsWord) {
   std::ofstream(dir.path() / "g" / "TAGS.PGN") << "[Result \"1-0\"]\n\n{[%nag 0 3 4]} {[%nag 0 9 1]} 1-0\n";
   const std::string pgn = RunTool(dir.path(), {"export", "g"});
   EXPECT_NE(pgn.find("2. Nf3 $4 Nc6 1-0"), std::string::npos) << pgn;
+  // A symbol past $255 is damage: left out, so the export still reads.
+  std::ofstream(dir.path() / "g" / "TAGS.PGN")
+      << "[Result \"1-0\"]\n\n{[%nag 0 1 2345]} {[%nag 0 3 4]} 1-0\n";
+  const std::string damaged = RunTool(dir.path(), {"export", "g"});
+  EXPECT_NE(damaged.find("1. e4 e5 2. Nf3 $4 Nc6 1-0"), std::string::npos) << damaged;
 }
 
 TEST(KeptSymbols, TheKeysGoThroughTheTagsFile) {

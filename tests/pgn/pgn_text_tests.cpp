@@ -182,7 +182,7 @@ TEST(WritePgn, WrapsAtSeventyNineColumnsAndKeepsCommentsWhole) {
   PgnGame game;
   std::string long_comment;
   for (int i = 0; i < 40; ++i) long_comment += "word" + std::to_string(i) + " ";
-  long_comment += "50% } end";
+  long_comment += "50% ) end";
   PgnNode* node = &game.Root;
   const char* moves[] = {"Nf3", "Nf6", "Ng1", "Ng8"};
   for (int i = 0; i < 60; ++i) {
@@ -201,7 +201,7 @@ TEST(WritePgn, WrapsAtSeventyNineColumnsAndKeepsCommentsWhole) {
   EXPECT_NE(text.find("{[%line 3]"), std::string::npos) << text;
   EXPECT_EQ(std::count(text.begin(), text.end(), '{'), std::count(text.begin(), text.end(), '}'));
   EXPECT_EQ(text.find("{}"), std::string::npos);  // blank comments are left out
-  // What is written reads back as the same tree, the "}" as ")".
+  // What is written reads back as the same tree.
   const PgnGame back = Read(WritePgn(game));
   size_t depth = 0;
   for (const PgnNode* n = &back.Root; !n->Children.empty(); n = &n->Children.front()) ++depth;
@@ -209,10 +209,31 @@ TEST(WritePgn, WrapsAtSeventyNineColumnsAndKeepsCommentsWhole) {
   ASSERT_EQ(back.Root.Children.at(0).CommentsAfter.size(), 1u);
   std::string comment = back.Root.Children[0].CommentsAfter[0];
   std::replace(comment.begin(), comment.end(), '\n', ' ');
-  std::string expected = "[%line 3] " + long_comment;
-  std::replace(expected.begin(), expected.end(), '}', ')');
-  EXPECT_EQ(comment, expected);
+  EXPECT_EQ(comment, "[%line 3] " + long_comment);
   EXPECT_EQ(back.Root.CommentsAfter, std::vector<std::string>{"%starts with a percent sign"});
+}
+
+// A "}" cannot stand in a brace comment: such a comment is written to the
+// end of its line after ";", and reads back as it was, whatever follows it.
+TEST(WritePgn, WritesACommentHoldingABraceToTheEndOfItsLine) {
+  PgnGame game;
+  PgnNode e5 = Move("e5", {"a } b", "plain"});
+  PgnNode c5 = Move("c5", {"}"}, {}, {"before } c5"});
+  PgnNode e4 = Move("e4", {"x}y  and\nmore"}, {e5, c5});
+  game.Root.CommentsAfter = {"{start}"};
+  game.Root.Children = {e4};
+  game.Result = "1-0";
+  const std::string text = Movetext(WritePgn(game));
+  EXPECT_EQ(text,
+            ";{start}\n1. e4 ;x}y and more\n1... e5 ;a } b\n{plain} (;before } c5\n1... c5 ;}\n) 1-0\n\n");
+  const PgnGame back = Read(WritePgn(game));
+  EXPECT_EQ(back.Root.CommentsAfter, std::vector<std::string>{"{start}"});
+  const PgnNode& e4_back = back.Root.Children.at(0);
+  EXPECT_EQ(e4_back.CommentsAfter, std::vector<std::string>{"x}y and more"});
+  EXPECT_EQ(e4_back.Children.at(0).CommentsAfter, (std::vector<std::string>{"a } b", "plain"}));
+  EXPECT_EQ(e4_back.Children.at(1).CommentsBefore, std::vector<std::string>{"before } c5"});
+  EXPECT_EQ(e4_back.Children.at(1).CommentsAfter, std::vector<std::string>{"}"});
+  EXPECT_EQ(back.Result, "1-0");
 }
 
 TEST(WritePgn, ReadsBackToTheSameTree) {

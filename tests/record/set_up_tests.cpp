@@ -35,8 +35,18 @@ const Impossible kImpossible[] = {
     {"4k3/8/8/8/8/8/8/3K3R w K - 0 1", "castling right K without the king on e1 and the rook on h1"},
     {"4k3/8/8/8/8/8/8/4K3 w - e6 0 1", "en passant square e6 without the pawn that just passed it"},
     {"4k3/8/8/8/4P3/8/4P3/4K3 b - e3 0 1", "en passant square e3 without the pawn that just passed it"},
-    {"4k3/8/8/8/8/8/8/4K3 w - - 0 0", "move number: '0' is not a number from 1"},
-    {"4k3/8/8/8/8/8/8/4K3 w - - 0 10000", "the move number 10000 is above 9999"},
+    {"4k3/8/8/8/8/8/8/4K3 w - - 0 x", "move number: 'x' is not a number"},
+    {"4k3/8/8/8/8/8/8/4K3 w - - 10000 80", "the half-move clock 10000 is above 9999"},
+    {"4k3/pppppppp/8/8/8/8/PPPPPPPP/P3K3 w - - 0 1", "White has 9 pawns, more than 8"},
+    {"4k3/pppppppp/8/8/8/7p/8/4K3 w - - 0 1", "Black has 9 pawns, more than 8"},
+    {"QQQQkQQQ/QQQ5/8/8/8/8/PPPPPPPP/4K3 b - - 0 1", "White has 19 pieces, more than 16"},
+    {"4k3/8/8/3QQQ2/8/8/PPPPPPPP/4K3 w - - 0 1", "White has more promoted pieces (2) than missing pawns (0)"},
+    {"4k3/8/8/8/8/8/PPPPPPP1/B1B1KB1B w - - 0 1",
+     "White has more promoted pieces (2) than missing pawns (1)"},
+    {"4k3/8/8/8/8/5n2/3p4/4K3 w - - 0 1", "White is in check from 2 pieces at once, which no move can give"},
+    {"4k3/8/8/8/8/3n1n2/8/4K3 w - - 0 1", "White is in check from 2 pieces at once, which no move can give"},
+    {"4k3/8/8/8/8/8/8/r3K2r w - - 0 1", "White is in check from 2 pieces at once, which no move can give"},
+    {"4k3/8/8/8/8/3n4/8/r3K2q w - - 0 1", "White is in check from 3 pieces at once, which no move can give"},
 };
 
 TEST(SetUpStart, RefusesEveryImpossiblePositionSayingWhatIsWrong) {
@@ -48,6 +58,20 @@ TEST(SetUpStart, RefusesEveryImpossiblePositionSayingWhatIsWrong) {
     EXPECT_EQ(SetUpGameRecord(*rec, c.fen), c.message);
     EXPECT_TRUE(rec->LineStartBoards == before->LineStartBoards);
     EXPECT_EQ(rec->Start, before->Start);
+  }
+}
+
+// At the edge of what a game can reach: all taken as set-ups.
+TEST(SetUpStart, TakesWhatAGameCanReach) {
+  for (const char* fen : {
+           "QQQQQQQQ/pppppppp/8/8/7k/8/Q7/RRBBNNK1 w - - 0 1",  // eight pawns made queens
+           "4k3/8/8/8/8/8/PPPPPP2/B1B1KB1B w - - 0 1",          // two bishops made, two pawns missing
+           "4r1k1/8/8/8/8/3n4/8/4K3 w - - 0 1",                 // a knight's check uncovering a rook's
+           "4k3/8/8/8/1b6/5n2/8/4K3 w - - 0 1",                 // knight and bishop on other lines
+           "4k3/8/8/8/8/8/8/4K3 w - - 9999 9999",
+       }) {
+    auto rec = std::make_unique<RecordState>();
+    EXPECT_EQ(SetUpGameRecord(*rec, fen), "") << fen;
   }
 }
 

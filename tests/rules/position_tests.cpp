@@ -72,9 +72,7 @@ TEST(Fen, RoundTripsWhatItReads) {
 TEST(Fen, NamesTheFieldThatIsWrong) {
   const std::pair<const char*, const char*> cases[] = {
       {"", "FEN has 0 fields, not six"},
-      {"8/8/8/8/8/8/8/8 w - - 0", "FEN has 5 fields, not six"},
       {"8/8/8/8/8/8/8/8 w - - 0 1 x", "FEN has more than six fields"},
-      {"8/8/8/8/8/8/8/8  w - - 0 1", "FEN fields must be split by single spaces"},
       {"8/8/8/8/8/8/8 w - - 0 1", "placement: 7 ranks, not 8"},
       {"8/8/8/8/8/8/8/8/8 w - - 0 1", "placement: more than 8 ranks"},
       {"7/8/8/8/8/8/8/8 w - - 0 1", "placement: rank 8 has 7 squares, not 8"},
@@ -83,20 +81,60 @@ TEST(Fen, NamesTheFieldThatIsWrong) {
       {"8/8/8/8/8/8/8/7x w - - 0 1", "placement: 'x' is not a piece letter"},
       {"8/8/8/8/8/8/8/8 W - - 0 1", "side to move: 'W' is neither w nor b"},
       {"8/8/8/8/8/8/8/8 w KX - 0 1", "castling: 'X' is not one of K, Q, k, q"},
-      {"8/8/8/8/8/8/8/8 w qK - 0 1", "castling: 'qK' is not in the order KQkq, each once"},
-      {"8/8/8/8/8/8/8/8 w KK - 0 1", "castling: 'KK' is not in the order KQkq, each once"},
       {"8/8/8/8/8/8/8/8 w - e9 0 1", "en passant: 'e9' is not a square"},
       {"8/8/8/8/8/8/8/8 w - e3 0 1", "en passant: 'e3' is not on rank 6 with White to move"},
       {"8/8/8/8/8/8/8/8 b - e6 0 1", "en passant: 'e6' is not on rank 3 with Black to move"},
       {"8/8/8/8/8/8/8/8 w - - -1 1", "half-move clock: '-1' is not a number"},
-      {"8/8/8/8/8/8/8/8 w - - 0 0", "move number: '0' is not a number from 1"},
-      {"8/8/8/8/8/8/8/8 w - - 0 1x", "move number: '1x' is not a number from 1"},
+      {"8/8/8/8/8/8/8/8 w -", "FEN has 3 fields, not six"},
+      {"8/8/8/8/8/8/8/8 w Bk - 0 1",
+       "castling: 'B' names a rook off the corner, which standard chess does not castle with"},
+      {"8/8/8/8/8/8/8/8 w - - 0 1x", "move number: '1x' is not a number"},
+      {"8/8/8/8/8/8/8/8 w - - 1234567890 1", "half-move clock: '1234567890' is not a number"},
   };
   for (const auto& [fen, message] : cases) {
     Position pos = Position::Start();
     EXPECT_EQ(Position::FromFen(fen, pos), message) << fen;
     EXPECT_EQ(pos, Position::Start()) << "a bad FEN leaves the position as it was: " << fen;
   }
+}
+
+// What the common readers take, read as they read it and written back in
+// the standard form.
+TEST(Fen, ReadsLenientlyWhereTheMeaningIsPlain) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"4k3/8/8/8/8/8/8/4K3 w - - 0 0", "4k3/8/8/8/8/8/8/4K3 w - - 0 1"},
+      {"4k3/8/8/8/8/8/8/4K3 b - - 3 0", "4k3/8/8/8/8/8/8/4K3 b - - 3 1"},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w qkQK - 0 1", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1"},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w kK - 0 1", "r3k2r/8/8/8/8/8/8/R3K2R w Kk - 0 1"},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w HAha - 0 1", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1"},
+      {"r3k2r/8/8/8/8/8/8/R3K2R b Ah - 0 1", "r3k2r/8/8/8/8/8/8/R3K2R b Qk - 0 1"},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KKq - 0 1", "r3k2r/8/8/8/8/8/8/R3K2R w Kq - 0 1"},
+      {"4k3/8/8/8/8/8/8/4K3  w   -  -  5   9", "4k3/8/8/8/8/8/8/4K3 w - - 5 9"},
+      {"  4k3/8/8/8/8/8/8/4K3 w - - 0 1  ", "4k3/8/8/8/8/8/8/4K3 w - - 0 1"},
+      {"4k3/8/8/8/8/8/8/4K3\tb - - 0 1", "4k3/8/8/8/8/8/8/4K3 b - - 0 1"},
+      {"4k3/8/8/8/8/8/8/4K3 w - -", "4k3/8/8/8/8/8/8/4K3 w - - 0 1"},
+      {"4k3/8/8/8/8/8/8/4K3 b - - 7", "4k3/8/8/8/8/8/8/4K3 b - - 7 1"},
+  };
+  for (const auto& [fen, standard] : cases) EXPECT_EQ(Fen(fen).ToFen(), standard) << fen;
+}
+
+// More than 256 moves for a side: refused as a set-up, and a board never
+// checked (as a damaged file's) still lists moves within the list.
+TEST(MoveList, NoPositionReachesPastTheList) {
+  const char* eleven_queens = "7k/6p1/QQQQQ3/8/QQQQQ3/8/PPPP4/Q3K3 w - - 0 1";
+  EXPECT_EQ(Fen(eleven_queens).Validate(), "White has more promoted pieces (10) than missing pawns (4)");
+  // The most a checked position can give: nine queens and the other pieces.
+  const Position most = Fen("QQQQQQQQ/pppppppp/8/8/7k/8/Q7/RRBBNNK1 w - - 0 1");
+  EXPECT_EQ(most.Validate(), "");
+  MoveList moves;
+  most.LegalMoves(moves);
+  EXPECT_GT(moves.size(), 0);
+  EXPECT_LE(moves.size(), kMostMoves);
+  // Queens where no game puts them (no kings, no check asked): more moves
+  // than any legal position has, all listed.
+  Fen("2QQ1QQ1/QQ5Q/Q6Q/4Q3/Q6Q/Q6Q/Q6Q/1QQQQQQ1 w - - 0 1").LegalMoves(moves);
+  EXPECT_GT(moves.size(), 256);
+  EXPECT_LE(moves.size(), kMostMoves);
 }
 
 TEST(Validate, NamesWhatASetUpPositionLacks) {

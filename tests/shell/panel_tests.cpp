@@ -4,13 +4,17 @@
 // poll, keys without a command).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "platform/keyboard.h"
 #include "platform/platform.h"
 #include "shell/errors.h"
 #include "shell/panel.h"
+#include "shell/usage.h"
 #include "support/machine.h"
 #include "support/recording_backend.h"
 #include "support/shell_rig.h"
@@ -381,6 +385,46 @@ TEST(PanelPoll, AnotherLineBeyondTheLastIsRefusedWithAMessage) {
   EXPECT_EQ(rec.CurrentNode, 1000);
   EXPECT_EQ(rig.state.Pos.WhiteToMove, pos_before.WhiteToMove);
   EXPECT_EQ(rig.platform.screen().Mode(), ScreenMode::Graphics);
+}
+
+// gambitry --help lists every key of the command table, and no other: the
+// rows of its keys' table, each naming its keys before two blanks.
+TEST(Panel, TheHelpTextNamesTheKeysOfTheCommandTable) {
+  const std::pair<std::string_view, std::string_view> named[] = {
+      {"Up", std::string_view("\0H", 2)},
+      {"Down", std::string_view("\0P", 2)},
+      {"Ctrl-V", "\x16"},
+      {"Ctrl-C", "\x03"},
+      {"Ctrl-Shift-C", kKeyCtrlShiftC},
+  };
+  const auto key_of = [&](const std::string& name) {
+    for (const auto& [n, key] : named) {
+      if (n == name) return std::string(key);
+    }
+    return name;
+  };
+  const std::string text(ProgramUsage());
+  const size_t from = text.find("\nKeys");
+  ASSERT_NE(from, std::string::npos);
+  std::vector<std::string> in_help;
+  size_t at = text.find("\n  ", from + 1) + 1;
+  // Rows of the table up to the first that is none; a row indented further
+  // goes on the one above.
+  while (at < text.size() && text.compare(at, 2, "  ") == 0) {
+    const size_t end = text.find('\n', at);
+    const std::string row = text.substr(at + 2, end - at - 2);
+    at = end + 1;
+    if (row.empty() || row[0] == ' ') continue;
+    std::string keys = row.substr(0, row.find("  "));
+    for (size_t comma; (comma = keys.find(", ")) != std::string::npos; keys.erase(0, comma + 2))
+      in_help.push_back(key_of(keys.substr(0, comma)));
+    in_help.push_back(key_of(keys));
+  }
+  std::vector<std::string> in_table;
+  for (const std::string_view key : PanelCommandKeys()) in_table.emplace_back(key);
+  std::sort(in_help.begin(), in_help.end());
+  std::sort(in_table.begin(), in_table.end());
+  EXPECT_EQ(in_help, in_table);
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ void HeadlessBackend::Pump(Screen&, PointerQueue& pointer, KeyBuffer& keys, int 
   // queue (a key typed over the board, pointer moves during a prompt) stays
   // for later, as on the old PC, and never holds the script back: a wait can
   // then always end, in the next step or in ScriptExhausted.
-  if (wait_ms <= 0) return;
+  if (wait_ms <= 0 && !acts_at_every_pump) return;
   if (steps_.empty()) {
     if (++idle_pumps_ > idle_limit) throw ScriptExhausted();
     return;

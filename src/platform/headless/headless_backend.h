@@ -59,6 +59,9 @@ class HeadlessBackend : public Backend {
   // How many waiting pumps may pass with an empty script before
   // ScriptExhausted (a polling loop pumps many times).
   int idle_limit = 2000;
+  // The scripted user acts at every pump, not only when the program waits,
+  // as a window's events come in whenever they are pumped.
+  bool acts_at_every_pump = false;
 
   // --- observations ----------------------------------------------------------
   int beeps = 0;

@@ -28,6 +28,8 @@
 #include "platform/sdl/render.h"
 #include "platform/sdl/snapshot.h"
 #include "platform/sdl/view.h"
+#include "platform/sdl/x11_clipboard.h"
+#include "platform/sdl/x_errors.h"
 
 namespace gambitry {
 
@@ -49,10 +51,10 @@ std::function<void()>& DisplayLostWords() {
   return words;
 }
 
-// The X library calls this when its connection breaks and ends the process
-// if it returns; it never does. The game is kept first, with no X call.
-int DisplayLost(void* /*display*/) {
-  std::fputs("gambitry: the display is gone\n", stderr);
+// The end of a lost display, with why: the game is kept first, with no X
+// call, then the process ends with status 1.
+[[noreturn]] void EndAsDisplayLost(const char* why) {
+  std::fprintf(stderr, "gambitry: %s\n", why);
   if (DisplayLostWords()) {
     try {
       DisplayLostWords()();
@@ -62,6 +64,12 @@ int DisplayLost(void* /*display*/) {
   }
   std::fflush(stderr);
   std::_Exit(1);
+}
+
+// The X library calls this when its connection breaks and ends the process
+// if it returns; it never does.
+int DisplayLost(void* /*display*/) {
+  EndAsDisplayLost("the display is gone");
 }
 
 // SDL loads the X library itself, so its handler is reached through the
@@ -233,6 +241,7 @@ bool SdlBackend::Open(std::string& error) {
   SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
   SDL_StartTextInput();
   CatchDisplayLoss();
+  sdl::CatchXErrors(window_, EndAsDisplayLost);
   printer_ = MakeSystemPrinter();
   return true;
 }
@@ -459,6 +468,10 @@ Printer& SdlBackend::LinePrinter() {
 }
 
 std::string SdlBackend::ClipboardText() {
+  // On X the program reads it itself: SDL reads no text handed over in
+  // parts, as large ones are.
+  std::string own;
+  if (sdl::ReadX11Clipboard(window_, Platform::kMostClipboardBytes, own)) return own;
   char* text = SDL_GetClipboardText();  // "" (never null) when empty or on failure
   std::string out = text != nullptr ? text : "";
   SDL_free(text);
