@@ -25,8 +25,15 @@ struct FilterSql {
   std::vector<std::string> Texts;
 };
 
-FilterSql ToSql(const GameFilter& f) {
+// For an order by rating or date, the other range is kept off its index
+// (SQLite's unary +): without statistics SQLite would take any range's
+// index and sort every game in it, where the order's own index gives the
+// first games at once. A player's games are few: their index stays first.
+FilterSql ToSql(const GameFilter& f, GameOrder order = GameOrder::Indexed) {
   FilterSql sql;
+  const bool players = !f.Player.empty() || !f.White.empty() || !f.Black.empty();
+  const std::string rating = players || order != GameOrder::Date ? "g." : "+g.";
+  const std::string day = players || order != GameOrder::Elo ? "g." : "+g.";
   const auto text = [&sql](const std::string& t) {
     sql.Texts.push_back(t);
     return "?" + std::to_string(sql.Texts.size());
@@ -51,14 +58,17 @@ FilterSql ToSql(const GameFilter& f) {
   if (!f.Black.empty()) add(named("black_player", f.Black));
   if (!f.Event.empty()) add("instr(gambitry_folded(g.event), " + text(f.Event) + ") > 0");
   if (f.Elo.Given) {
-    add("g.white_rating IS NOT NULL AND g.black_rating IS NOT NULL");
-    if (f.Elo.Low != INT_MIN) add("g.white_rating + g.black_rating >= " + std::to_string(2 * f.Elo.Low));
-    if (f.Elo.High != INT_MAX) add("g.white_rating + g.black_rating <= " + std::to_string(2 * f.Elo.High));
+    add(rating + "white_rating IS NOT NULL AND " + rating + "black_rating IS NOT NULL");
+    const std::string sum = "g.white_rating + g.black_rating";
+    if (f.Elo.Low != INT_MIN)
+      add((rating == "g." ? sum : "+(" + sum + ")") + " >= " + std::to_string(2 * f.Elo.Low));
+    if (f.Elo.High != INT_MAX)
+      add((rating == "g." ? sum : "+(" + sum + ")") + " <= " + std::to_string(2 * f.Elo.High));
   }
   if (f.Year.Given) {
-    add("g.day IS NOT NULL");
-    if (f.Year.Low != INT_MIN) add("g.day >= " + std::to_string(f.Year.Low * 10000));
-    if (f.Year.High != INT_MAX) add("g.day <= " + std::to_string(f.Year.High * 10000 + 9999));
+    add(day + "day IS NOT NULL");
+    if (f.Year.Low != INT_MIN) add(day + "day >= " + std::to_string(f.Year.Low * 10000));
+    if (f.Year.High != INT_MAX) add(day + "day <= " + std::to_string(f.Year.High * 10000 + 9999));
   }
   if (!f.Result.empty()) add("g.result = " + text(f.Result));
   if (f.Eco.Given) {
@@ -156,10 +166,10 @@ constexpr const char* kFactColumns =
 
 template <typename Visit>
 bool ReferenceDatabase::ForGamesThrough(const chess::Position& pos, const std::string& tail,
-                                        const GameFilter& filter, const std::string& columns, Visit&& visit,
-                                        std::string& why) {
+                                        const GameFilter& filter, GameOrder order, const std::string& columns,
+                                        Visit&& visit, std::string& why) {
   const uint64_t key = chess::ZobristKey(pos);
-  FilterSql sql = ToSql(filter);
+  FilterSql sql = ToSql(filter, order);
   std::vector<PositionEntry> entries;
   if (!Entries(key, entries, why)) return false;
   chess::MoveList legal;
@@ -245,7 +255,7 @@ bool ReferenceDatabase::ExploreFiltered(const chess::Position& pos, const GameFi
     AddGame(figures[place], mover, opponent, number(3) / 10000, half_points);
     return true;
   };
-  if (!ForGamesThrough(pos, "", filter, kFactColumns, visit, why)) return false;
+  if (!ForGamesThrough(pos, "", filter, GameOrder::Indexed, kFactColumns, visit, why)) return false;
   for (size_t place = 0; place < rows.size(); ++place) {
     MoveRow& row = rows[place];
     if (row.Games == 0) continue;
@@ -273,9 +283,9 @@ bool ReferenceDatabase::FindGames(const chess::Position* pos, const GameFilter& 
   };
   const std::string order_sql = OrderSql(order, reverse);
   if (pos != nullptr) {
-    if (!ForGamesThrough(*pos, order_sql, filter, kFactColumns, take, why)) return false;
+    if (!ForGamesThrough(*pos, order_sql, filter, order, kFactColumns, take, why)) return false;
   } else {
-    const FilterSql sql = ToSql(filter);
+    const FilterSql sql = ToSql(filter, order);
     const std::string listed =
         "SELECT g.id FROM games g WHERE " + sql.Where + order_sql + " LIMIT " + std::to_string(limit);
     const std::string counted = "SELECT count(*) FROM games g WHERE " + sql.Where;

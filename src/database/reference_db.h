@@ -122,7 +122,7 @@ class ReferenceDatabase {
   // returns false; tail ends the SQL (an order).
   template <typename Visit>
   bool ForGamesThrough(const chess::Position& pos, const std::string& tail, const GameFilter& filter,
-                       const std::string& columns, Visit&& visit, std::string& why);
+                       GameOrder order, const std::string& columns, Visit&& visit, std::string& why);
 
   std::string path_;
   Connection conn_;

@@ -39,8 +39,8 @@ struct DatabaseOptions {
   bool help = false;
 };
 
-constexpr const char* kFilterNames[] = {"player", "white", "black", "elo", "year",
-                                        "result", "eco",   "event", "as"};
+constexpr const char* kFilterOptions[] = {"--player", "--white", "--black", "--elo", "--year",
+                                          "--result", "--eco",   "--event", "--as"};
 
 int Usage(std::ostream& err, const std::string& problem) {
   return pgn::Usage(err, problem, kDatabaseSynopsis);
@@ -83,16 +83,16 @@ bool Parse(const std::vector<std::string>& args, DatabaseOptions& o, std::string
         return false;
       }
       if (!Valued(args, i, "--limit", o.limit, problem)) return false;
-    } else if (const auto* filter = std::find_if(std::begin(kFilterNames), std::end(kFilterNames),
-                                                 [&](const char* n) { return is(std::string("--") + n); });
-               filter != std::end(kFilterNames)) {
+    } else if (const auto* filter = std::find_if(std::begin(kFilterOptions), std::end(kFilterOptions),
+                                                 [&](const char* n) { return is(n); });
+               filter != std::end(kFilterOptions)) {
       if (o.command == "index") {
         problem = a.substr(0, a.find('=')) + " belongs to explore and games";
         return false;
       }
       std::string value;
-      if (!Valued(args, i, std::string("--") + *filter, value, problem)) return false;
-      o.filters.emplace_back(*filter, value);
+      if (!Valued(args, i, *filter, value, problem)) return false;
+      o.filters.emplace_back(std::string(*filter).substr(2), value);
     } else if (is("--sort") || a == "--reverse" || a == "--count") {
       if (o.command != "games") {
         problem = a.substr(0, a.find('=')) + " belongs to games";

@@ -207,11 +207,10 @@ TEST(DatabaseTool, GamesAndExploreTakeFilters) {
 }
 
 TEST(DatabaseTool, HelpNamesTheCommands) {
-  for (const char* synopsis :
-       {"gambitry-pgn index FILE.pgn... [--db DB] [--plies N]",
-        "gambitry-pgn explore [--db DB] [FEN | MOVES] [FILTER...]",
-        "gambitry-pgn games [--db DB] [FEN | MOVES] [FILTER...] [--sort elo|date|white|black]",
-        "--elo MIN-MAX, --year FROM-TO"}) {
+  for (const char* synopsis : {"gambitry-pgn index FILE.pgn... [--db DB] [--plies N]",
+                               "gambitry-pgn explore [--db DB] [FEN | MOVES] [FILTER...]",
+                               "gambitry-pgn games [--db DB] [FEN | MOVES] [FILTER...]",
+                               "[--sort elo|date|white|black] [--reverse]", "--elo MIN-MAX,"}) {
     EXPECT_NE(UsageText().find(synopsis), std::string::npos) << synopsis;
   }
 }
