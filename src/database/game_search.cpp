@@ -58,7 +58,7 @@ FilterSql ToSql(const GameFilter& f, GameOrder order = GameOrder::Indexed) {
   if (!f.Black.empty()) add(named("black_player", f.Black));
   if (!f.Event.empty()) add("instr(gambitry_folded(g.event), " + text(f.Event) + ") > 0");
   if (f.Elo.Given) {
-    add(rating + "white_rating IS NOT NULL AND " + rating + "black_rating IS NOT NULL");
+    // A game without both ratings has no sum, and fails either end.
     const std::string sum = "g.white_rating + g.black_rating";
     if (f.Elo.Low != INT_MIN)
       add((rating == "g." ? sum : "+(" + sum + ")") + " >= " + std::to_string(2 * f.Elo.Low));
@@ -66,13 +66,11 @@ FilterSql ToSql(const GameFilter& f, GameOrder order = GameOrder::Indexed) {
       add((rating == "g." ? sum : "+(" + sum + ")") + " <= " + std::to_string(2 * f.Elo.High));
   }
   if (f.Year.Given) {
-    add(day + "day IS NOT NULL");
     if (f.Year.Low != INT_MIN) add(day + "day >= " + std::to_string(f.Year.Low * 10000));
     if (f.Year.High != INT_MAX) add(day + "day <= " + std::to_string(f.Year.High * 10000 + 9999));
   }
   if (!f.Result.empty()) add("g.result = " + text(f.Result));
   if (f.Eco.Given) {
-    add("g.eco_code IS NOT NULL");
     if (f.Eco.Low != INT_MIN) add("g.eco_code >= " + std::to_string(f.Eco.Low));
     if (f.Eco.High != INT_MAX) add("g.eco_code <= " + std::to_string(f.Eco.High));
   }
