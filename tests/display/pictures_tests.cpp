@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "display/board_geometry.h"
@@ -18,46 +20,25 @@ namespace {
 
 // --- the picture table ------------------------------------------------------
 
-TEST(PictureTable, EveryPieceCodeHasItsFileAndOffset) {
+// Every piece code, spelled apart from the table, has a buffer of its own,
+// and the file named after its colour and kind.
+TEST(PictureTable, EveryPieceCodeHasABufferAndAFileOfItsOwn) {
+  const std::pair<char, const char*> kinds[] = {{'P', "pawn"},   {'R', "rook"},  {'N', "knight"},
+                                                {'B', "bishop"}, {'Q', "queen"}, {'K', "king"}};
   std::vector<int> seen;
-  for (const PieceRow& row : PieceTable()) {
-    SCOPED_TRACE(row.code.Str());
-    const int index = PieceIndexOf(row.code);
-    ASSERT_GE(index, 0);
-    EXPECT_STREQ(PictureFileName(index), row.file_name);
-    EXPECT_EQ(PieceOffset(index),
-              (Pixel{static_cast<int16_t>(row.x_offset), static_cast<int16_t>(row.y_offset)}));
-    seen.push_back(index);
+  for (const char colour : {'W', 'B'}) {
+    for (const auto& [kind, word] : kinds) {
+      const Code code(colour, kind);
+      SCOPED_TRACE(code.Str());
+      const int index = PieceIndexOf(code);
+      ASSERT_GE(index, 0);
+      EXPECT_EQ(std::string(PictureFileName(index)),
+                (colour == 'W' ? "w" : "b") + std::string(word) + ".grh");
+      seen.push_back(index);
+    }
   }
   std::sort(seen.begin(), seen.end());
   EXPECT_EQ(std::unique(seen.begin(), seen.end()), seen.end()) << "two codes share a buffer";
-}
-
-// The table's facts as drawn: the pawns one pixel left of the rooks and
-// bishops, the bishops one row lower than every other piece; rooks, bishops
-// and pawns in the small buffers, the rest in the large ones.
-TEST(PictureTable, HoldsEachPiecesFileOffsetAndBuffer) {
-  const PieceRow expected[] = {
-      {"BB", "bbishop.grh", 20, 1, 656}, {"BK", "bking.grh", 0, 0, 1136},  {"BN", "bknight.grh", 10, 0, 1136},
-      {"BP", "bpawn.grh", 19, 0, 656},   {"BQ", "bqueen.grh", 0, 0, 1136}, {"BR", "brook.grh", 20, 0, 656},
-      {"WB", "wbishop.grh", 20, 1, 656}, {"WK", "wking.grh", 0, 0, 1136},  {"WN", "wknight.grh", 10, 0, 1136},
-      {"WP", "wpawn.grh", 19, 0, 656},   {"WQ", "wqueen.grh", 0, 0, 1136}, {"WR", "wrook.grh", 20, 0, 656},
-  };
-  ASSERT_EQ(PieceTable().size(), std::size(expected));
-  for (size_t i = 0; i < std::size(expected); ++i) {
-    const PieceRow& row = PieceTable()[i];
-    SCOPED_TRACE(expected[i].file_name);
-    EXPECT_EQ(row.code, expected[i].code);
-    EXPECT_STREQ(row.file_name, expected[i].file_name);
-    EXPECT_EQ(row.x_offset, expected[i].x_offset);
-    EXPECT_EQ(row.y_offset, expected[i].y_offset);
-    EXPECT_EQ(row.buffer_bytes, expected[i].buffer_bytes);
-  }
-  EXPECT_STREQ(kMarkEntry.file, "xfig.grh");
-  EXPECT_EQ(kMarkEntry.x_offset, 10);
-  EXPECT_EQ(kMarkEntry.y_offset, -5);
-  EXPECT_STREQ(kBoardEntry.file, "board.grh");
-  EXPECT_EQ(kBoardEntry.buffer_elements, 4045);
 }
 
 TEST(PictureTable, NonPiecesHaveNoPicture) {
@@ -67,13 +48,19 @@ TEST(PictureTable, NonPiecesHaveNoPicture) {
   }
 }
 
-TEST(PictureTable, EachPieceLoadsIntoABufferOfItsSize) {
+// Rooks, bishops and pawns in the small buffers of 164 four-byte elements,
+// kings, queens and knights in the large ones of 284; the mark in a small
+// one, the board in one that holds the whole screen.
+TEST(PictureTable, EachPictureLoadsIntoABufferOfItsSize) {
   Machine m;
   for (const PieceRow& row : PieceTable()) {
+    const bool small = row.code.Kind() == 'R' || row.code.Kind() == 'B' || row.code.Kind() == 'P';
     const int index = PieceIndexOf(row.code);
-    EXPECT_EQ(m.state.Pics.PiecePictures[static_cast<size_t>(index)].bytes.size(), row.buffer_bytes)
+    EXPECT_EQ(m.state.Pics.PiecePictures[static_cast<size_t>(index)].bytes.size(), small ? 656u : 1136u)
         << row.code.Str();
   }
+  EXPECT_EQ(m.state.Pics.MarkPicture.bytes.size(), 656u);
+  EXPECT_EQ(m.state.Pics.BoardPicture.bytes.size(), 16180u);
 }
 
 // --- the picture files we ship ----------------------------------------------
@@ -98,30 +85,48 @@ Bounds SetPixelsOf(const std::vector<uint8_t>& block) {
   return b;
 }
 
-TEST(ShippedPictures, EachPieceFitsItsBufferAndTheViewAndSitsCentred) {
-  for (const PieceRow& row : PieceTable()) {
-    SCOPED_TRACE(row.file_name);
-    const std::vector<uint8_t> file = ReadBytes(DataDir() / row.file_name);
+// Each picture file we ship against its entry in the table: the size its
+// header announces is the file's and the block's, and fits the buffer; put
+// at the entry's offsets from a square's origin, a piece or the mark lies
+// wholly in the view on the h-file and on rank 1; a piece is centred across
+// its square and stands on the same pixel row as every other piece; the
+// board, put at (0, 0), covers the board's part of the screen.
+TEST(ShippedPictures, EachFileAgreesWithItsEntryInTheTable) {
+  std::optional<int> baseline;
+  for (const PictureEntry& e : kPictureTable) {
+    SCOPED_TRACE(e.file);
+    const std::vector<uint8_t> file = ReadBytes(DataDir() / e.file);
     ASSERT_GE(file.size(), 11u);
     const size_t n = file[5] | (static_cast<size_t>(file[6]) << 8);
     EXPECT_EQ(file.size(), 7 + n);
-    EXPECT_LE(n, row.buffer_bytes);
-    const std::vector<uint8_t> block = BlockOf(row.file_name);
+    EXPECT_LE(n, static_cast<size_t>(e.buffer_elements) * 4);
+    const std::vector<uint8_t> block = BlockOf(e.file);
     const int w = BlockWidth(block);
     const int h = BlockHeight(block);
     EXPECT_EQ(n, 4 + static_cast<size_t>(h) * static_cast<size_t>((w + 7) / 8));
-    EXPECT_LE(w, 61 - row.x_offset);
-    EXPECT_LE(h, 25 - row.y_offset);
-    // Centred across the square (columns 0..59) within a pixel, and drawn
-    // inside the square's rows.
+    if (e.kind == PictureKind::Board) {
+      EXPECT_EQ(e.x_offset, 0);
+      EXPECT_EQ(e.y_offset, 0);
+      EXPECT_TRUE(w == 480 || w == 481) << w;
+      EXPECT_EQ(h, 200);
+      continue;
+    }
+    EXPECT_LE(w, 61 - e.x_offset);
+    EXPECT_LE(h, 25 - e.y_offset);
     const Bounds b = SetPixelsOf(block);
     ASSERT_GE(b.right, 0) << "an empty picture";
-    const int left = row.x_offset + b.left;
-    const int right = row.x_offset + b.right;
+    if (e.kind != PictureKind::Piece) continue;
+    // Centred across the square (columns 0..59) within a pixel, and drawn
+    // inside the square's rows.
+    const int left = e.x_offset + b.left;
+    const int right = e.x_offset + b.right;
     EXPECT_LE(std::abs((left + right) - 59), 2) << "drawn in columns " << left << ".." << right;
-    EXPECT_GE(row.y_offset + b.top, 1);
-    EXPECT_LE(row.y_offset + b.bottom, 23);
+    EXPECT_GE(e.y_offset + b.top, 1);
+    if (!baseline) baseline = e.y_offset + b.bottom;
+    EXPECT_EQ(e.y_offset + b.bottom, *baseline) << "the lowest row drawn";
   }
+  EXPECT_TRUE(baseline.has_value());
+  EXPECT_LE(baseline.value_or(0), 23);
 }
 
 TEST(ShippedPictures, WhiteAndBlackOfAKindDiffer) {
@@ -150,15 +155,6 @@ TEST(ShippedPictures, TheBoardHasCleanSquaresA1DarkH1Lit) {
       EXPECT_EQ(wrong, 0) << "square " << SquareAt(rank, file);
     }
   }
-}
-
-TEST(ShippedPictures, TheMarkFitsOnRankOneAndTheHFile) {
-  const std::vector<uint8_t> file = ReadBytes(DataDir() / "xfig.grh");
-  ASSERT_GE(file.size(), 11u);
-  EXPECT_LE(file[5] | (static_cast<size_t>(file[6]) << 8), 656u);
-  const std::vector<uint8_t> block = BlockOf("xfig.grh");
-  EXPECT_LE(BlockHeight(block), 30);
-  EXPECT_LE(BlockWidth(block), 51);
 }
 
 // --- every picture on the corners of the board ------------------------------

@@ -16,6 +16,7 @@ namespace {
 using testing::CentreOf;
 using testing::DifferingSquares;
 using testing::Frame;
+using testing::kPanelRest;
 using testing::M;
 using testing::Session;
 using testing::Sq;
@@ -237,6 +238,117 @@ TEST(Drags, MarksAreShownOncePerEntry) {
       EXPECT_EQ(s.state.Rec.NodeBuffer.NodeNum, 1);
       EXPECT_EQ(DifferingSquares(start, s.platform.screen().Bits()), std::vector<int>{});
     });
+    EXPECT_EQ(s.Run(), 0);
+  }
+}
+
+// The held square, RunState::DragFrom, after each step of the user's: what
+// picks a piece up, what keeps it held and what lets it go.
+enum class Act { Move, Press, Release, BothButtons, RightClick };
+struct DragStep {
+  Act act;
+  Pixel at;
+  int held_after;  // DragFrom once the program has taken the step
+};
+struct DragCase {
+  std::string name;
+  std::vector<DragStep> steps;
+  int moves_after;  // NodeNum at the end
+};
+
+void Take(Session& s, const DragStep& step) {
+  switch (step.act) {
+    case Act::Move: s.backend.Move(step.at.x, step.at.y); break;
+    case Act::Press: s.backend.Press(step.at.x, step.at.y); break;
+    case Act::Release: s.backend.Release(step.at.x, step.at.y); break;
+    case Act::BothButtons: s.backend.Press(step.at.x, step.at.y, 3); break;
+    case Act::RightClick:
+      // Opens the comment editor: it asks for the game's name first, and
+      // Ctrl-Q leaves it.
+      s.backend.Press(step.at.x, step.at.y, 2);
+      s.backend.Type("DRAG");
+      s.backend.Key("\r");
+      s.backend.Key("\x11");
+      s.backend.Release(step.at.x, step.at.y);
+      break;
+  }
+}
+
+TEST(Drags, TheHeldSquareFollowsPressMoveAndRelease) {
+  const Pixel e2 = CentreOf(Sq("e2"));
+  const Pixel e3 = CentreOf(Sq("e3"));
+  const Pixel e4 = CentreOf(Sq("e4"));
+  const Pixel e5 = CentreOf(Sq("e5"));
+  const Pixel e7 = CentreOf(Sq("e7"));
+  const Pixel g1 = CentreOf(Sq("g1"));
+  const Pixel f3 = CentreOf(Sq("f3"));
+  const Pixel edge{480, 187};  // the border column right of h1
+  const Pixel panel{560, 100};
+  const int e2_held = Sq("e2");
+  const int g1_held = Sq("g1");
+  const std::vector<DragCase> cases = {
+      {"pressed on a piece, carried and let go on the board",
+       {{Act::Move, e2, 0},
+        {Act::Press, e2, e2_held},
+        {Act::Move, e3, e2_held},
+        {Act::Move, e4, e2_held},
+        {Act::Release, e4, 0}},
+       1},
+      {"pressed on an empty square",
+       {{Act::Move, e4, 0}, {Act::Press, e4, 0}, {Act::Move, e2, 0}, {Act::Release, e3, 0}},
+       0},
+      {"pressed on a piece of the side not to move, its drop refused",
+       {{Act::Move, e7, 0}, {Act::Press, e7, Sq("e7")}, {Act::Move, e5, Sq("e7")}, {Act::Release, e5, 0}},
+       0},
+      {"let go back on its own square",
+       {{Act::Move, e2, 0},
+        {Act::Press, e2, e2_held},
+        {Act::Move, e3, e2_held},
+        {Act::Move, e2, e2_held},
+        {Act::Release, e2, 0}},
+       0},
+      {"let go off the squares, on the board's edge column",
+       {{Act::Move, g1, 0}, {Act::Press, g1, g1_held}, {Act::Move, edge, g1_held}, {Act::Release, edge, 0}},
+       0},
+      {"held over the panel and brought back",
+       {{Act::Move, g1, 0},
+        {Act::Press, g1, g1_held},
+        {Act::Move, panel, g1_held},
+        {Act::Move, f3, g1_held},
+        {Act::Release, f3, 0}},
+       1},
+      {"let go over the panel",
+       {{Act::Move, e2, 0}, {Act::Press, e2, e2_held}, {Act::Move, panel, e2_held}, {Act::Release, panel, 0}},
+       0},
+      {"pressed on the panel and carried onto the board",
+       {{Act::Move, kPanelRest, 0},
+        {Act::Press, kPanelRest, 0},
+        {Act::Move, e2, 0},
+        {Act::Move, e4, 0},
+        {Act::Release, e4, 0}},
+       0},
+      {"the right button pressed too while held",
+       {{Act::Move, e2, 0},
+        {Act::Press, e2, e2_held},
+        {Act::BothButtons, e2, e2_held},
+        {Act::Move, e4, e2_held},
+        {Act::Release, e4, 0}},
+       1},
+      {"the right button alone on a piece",
+       {{Act::Move, e2, 0}, {Act::RightClick, e2, 0}, {Act::Move, e4, 0}},
+       0},
+  };
+  for (const DragCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session s;
+    for (size_t i = 0; i < c.steps.size(); ++i) {
+      Take(s, c.steps[i]);
+      s.Then(
+          [&s, &c, i] { EXPECT_EQ(s.state.Run.DragFrom, c.steps[i].held_after) << "after step " << i + 1; });
+    }
+    s.Check();
+    s.Then([&] { EXPECT_EQ(s.state.Rec.NodeBuffer.NodeNum, c.moves_after); });
+    s.ExpectScreenShowsBoard();
     EXPECT_EQ(s.Run(), 0);
   }
 }

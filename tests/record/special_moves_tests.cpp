@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "record/game_fixture.h"
 #include "rules/board.h"
 #include "rules/special_moves.h"
@@ -34,186 +38,121 @@ TEST(SpecialMoveTest, OrdinaryCaptureKeepsMaterialAndDoesNotCopyTheDisplay) {
   EXPECT_EQ(g.s.Pos.DisplayBoard[44], Code("XX"));
 }
 
-struct CastlingCase {
+// Cells by square name: "WK e1 BK e8 WR h1".
+std::vector<std::pair<int, Code>> Cells(const std::string& text) {
+  std::vector<std::pair<int, Code>> out;
+  for (size_t i = 0; i + 5 <= text.size(); i += 6) {
+    out.emplace_back(ParseSquareName(text[i + 3], text[i + 4]), Code(text[i], text[i + 1]));
+  }
+  return out;
+}
+
+// A board of the pieces given by square name; "" is the opening position.
+BoardCells Pieces(const std::string& text) {
+  if (text.empty()) return OpeningPosition();
+  BoardCells board = EmptyBoard();
+  for (const auto& [square, code] : Cells(text)) board[square] = code;
+  return board;
+}
+
+// Moves as "e2-e4", one after another, separated by blanks.
+std::vector<std::pair<int, int>> Moves(const std::string& text) {
+  std::vector<std::pair<int, int>> out;
+  for (size_t i = 0; i + 5 <= text.size(); i += 6) {
+    out.emplace_back(ParseSquareName(text[i], text[i + 1]), ParseSquareName(text[i + 3], text[i + 4]));
+  }
+  return out;
+}
+
+// The last move of moves played on pieces (the ones before it stand): the
+// special code and the capture it records, and the cells after it ("WR f1
+// MT h1"). A refused move (special "") changes nothing at all.
+struct SpecialCase {
   const char* name;
+  const char* pieces;
   bool white;
-  int from, to, corner, castled;
+  const char* moves;
+  const char* key;  // the promotion's answer
   const char* special;
-};
-
-TEST(SpecialMoveTest, AllFourCastlingsMoveTheRook) {
-  const CastlingCase cases[] = {
-      {"white king side", true, 15, 17, 18, 16, "CK"},
-      {"white queen side", true, 15, 13, 11, 14, "CQ"},
-      {"black king side", false, 85, 87, 88, 86, "CK"},
-      {"black queen side", false, 85, 83, 81, 84, "CQ"},
-  };
-  for (const CastlingCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    const Code king = c.white ? Code("WK") : Code("BK");
-    const Code rook = c.white ? Code("WR") : Code("BR");
-    const BoardCells before = With(EmptyBoard(), {{15, "WK"}, {85, "BK"}, {c.corner, rook}});
-    Game g;
-    g.SetPosition(before, c.white);
-    ASSERT_TRUE(g.Play(c.from, c.to));
-    EXPECT_EQ(g.At(c.from), kEmpty);
-    EXPECT_EQ(g.At(c.to), king);
-    EXPECT_EQ(g.At(c.castled), rook);
-    EXPECT_EQ(g.At(c.corner), kEmpty);
-    EXPECT_EQ(g.Node(0).Special, Code::FromText(c.special));
-    EXPECT_EQ(g.s.Rec.NodeBuffer.Special, Code::FromText(c.special));
-    ExpectInStep(g);
-    EXPECT_EQ(g.Screen(), FrameOf(g.s.Pos.Board));
-    EXPECT_EQ(g.Invariants(), "");
-  }
-}
-
-// Nothing remembers that king or rook moved: back home, they castle.
-TEST(SpecialMoveTest, KingAndRookBackHomeCastleAsIfTheyNeverMoved) {
-  Game g;
-  g.SetPosition(With(EmptyBoard(), {{15, "WK"}, {18, "WR"}, {85, "BK"}, {81, "BR"}}));
-  const int plies[][2] = {{15, 16}, {85, 84}, {16, 15}, {84, 85}, {18, 28}, {81, 71}, {28, 18}, {71, 81}};
-  for (const auto& p : plies) ASSERT_TRUE(g.Play(p[0], p[1])) << p[0] << "-" << p[1];
-  ASSERT_TRUE(g.Play(15, 17));
-  EXPECT_EQ(g.Node(g.s.Rec.CurrentNode).Special, Code("CK"));
-  ASSERT_TRUE(g.Play(85, 83));
-  EXPECT_EQ(g.Node(g.s.Rec.CurrentNode).Special, Code("CQ"));
-  EXPECT_EQ(g.At(84), Code("BR"));
-  EXPECT_EQ(g.Invariants(), "");
-}
-
-TEST(SpecialMoveTest, KingMovesThatAreNoCastlingStayOrdinary) {
-  struct Case {
-    const char* name;
-    int from, to;
-    BoardCells board;
-  };
-  const BoardCells both_rooks = With(EmptyBoard(), {{15, "WK"}, {85, "BK"}, {11, "WR"}, {18, "WR"}});
-  const Case cases[] = {
-      {"e1 to f1", 15, 16, both_rooks},
-      {"e1 to d1", 15, 14, both_rooks},
-      {"f1 to g1", 16, 17, With(EmptyBoard(), {{16, "WK"}, {85, "BK"}, {18, "WR"}})},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Game g;
-    g.SetPosition(c.board);
-    ASSERT_TRUE(g.Play(c.from, c.to));
-    EXPECT_EQ(g.Node(0).Special, Code("RM"));
-    EXPECT_EQ(g.At(18), Code("WR"));
-  }
-}
-
-// A king dropped on a castling square that the table does not list is an
-// ordinary king move, refused, and leaves no rook moved and nothing lost.
-TEST(SpecialMoveTest, IllegalCastlingDropsLeaveTheBoardAsItWas) {
-  struct Case {
-    const char* name;
-    BoardCells board;
-    bool white_to_move;
-    int from, to;
-  };
-  const Case cases[] = {
-      {"no rook in the corner", With(EmptyBoard(), {{15, "WK"}, {85, "BK"}}), true, 15, 17},
-      {"a bishop between", With(EmptyBoard(), {{15, "WK"}, {85, "BK"}, {16, "WB"}, {18, "WR"}}), true, 15,
-       17},
-      {"a knight between on the queen side",
-       With(EmptyBoard(), {{15, "WK"}, {85, "BK"}, {12, "WN"}, {11, "WR"}}), true, 15, 13},
-      {"black castles out of turn", With(EmptyBoard(), {{15, "WK"}, {85, "BK"}, {88, "BR"}}), true, 85, 87},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Game g;
-    g.SetPosition(c.board, c.white_to_move);
-    const Frame before = g.Screen();
-    EXPECT_FALSE(g.Play(c.from, c.to));
-    EXPECT_EQ(g.s.Pos.Board, c.board);
-    EXPECT_EQ(g.s.Pos.DisplayBoard, c.board);
-    EXPECT_EQ(g.Screen(), before);
-    EXPECT_EQ(g.s.Pos.WhiteToMove, Flag(c.white_to_move));
-    EXPECT_EQ(g.Node(0).NodeNum, 0);
-    EXPECT_EQ(g.Invariants(), "");
-  }
-}
-
-TEST(SpecialMoveTest, EnPassantRemovesThePawnAndRecordsIt) {
-  Game g;
-  ASSERT_TRUE(g.Play(25, 45));
-  ASSERT_TRUE(g.Play(71, 61));
-  ASSERT_TRUE(g.Play(45, 55));
-  ASSERT_TRUE(g.Play(74, 54));
-  ASSERT_TRUE(g.Play(55, 64));
-  EXPECT_EQ(g.At(54), kEmpty);
-  EXPECT_EQ(g.At(64), Code("WP"));
-  const NodeRecord& n = g.Node(g.s.Rec.CurrentNode);
-  EXPECT_EQ(n.Special, Code("EP"));
-  EXPECT_EQ(n.Material, Code("BP"));
-  EXPECT_EQ(g.s.Rec.NodeBuffer.Material, Code("BP"));
-  ExpectInStep(g);
-  EXPECT_EQ(g.Screen(), FrameOf(g.s.Pos.Board));
-}
-
-TEST(SpecialMoveTest, BlackEnPassant) {
-  Game g;
-  ASSERT_TRUE(g.Play(22, 32));
-  ASSERT_TRUE(g.Play(75, 55));
-  ASSERT_TRUE(g.Play(32, 42));
-  ASSERT_TRUE(g.Play(55, 45));
-  ASSERT_TRUE(g.Play(24, 44));
-  ASSERT_TRUE(g.Play(45, 34));
-  EXPECT_EQ(g.At(44), kEmpty);
-  EXPECT_EQ(g.Node(g.s.Rec.CurrentNode).Special, Code("EP"));
-  EXPECT_EQ(g.Node(g.s.Rec.CurrentNode).Material, Code("WP"));
-  EXPECT_EQ(g.Screen(), FrameOf(g.s.Pos.Board));
-}
-
-TEST(SpecialMoveTest, StraightAdvanceFromRankFiveIsNoEnPassant) {
-  Game g;
-  ASSERT_TRUE(g.Play(25, 45));
-  ASSERT_TRUE(g.Play(74, 54));
-  ASSERT_TRUE(g.Play(45, 55));
-  ASSERT_TRUE(g.Play(76, 56));
-  ASSERT_TRUE(g.Play(55, 65));
-  EXPECT_EQ(g.Node(g.s.Rec.CurrentNode).Special, Code("RM"));
-  EXPECT_EQ(g.At(54), Code("BP"));
-  EXPECT_EQ(g.At(56), Code("BP"));
-}
-
-struct PromotionCase {
-  const char* name;
-  bool white;
-  int from, to;
-  const char* key;
-  const char* expected;
   const char* captured;
+  const char* after;
 };
 
-TEST(SpecialMoveTest, PromotionAsksForThePieceAndRecordsIt) {
-  const PromotionCase cases[] = {
-      {"white queen, straight", true, 72, 82, "Q", "WQ", "MT"},
-      {"white knight capturing", true, 72, 83, "n", "WN", "BR"},
-      {"black rook", false, 27, 17, "r", "BR", "MT"},
-      {"black bishop capturing", false, 27, 16, "B", "BB", "WN"},
-  };
-  for (const PromotionCase& c : cases) {
+const SpecialCase kSpecialCases[] = {
+    {"white castles king side", "WK e1 BK e8 WR h1", true, "e1-g1", "", "CK", "MT",
+     "MT e1 WR f1 WK g1 MT h1"},
+    {"white castles queen side", "WK e1 BK e8 WR a1", true, "e1-c1", "", "CQ", "MT",
+     "MT a1 MT b1 WK c1 WR d1 MT e1"},
+    {"black castles king side", "WK e1 BK e8 BR h8", false, "e8-g8", "", "CK", "MT",
+     "MT e8 BR f8 BK g8 MT h8"},
+    {"black castles queen side", "WK e1 BK e8 BR a8", false, "e8-c8", "", "CQ", "MT",
+     "MT a8 MT b8 BK c8 BR d8 MT e8"},
+    // Nothing remembers that king or rook moved: back home, they castle.
+    {"white castles after king and rook went and came back", "WK e1 WR h1 BK e8 BR a8", true,
+     "e1-f1 e8-d8 f1-e1 d8-e8 h1-h2 a8-a7 h2-h1 a7-a8 e1-g1", "", "CK", "MT", "WR f1 WK g1 MT h1"},
+    {"black castles after king and rook went and came back", "WK e1 WR h1 BK e8 BR a8", true,
+     "e1-f1 e8-d8 f1-e1 d8-e8 h1-h2 a8-a7 h2-h1 a7-a8 e1-g1 e8-c8", "", "CQ", "MT", "MT a8 BK c8 BR d8"},
+    {"the king one step right", "WK e1 BK e8 WR a1 WR h1", true, "e1-f1", "", "RM", "MT", "WK f1 WR h1"},
+    {"the king one step left", "WK e1 BK e8 WR a1 WR h1", true, "e1-d1", "", "RM", "MT", "WK d1 WR a1 WR h1"},
+    {"the king from f1 to g1", "WK f1 BK e8 WR h1", true, "f1-g1", "", "RM", "MT", "WK g1 WR h1"},
+    // A king dropped on a castling square the table does not list is an
+    // ordinary king move, refused: no rook moved, nothing lost.
+    {"castling without a rook in the corner", "WK e1 BK e8", true, "e1-g1", "", "", "", ""},
+    {"castling over a bishop", "WK e1 BK e8 WB f1 WR h1", true, "e1-g1", "", "", "", ""},
+    {"castling queen side over a knight", "WK e1 BK e8 WN b1 WR a1", true, "e1-c1", "", "", "", ""},
+    {"black castling out of turn", "WK e1 BK e8 BR h8", true, "e8-g8", "", "", "", ""},
+    {"white takes en passant", "", true, "e2-e4 a7-a6 e4-e5 d7-d5 e5-d6", "", "EP", "BP",
+     "MT d5 WP d6 MT e5"},
+    {"black takes en passant", "", true, "b2-b3 e7-e5 b3-b4 e5-e4 d2-d4 e4-d3", "", "EP", "WP",
+     "MT d4 BP d3 MT e4"},
+    {"a straight step from rank five is no en passant", "", true, "e2-e4 d7-d5 e4-e5 f7-f5 e5-e6", "", "RM",
+     "MT", "BP d5 WP e6 BP f5"},
+    {"white promotes to a queen", "WK a1 BK h8 WP b7 BR c8 WN f1", true, "b7-b8", "Q", "PQ", "MT",
+     "MT b7 WQ b8 BR c8"},
+    {"white promotes to a knight, capturing", "WK a1 BK h8 WP b7 BR c8 WN f1", true, "b7-c8", "n", "PN", "BR",
+     "MT b7 WN c8"},
+    {"black promotes to a rook", "WK a1 BK h8 BP g2 BR c8 WN f1", false, "g2-g1", "r", "PR", "MT",
+     "MT g2 BR g1 WN f1"},
+    {"black promotes to a bishop, capturing", "WK a1 BK h8 BP g2 BR c8 WN f1", false, "g2-f1", "B", "PB",
+     "WN", "MT g2 BB f1"},
+};
+
+TEST(SpecialMoveTest, EachKindAsTheRecordKeepsIt) {
+  for (const SpecialCase& c : kSpecialCases) {
     SCOPED_TRACE(c.name);
-    const BoardCells board = With(EmptyBoard(), {{11, "WK"},
-                                                 {88, "BK"},
-                                                 {72, c.white ? Code("WP") : kEmpty},
-                                                 {83, "BR"},
-                                                 {27, c.white ? kEmpty : Code("BP")},
-                                                 {16, "WN"}});
     Game g;
-    g.SetPosition(board, c.white);
-    ASSERT_TRUE(g.Play(c.from, c.to, c.key));
-    const NodeRecord& n = g.Node(0);
-    EXPECT_EQ(n.Special, Code('P', c.expected[1]));
+    g.SetPosition(Pieces(c.pieces), c.white);
+    const std::vector<std::pair<int, int>> moves = Moves(c.moves);
+    ASSERT_FALSE(moves.empty());
+    for (size_t i = 0; i + 1 < moves.size(); ++i) {
+      ASSERT_TRUE(g.Play(moves[i].first, moves[i].second)) << "move " << i + 1;
+    }
+    const auto [from, to] = moves.back();
+    const BoardCells board = g.s.Pos.Board;
+    const Frame frame = g.Screen();
+    const auto nodes = g.s.Rec.NodeTable;
+    const int16_t white_to_move = g.s.Pos.WhiteToMove;
+    const bool stands = g.Play(from, to, c.key);
+    EXPECT_EQ(g.Invariants(), "");
+    if (*c.special == '\0') {
+      EXPECT_FALSE(stands);
+      EXPECT_EQ(g.s.Pos.Board, board);
+      EXPECT_EQ(g.s.Pos.DisplayBoard, board);
+      EXPECT_EQ(g.Screen(), frame);
+      EXPECT_EQ(g.s.Pos.WhiteToMove, white_to_move);
+      EXPECT_TRUE(g.s.Rec.NodeTable == nodes) << "a move was recorded";
+      continue;
+    }
+    ASSERT_TRUE(stands);
+    const NodeRecord& n = g.Node(g.s.Rec.CurrentNode);
+    EXPECT_EQ(n.Special, Code::FromText(c.special));
     EXPECT_EQ(g.s.Rec.NodeBuffer.Special, n.Special);
     EXPECT_EQ(n.Material, Code::FromText(c.captured));
-    EXPECT_EQ(g.At(c.to), Code::FromText(c.expected));
-    EXPECT_EQ(g.At(c.from), kEmpty);
+    EXPECT_EQ(g.s.Rec.NodeBuffer.Material, n.Material);
+    EXPECT_EQ(g.At(from), kEmpty);
+    for (const auto& [square, code] : Cells(c.after)) EXPECT_EQ(g.At(square), code) << SquareName(square);
     ASSERT_NE(g.Scripted(), nullptr);
-    EXPECT_EQ(g.Scripted()->asked, 1);
+    EXPECT_EQ(g.Scripted()->asked, c.special[0] == 'P' ? 1 : 0);
     ExpectInStep(g);
     EXPECT_EQ(g.Screen(), FrameOf(g.s.Pos.Board));
   }
