@@ -340,8 +340,9 @@ std::string DatabaseUsageText() {
                      database: for every position up to ply N (--plies,
                      60 by default) of each main line, the moves played
                      there with their games, White wins, draws and Black
-                     wins; per game its tags, its moves, and its file and
-                     place. Only main lines are read. A game indexed
+                     wins; per game its tags, its moves, its file and
+                     place, and the opening it is classified as (the
+                     deepest named position of its main line). Only main lines are read. A game indexed
                      twice counts once. Shows its progress on a terminal
                      and ends with one line: games added, skipped as
                      duplicates, refused and why. An index that is
