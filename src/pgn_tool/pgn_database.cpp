@@ -342,8 +342,8 @@ std::string DatabaseUsageText() {
                      there with their games, White wins, draws and Black
                      wins; per game its tags, its moves, its file and
                      place, and the opening it is classified as (the
-                     deepest named position of its main line). Only main lines are read. A game indexed
-                     twice counts once. Shows its progress on a terminal
+                     deepest named position of its main line). Only main
+                     lines are read. A game indexed twice counts once. Shows its progress on a terminal
                      and ends with one line: games added, skipped as
                      duplicates, refused and why. An index that is
                      interrupted leaves the database as it was.
