@@ -343,10 +343,11 @@ std::string DatabaseUsageText() {
                      wins; per game its tags, its moves, its file and
                      place, and the opening it is classified as (the
                      deepest named position of its main line). Only main
-                     lines are read. A game indexed twice counts once. Shows its progress on a terminal
-                     and ends with one line: games added, skipped as
-                     duplicates, refused and why. An index that is
-                     interrupted leaves the database as it was.
+                     lines are read. A game indexed twice counts once.
+                     Shows its progress on a terminal and ends with one
+                     line: games added, skipped as duplicates, refused
+                     and why. An index that is interrupted leaves the
+                     database as it was.
   explore [POS]      The position (a FEN, or moves from the opening
                      position in SAN or square notation: "e4 e5 Nf3",
                      "E2-E4 E7-E5"; the opening position when none), its
