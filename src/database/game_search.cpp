@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Searches of the games: the filters as SQL on the games' number columns
 // (indexed for players, ratings and days), and the games through a
-// position: the ids its entries keep when they keep all, else the games
-// that pass the filter replayed up to the position (a line that has lost
-// a piece or moved a home pawn the position still has is given up early).
+// position: from the opening position every game, else the ids its
+// entries keep when they keep all, else the games that pass the filter
+// replayed up to the position (a line that has lost a piece or moved a
+// home pawn the position still has is given up early).
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -180,9 +181,9 @@ bool ReferenceDatabase::ForGamesThrough(const chess::Position& pos, const std::s
     for (uint32_t id : e.GameIds) kept.emplace(id, static_cast<uint8_t>(e.Move));
   }
   const bool start = pos == chess::Position::Start() || key == chess::ZobristKey(chess::Position::Start());
-  if (start) {
-    sql.Where += " AND g.fen IS NULL";
-  } else if (complete) {
+  // From the opening position every game without a set-up position passes
+  // at once; a set-up one is replayed like any other.
+  if (!start && complete) {
     std::string ids;
     for (const auto& [id, move] : kept) ids += (ids.empty() ? "" : ",") + std::to_string(id);
     sql.Where += " AND g.id IN (" + ids + ")";
@@ -204,7 +205,7 @@ bool ReferenceDatabase::ForGamesThrough(const chess::Position& pos, const std::s
       if (!visit(q.S, kept.at(id))) break;
       continue;
     }
-    if (!start) {
+    if (!start || sqlite3_column_type(q.S, 5) != SQLITE_NULL) {
       const unsigned char* fen = sqlite3_column_text(q.S, 5);
       ply = FirstVisit(fen == nullptr ? "" : reinterpret_cast<const char*>(fen), moves,
                        sqlite3_column_int(q.S, 7), key, reachable);
