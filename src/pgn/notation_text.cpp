@@ -78,7 +78,12 @@ class Builder {
     NotationWord word;
     word.Text = pending_;
     pending_.clear();
-    if (label) word.Text += "L" + std::to_string(line) + ": ";
+    if (label) {
+      // Appended piece by piece: GCC 12 warns of an overlap in "x" + std::string&&.
+      word.Text += 'L';
+      word.Text += std::to_string(line);
+      word.Text += ": ";
+    }
     const int number = (ply + 1) / 2;
     if (ply % 2 == 1) {
       word.Text += std::to_string(number) + ". ";
