@@ -71,7 +71,9 @@ std::string GameFilter::Text() const {
   std::string text;
   const auto add = [&](const char* word, const std::string& value) {
     if (value.empty()) return;
-    text += (text.empty() ? "" : " ") + std::string(word) + " " + value;
+    // Appended piece by piece: GCC 12 takes a "+" of short strings here for an overlap.
+    if (!text.empty()) text += ' ';
+    text.append(word).append(1, ' ').append(value);
   };
   add("elo", Elo.Given ? RangeText(Elo) : "");
   add("year", Year.Given ? RangeText(Year) : "");

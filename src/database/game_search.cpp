@@ -37,7 +37,9 @@ FilterSql ToSql(const GameFilter& f, GameOrder order = GameOrder::Indexed) {
   const std::string day = players || order != GameOrder::Elo ? "g." : "+g.";
   const auto text = [&sql](const std::string& t) {
     sql.Texts.push_back(t);
-    return "?" + std::to_string(sql.Texts.size());
+    std::string parameter(1, '?');
+    parameter.append(std::to_string(sql.Texts.size()));
+    return parameter;
   };
   const auto named = [&](const char* column, const std::string& part) {
     return std::string("g.") + column + " IN (SELECT id FROM players WHERE instr(folded, " + text(part) +
@@ -185,8 +187,12 @@ bool ReferenceDatabase::ForGamesThrough(const chess::Position& pos, const std::s
   // at once; a set-up one is replayed like any other.
   if (!start && complete) {
     std::string ids;
-    for (const auto& [id, move] : kept) ids += (ids.empty() ? "" : ",") + std::to_string(id);
-    sql.Where += " AND g.id IN (" + ids + ")";
+    // Appended piece by piece: GCC 12 takes a "+" of short strings here for an overlap.
+    for (const auto& [id, move] : kept) {
+      if (!ids.empty()) ids += ',';
+      ids.append(std::to_string(id));
+    }
+    sql.Where.append(" AND g.id IN (").append(ids).append(")");
   }
   const std::string text = "SELECT " + columns + " FROM games g WHERE " + sql.Where + tail;
   Statement q(conn_.Db, text.c_str());
