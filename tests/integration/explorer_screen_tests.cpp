@@ -80,14 +80,14 @@ TEST(ExplorerScreen, ShowsThePositionItsMovesAndItsGames) {
   EXPECT_EQ(rows[10], " 1  R N B Q K B N R");
   EXPECT_EQ(rows[11], "    a b c d e f g h");
   EXPECT_EQ(rows[12].substr(0, 14), " White to move");
-  EXPECT_EQ(rows[2].substr(21), "   move   SAN        games  white   draw  black");
-  EXPECT_EQ(rows[3].substr(21), "1  E2-E4  e4             2  50.0%  50.0%   0.0%  #####=====");
-  EXPECT_EQ(rows[4].substr(21), "2  G1-F3  Nf3            1   0.0%   0.0% 100.0%  ..........");
+  EXPECT_EQ(rows[2].substr(21), "   move   SAN        games  white   draw  black   elo  perf");
+  EXPECT_EQ(rows[3].substr(21), "1  E2-E4  e4             2  50.0%  50.0%   0.0%     -     -");
+  EXPECT_EQ(rows[4].substr(21), "2  G1-F3  Nf3            1   0.0%   0.0% 100.0%     -     -");
   EXPECT_EQ(rows[12].substr(21), "3 games in this position");
   EXPECT_EQ(rows[14], "The games through this position (Enter opens one):");
-  EXPECT_EQ(rows[15], "  Alpha - Beta  1-0  Trans  games.pgn");
-  EXPECT_EQ(rows[16], "  Gamma - Delta  0-1  Trans  games.pgn");
-  EXPECT_EQ(rows[17], "  Epsilon - Zeta  1/2-1/2  Var  games.pgn");
+  EXPECT_EQ(rows[15], "  Alpha - Beta  1-0  Trans  C44 King's pawn game  games.pgn");
+  EXPECT_EQ(rows[16], "  Gamma - Delta  0-1  Trans  C44 King's pawn game  games.pgn");
+  EXPECT_EQ(rows[17], "  Epsilon - Zeta  1/2-1/2  Var  B27 Sicilian defence  games.pgn");
 }
 
 // Eleven first moves, each in one game without a result or players.
@@ -127,11 +127,11 @@ TEST(ExplorerScreen, MovesBeyondNinePageWithPgDnAndRowsSayWhatIsKnown) {
   u.Run();
   ASSERT_EQ(first.size(), 24u);
   EXPECT_EQ(first[3].substr(21, 3), "1  ");
-  EXPECT_EQ(first[3].substr(21 + 3 + 7 + 8 + 8), "  no result known");
+  EXPECT_EQ(first[3].substr(21 + 3 + 7 + 8 + 8), "  no result known         -     -");
   EXPECT_EQ(first[11].substr(21), "9  " + first[11].substr(24));
   EXPECT_EQ(first[12].substr(21), "11 games in this position");
   EXPECT_EQ(first[13].substr(21), "Moves 1-9 of 11: 2 more with PgDn");
-  EXPECT_EQ(first[15], "  *  2020.01.02  Blitz  A00  games.pgn");
+  EXPECT_EQ(first[15], "  *  2020.01.02  Blitz  A00 Anderssen's opening  games.pgn");
   EXPECT_EQ(first[23], "1-9: play that move  B: back  Up, Down: a row  Enter: play it or open the game");
   ASSERT_EQ(second.size(), 24u);
   EXPECT_EQ(second[13].substr(21), "Moves 10-11 of 11: earlier with PgUp");
