@@ -168,7 +168,12 @@ int main(int argc, char** argv) {
       const auto rating = [](unsigned p) { return std::to_string(1800 + (p * 37) % 1000); };
       const bool rated = random.Next(20) != 0;
       const bool dated = random.Next(20) != 0;
-      const auto two = [](unsigned v) { return (v < 10 ? "0" : "") + std::to_string(v); };
+      const auto two = [](unsigned v) {
+        // Appended: GCC 12 warns of an overlap in "x" + std::string&&.
+        std::string text(v < 10 ? "0" : "");
+        text += std::to_string(v);
+        return text;
+      };
       game.Tags = {{"Event", "Bench open " + std::to_string(i / 1000 + 1), {}},
                    {"Site", "Z\u00fcrich", {}},
                    {"Date",
