@@ -2,6 +2,7 @@
 #include "rules/notation.h"
 
 #include <cctype>
+#include <vector>
 
 namespace gambitry::chess {
 namespace {
@@ -95,30 +96,38 @@ std::string FromSan(const Position& pos, std::string_view text, Move& out) {
   return FromSan(pos, moves, text, out);
 }
 
-std::string FromSan(const Position& pos, const MoveList& moves, std::string_view text, Move& out) {
+namespace {
+
+// What a SAN text says of its move: the piece, the target, whatever it
+// gives of the origin, the promotion piece; castling as the king's side.
+struct SanParts {
+  bool Castle = false;
+  bool KingSide = false;
+  Kind Piece = kPawn;
+  Kind Promotion = kNoKind;
+  int To = kNoSquare;
+  int FromFile = -1;
+  int FromRank = -1;
+};
+
+// "" and the parts, or "is not a move".
+std::string ParseSan(std::string_view text, SanParts& parts) {
   std::string_view s = StripSuffixes(text);
   if (s == "O-O" || s == "0-0" || s == "O-O-O" || s == "0-0-0") {
-    const bool king_side = s.size() == 3;
-    for (const Move& m : moves) {
-      if (m.IsCastle() && (m.to > m.from) == king_side) {
-        out = m;
-        return "";
-      }
-    }
-    return "is not a legal move here";
+    parts.Castle = true;
+    parts.KingSide = s.size() == 3;
+    return "";
   }
-  Kind piece = kPawn;
   if (!s.empty() && KindOfLetter(s.front()) != kNoKind) {
-    piece = KindOfLetter(s.front());
+    parts.Piece = KindOfLetter(s.front());
     s.remove_prefix(1);
   }
-  Kind promotion = kNoKind;
   if (s.size() >= 2) {
     const Kind last = KindOfLetter(static_cast<char>(std::toupper(static_cast<unsigned char>(s.back()))));
     const char before = s[s.size() - 2];
     if (last != kNoKind && last != kKing && last != kPawn &&
         (before == '=' || before == '1' || before == '8')) {
-      promotion = last;
+      parts.Promotion = last;
       s.remove_suffix(before == '=' ? 2 : 1);
     }
   }
@@ -128,28 +137,48 @@ std::string FromSan(const Position& pos, const MoveList& moves, std::string_view
     squares += c;
   }
   if (squares.size() < 2 || squares.size() > 4) return "is not a move";
-  const int to = ParseSquare(squares[squares.size() - 2], squares[squares.size() - 1]);
-  if (to == kNoSquare) return "is not a move";
-  int from_file = -1;
-  int from_rank = -1;
+  parts.To = ParseSquare(squares[squares.size() - 2], squares[squares.size() - 1]);
+  if (parts.To == kNoSquare) return "is not a move";
   for (size_t i = 0; i + 2 < squares.size(); ++i) {
     const char c = squares[i];
-    if (c >= 'a' && c <= 'h' && from_file < 0 && from_rank < 0) {
-      from_file = c - 'a';
-    } else if (c >= '1' && c <= '8' && from_rank < 0) {
-      from_rank = c - '1';
+    if (c >= 'a' && c <= 'h' && parts.FromFile < 0 && parts.FromRank < 0) {
+      parts.FromFile = c - 'a';
+    } else if (c >= '1' && c <= '8' && parts.FromRank < 0) {
+      parts.FromRank = c - '1';
     } else {
       return "is not a move";
     }
   }
+  return "";
+}
+
+// The moves parts may mean, whatever their promotion piece.
+std::vector<Move> MatchingMoves(const Position& pos, const MoveList& moves, const SanParts& parts) {
+  std::vector<Move> found;
+  for (const Move& m : moves) {
+    if (parts.Castle) {
+      if (m.IsCastle() && (m.to > m.from) == parts.KingSide) found.push_back(m);
+      continue;
+    }
+    if (m.to != parts.To || KindOf(pos.At(m.from)) != parts.Piece) continue;
+    if (parts.FromFile >= 0 && m.from % 8 != parts.FromFile) continue;
+    if (parts.FromRank >= 0 && m.from / 8 != parts.FromRank) continue;
+    found.push_back(m);
+  }
+  return found;
+}
+
+}  // namespace
+
+std::string FromSan(const Position& pos, const MoveList& moves, std::string_view text, Move& out) {
+  SanParts parts;
+  const std::string why = ParseSan(text, parts);
+  if (!why.empty()) return why;
   int found = 0;
   bool needs_promotion = false;
-  for (const Move& m : moves) {
-    if (m.to != to || KindOf(pos.At(m.from)) != piece) continue;
-    if (from_file >= 0 && m.from % 8 != from_file) continue;
-    if (from_rank >= 0 && m.from / 8 != from_rank) continue;
-    if (m.promotion != promotion) {
-      needs_promotion = needs_promotion || (promotion == kNoKind && m.promotion != kNoKind);
+  for (const Move& m : MatchingMoves(pos, moves, parts)) {
+    if (!parts.Castle && m.promotion != parts.Promotion) {
+      needs_promotion = needs_promotion || (parts.Promotion == kNoKind && m.promotion != kNoKind);
       continue;
     }
     ++found;
@@ -158,6 +187,18 @@ std::string FromSan(const Position& pos, const MoveList& moves, std::string_view
   if (found == 1) return "";
   if (found > 1) return "is ambiguous here";
   return needs_promotion ? "needs a promotion piece" : "is not a legal move here";
+}
+
+std::vector<Move> SanMatches(const Position& pos, std::string_view text) {
+  SanParts parts;
+  if (!ParseSan(text, parts).empty()) return {};
+  MoveList moves;
+  pos.LegalMoves(moves);
+  std::vector<Move> found = MatchingMoves(pos, moves, parts);
+  if (parts.Promotion != kNoKind) {
+    std::erase_if(found, [&parts](const Move& m) { return m.promotion != parts.Promotion; });
+  }
+  return found;
 }
 
 std::string ToUci(const Move& move) {

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "rules/position.h"
 
@@ -24,6 +25,12 @@ std::string FromSan(const Position& pos, std::string_view text, Move& out);
 // The same among moves, pos's legal moves as LegalMoves gives them (for a
 // caller that has them already).
 std::string FromSan(const Position& pos, const MoveList& moves, std::string_view text, Move& out);
+
+// The legal moves of pos a SAN text may mean, read as FromSan reads it:
+// more than one when it is ambiguous, each promotion piece when it names
+// none; only those of the piece it names when it names one. None for text
+// that is no move.
+std::vector<Move> SanMatches(const Position& pos, std::string_view text);
 
 // "e2e4", "e7e8q", "e1g1" for castling.
 std::string ToUci(const Move& move);

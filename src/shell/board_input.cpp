@@ -156,6 +156,8 @@ DropOutcome PlayDraggedMove(State& s, int16_t from, int16_t to, char promotion) 
   if (s.Pos.Board[to] == dragged) ShowMoveAt(s, std::nullopt, at, dragged, kFalse);
   s.Run.LastPointerX = at.x;
   s.Run.LastPointerY = at.y;
+  // Without a piece the prompt asks, as after a drag.
+  if (promotion == 0) return DropPiece(s, at, dragged, target_colour, from, to);
   // The piece is known: no prompt asks for it.
   std::unique_ptr<PromotionPrompt> prompt = std::move(s.Promotion);
   s.Promotion = std::make_unique<ChosenPromotion>(s, promotion);

@@ -28,9 +28,10 @@ struct DropOutcome {
 DropOutcome DropPiece(State& s, Pixel at, Code dragged, char target_colour, int16_t from, int16_t to);
 
 // A move given by its squares (and for a promotion its piece, 'Q', 'R',
-// 'B' or 'N'), made as a drag of the piece from from to to would make it:
-// the pictures, the record, every rule and message of the drop. The move
-// table must be built for the side to move (BuildMoveTable).
+// 'B' or 'N'; 0 to have the promotion prompt ask as after a drag), made as
+// a drag of the piece from from to to would make it: the pictures, the
+// record, every rule and message of the drop. The move table must be built
+// for the side to move (BuildMoveTable).
 DropOutcome PlayDraggedMove(State& s, int16_t from, int16_t to, char promotion = 'Q');
 
 void ShowDestinations(State& s, int16_t square);

@@ -3,6 +3,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -157,7 +158,7 @@ void CopyPositionToClipboard(State& s) {
   SayOnPanel(s, {"FEN copied"});
 }
 
-std::string GameAsPgn(State& s) {
+pgn::PgnGame GameAsPgnTree(State& s) {
   pgn::GameTags tags;
   std::string why;
   const std::string tags_text = GameFolderFile(s, std::string(kTagsFileName));
@@ -168,10 +169,18 @@ std::string GameAsPgn(State& s) {
     const auto it = tags.Nags.find({line, node_num});
     return it == tags.Nags.end() ? std::vector<int>() : it->second;
   };
+  // The folder is looked at once: most positions have no comment file, and
+  // a look for each would read the folder's listing every time.
+  std::vector<std::pair<std::string, std::string>> files;
+  const bool listed = GameFolderFiles(s, files);
+  std::set<std::string> present;
+  for (const auto& file : files) present.insert(file.first);
   pgn::PgnGame game = pgn::RecordToPgn(
       s.Rec,
       [&](int line, int node_num) {
-        return pgn::CommentRowsToText(GameFolderFile(s, CommentLeafName(line, node_num)));
+        const std::string leaf = CommentLeafName(line, node_num);
+        if (listed && present.count(leaf) == 0) return std::string();
+        return pgn::CommentRowsToText(GameFolderFile(s, leaf));
       },
       choices);
   if (has_tags) {
@@ -179,7 +188,11 @@ std::string GameAsPgn(State& s) {
     game.Tags = pgn::ExportTags(tags.Tags, tags.Result);
     pgn::PutStartTags(game.Tags, s.Rec);
   }
-  return pgn::WritePgn(game);
+  return game;
+}
+
+std::string GameAsPgn(State& s) {
+  return pgn::WritePgn(GameAsPgnTree(s));
 }
 
 void CopyGameToClipboard(State& s) {

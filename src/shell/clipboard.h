@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "pgn/pgn_tree.h"
 #include "pgn/record_import.h"
 #include "state/state.h"
 
@@ -29,5 +30,7 @@ void InstallImportedFolder(State& s, const pgn::ImportedGame& game);
 
 // The game as PGN text: the record with its comments, tags and symbols.
 std::string GameAsPgn(State& s);
+// The same as the PGN tree, the lines' numbers kept in their marks.
+pgn::PgnGame GameAsPgnTree(State& s);
 
 }  // namespace gambitry

@@ -28,7 +28,10 @@
 #include "shell/help_screen.h"
 #include "shell/line_info.h"
 #include "shell/message_box.h"
+#include "shell/notation_screen.h"
 #include "shell/setup_mode.h"
+#include "shell/symbol_prompt.h"
+#include "shell/typed_move.h"
 #include "text/text.h"
 
 namespace gambitry {
@@ -265,7 +268,7 @@ struct Command {
 };
 
 // In the order of comparison.
-constexpr std::array<Command, 22> kCommands = {{
+constexpr std::array<Command, 25> kCommands = {{
     {kUpArrow, OpenOrNextLine},
     {kDownArrow, PreviousLineCommand},
     {"S", SaveGame},
@@ -285,6 +288,9 @@ constexpr std::array<Command, 22> kCommands = {{
     {"O", ShowExplorerScreen},
     {"V", TurnBoard},
     {"U", SetUpMode},
+    {"W", ShowNotationScreen},
+    {"\r", TypedMovePrompt},  // Enter
+    {"!", SymbolPrompt},
     {"\x16", PasteFromClipboard},       // Ctrl-V
     {"\x03", CopyPositionToClipboard},  // Ctrl-C
     {kCtrlShiftC, CopyGameToClipboard},

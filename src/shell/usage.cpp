@@ -39,6 +39,12 @@ clicking a key letter in the panel does the same):
   O             the opening explorer of the reference database
   U             set up a position and start a game from it
   V             turn the board (Black at the bottom); V again turns it back
+  W             the notation screen: the whole game as text, the move shown
+                marked; the arrows move the mark, Enter goes to that move
+  Enter         type a move: Nf3, exd5, O-O, e8=Q, or from square to square
+                (g1f3); Enter plays it as a drag would, Esc withdraws it
+  !             then a digit: a symbol on the move that led to the position
+                shown (1 !, 2 ?, 3 !!, 4 ??, 5 !?, 6 ?!, 0 none)
   M             read the panel once more at once
   Ctrl-V        paste a FEN or a PGN game from the clipboard
   Ctrl-C        copy the position as FEN

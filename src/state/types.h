@@ -96,6 +96,32 @@ constexpr Square ParseSquareName(char file, char rank) {
   return SquareAt(rank - '0', file - 'a' + 1);
 }
 
+// A move typed from square to square, either case, with "-" or "x" between
+// them if liked: "g1f3", "G1-F3", "e7xd8", "e7e8q", "e7e8=Q". True with
+// both squares and the promotion letter in upper case (0 for none).
+constexpr bool ParseSquareMove(std::string_view text, Square& from, Square& to, char& promotion) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  if (text.size() < 4) return false;
+  from = ParseSquareName(lower(text[0]), text[1]);
+  size_t at = 2;
+  if (text[at] == '-' || text[at] == 'x' || text[at] == 'X') ++at;
+  if (text.size() < at + 2) return false;
+  to = ParseSquareName(lower(text[at]), text[at + 1]);
+  at += 2;
+  const bool equals = at < text.size() && text[at] == '=';
+  if (equals) ++at;
+  promotion = 0;
+  if (equals && at == text.size()) return false;
+  if (at + 1 == text.size()) {
+    const char piece = static_cast<char>(lower(text[at]) - 'a' + 'A');
+    if (piece != 'Q' && piece != 'R' && piece != 'B' && piece != 'N') return false;
+    promotion = piece;
+  } else if (at != text.size()) {
+    return false;
+  }
+  return from != 0 && to != 0;
+}
+
 using BoardCells = std::array<Code, 100>;
 
 // The node table's two answers that name no move: NoNode, the index of

@@ -32,8 +32,10 @@ TEST(PictureTable, EveryPieceCodeHasABufferAndAFileOfItsOwn) {
       SCOPED_TRACE(code.Str());
       const int index = PieceIndexOf(code);
       ASSERT_GE(index, 0);
-      EXPECT_EQ(std::string(PictureFileName(index)),
-                (colour == 'W' ? "w" : "b") + std::string(word) + ".grh");
+      std::string file(1, colour == 'W' ? 'w' : 'b');
+      file += word;
+      file += ".grh";
+      EXPECT_EQ(std::string(PictureFileName(index)), file);
       seen.push_back(index);
     }
   }

@@ -21,7 +21,6 @@
 namespace gambitry {
 namespace {
 
-using testing::RowText;
 using testing::TextAt;
 
 struct Rig : testing::ShellRig {
@@ -360,15 +359,16 @@ TEST(HelpText, EveryLineIsOneRowAndEveryKeyIsExplained) {
     return false;
   };
   for (const char* key :
-       {"N ", "? ",      "Up ",     "Down ",   "S ",         "G ",        "D ",         "I ",
-        "X ", "R ",      "B ",      "F ",      "T ",         "M ",        "L ",         "E ",
-        "O ", "Ctrl-D ", "Ctrl-U ", "Ctrl-Q ", "Backspace ", "Up arrow ", "Down arrow "}) {
+       {"N ",     "? ", "Up ",     "Down ",   "S ",      "G ",         "D ",        "I ",         "X ",
+        "R ",     "B ", "F ",      "T ",      "M ",      "L ",         "E ",        "O ",         "W ",
+        "Enter ", "! ", "Ctrl-D ", "Ctrl-U ", "Ctrl-Q ", "Backspace ", "Up arrow ", "Down arrow "}) {
     EXPECT_TRUE(row_starting(key)) << "no row explains " << key;
   }
   for (const char* topic :
        {"MOVING A PIECE", "COMMENTS", "THE COMMAND PANEL", "LINE NUMBER", "LINES", "SAVING A GAME",
         "LOADING A GAME", "COMMENT EDITOR", "LISTING A LINE (D)", "THE PRINTER", "THE INSPECTION PANEL",
-        "WHERE FILES GO", "A GAME THAT WAS NOT SAVED", "ENGINE ANALYSIS (E)", "OPENING EXPLORER (O)"}) {
+        "WHERE FILES GO", "A GAME THAT WAS NOT SAVED", "ENGINE ANALYSIS (E)", "OPENING EXPLORER (O)",
+        "THE NOTATION SCREEN (W)", "TYPING A MOVE (Enter)", "SYMBOLS (!)"}) {
     EXPECT_TRUE(row_starting(topic)) << topic;
   }
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -274,6 +275,59 @@ TEST(Notation, ReadsTheUsualVariantsAndRefusesTheRest) {
   EXPECT_EQ(FromUci(promote, "b7b8k", m), "is not a move");
   EXPECT_EQ(FromUci(promote, "b7b6", m), "is not a legal move here");
   EXPECT_EQ(FromUci(promote, "b7", m), "is not a move");
+}
+
+TEST(Notation, NamesEveryMoveASanTextMayMean) {
+  const std::pair<const char*, std::vector<std::string>> cases[] = {
+      {"Rd1", {"a1d1", "f1d1"}},  // ambiguous: both rooks
+      {"Rad1", {"a1d1"}},
+      {"b8", {"b7b8n", "b7b8b", "b7b8r", "b7b8q"}},  // no piece named: every promotion
+      {"b8=R", {"b7b8r"}},
+      {"Nd4", {}},
+      {"z9", {}},
+  };
+  const Position pos = Fen("3k4/1P6/8/8/8/8/8/R4RK1 w - - 0 1");
+  for (const auto& [san, uci] : cases) {
+    std::vector<std::string> found;
+    for (const Move& m : SanMatches(pos, san)) found.push_back(ToUci(m));
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> expected = uci;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(found, expected) << san;
+  }
+}
+
+TEST(Notation, ReadsMovesTypedFromSquareToSquare) {
+  struct Case {
+    const char* text;
+    bool read;
+    Square from = 0;
+    Square to = 0;
+    char promotion = 0;
+  };
+  const Case cases[] = {
+      {"g1f3", true, 17, 36},
+      {"G1-F3", true, 17, 36},
+      {"e7xd8", true, 75, 84},
+      {"e7e8q", true, 75, 85, 'Q'},
+      {"E7-E8=N", true, 75, 85, 'N'},
+      {"e7e8=", false},
+      {"e7e8k", false},
+      {"i1f3", false},
+      {"g1f", false},
+      {"g1f3x", false},
+      {"Nf3", false},
+  };
+  for (const Case& c : cases) {
+    Square from = 0;
+    Square to = 0;
+    char promotion = 0;
+    EXPECT_EQ(ParseSquareMove(c.text, from, to, promotion), c.read) << c.text;
+    if (!c.read) continue;
+    EXPECT_EQ(from, c.from) << c.text;
+    EXPECT_EQ(to, c.to) << c.text;
+    EXPECT_EQ(promotion, c.promotion) << c.text;
+  }
 }
 
 TEST(Zobrist, KeysThePositionNotTheWayThere) {

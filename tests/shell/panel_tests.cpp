@@ -228,7 +228,7 @@ TEST(PanelPoll, AClickOutsideTheBandsOrKeysWithoutACommandOnlyRedraw) {
       {"below the last band", {1, 620, 180}, {}},
       {"a letter without a command", {0, 560, 4}, {"z"}},
       {"an extended key without a command", {0, 560, 4}, {ExtendedKey(75)}},
-      {"Enter", {0, 560, 4}, {"\r"}},
+      {"Tab", {0, 560, 4}, {"\t"}},  // Enter types a move
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -396,6 +396,7 @@ TEST(Panel, TheHelpTextNamesTheKeysOfTheCommandTable) {
       {"Ctrl-V", "\x16"},
       {"Ctrl-C", "\x03"},
       {"Ctrl-Shift-C", kKeyCtrlShiftC},
+      {"Enter", "\r"},
   };
   const auto key_of = [&](const std::string& name) {
     for (const auto& [n, key] : named) {
