@@ -280,8 +280,9 @@ std::string DatabaseUsageText() {
                      "E2-E4 E7-E5"; the opening position when none), its
                      games, and one row per move, most played first: the
                      move as squares and in SAN, games, White / draw /
-                     Black percentages and a bar (# White, = draws,
-                     . Black).
+                     Black percentages of its games with a result ("no
+                     result known" when none has one) and a bar (# White,
+                     = draws, . Black).
   games [POS]        The games through the position, first indexed first
                      (20 without --limit, every one for any limit): White,
                      Black, result, date, event, source file and the byte
