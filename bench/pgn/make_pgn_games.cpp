@@ -3,12 +3,14 @@
 // gambitry-pgn: random legal games (a fixed seed, so every run writes the
 // same file) with the seven-tag roster and more, variations, comments with
 // accented letters and annotation symbols.
-//   make_pgn_games COUNT FILE.pgn [--distinct]
+//   make_pgn_games COUNT FILE.pgn [--distinct | --plain PLIES]
 // By default a thousand games are written again and again under other
 // tags. With --distinct every game is its own: one of a few openings, each
 // known in two move orders that transpose, then random legal moves, so an
 // index of the file meets both common positions and a long tail of single
-// games.
+// games. With --plain PLIES every game is a main line of PLIES random legal
+// moves (fewer where one side is mated), nothing else: the annotation's
+// measurement.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -95,16 +97,42 @@ PgnNode* PlayOpening(const char* moves, ChessPosition& pos, PgnNode& parent) {
   return at;
 }
 
+// COUNT games of plies random moves each, only the moves.
+int WritePlain(long count, int plies, std::ofstream& out) {
+  Random random;
+  for (long i = 0; i < count; ++i) {
+    PgnGame game;
+    ChessPosition pos = StartPosition();
+    PgnNode* at = &game.Root;
+    for (int k = 0; k < plies; ++k) {
+      const std::vector<ChessMove> moves = LegalMoves(pos);
+      if (moves.empty()) break;
+      const ChessMove& move = moves[random.Next(static_cast<uint32_t>(moves.size()))];
+      PgnNode node;
+      node.San = MoveToSan(pos, move);
+      at->Children.push_back(std::move(node));
+      at = &at->Children.front();
+      pos = AfterMove(pos, move);
+    }
+    game.Tags = {{"Event", "Annotation bench", {}}, {"Round", std::to_string(i + 1), {}}};
+    out << WritePgn(game);
+  }
+  out.close();
+  return out ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const bool distinct = argc == 4 && std::string(argv[3]) == "--distinct";
-  if (argc != 3 && !distinct) {
-    std::fprintf(stderr, "usage: make_pgn_games COUNT FILE.pgn [--distinct]\n");
+  const bool plain = argc == 5 && std::string(argv[3]) == "--plain";
+  if (argc != 3 && !distinct && !plain) {
+    std::fprintf(stderr, "usage: make_pgn_games COUNT FILE.pgn [--distinct | --plain PLIES]\n");
     return 2;
   }
-  const long count = std::atol(argv[1]);
+  const long count = std::strtol(argv[1], nullptr, 10);
   std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
+  if (plain) return WritePlain(count, static_cast<int>(std::strtol(argv[4], nullptr, 10)), out);
   // A thousand distinct games, written again and again under other tags:
   // the file reads like one of that many different games.
   Random random;

@@ -372,8 +372,13 @@ std::string StartFenOfPair(std::string_view gam, std::string_view hbd, bool* sid
   if (at(85, "BK") && at(81, "BR")) rights |= chess::kBlackQueenSide;
   pos.SetCastlingRights(rights);
   if (has_move && GetCode(gam, 10) == Code("EP") && IsPlayingSquare(to)) pos.SetEnPassant(Index64(to));
+  // A pair no game could have left (no king, an en passant square the
+  // side to move cannot take) gives no start: the load then refuses it.
+  std::string fen = pos.ToFen();
+  chess::Position read;
+  if (!chess::Position::FromFen(fen, read).empty()) return "";
   if (side_known != nullptr) *side_known = has_move;
-  return pos.ToFen();
+  return fen;
 }
 
 }  // namespace gambitry

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 
 #include "files/comments.h"
 #include "pgn/pgn_reader.h"
@@ -22,6 +23,50 @@ int RosterIndex(const std::string& name) {
   return -1;
 }
 
+std::string EvalCommand(int line, int node_num, const KeptEval& e) {
+  std::string text = "[%evalof " + std::to_string(line) + " " + std::to_string(node_num) + " " +
+                     std::to_string(e.Key) + " " + (e.Eval.empty() ? "-" : e.Eval) + " " +
+                     std::to_string(e.Mark) + " " + (e.Better.empty() ? "-" : e.Better) + "]";
+  return text;
+}
+
+bool Whole(const std::string& word, long long& out, long long most) {
+  if (word.empty() || word.size() > 10 || word.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  out = std::stoll(word);
+  return out <= most;
+}
+
+// Every "[%evalof ...]" of a comment; a damaged one is passed over.
+void ReadEvalCommands(const std::string& comment, EvalMap& evals) {
+  constexpr std::string_view kHead = "[%evalof";
+  for (size_t at = comment.find(kHead); at != std::string::npos; at = comment.find(kHead, at + 1)) {
+    const size_t end = comment.find(']', at);
+    if (end == std::string::npos) return;
+    if (std::isspace(static_cast<unsigned char>(comment[at + kHead.size()])) == 0) continue;
+    std::vector<std::string> words;
+    std::string rest = comment.substr(at + kHead.size(), end - at - kHead.size());
+    // A writer that wraps long comments may have put a line end between words.
+    std::replace_if(
+        rest.begin(), rest.end(), [](char c) { return c == '\n' || c == '\r' || c == '\t'; }, ' ');
+    for (size_t from = 0; from <= rest.size();) {
+      const size_t blank = std::min(rest.find(' ', from), rest.size());
+      if (blank > from) words.push_back(rest.substr(from, blank - from));
+      from = blank + 1;
+    }
+    long long line = 0;
+    long long node = 0;
+    long long key = 0;
+    long long mark = 0;
+    if (words.size() != 6 || !Whole(words[0], line, kLineCount - 1) || !Whole(words[1], node, kNodeCount) ||
+        !Whole(words[2], key, UINT32_MAX) || !Whole(words[4], mark, 255))
+      continue;
+    KeptEval e{static_cast<uint32_t>(key), words[3] == "-" ? "" : words[3], static_cast<int>(mark),
+               words[5] == "-" ? "" : words[5]};
+    evals[{static_cast<int>(line), static_cast<int>(node)}] = std::move(e);
+  }
+}
+
 }  // namespace
 
 bool HasAnything(const GameTags& tags) {
@@ -30,7 +75,7 @@ bool HasAnything(const GameTags& tags) {
     const std::string unknown = tag.Name == "Date" ? "????.??.??" : tag.Name == "Result" ? "*" : "?";
     if (index < 0 || tag.Value != unknown) return true;
   }
-  return !tags.Nags.empty() || tags.Result != "*";
+  return !tags.Nags.empty() || !tags.Evals.empty() || tags.Result != "*";
 }
 
 std::string TagsFileText(const GameTags& tags) {
@@ -47,6 +92,8 @@ std::string TagsFileText(const GameTags& tags) {
       game.Root.CommentsAfter.push_back(MoveKeyCommand(key.first, key.second, it->second));
   }
   if (tags.MainLine) game.Root.CommentsAfter.push_back(MainLineCommand(*tags.MainLine));
+  for (const auto& [key, e] : tags.Evals)
+    game.Root.CommentsAfter.push_back(EvalCommand(key.first, key.second, e));
   return std::string(kTagsFileHead) + WritePgn(game);
 }
 
@@ -64,6 +111,7 @@ bool ReadTagsFile(std::string_view text, GameTags& tags, std::string& why) {
   for (const std::string& comment : game.Root.CommentsAfter) {
     for (const auto& [key, value] : MoveKeyCommands(comment)) tags.Keys[key] = value;
     if (const std::optional<uint32_t> main = MainLineCommandOf(comment)) tags.MainLine = main;
+    ReadEvalCommands(comment, tags.Evals);
     std::vector<int> numbers;
     if (!ParseNagCommand(comment, numbers)) continue;
     tags.Nags[{numbers[0], numbers[1]}] = std::vector<int>(numbers.begin() + 2, numbers.end());
@@ -84,6 +132,10 @@ void KeepWhatStillHolds(GameTags& tags, const RecordState& rec) {
     it =
         StillTheMove(rec, tags.Keys, it->first.first, it->first.second) ? std::next(it) : tags.Nags.erase(it);
   }
+  std::erase_if(tags.Evals, [&](const auto& kept) {
+    const std::optional<uint32_t> key = PositionKey(rec, kept.first.first, kept.first.second);
+    return !key || *key != kept.second.Key;
+  });
   if (tags.MainLine && *tags.MainLine != MainLineKey(rec)) {
     // Not = "*": that assignment trips GCC 12's -O3 overlap warning.
     tags.Result.clear();

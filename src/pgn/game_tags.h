@@ -26,6 +26,18 @@ namespace gambitry::pgn {
 // (line, node number of the move) -> its annotation symbols.
 using NagMap = std::map<std::pair<int, int>, std::vector<int>>;
 
+// The engine's evaluation of a position of the record, kept by the
+// annotation as "[%evalof LINE NODE KEY EVAL MARK BETTER]" ("-" for an
+// empty EVAL or BETTER).
+struct KeptEval {
+  uint32_t Key = 0;    // the position's key (PositionKey) when it was judged
+  std::string Eval;    // from White's side, "+0.35", "#-2"; "" for a mate given
+  int Mark = 0;        // the symbol the engine gave the move to it, 0 none
+  std::string Better;  // the engine's move instead, in SAN, where it marked one
+};
+// (line, node number of the position) -> its evaluation.
+using EvalMap = std::map<std::pair<int, int>, KeptEval>;
+
 struct GameTags {
   std::vector<PgnTag> Tags;
   std::string Result = "*";
@@ -34,14 +46,15 @@ struct GameTags {
   // result was read (files/comments.h); absent in files kept before them.
   std::map<std::pair<int, int>, uint32_t> Keys = {};
   std::optional<uint32_t> MainLine = std::nullopt;
+  EvalMap Evals = {};
 };
 
 // At an import: the keys of rec's moves that carry symbols, and of its line
 // 0 when the result is not "*".
 void StampKeys(GameTags& tags, const RecordState& rec);
 
-// At an export: only the symbols of moves rec still holds as they were
-// made, and the result only while line 0 is unchanged since the import
+// At an export: only the symbols and evaluations of moves rec still holds
+// as they were made, and the result only while line 0 is unchanged since the import
 // ("*" otherwise).
 void KeepWhatStillHolds(GameTags& tags, const RecordState& rec);
 

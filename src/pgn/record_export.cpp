@@ -168,6 +168,10 @@ class Exporter {
         text = text.empty() ? LineMark(line) : LineMark(line) + " " + text;
       if (!text.empty()) node.CommentsAfter.push_back(text);
       if (choices_.Nags) node.Nags = choices_.Nags(line, record.NodeNum);
+      if (choices_.Evals) {
+        if (const std::string eval = choices_.Evals(line, record.NodeNum); !eval.empty())
+          node.CommentsAfter.push_back("[%eval " + eval + "]");
+      }
       pos = AfterMove(pos, move);
       std::vector<std::pair<int, Built>> branches;
       for (const int branch : branches_[static_cast<size_t>(x)])

@@ -20,8 +20,13 @@ using CommentLookup = std::function<std::string(int line, int node_num)>;
 // The annotation symbols of a move: line and node number; none when empty.
 using NagLookup = std::function<std::vector<int>(int line, int node_num)>;
 
+// The engine's evaluation after a move, as [%eval] writes it ("+0.35");
+// none when empty.
+using EvalLookup = std::function<std::string(int line, int node_num)>;
+
 struct ExportChoices {
   NagLookup Nags;
+  EvalLookup Evals;
   // [%line N] and [%linestart N] keep the line numbers; without them a
   // reader that shows unknown commands as text shows none, and an import
   // numbers the lines in the order of the variations.

@@ -552,6 +552,10 @@ PgnGame SavedGameAsPgn(const std::filesystem::path& dir, const std::string& base
     const auto it = tags.Nags.find({line, node_num});
     return it == tags.Nags.end() ? std::vector<int>() : it->second;
   };
+  choices.Evals = [&](int line, int node_num) {
+    const auto it = tags.Evals.find({line, node_num});
+    return it == tags.Evals.end() ? std::string() : it->second.Eval;
+  };
   PgnGame game = RecordToPgn(
       rec,
       [&](int line, int node_num) {

@@ -11,20 +11,26 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "engine/analysis.h"
 #include "engine/engine_lookup.h"
 #include "engine/engine_position.h"
 #include "pgn/chess_position.h"
+#include "pgn/pgn_reader.h"
+#include "pgn/pgn_stream.h"
 #include "pgn/pgn_writer.h"
 #include "pgn/record_export.h"
 #include "pgn/san.h"
 #include "pgn_tool/game_folder.h"
+#include "pgn_tool/pgn_annotate.h"
 #include "pgn_tool/tool_exit.h"
 #include "record/game_record.h"
+#include "text/text.h"
 
 namespace gambitry::pgn {
 namespace fs = std::filesystem;
+using engine::MarkThresholds;
 namespace {
 
 constexpr int kDefaultDepth = 18;
@@ -40,6 +46,9 @@ struct AnalyseOptions {
   std::optional<int> movetime;
   std::optional<std::string> output;
   bool force = false;
+  bool annotate = false;
+  std::optional<int> jobs;
+  MarkThresholds thresholds;
 };
 
 // Whether path can be written, found by opening it for writing (a file
@@ -69,6 +78,25 @@ bool PositiveNumber(const std::string& text, int& out) {
   return out > 0;
 }
 
+// "0.25": a drop in winning chances, above 0 and at most 2.
+bool Fraction(const std::string& text, double& out) {
+  if (text.empty() || text.size() > 12 || text.find_first_not_of("0123456789.") != std::string::npos)
+    return false;
+  char* end = nullptr;
+  out = std::strtod(text.c_str(), &end);
+  return *end == '\0' && out > 0 && out <= 2;
+}
+
+bool ParseThreshold(const std::string& a, const std::string& v, MarkThresholds& t, std::string& problem) {
+  double x = 0;
+  if (!Fraction(v, x)) {
+    problem = a + " needs a drop in winning chances above 0 and at most 2, not " + v;
+    return false;
+  }
+  (a == "--inaccuracy" ? t.Inaccuracy : a == "--mistake" ? t.Mistake : t.Blunder) = x;
+  return true;
+}
+
 bool Parse(const std::vector<std::string>& args, AnalyseOptions& o, std::string& problem) {
   std::vector<std::string> words;
   for (size_t i = 1; i < args.size(); ++i) {
@@ -87,15 +115,20 @@ bool Parse(const std::vector<std::string>& args, AnalyseOptions& o, std::string&
       }
       return args[++i];
     };
-    if (a == "--depth" || a == "--movetime") {
-      const auto v = value(a == "--depth" ? "a depth" : "milliseconds");
+    if (a == "--depth" || a == "--movetime" || a == "--jobs") {
+      const auto v = value(a == "--depth" ? "a depth" : a == "--jobs" ? "a number" : "milliseconds");
       int n = 0;
       if (!v) return false;
       if (!PositiveNumber(*v, n)) {
         problem = a + " needs a whole number above 0, not " + *v;
         return false;
       }
-      (a == "--depth" ? o.depth : o.movetime) = n;
+      (a == "--depth" ? o.depth : a == "--jobs" ? o.jobs : o.movetime) = n;
+    } else if (a == "--inaccuracy" || a == "--mistake" || a == "--blunder") {
+      const auto v = value("a drop in winning chances");
+      if (!v || !ParseThreshold(a, *v, o.thresholds, problem)) return false;
+    } else if (!joined && a == "--annotate") {
+      o.annotate = true;
     } else if (a == "-o" || a == "--output") {
       const auto v = value("a file name");
       if (!v) return false;
@@ -115,6 +148,16 @@ bool Parse(const std::vector<std::string>& args, AnalyseOptions& o, std::string&
   }
   if (o.depth && o.movetime) {
     problem = "--depth and --movetime exclude each other";
+    return false;
+  }
+  const MarkThresholds& t = o.thresholds;
+  if (!(t.Inaccuracy <= t.Mistake && t.Mistake <= t.Blunder)) {
+    problem = "the thresholds must not fall: --inaccuracy <= --mistake <= --blunder";
+    return false;
+  }
+  if (!o.annotate && (o.jobs || t.Inaccuracy != MarkThresholds{}.Inaccuracy ||
+                      t.Mistake != MarkThresholds{}.Mistake || t.Blunder != MarkThresholds{}.Blunder)) {
+    problem = "--jobs and the thresholds go with --annotate";
     return false;
   }
   o.name = words.front();
@@ -189,6 +232,9 @@ class Analyser {
     const auto& lines = session_.Lines();
     if (lines.empty() || !lines.front().Reported) return true;
     const std::string eval = engine::EvalText(lines.front().Value, f.WhiteToMove);
+    // A game annotated in the program has its evaluations already: this
+    // search's replaces them.
+    std::erase_if(node.CommentsAfter, [](const std::string& c) { return c.rfind("[%eval ", 0) == 0; });
     if (!eval.empty()) node.CommentsAfter.push_back("[%eval " + eval + "]");
     return true;
   }
@@ -219,6 +265,103 @@ class Analyser {
   int done_ = 0;
 };
 
+bool IsPgnFile(const std::string& name) {
+  return name.size() > 4 && UpperCase(name.substr(name.size() - 4)) == ".PGN";
+}
+
+// Every game of a PGN file; false with why for a file that cannot be read
+// or a game that is no PGN.
+bool ReadPgnFile(const fs::path& file, const std::string& shown, std::vector<PgnGame>& games,
+                 std::string& why) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    why = "cannot read " + shown + ": " + std::strerror(errno);
+    return false;
+  }
+  PgnGameSplitter splitter(in);
+  std::string text;
+  SourcePlace start;
+  while (splitter.Next(text, start)) {
+    PgnGame game;
+    PgnReadError error;
+    if (!ReadGame(text, start, game, error)) {
+      why = shown + ":" + std::to_string(error.Place.Line) + ": " + error.Message;
+      return false;
+    }
+    games.push_back(std::move(game));
+  }
+  if (splitter.Failed()) {
+    why = "cannot read " + shown;
+    return false;
+  }
+  if (games.empty()) {
+    why = shown + " holds no game";
+    return false;
+  }
+  return true;
+}
+
+// The engine's settings for annotating: one line, and one thread an
+// engine when the user names none (engines run side by side instead).
+engine::EngineSettings AnnotateSettings() {
+  engine::EngineSettings settings = engine::EngineSettings::FromEnvironment();
+  if (!settings.MultiPvNamed) settings.MultiPv = 1;
+  for (engine::EngineOption& option : settings.Options) {
+    if (option.Name == "Threads" && !option.Named) option.Value = "1";
+  }
+  return settings;
+}
+
+int Write(const AnalyseOptions& o, const fs::path& target, const std::string& text, std::ostream& out,
+          std::ostream& err) {
+  std::string why;
+  if (!o.output || *o.output == "-") {
+    out << text;
+    out.flush();
+    // main tells why, with the cause, as for every command's output.
+    return out ? kDone : kFailed;
+  }
+  if (!WriteFileSafely(target, *o.output, text, why)) return Fail(err, why);
+  return kDone;
+}
+
+int RunAnnotate(const AnalyseOptions& o, const fs::path& dir, std::ostream& out, std::ostream& err) {
+  std::string why;
+  std::vector<PgnGame> games;
+  std::string shown = o.name;
+  if (IsPgnFile(o.name)) {
+    if (!ReadPgnFile(dir / o.name, o.name, games, why)) return Fail(err, why);
+  } else {
+    const std::string base = GameBaseName(o.name, why);
+    if (base.empty()) return Fail(err, why);
+    auto rec = std::make_unique<RecordState>();
+    CommentMap comments;
+    if (!ReadSavedGame(dir, base, *rec, comments, why)) return Fail(err, why);
+    games.push_back(SavedGameAsPgn(dir, base, *rec, comments, true, err));
+    shown = base;
+  }
+  const fs::path target = dir / o.output.value_or("-");
+  const bool to_file = o.output && *o.output != "-";
+  std::error_code ec;
+  if (to_file && !o.force && fs::exists(target, ec)) {
+    return Fail(err, *o.output + " exists already (--force replaces it)");
+  }
+  if (to_file && !CanWrite(target, why)) return Fail(err, "cannot write " + *o.output + ": " + why);
+  const engine::FoundEngine found = engine::FindEngine(engine::EngineSearch::FromEnvironment());
+  if (found.Program.empty()) return Fail(err, found.Message);
+  AnnotateChoices choices;
+  choices.Go = o.movetime ? "go movetime " + std::to_string(*o.movetime)
+                          : "go depth " + std::to_string(o.depth.value_or(kDefaultDepth));
+  choices.Thresholds = o.thresholds;
+  const int jobs = o.jobs.value_or(static_cast<int>(std::max(1u, std::thread::hardware_concurrency() / 2)));
+  const bool terminal = &err == &std::cerr && isatty(STDERR_FILENO) == 1;
+  if (!AnnotateGames(games, found.Program, AnnotateSettings(), jobs, choices, err, terminal, why))
+    return Fail(err, why + "; nothing written");
+  std::string text;
+  for (const PgnGame& game : games) text += WritePgn(game);
+  return Write(o, target, text, out, err);
+}
+
 }  // namespace
 
 std::string AnalyseUsageText() {
@@ -232,6 +375,19 @@ std::string AnalyseUsageText() {
                      annotation symbols are kept. --depth N searches each
                      position N plies deep (18 unless told), --movetime MS
                      for MS milliseconds. Progress goes to standard error.
+  analyse --annotate NAME | FILE.pgn
+                     Annotates the main line of the saved game NAME, or of
+                     every game of FILE.pgn: each move's evaluation as
+                     [%eval], ?! ? ?? on a move whose drop in the mover's
+                     winning chances (the score through the logistic curve,
+                     on -1..1) reaches --inaccuracy (0.1), --mistake (0.2)
+                     or --blunder (0.3) unless it has a symbol already, and
+                     for ? and ?? the engine's better line (ten plies at
+                     most) as a variation. --jobs N runs N engines side by
+                     side, one game each (half the cores unless told; each
+                     engine gets Threads=1 unless GAMBITRY_ENGINE_OPTIONS
+                     names Threads); a terminal shows the games done, the
+                     moves a second and the time left.
 )";
 }
 
@@ -240,6 +396,7 @@ int RunAnalyse(const std::vector<std::string>& args, const fs::path& dir, std::o
   AnalyseOptions o;
   std::string problem;
   if (!Parse(args, o, problem)) return Usage(err, problem, std::string(kAnalyseSynopsis) + "\n");
+  if (o.annotate) return RunAnnotate(o, dir, out, err);
   std::string why;
   const std::string base = GameBaseName(o.name, why);
   if (base.empty()) return Fail(err, why);

@@ -13,7 +13,10 @@ inline constexpr int kFailed = 1;  // refused or failed; the reason on standard 
 inline constexpr int kWrongUsage = 2;
 
 inline constexpr std::string_view kAnalyseSynopsis =
-    "gambitry-pgn analyse NAME [--depth N | --movetime MS] [-o FILE] [--force]";
+    "gambitry-pgn analyse NAME [--depth N | --movetime MS] [-o FILE] [--force]\n"
+    "       gambitry-pgn analyse --annotate NAME|FILE.pgn [--jobs N]\n"
+    "             [--depth N | --movetime MS] [--inaccuracy X] [--mistake X]\n"
+    "             [--blunder X] [-o FILE] [--force]";
 
 inline int Fail(std::ostream& err, std::string_view message) {
   err << "gambitry-pgn: " << message << "\n";

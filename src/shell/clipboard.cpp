@@ -169,9 +169,13 @@ pgn::PgnGame GameAsPgnTree(State& s) {
     const auto it = tags.Nags.find({line, node_num});
     return it == tags.Nags.end() ? std::vector<int>() : it->second;
   };
+  choices.Evals = [&](int line, int node_num) {
+    const auto it = tags.Evals.find({line, node_num});
+    return it == tags.Evals.end() ? std::string() : it->second.Eval;
+  };
   // The folder is looked at once: most positions have no comment file, and
   // a look for each would read the folder's listing every time.
-  std::vector<std::pair<std::string, std::string>> files;
+  std::vector<std::pair<std::string, std::string> > files;
   const bool listed = GameFolderFiles(s, files);
   std::set<std::string> present;
   for (const auto& file : files) present.insert(file.first);

@@ -20,6 +20,7 @@
 #include "record/lines.h"
 #include "record/stepping.h"
 #include "shell/analysis_screen.h"
+#include "shell/annotation_screen.h"
 #include "shell/clipboard.h"
 #include "shell/comment_editor.h"
 #include "shell/errors.h"
@@ -268,7 +269,7 @@ struct Command {
 };
 
 // In the order of comparison.
-constexpr std::array<Command, 25> kCommands = {{
+constexpr std::array<Command, 26> kCommands = {{
     {kUpArrow, OpenOrNextLine},
     {kDownArrow, PreviousLineCommand},
     {"S", SaveGame},
@@ -285,6 +286,7 @@ constexpr std::array<Command, 25> kCommands = {{
     {"M", NestedPoll},
     {"L", [](State& s) { GoToLineEnd(s); }},
     {"E", ShowAnalysisScreen},
+    {"A", ShowAnnotationScreen},
     {"O", ShowExplorerScreen},
     {"V", TurnBoard},
     {"U", SetUpMode},

@@ -36,6 +36,7 @@ clicking a key letter in the panel does the same):
   I             line information
   ?             the help screen
   E             engine analysis of the position
+  A             the engine annotates the line: marks, better lines, a graph
   O             the opening explorer of the reference database
   U             set up a position and start a game from it
   V             turn the board (Black at the bottom); V again turns it back
@@ -56,7 +57,8 @@ The right button comments on the position shown. F12 saves a screenshot
 Environment:
   GAMBITRY_DATA_DIR         a directory with the pictures and the help text
   GAMBITRY_PRINTER          a file that receives printed listings instead of lp
-  GAMBITRY_ENGINE           the chess engine for E (else stockfish)
+  GAMBITRY_ENGINE           the chess engine for E and A (else stockfish)
+  GAMBITRY_ANNOTATE_TIME    milliseconds A gives the engine a position (500)
   GAMBITRY_ENGINE_OPTIONS   the engine's options, "Threads=4,Hash=512,MultiPV=3"
   GAMBITRY_DATABASE         the reference database for O (else
                             $XDG_DATA_HOME/gambitry/reference.db)

@@ -4,6 +4,8 @@
 # panel shows the engine's lines for the position on the board, F12 works
 # while it thinks, Q gives back the board screen exactly (the screenshot
 # before and after are the same file), and the engine is gone afterwards.
+# Then A annotates the game: Black's queen left to the knight gets "??" and
+# the engine's better move a new line, and Q gives the board back exactly.
 # Skipped (77) when stockfish is not installed.
 source "$(dirname "$0")/lib.sh" "$1"
 
@@ -12,6 +14,7 @@ if ! command -v stockfish > /dev/null 2>&1 && [ ! -x /usr/games/stockfish ]; the
   exit 77
 fi
 unset GAMBITRY_ENGINE
+export GAMBITRY_ANNOTATE_TIME=100
 
 engine_children() { ps -o pid= --ppid "$GAMB_PID" 2> /dev/null | wc -l; }
 
@@ -64,6 +67,37 @@ move_to 560 4
 sleep 0.3
 d=$(f12_dump)
 expect_text "$d" 3 62 "Curr NodeNum:   2 "
+
+# 2. Nf3 Qh4: the queen stands where the knight takes it.
+drag_squares 17 36 fast
+drag_squares 84 48 fast
+move_to 560 4
+sleep 0.3
+before=$(f12_dump)
+expect_text "$before" 3 62 "Curr NodeNum:   4 "
+key a
+graph=""
+for i in $(seq 100); do
+  d=$(f12_dump)
+  if [ "$(dump_text "$d" 25 1 10)" = "Left Right" ]; then
+    graph=$d
+    break
+  fi
+  sleep 0.1
+done
+[ -n "$graph" ] || gamb_fail "no evaluation graph within 10 s of A (last screen: $(cat "$d"))"
+expect_text "$graph" 21 1 "2... Qh4??   eval +"
+sed -n 21p "$graph" | grep -q "better " || gamb_fail "no better move for the blunder: $(sed -n 21p "$graph")"
+key q
+sleep 0.5
+after=$(f12_dump)
+cmp -s "$before" "$after" || gamb_fail "the board's text differs after A and Q: $(diff "$before" "$after")"
+cmp -s "${before%.txt}.png" "${after%.txt}.png" || gamb_fail "the board's pixels differ after A and Q"
+# The better line is line 1, branching before 2... Qh4.
+key Up
+sleep 0.3
+d=$(f12_dump)
+expect_text "$d" 1 62 "Curr Linenum:   1 "
 
 gamb_leave
 [ "$GAMB_STATUS" -eq 0 ] || gamb_fail "the program ended with status $GAMB_STATUS"

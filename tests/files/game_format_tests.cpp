@@ -446,5 +446,31 @@ TEST(RecordImage, IsTheFilesWithFreeRecordsAllAlike) {
   }
 }
 
+// A pair read without its TAGS.PGN gives a start only where a FEN reader
+// takes it: an en passant capture to a square the side cannot take on
+// gives none (the load then refuses the pair), the same capture to e3 does.
+TEST(GameDecode, APairsStartIsAFenTheReaderTakes) {
+  std::string hbd = EncodeHbd(*EmptyGame());
+  for (int k = 11; k <= 88; ++k) {
+    const char* code = k == 15 ? "WK" : k == 85 ? "BK" : k == 44 ? "BP" : k == 45 ? "WP" : "MT";
+    hbd.replace(static_cast<size_t>(k - 11) * 2, 2, code);
+  }
+  const auto first_move = [](int to) {
+    std::string gam = EncodeGam(*EmptyGame());
+    const auto put16 = [&gam](size_t at, int value) {
+      gam[at] = static_cast<char>(value & 0xff);
+      gam[at + 1] = static_cast<char>(value >> 8);
+    };
+    put16(0, 1);  // NodeNum
+    put16(2, 0);  // LineNum
+    put16(4, 44);
+    put16(6, to);
+    gam.replace(8, 4, "WPEP");
+    return gam;
+  };
+  EXPECT_EQ(StartFenOfPair(first_move(45), hbd), "");
+  EXPECT_EQ(StartFenOfPair(first_move(35), hbd), "4k3/8/8/8/3pP3/8/8/4K3 b - e3 0 1");
+}
+
 }  // namespace
 }  // namespace gambitry

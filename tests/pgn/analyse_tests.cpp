@@ -12,6 +12,7 @@
 #include <regex>
 #include <sstream>
 
+#include "pgn/game_tags.h"
 #include "pgn_test_support.h"
 #include "pgn_tool/pgn_tool.h"
 #include "support/fake_engine.h"
@@ -273,6 +274,127 @@ TEST(Analyse, RefusalsAndFailures) {
       EXPECT_EQ(r.err.substr(0, r.err.find("Usage")), c.message);
     }
   }
+}
+
+// Known scores for 1. e4 e5 2. Nf3 Qh4, where Black leaves the queen.
+std::string QueenScript() {
+  std::string s;
+  auto at = [&](const char* placement, const char* reply) {
+    s += std::string("on position fen ") + placement + "\n" + reply;
+  };
+  at("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w",
+     "say info depth 9 score cp 30 pv e2e4\nsay bestmove e2e4\n");
+  at("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b",
+     "say info depth 9 score cp -30 pv e7e5\nsay bestmove e7e5\n");
+  at("rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w",
+     "say info depth 9 score cp 30 pv g1f3\nsay bestmove g1f3\n");
+  at("rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b",
+     "say info depth 9 score cp -30 pv b8c6 f1b5 a7a6\nsay bestmove b8c6\n");
+  at("rnb1kbnr/pppp1ppp/8/4p3/4P2q/5N2/PPPP1PPP/RNBQKB1R w",
+     "say info depth 9 score cp 900 pv f3h4\nsay bestmove f3h4\n");
+  return s;
+}
+
+std::string Flat(std::string text) {
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  return text;
+}
+
+TEST(Annotate, ASavedGameGetsMarksEvaluationsAndTheBetterLine) {
+  TempDir dir;
+  testing::GameBuilder g;
+  g.Line(0, -1, "e2e4 e7e5 g1f3 d8h4");
+  g.Save(dir.path(), "QUEEN");
+  FakeEngine fake(QueenScript());
+  struct Case {
+    std::vector<std::string> thresholds;
+    const char* expected;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{}, "2... Qh4 $4 {[%eval +9.00]} (2... Nc6 3. Bb5 a6) *"},
+           {{"--inaccuracy", "0.5", "--mistake", "0.8", "--blunder", "1"},
+            "2... Qh4 $2 {[%eval +9.00]} (2... Nc6 3. Bb5 a6) *"},
+           {{"--inaccuracy", "0.5", "--mistake", "1", "--blunder", "1"}, "2... Qh4 $6 {[%eval +9.00]} *"},
+           {{"--inaccuracy", "2", "--mistake", "2", "--blunder", "2"}, "2... Qh4 {[%eval +9.00]} *"},
+       }) {
+    std::vector<std::string> args = {"analyse", "--annotate", "QUEEN", "--movetime", "10"};
+    args.insert(args.end(), c.thresholds.begin(), c.thresholds.end());
+    const Result r = Tool(dir.path(), args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string flat = Flat(r.out);
+    EXPECT_NE(flat.find(std::string("1. e4 {[%eval +0.30]} 1... e5 {[%eval +0.30]} 2. Nf3 {[%eval +0.30]} ") +
+                        c.expected),
+              std::string::npos)
+        << r.out;
+  }
+  EXPECT_NE(fake.Log().find("go movetime 10\n"), std::string::npos);
+}
+
+// A game annotated in the program keeps its evaluations in TAGS.PGN: the
+// export writes them, analyse and analyse --annotate put their own instead.
+TEST(Annotate, KeptEvaluationsAreExportedAndSearchedAgain) {
+  TempDir dir;
+  testing::GameBuilder g;
+  g.Line(0, -1, "e2e4 e7e5 g1f3 d8h4");
+  g.Save(dir.path(), "QUEEN");
+  GameTags tags;
+  tags.Nags[{0, 4}] = {4};
+  tags.Evals[{0, 1}] = {PositionKey(*g.rec, 0, 1).value(), "+0.77", 0, ""};
+  std::filesystem::create_directories(dir.path() / "QUEEN");
+  std::ofstream(dir.path() / "QUEEN" / "TAGS.PGN") << TagsFileText(tags);
+  const Result exported = Tool(dir.path(), {"export", "QUEEN"});
+  EXPECT_NE(Flat(exported.out).find("1. e4 {[%eval +0.77]} 1... e5 2. Nf3 Qh4 $4 *"), std::string::npos)
+      << exported.out;
+  FakeEngine fake(QueenScript());
+  for (const bool annotate : {false, true}) {
+    std::vector<std::string> args = {"analyse", "QUEEN", "--movetime", "10"};
+    if (annotate) args.insert(args.begin() + 1, "--annotate");
+    const Result r = Tool(dir.path(), args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(Flat(r.out).find("1. e4 {[%eval +0.30]} 1... e5"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("+0.77"), std::string::npos) << r.out;
+  }
+}
+
+TEST(Annotate, EveryGameOfAFileSideBySideKeepingTheirSymbols) {
+  TempDir dir;
+  std::ofstream(dir.path() / "games.pgn") << "[Event \"one\"]\n\n1. e4 e5 2. Nf3 Qh4 *\n\n"
+                                             "[Event \"two\"]\n\n1. e4 e5 2. Nf3 Qh4!? {bold} 1-0\n";
+  FakeEngine fake(QueenScript());
+  const Result r = Tool(
+      dir.path(), {"analyse", "--annotate", "games.pgn", "--jobs", "2", "--depth", "3", "-o", "out.pgn"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::ifstream in(dir.path() / "out.pgn");
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string flat = Flat(text.str());
+  const size_t one = flat.find("[Event \"one\"]");
+  const size_t two = flat.find("[Event \"two\"]");
+  ASSERT_LT(one, two) << flat;
+  EXPECT_NE(flat.find("2... Qh4 $4 {[%eval +9.00]} (2... Nc6 3. Bb5 a6) *"), std::string::npos) << flat;
+  EXPECT_NE(flat.find("2... Qh4 $5 {bold} {[%eval +9.00]} 1-0"), std::string::npos) << flat;
+  EXPECT_NE(fake.Log().find("go depth 3\n"), std::string::npos);
+}
+
+TEST(Annotate, Refusals) {
+  TempDir dir;
+  SaveSmallGame(dir.path());
+  FakeEngine fake(kAnswers);
+  for (const auto& [args, message] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+           {{"analyse", "--annotate", "SMALL", "--jobs", "0"}, "--jobs needs a whole number above 0, not 0"},
+           {{"analyse", "--annotate", "SMALL", "--mistake", "3"},
+            "--mistake needs a drop in winning chances above 0 and at most 2, not 3"},
+           {{"analyse", "--annotate", "SMALL", "--blunder", "0.15"},
+            "the thresholds must not fall: --inaccuracy <= --mistake <= --blunder"},
+           {{"analyse", "SMALL", "--jobs", "2"}, "--jobs and the thresholds go with --annotate"},
+       }) {
+    const Result r = Tool(dir.path(), args);
+    EXPECT_EQ(r.status, 2) << message;
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "gambitry-pgn: " + message);
+  }
+  const Result missing = Tool(dir.path(), {"analyse", "--annotate", "none.pgn"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("cannot read none.pgn"), std::string::npos) << missing.err;
 }
 
 }  // namespace

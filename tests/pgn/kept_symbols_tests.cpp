@@ -95,5 +95,36 @@ TEST(KeptSymbols, TheKeysGoThroughTheTagsFile) {
   EXPECT_EQ(back.MainLine, tags.MainLine);
 }
 
+// The engine's evaluations kept by the annotation: through the file and
+// back, a damaged command passed over, and at an export only those of
+// positions the record still holds as they were judged.
+TEST(KeptSymbols, TheEnginesEvaluationsGoThroughTheTagsFile) {
+  GameBuilder g;
+  g.Line(0, -1, "e2e4 e7e5 g1f3");
+  const uint32_t key = PositionKey(*g.rec, 0, 2).value();
+  GameTags tags;
+  tags.Evals = {{{0, 0}, {PositionKey(*g.rec, 0, 0).value(), "+0.30", 0, ""}},
+                {{0, 2}, {key, "#-2", 4, "Nc6"}},
+                {{0, 3}, {key, "+1.00", 0, ""}}};  // another position's key
+  GameTags back;
+  std::string why;
+  const std::string text = TagsFileText(tags);
+  ASSERT_TRUE(ReadTagsFile(text, back, why)) << why;
+  ASSERT_EQ(back.Evals.size(), 3u) << text;
+  GameTags damaged;
+  ASSERT_TRUE(ReadTagsFile("{[%evalof 0 1 x +0.20 0 -]} {[%evalof 0 1]} {[%evalofs 0 1 5 +1.00 0 -]} *",
+                           damaged, why))
+      << why;
+  EXPECT_TRUE(damaged.Evals.empty());
+  EXPECT_EQ(back.Evals[(std::pair{0, 2})].Eval, "#-2");
+  EXPECT_EQ(back.Evals[(std::pair{0, 2})].Mark, 4);
+  EXPECT_EQ(back.Evals[(std::pair{0, 2})].Better, "Nc6");
+  EXPECT_EQ(back.Evals[(std::pair{0, 0})].Better, "");
+  EXPECT_TRUE(HasAnything(back));
+  KeepWhatStillHolds(back, *g.rec);
+  EXPECT_EQ(back.Evals.count({0, 3}), 0u);
+  EXPECT_EQ(back.Evals.size(), 2u);
+}
+
 }  // namespace
 }  // namespace gambitry::pgn
