@@ -355,8 +355,8 @@ std::string DatabaseUsageText() {
                      the deepest named one on the way to it), its games,
                      and one row per move, most played first: the move as
                      squares and in SAN, games, White / draw / Black
-                     percentages of the decided games ("no result" when
-                     none was decided) and a bar (# White, = draws,
+                     percentages of the decided games ("no result known"
+                     when none was decided) and a bar (# White, = draws,
                      . Black); then the mean Elo of the players who made
                      the move, their performance (their opponents' mean
                      Elo and the score's difference) and the last year it

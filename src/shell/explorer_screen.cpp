@@ -414,7 +414,9 @@ class Explorer {
     // result with its moves.
     InstallGame(s_, imported->Rec, "");
     InstallImportedFolder(s_, *imported);
-    if (kept) SayUnsavedKept(s_);
+    // A note, as after a paste: the load prompt's rows are not there to
+    // hold the words, and the next key acts at once.
+    if (kept) ShowPanelNote(s_, {"Unsaved game kept", "as UNSAVED.GAM"});
     // The database's own copy has no comments or variations: the player is told why it was taken.
     if (!from_file) ShowFileMessage(s_, "Main line only: " + why + ".");
     return true;

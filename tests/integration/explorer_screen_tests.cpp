@@ -302,19 +302,30 @@ TEST(ExplorerScreen, EnterOnAGameOpensItAsANewStudyKeepingTheOldOne) {
 
 // Opened from its file, the game comes whole, as a paste brings it: its
 // comments, tags and result with its moves; the panel says the changed
-// game was kept first.
+// game was kept first, in rows of its own (no command's letter left beside
+// it) and without holding the next key back.
 TEST(ExplorerScreen, AnOpenedGameComesWithItsCommentsTagsAndResult) {
   ExplorerSession u;
   u.Play({M("e2", "e4")});  // a changed game, to be kept
   u.Key("O");
   for (int i = 0; i < 4; ++i) u.Answer(std::string("\0P", 2));
   u.Answer("\r");  // Epsilon - Zeta
+  std::string note;
+  u.Then([&] {
+    for (int row = 4; row <= 19; ++row) note += u.Row(row) + "|";
+  });
   u.Key(kKeyCtrlShiftC);
   std::string pgn;
   u.Then([&] { pgn = u.backend.ClipboardText(); });
   u.Run();
-  EXPECT_GT(u.WaitsShowing(16, 62, "Unsaved game kept"), 0);
-  EXPECT_GT(u.WaitsShowing(17, 62, "as UNSAVED.GAM"), 0);
+  const std::string blank(19, ' ');
+  std::string want;
+  for (int row = 4; row <= 19; ++row) {
+    std::string text = row == 16 ? "Unsaved game kept" : row == 17 ? "as UNSAVED.GAM" : "";
+    want += text + blank.substr(text.size()) + "|";
+  }
+  EXPECT_EQ(note, want);
+  EXPECT_EQ(u.WaitsShowing(16, 62, "Unsaved game kept"), 0);
   EXPECT_NE(pgn.find("[White \"Epsilon\"]"), std::string::npos) << pgn;
   EXPECT_NE(pgn.find("[Result \"1/2-1/2\"]"), std::string::npos) << pgn;
   EXPECT_NE(pgn.find("1... c5 {the Sicilian} 2. Nf3 1/2-1/2"), std::string::npos) << pgn;
