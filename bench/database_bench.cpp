@@ -2,9 +2,10 @@
 // The reference database in the process: explore of positions drawn from
 // the games it holds (median and 99th percentile of single calls), and the
 // explorer screen drawn for the opening position (opening the database,
-// asking it and writing the rows). The database is BENCH_DATABASE (make
-// bench indexes a million generated games into it); without it, a small one
-// of random games is made here.
+// asking it and writing the rows), without and with a filter; the same
+// explore with the filters, a player's own tree, and games sorted by Elo. The database is BENCH_DATABASE
+// (make bench indexes a million generated games into it); without it, a small one of random games is made
+// here.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -126,9 +127,100 @@ void BM_Explore(benchmark::State& state) {
 }
 BENCHMARK(BM_Explore)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 
+// Median and 99th percentile of single calls of ask, over the positions.
+template <typename Ask>
+void Timed(benchmark::State& state, const std::vector<chess::Position>& positions, Ask ask) {
+  std::vector<double> ms;
+  size_t next = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    ask(positions[next]);
+    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    next = (next + 1) % positions.size();
+  }
+  std::sort(ms.begin(), ms.end());
+  state.counters["positions"] = static_cast<double>(positions.size());
+  state.counters["median_ms"] = ms[ms.size() / 2];
+  state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+}
+
+// The explorer's rows with the movers' Elo, performance and last year:
+// without a filter (0), with --elo 2200- (1), with --year 2010-2020 (2).
+void BM_ExploreFiltered(benchmark::State& state) {
+  const std::string path = DatabasePath();
+  std::string why;
+  auto db = database::ReferenceDatabase::OpenReadOnly(path, why);
+  if (!db) {
+    state.SkipWithError(why.c_str());
+    return;
+  }
+  database::GameFilter filter;
+  const char* words[] = {"", "elo 2200-", "year 2010-2020"};
+  database::ParseFilterWords(words[state.range(0)], filter);
+  Timed(state, Positions(path), [&](const chess::Position& pos) {
+    database::Explored found;
+    db->ExploreFiltered(pos, filter, found, why);
+    benchmark::DoNotOptimize(found);
+  });
+}
+BENCHMARK(BM_ExploreFiltered)->Arg(0)->Arg(1)->Arg(2)->Iterations(300)->Unit(benchmark::kMicrosecond);
+
+// A player's own tree (the generated pool's player 1, about 5,000 games):
+// the opening position and the first plies of that player's games.
+void BM_PlayerTree(benchmark::State& state) {
+  const std::string path = DatabasePath();
+  std::string why;
+  auto db = database::ReferenceDatabase::OpenReadOnly(path, why);
+  if (!db) {
+    state.SkipWithError(why.c_str());
+    return;
+  }
+  database::GameFilter filter;
+  database::ParseFilterWords("player Player 1, B.", filter);
+  std::vector<chess::Position> positions = {chess::Position::Start()};
+  for (const char* moves : {"e4", "d4", "e4 e5", "d4 d5", "e4 c5"}) {
+    chess::Position pos;
+    database::PositionFromText(moves, pos);
+    positions.push_back(pos);
+  }
+  uint64_t games = 0;
+  Timed(state, positions, [&](const chess::Position& pos) {
+    database::Explored found;
+    db->ExploreFiltered(pos, filter, found, why);
+    if (pos == chess::Position::Start()) games = found.Total;
+  });
+  state.counters["player_games"] = static_cast<double>(games);
+}
+BENCHMARK(BM_PlayerTree)->Iterations(60)->Unit(benchmark::kMillisecond);
+
+// games with filters, --sort elo --limit 20: of the whole database (0), and
+// through the positions drawn from the games (1).
+void BM_GamesByElo(benchmark::State& state) {
+  const std::string path = DatabasePath();
+  std::string why;
+  auto db = database::ReferenceDatabase::OpenReadOnly(path, why);
+  if (!db) {
+    state.SkipWithError(why.c_str());
+    return;
+  }
+  database::GameFilter filter;
+  database::ParseFilterWords("elo 2200- year 2000-2020", filter);
+  const bool through = state.range(0) == 1;
+  Timed(state, through ? Positions(path) : std::vector<chess::Position>{chess::Position::Start()},
+        [&](const chess::Position& pos) {
+          std::vector<database::GameRow> rows;
+          db->FindGames(through ? &pos : nullptr, filter, database::GameOrder::Elo, false, 20, rows, nullptr,
+                        why);
+          benchmark::DoNotOptimize(rows);
+        });
+}
+BENCHMARK(BM_GamesByElo)->Arg(0)->Arg(1)->Iterations(100)->Unit(benchmark::kMicrosecond);
+
 void BM_ExplorerScreenDrawn(benchmark::State& state) {
   ExplorerOptions options;
   options.DatabasePath = DatabasePath();
+  // 1: with the filter "elo 2200- year 2010-2020".
+  if (state.range(0) == 1) options.Filter = "elo 2200- year 2010-2020";
   HeadlessBackend backend;
   Platform platform(backend);
   State s(platform);
@@ -144,7 +236,7 @@ void BM_ExplorerScreenDrawn(benchmark::State& state) {
   if (platform.screen().RowText(1).rfind("Opening explorer", 0) != 0) state.SkipWithError("nothing drawn");
   state.counters["slowest_ms"] = slowest;
 }
-BENCHMARK(BM_ExplorerScreenDrawn)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExplorerScreenDrawn)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace gambitry

@@ -8,9 +8,12 @@
 // tags. With --distinct every game is its own: one of a few openings, each
 // known in two move orders that transpose, then random legal moves, so an
 // index of the file meets both common positions and a long tail of single
-// games. With --plain PLIES every game is a main line of PLIES random legal
-// moves (fewer where one side is mated), nothing else: the annotation's
-// measurement.
+// games; its players come from a pool of 400 (5,000 games each in a
+// million), each with a rating of their own (a game in twenty without
+// them), its dates from 1990 to 2024 (one in twenty unknown), and half of
+// the games have no ECO tag. With --plain PLIES every game is a main line
+// of PLIES random legal moves (fewer where one side is mated), nothing
+// else: the annotation's measurement.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -153,6 +156,44 @@ int main(int argc, char** argv) {
       game = bases[static_cast<size_t>(i % 1000)];
     }
     const std::string n = std::to_string(i + 1);
+    if (distinct) {
+      constexpr unsigned kPool = 400;
+      const auto white = static_cast<unsigned>(random.Next(kPool));
+      const auto black = (white + 1 + static_cast<unsigned>(random.Next(kPool - 1))) % kPool;
+      const auto name = [](unsigned p) {
+        // A few with accents, as real lists have them.
+        return (p % 7 == 0 ? std::string("M\u00fcller-") : std::string("Player ")) + std::to_string(p) +
+               ", " + static_cast<char>('A' + p % 26) + ".";
+      };
+      const auto rating = [](unsigned p) { return std::to_string(1800 + (p * 37) % 1000); };
+      const bool rated = random.Next(20) != 0;
+      const bool dated = random.Next(20) != 0;
+      const auto two = [](unsigned v) {
+        // Appended: GCC 12 warns of an overlap in "x" + std::string&&.
+        std::string text(v < 10 ? "0" : "");
+        text += std::to_string(v);
+        return text;
+      };
+      game.Tags = {{"Event", "Bench open " + std::to_string(i / 1000 + 1), {}},
+                   {"Site", "Z\u00fcrich", {}},
+                   {"Date",
+                    dated ? std::to_string(1990 + random.Next(35)) + "." +
+                                two(1 + static_cast<unsigned>(random.Next(12))) + "." +
+                                two(1 + static_cast<unsigned>(random.Next(28)))
+                          : "????.??.??",
+                    {}},
+                   {"Round", n, {}},
+                   {"White", name(white), {}},
+                   {"Black", name(black), {}},
+                   {"Result", game.Result, {}}};
+      if (random.Next(2) == 0) game.Tags.push_back({"ECO", "C" + std::to_string(10 + i % 90), {}});
+      if (rated) {
+        game.Tags.push_back({"WhiteElo", rating(white), {}});
+        game.Tags.push_back({"BlackElo", rating(black), {}});
+      }
+      out << WritePgn(game);
+      continue;
+    }
     game.Tags = {
         {"Event", "Bench open " + std::to_string(i / 1000 + 1), {}},
         {"Site", "Z\u00fcrich", {}},

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "database/move_codes.h"
+#include "database/openings.h"
 #include "rules/notation.h"
 
 namespace gambitry::database {
@@ -47,7 +48,23 @@ std::string Percent(uint32_t part, uint32_t whole) {
 }
 
 std::string MoveHeading() {
-  return "move   SAN        games  white   draw  black";
+  return "move   SAN        games  white   draw  black               elo  perf  year";
+}
+
+std::string ScreenMoveHeading() {
+  return "move   SAN        games  white   draw  black   elo  perf";
+}
+
+std::string ScreenMoveRowText(const chess::Position& pos, const MoveRow& row) {
+  const std::string full = MoveRowText(pos, row);
+  // The row without its bar and year: the shares, then the Elo and the performance.
+  const std::string figures = MoveFiguresText(row);
+  return Padded(full.substr(0, std::min<size_t>(full.size(), 44)), 44) + figures.substr(0, 12);
+}
+
+std::string MoveFiguresText(const MoveRow& row) {
+  const auto figure = [](int value) { return RightAligned(value > 0 ? std::to_string(value) : "-", 6); };
+  return figure(row.MeanElo) + figure(row.Performance) + figure(row.LastYear);
 }
 
 std::string MoveRowText(const chess::Position& pos, const MoveRow& row) {
@@ -56,7 +73,7 @@ std::string MoveRowText(const chess::Position& pos, const MoveRow& row) {
   // The shares are of the decided games: a game without a result says
   // nothing of how the move scores.
   const uint32_t decided = row.White + row.Draws + row.Black;
-  if (decided == 0) return text + "  no result known";
+  if (decided == 0) return Padded(text + "  no result known", 56) + MoveFiguresText(row);
   text += RightAligned(Percent(row.White, decided), 7) + RightAligned(Percent(row.Draws, decided), 7) +
           RightAligned(Percent(row.Black, decided), 7) + "  ";
   const int white = static_cast<int>((row.White * kBarWidth + decided / 2) / decided);
@@ -67,19 +84,29 @@ std::string MoveRowText(const chess::Position& pos, const MoveRow& row) {
   text.append(static_cast<size_t>(white), '#');
   text.append(static_cast<size_t>(draws), '=');
   text.append(static_cast<size_t>(black), '.');
-  return text;
+  return Padded(text, 56) + MoveFiguresText(row);
 }
 
 std::string GameRowText(const GameRow& game, size_t width) {
   // The players when either is known; else the row begins with what there is.
   std::string text;
+  const auto rated = [](const std::string& name, int rating) {
+    return (Known(name) ? name : "?") + (rating > 0 ? " (" + std::to_string(rating) + ")" : "");
+  };
   if (Known(game.White) || Known(game.Black)) {
-    text = (Known(game.White) ? game.White : "?") + " - " + (Known(game.Black) ? game.Black : "?") + "  ";
+    text = rated(game.White, game.WhiteRating) + " - " + rated(game.Black, game.BlackRating) + "  ";
   }
   text += game.Result.empty() ? "*" : game.Result;
-  for (const std::string* tag : {&game.Date, &game.Event, &game.Eco}) {
+  for (const std::string* tag : {&game.Date, &game.Event}) {
     if (Known(*tag)) text += "  " + *tag;
   }
+  // The file's code, else the classification's, with the classification's
+  // name where it is of that code.
+  const bool tagged = EcoCode(game.Eco) >= 0;
+  std::string eco = tagged ? game.Eco : EcoText(game.OpeningCode);
+  if (eco.empty() && Known(game.Eco)) eco = game.Eco;
+  const bool named = !game.Opening.empty() && (!tagged || EcoCode(game.Eco) == game.OpeningCode);
+  if (!eco.empty()) text += "  " + eco + (named ? " " + game.Opening : "");
   if (!game.Source.empty()) text += "  " + std::filesystem::path(game.Source).filename().string();
   return width == 0 ? text : Cut(text, width);
 }

@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "database/move_codes.h"
+#include "database/openings.h"
 #include "database/position_blocks.h"
 #include "pgn/pgn_reader.h"
 #include "rules/notation.h"
@@ -45,13 +46,36 @@ std::string OneResult(const pgn::PgnGame& game) {
 }
 
 // The entries kept: a position once, at its first visit in the line.
-void FirstVisits(std::vector<std::pair<uint64_t, uint8_t>>& entries) {
+void FirstVisits(std::vector<IndexedEntry>& entries) {
   std::unordered_set<uint64_t> seen;
-  std::erase_if(entries, [&](const std::pair<uint64_t, uint8_t>& e) { return !seen.insert(e.first).second; });
+  std::erase_if(entries, [&](const IndexedEntry& e) { return !seen.insert(e.Key).second; });
   std::sort(entries.begin(), entries.end());
 }
 
+bool Digits(const std::string& text, size_t from, size_t count) {
+  for (size_t i = from; i < from + count; ++i) {
+    if (i >= text.size() || text[i] < '0' || text[i] > '9') return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+int RatingOf(const std::string& tag) {
+  if (tag.empty() || tag.size() > 4 || !Digits(tag, 0, tag.size())) return 0;
+  const int rating = std::stoi(tag);
+  return rating <= 4000 ? rating : 0;
+}
+
+int DayOf(const std::string& tag) {
+  if (!Digits(tag, 0, 4) || (tag.size() > 4 && tag[4] != '.')) return 0;
+  const int year = std::stoi(tag.substr(0, 4));
+  if (year == 0) return 0;
+  const int month = Digits(tag, 5, 2) ? std::stoi(tag.substr(5, 2)) : 0;
+  const int day =
+      month != 0 && tag.size() > 7 && tag[7] == '.' && Digits(tag, 8, 2) ? std::stoi(tag.substr(8, 2)) : 0;
+  return year * 10000 + (month <= 12 ? month : 0) * 100 + (day <= 31 ? day : 0);
+}
 
 std::string AsUtf8(const std::string& text) {
   if (ValidUtf8(text)) return text;
@@ -84,6 +108,13 @@ bool IndexedForm(const pgn::PgnGame& game, pgn::SourcePlace start, int plies, In
   }
   chess::MoveList legal;
   int ply = 0;
+  const int classified = ClassifiedPlies();
+  const auto classify = [&](uint64_t key) {
+    if (const OpeningEntry* e = OpeningOf(key); e != nullptr) {
+      out.OpeningPly = ply;
+      out.EcoCode = e->Code;
+    }
+  };
   for (const pgn::PgnNode* node = &game.Root; !node->Children.empty(); node = &node->Children.front()) {
     const pgn::PgnNode& next = node->Children.front();
     chess::Move move;
@@ -94,14 +125,27 @@ bool IndexedForm(const pgn::PgnGame& game, pgn::SourcePlace start, int plies, In
     }
     SortByCode(legal);
     const auto place = static_cast<uint8_t>(PlaceOf(legal, move));
-    if (ply <= plies) out.Entries.emplace_back(chess::ZobristKey(pos), place);
+    if (ply <= plies || ply <= classified) {
+      const uint64_t key = chess::ZobristKey(pos);
+      if (ply <= plies) out.Entries.push_back({key, place, pos.SideToMove() == chess::kBlack});
+      if (ply <= classified) classify(key);
+    }
     out.Moves += static_cast<char>(place);
     ++ply;
     pos = pos.Play(move);
   }
   // The position where the game ended counts its game too, under no move.
-  if (ply <= plies) out.Entries.emplace_back(chess::ZobristKey(pos), kGameEnded);
+  if (ply <= plies || ply <= classified) {
+    const uint64_t key = chess::ZobristKey(pos);
+    if (ply <= plies) out.Entries.push_back({key, kGameEnded, pos.SideToMove() == chess::kBlack});
+    if (ply <= classified) classify(key);
+  }
   out.Plies = ply;
+  out.WhiteRating = RatingOf(out.Tags[7]);
+  out.BlackRating = RatingOf(out.Tags[8]);
+  out.Day = DayOf(out.Tags[2]);
+  // The file's own code wins; the classification stands in for a missing one.
+  if (const int tagged = EcoCode(out.Tags[9]); tagged >= 0) out.EcoCode = tagged;
   FirstVisits(out.Entries);
   const std::string result = OneResult(game);
   out.Result = result == "1-0" ? 0 : result == "1/2-1/2" ? 1 : result == "0-1" ? 2 : 3;

@@ -21,6 +21,16 @@ inline constexpr std::array<const char*, 10> kKeptTags = {"Event", "Site",   "Da
                                                           "Black", "Result", "WhiteElo", "BlackElo", "ECO"};
 inline constexpr size_t kResultTag = 6;
 
+// One position of a game's main line and the move played there.
+struct IndexedEntry {
+  uint64_t Key = 0;
+  uint8_t Move = 0;          // its place (move_codes.h), or kGameEnded
+  bool BlackToMove = false;  // whose move it was: whose rating the explorer's figures take
+  friend bool operator<(const IndexedEntry& a, const IndexedEntry& b) {
+    return a.Key != b.Key ? a.Key < b.Key : a.Move < b.Move;
+  }
+};
+
 struct IndexedGame {
   std::array<std::string, kKeptTags.size()> Tags;  // UTF-8; Result the one result the game counts with
   std::string Fen;                                 // "" from the opening position
@@ -28,10 +38,16 @@ struct IndexedGame {
   int Plies = 0;
   uint8_t Result = 3;  // 0 White won, 1 draw, 2 Black won, 3 none
   uint64_t Digest = 0;
+  // What the games' filters read, as numbers; 0 (-1 for the codes) where
+  // the tag is missing or not a number.
+  int WhiteRating = 0, BlackRating = 0;
+  int Day = 0;          // the Date tag as YYYYMMDD, an unknown month or day 00
+  int EcoCode = -1;     // of the ECO tag, else of the classification (openings.h)
+  int OpeningPly = -1;  // the ply of the deepest named position of the main line
   // (key, move) up to the ply limit: each position once, with the move
   // the game played there first (or "ended here"), so that a game counts
   // once in every position's total.
-  std::vector<std::pair<uint64_t, uint8_t>> Entries;
+  std::vector<IndexedEntry> Entries;
 };
 
 // Why a game is not indexed: the kind (for the summary), where and what.
@@ -46,6 +62,12 @@ struct Refusal {
 // illegal move. start is where the game starts, for a FEN's refusal.
 bool IndexedForm(const pgn::PgnGame& game, pgn::SourcePlace start, int plies, IndexedGame& out,
                  Refusal& refusal);
+
+// A rating tag's number (1..4000), else 0.
+int RatingOf(const std::string& tag);
+// A Date tag "YYYY.MM.DD" as YYYYMMDD (an unknown month or day "??" as 00),
+// else 0 (no year).
+int DayOf(const std::string& tag);
 
 // Tag values as UTF-8: a value that is not (an old file's Latin-1) is read as Latin-1.
 std::string AsUtf8(const std::string& text);

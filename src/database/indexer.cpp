@@ -15,9 +15,11 @@
 #include <memory>
 #include <queue>
 #include <thread>
+#include <unordered_map>
 
 #include "database/indexed_game.h"
 #include "database/move_codes.h"
+#include "database/name_fold.h"
 #include "database/position_blocks.h"
 #include "database/reference_db.h"
 #include "database/statement.h"
@@ -39,7 +41,36 @@ struct RawEntry {
   uint32_t GameId;
   uint8_t Move;
   uint8_t Result;  // 0 White won, 1 draw, 2 Black won, 3 none
-  uint16_t Unused;
+  uint8_t BlackToMove;
+  uint8_t Unused;
+};
+
+// What the explorer's figures take of a game added in this run, by id.
+struct GameFacts {
+  uint16_t WhiteRating = 0, BlackRating = 0, Year = 0;
+};
+
+// Adds the game to an entry's figures.
+void AddFacts(MoveFigures& f, const GameFacts& g, uint8_t result, bool black_to_move) {
+  const int mover = black_to_move ? g.BlackRating : g.WhiteRating;
+  const int opponent = black_to_move ? g.WhiteRating : g.BlackRating;
+  // The mover's half points: a win of their colour 2, a draw 1.
+  int half_points = -1;
+  if (result == 1) half_points = 1;
+  if (result == 0 || result == 2) half_points = (result == 0) != black_to_move ? 2 : 0;
+  AddGame(f, mover, opponent, g.Year, half_points);
+}
+
+// The facts of the games added in this run, by their ids (which only grow).
+struct RunFacts {
+  int64_t FirstId = -1;
+  std::vector<GameFacts> Facts;
+  void Add(int64_t id, const GameFacts& g) {
+    if (FirstId < 0) FirstId = id;
+    Facts.resize(static_cast<size_t>(id - FirstId) + 1);
+    Facts.back() = g;
+  }
+  const GameFacts& Of(uint32_t id) const { return Facts[static_cast<size_t>(id - FirstId)]; }
 };
 static_assert(sizeof(RawEntry) == 16);
 
@@ -116,8 +147,9 @@ struct Run {
 // buffer and the sorted runs.
 class FreshEntries {
  public:
-  FreshEntries(const std::vector<RawEntry>& buffer, std::vector<std::unique_ptr<Run>>& runs)
-      : buffer_(buffer), runs_(runs) {
+  FreshEntries(const std::vector<RawEntry>& buffer, std::vector<std::unique_ptr<Run>>& runs,
+               const RunFacts& facts)
+      : buffer_(buffer), runs_(runs), facts_(facts) {
     for (size_t i = 0; i <= runs_.size(); ++i) NextOf(i);
     Next();
   }
@@ -137,8 +169,10 @@ class FreshEntries {
         entry_ = PositionEntry{};
         entry_.Key = raw.Key;
         entry_.Move = raw.Move;
+        entry_.BlackToMove = raw.BlackToMove != 0;
         have_ = true;
       }
+      AddFacts(entry_.Figures, facts_.Of(raw.GameId), raw.Result, raw.BlackToMove != 0);
       ++entry_.Games;
       entry_.White += raw.Result == 0 ? 1 : 0;
       entry_.Draws += raw.Result == 1 ? 1 : 0;
@@ -167,6 +201,7 @@ class FreshEntries {
 
   const std::vector<RawEntry>& buffer_;
   std::vector<std::unique_ptr<Run>>& runs_;
+  const RunFacts& facts_;
   std::priority_queue<Head, std::vector<Head>, Later> heads_;
   size_t buffer_at_ = 0;
   PositionEntry entry_;
@@ -255,9 +290,36 @@ class BlockOutput {
   uint64_t entries_ = 0;
 };
 
+// The figures of a stored entry that keeps the ids of all its games, from
+// their rows: for an entry that the new games take past the ids it keeps.
+bool StoredFigures(sqlite3* db, PositionEntry& e, bool black_to_move, int& failure) {
+  Statement q(db, "SELECT white_rating, black_rating, day, result FROM games WHERE id = ?1");
+  if (q.Code != SQLITE_OK) {
+    failure = q.Code;
+    return false;
+  }
+  for (uint32_t id : e.GameIds) {
+    sqlite3_reset(q.S);
+    sqlite3_bind_int64(q.S, 1, id);
+    if (const int step = sqlite3_step(q.S); step != SQLITE_ROW) {
+      failure = step == SQLITE_DONE ? SQLITE_CORRUPT : step;
+      return false;
+    }
+    GameFacts g;
+    g.WhiteRating = static_cast<uint16_t>(sqlite3_column_int(q.S, 0));
+    g.BlackRating = static_cast<uint16_t>(sqlite3_column_int(q.S, 1));
+    g.Year = static_cast<uint16_t>(sqlite3_column_int(q.S, 2) / 10000);
+    const unsigned char* r = sqlite3_column_text(q.S, 3);
+    const std::string result = r == nullptr ? "*" : reinterpret_cast<const char*>(r);
+    const uint8_t code = result == "1-0" ? 0 : result == "1/2-1/2" ? 1 : result == "0-1" ? 2 : 3;
+    AddFacts(e.Figures, g, code, black_to_move);
+  }
+  return true;
+}
+
 // The stored and the new entries, both in (key, move) order, into blocks:
 // an entry on both sides counts the games of both.
-void MergeEntries(StoredEntries& stored, FreshEntries& fresh, BlockOutput& out, const int& failure) {
+void MergeEntries(sqlite3* db, StoredEntries& stored, FreshEntries& fresh, BlockOutput& out, int& failure) {
   while ((fresh.Has() || stored.Has()) && failure == SQLITE_OK) {
     if (stored.Has() &&
         (!fresh.Has() || stored.Entry().Key < fresh.Entry().Key ||
@@ -267,6 +329,10 @@ void MergeEntries(StoredEntries& stored, FreshEntries& fresh, BlockOutput& out, 
     } else if (stored.Has() && stored.Entry().Key == fresh.Entry().Key &&
                stored.Entry().Move == fresh.Entry().Move) {
       PositionEntry merged = stored.Entry();
+      if (merged.Games <= kKeptGameIds && merged.Games + fresh.Entry().Games > kKeptGameIds &&
+          !StoredFigures(db, merged, fresh.Entry().BlackToMove, failure)) {
+        break;
+      }
       MergeEntry(merged, fresh.Entry());
       out.Add(merged);
       stored.Next();
@@ -339,9 +405,15 @@ class Writer {
     insert_ = std::make_unique<Statement>(
         db_,
         "INSERT OR IGNORE INTO games(digest, event, site, date, round, white, black, result, white_elo, "
-        "black_elo, eco, fen, moves, plies, source, offset, counted) "
-        "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17)");
+        "black_elo, eco, fen, moves, plies, source, offset, counted, white_player, black_player, "
+        "white_rating, black_rating, day, eco_code, opening) "
+        "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, "
+        "?21, ?22, ?23, ?24)");
     if (insert_->Code != SQLITE_OK) return Fail(insert_->Code, why);
+    find_player_ = std::make_unique<Statement>(db_, "SELECT id FROM players WHERE name = ?1");
+    add_player_ = std::make_unique<Statement>(db_, "INSERT INTO players(name, folded) VALUES(?1, ?2)");
+    if (find_player_->Code != SQLITE_OK) return Fail(find_player_->Code, why);
+    if (add_player_->Code != SQLITE_OK) return Fail(add_player_->Code, why);
     // A game known already whose place was dropped takes the place it is found at.
     relocate_ = std::make_unique<Statement>(
         db_, "UPDATE games SET source = ?2, offset = ?3 WHERE digest = ?1 AND offset < 0");
@@ -366,6 +438,9 @@ class Writer {
       }
       if (!SourceRow(why)) return false;
     }
+    int64_t white = 0;
+    int64_t black = 0;
+    if (!Player(game.Tags[4], white, why) || !Player(game.Tags[5], black, why)) return false;
     sqlite3_stmt* s = insert_->S;
     sqlite3_reset(s);
     sqlite3_bind_int64(s, 1, static_cast<sqlite3_int64>(game.Digest));
@@ -383,6 +458,20 @@ class Writer {
     sqlite3_bind_int64(s, 15, source_);
     sqlite3_bind_int64(s, 16, static_cast<sqlite3_int64>(g.Offset));
     sqlite3_bind_int(s, 17, options_.Plies);
+    sqlite3_bind_int64(s, 18, white);
+    sqlite3_bind_int64(s, 19, black);
+    const auto bind_known = [s](int column, int value, bool known) {
+      if (known) {
+        sqlite3_bind_int(s, column, value);
+      } else {
+        sqlite3_bind_null(s, column);
+      }
+    };
+    bind_known(20, game.WhiteRating, game.WhiteRating > 0);
+    bind_known(21, game.BlackRating, game.BlackRating > 0);
+    bind_known(22, game.Day, game.Day > 0);
+    bind_known(23, game.EcoCode, game.EcoCode >= 0);
+    bind_known(24, game.OpeningPly, game.OpeningPly >= 0);
     if (const int code = sqlite3_step(s); code != SQLITE_DONE) return Fail(code, why);
     if (sqlite3_changes(db_) == 0) {
       ++summary_.Duplicates;
@@ -396,8 +485,40 @@ class Writer {
     }
     ++summary_.Added;
     const auto id = static_cast<uint32_t>(sqlite3_last_insert_rowid(db_));
-    for (const auto& [key, move] : game.Entries) buffer_.push_back(RawEntry{key, id, move, game.Result, 0});
+    facts_.Add(id, GameFacts{static_cast<uint16_t>(game.WhiteRating), static_cast<uint16_t>(game.BlackRating),
+                             static_cast<uint16_t>(game.Day / 10000)});
+    for (const IndexedEntry& e : game.Entries) {
+      buffer_.push_back(RawEntry{e.Key, id, e.Move, game.Result, static_cast<uint8_t>(e.BlackToMove), 0});
+    }
     if (buffer_.size() >= options_.RunEntries) return Spill(why);
+    return true;
+  }
+
+  // The id of the player of that name, added when new.
+  bool Player(const std::string& name, int64_t& id, std::string& why) {
+    if (const auto known = players_.find(name); known != players_.end()) {
+      id = known->second;
+      return true;
+    }
+    sqlite3_stmt* f = find_player_->S;
+    sqlite3_reset(f);
+    sqlite3_bind_text(f, 1, name.data(), static_cast<int>(name.size()), SQLITE_STATIC);
+    int code = sqlite3_step(f);
+    if (code == SQLITE_ROW) {
+      id = sqlite3_column_int64(f, 0);
+    } else if (code == SQLITE_DONE) {
+      const std::string folded = Folded(name);
+      sqlite3_stmt* a = add_player_->S;
+      sqlite3_reset(a);
+      sqlite3_bind_text(a, 1, name.data(), static_cast<int>(name.size()), SQLITE_STATIC);
+      sqlite3_bind_text(a, 2, folded.data(), static_cast<int>(folded.size()), SQLITE_STATIC);
+      if ((code = sqlite3_step(a)) != SQLITE_DONE) return Fail(code, why);
+      id = sqlite3_last_insert_rowid(db_);
+    } else {
+      return Fail(code, why);
+    }
+    sqlite3_reset(f);
+    players_.emplace(name, id);
     return true;
   }
 
@@ -491,8 +612,8 @@ class Writer {
     if (existing) {
       if (const int code = stored.Open(db_); code != SQLITE_OK) return Fail(code, why);
     }
-    FreshEntries fresh(buffer_, runs_);
-    MergeEntries(stored, fresh, out, failure);
+    FreshEntries fresh(buffer_, runs_, facts_);
+    MergeEntries(db_, stored, fresh, out, failure);
     if (failure != SQLITE_OK) return Fail(failure, why);
     summary_.Positions = out.Entries();
     return true;
@@ -508,7 +629,11 @@ class Writer {
   int64_t source_time_ = -1;
   std::unique_ptr<Statement> insert_;
   std::unique_ptr<Statement> relocate_;
+  std::unique_ptr<Statement> find_player_;
+  std::unique_ptr<Statement> add_player_;
+  std::unordered_map<std::string, int64_t> players_;
   std::vector<RawEntry> buffer_;
+  RunFacts facts_;
   std::vector<std::unique_ptr<Run>> runs_;
 };
 
@@ -518,8 +643,16 @@ constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS games(id INTEGER PRIMARY KEY, digest INTEGER NOT NULL UNIQUE, event TEXT, "
     "site TEXT, date TEXT, round TEXT, white TEXT, black TEXT, result TEXT, white_elo TEXT, black_elo TEXT, "
     "eco TEXT, fen TEXT, moves BLOB NOT NULL, plies INTEGER NOT NULL, source INTEGER NOT NULL REFERENCES "
-    "sources(id), offset INTEGER NOT NULL, counted INTEGER NOT NULL);"
-    "CREATE TABLE IF NOT EXISTS positions(key INTEGER PRIMARY KEY, block BLOB NOT NULL);";
+    "sources(id), offset INTEGER NOT NULL, counted INTEGER NOT NULL, white_player INTEGER NOT NULL "
+    "REFERENCES players(id), black_player INTEGER NOT NULL REFERENCES players(id), white_rating INTEGER, "
+    "black_rating INTEGER, day INTEGER, eco_code INTEGER, opening INTEGER);"
+    "CREATE TABLE IF NOT EXISTS positions(key INTEGER PRIMARY KEY, block BLOB NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS players(id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE, "
+    "folded TEXT NOT NULL);"
+    "CREATE INDEX IF NOT EXISTS games_white ON games(white_player);"
+    "CREATE INDEX IF NOT EXISTS games_black ON games(black_player);"
+    "CREATE INDEX IF NOT EXISTS games_elo ON games(white_rating + black_rating, day);"
+    "CREATE INDEX IF NOT EXISTS games_day ON games(day);";
 
 // A file that SQLite made but a first run never filled (it was stopped):
 // no mark, no tables.

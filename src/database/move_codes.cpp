@@ -82,7 +82,7 @@ std::string SquareNotation(const chess::Move& move) {
   return SquareName(move.from) + "-" + SquareName(move.to);
 }
 
-std::string PositionFromText(std::string_view text, chess::Position& out) {
+std::string PositionFromText(std::string_view text, chess::Position& out, std::vector<chess::Position>* way) {
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
   // A FEN has a placement of eight ranks.
@@ -94,9 +94,11 @@ std::string PositionFromText(std::string_view text, chess::Position& out) {
     if (std::string why = chess::Position::FromFen(fen, pos); !why.empty()) return "bad FEN: " + why;
     if (std::string why = pos.Validate(); !why.empty()) return "bad FEN: " + why;
     out = pos;
+    if (way != nullptr) *way = {pos};
     return "";
   }
   chess::Position pos = chess::Position::Start();
+  std::vector<chess::Position> passed = {pos};
   size_t at = 0;
   int ply = 0;
   while (at < text.size()) {
@@ -129,9 +131,11 @@ std::string PositionFromText(std::string_view text, chess::Position& out) {
              " " + why;
     }
     pos = pos.Play(move);
+    passed.push_back(pos);
     ++ply;
   }
   out = pos;
+  if (way != nullptr) *way = std::move(passed);
   return "";
 }
 

@@ -35,7 +35,9 @@ std::string SquareNotation(const chess::Move& move);
 
 // A position from what a user types: a FEN, or moves from the opening
 // position in SAN or square notation ("e4 e5 Nf3", "E2-E4 e7e5"; move
-// numbers allowed). "" and the position, or why not.
-std::string PositionFromText(std::string_view text, chess::Position& out);
+// numbers allowed). "" and the position, or why not. way, when given, gets
+// the positions from the first to out (out alone for a FEN).
+std::string PositionFromText(std::string_view text, chess::Position& out,
+                             std::vector<chess::Position>* way = nullptr);
 
 }  // namespace gambitry::database

@@ -31,6 +31,28 @@ inline constexpr size_t kChecksumBytes = 4;
 // total, not in any move's row. (No position has this many moves.)
 inline constexpr uint8_t kGameEnded = 255;
 
+// What the explorer shows of a move's players, summed over its games: the
+// ratings of the players who made it (of the games with one), their
+// opponents' ratings and their score in half points (of the decided and
+// drawn games whose opponent had a rating), and the last year (0: none).
+struct MoveFigures {
+  uint32_t Movers = 0;
+  uint64_t MoverSum = 0;
+  uint32_t Opponents = 0;
+  uint64_t OpponentSum = 0;
+  uint32_t HalfPoints = 0;
+  uint32_t LastYear = 0;
+};
+
+// Adds one game: the mover's and the opponent's ratings (0: none), the
+// year (0: none), and the mover's half points (-1: no result).
+void AddGame(MoveFigures& f, int mover, int opponent, int year, int half_points);
+void AddFigures(MoveFigures& into, const MoveFigures& other);
+// The mean of the movers' ratings and their performance (the opponents'
+// mean and FIDE's difference for the score); 0 where no game counts.
+int MeanElo(const MoveFigures& f);
+int Performance(const MoveFigures& f);
+
 struct PositionEntry {
   uint64_t Key = 0;   // the Zobrist key, in the table's order (see StoredKey)
   uint16_t Move = 0;  // from | to << 6 | promotion kind << 12
@@ -39,6 +61,10 @@ struct PositionEntry {
   uint32_t Draws = 0;
   uint32_t Black = 0;
   std::vector<uint32_t> GameIds;  // ascending, at most kKeptGameIds
+  // Of every game; stored only for an entry of more games than it keeps
+  // the ids of (the figures of the others come from their games' rows).
+  MoveFigures Figures;
+  bool BlackToMove = false;  // known to the index, not stored
 };
 
 // SQLite's integer keys are signed: the top bit flipped makes their order
@@ -50,7 +76,7 @@ inline uint64_t ZobristOf(int64_t stored) {
   return static_cast<uint64_t>(stored) ^ 0x8000000000000000ull;
 }
 
-// Adds other (same key and move) into into.
+// Adds other (same key and move) into into; both must have their figures.
 void MergeEntry(PositionEntry& into, const PositionEntry& other);
 
 // Entries sorted by (key, move), the first key the block's: the block's

@@ -10,6 +10,8 @@
 #include <fstream>
 
 #include "database/move_codes.h"
+#include "database/name_fold.h"
+#include "database/openings.h"
 #include "database/position_blocks.h"
 #include "database/statement.h"
 #include "rules/zobrist.h"
@@ -82,6 +84,19 @@ bool ReadGameRow(sqlite3_stmt* s, GameRow& g) {
   g.SourceSize = sqlite3_column_type(s, 16) == SQLITE_NULL ? -1 : sqlite3_column_int64(s, 16);
   g.SourceTime = sqlite3_column_type(s, 17) == SQLITE_NULL ? -1 : sqlite3_column_int64(s, 17);
   g.Digest = static_cast<uint64_t>(sqlite3_column_int64(s, 18));
+  g.WhiteRating = sqlite3_column_int(s, 19);
+  g.BlackRating = sqlite3_column_int(s, 20);
+  g.Day = sqlite3_column_int(s, 21);
+  g.EcoCode = sqlite3_column_type(s, 22) == SQLITE_NULL ? -1 : sqlite3_column_int(s, 22);
+  if (sqlite3_column_type(s, 23) != SQLITE_NULL) {
+    chess::Position start = chess::Position::Start();
+    if (g.Fen.empty() || chess::Position::FromFen(g.Fen, start).empty()) {
+      if (const OpeningEntry* e = OpeningAtPly(start, g.Moves, sqlite3_column_int(s, 23)); e != nullptr) {
+        g.Opening = e->Name;
+        g.OpeningCode = e->Code;
+      }
+    }
+  }
   return true;
 }
 
@@ -103,10 +118,26 @@ bool PassesThrough(const std::string& fen, const std::string& moves, int counted
 
 constexpr const char* kGameColumns =
     "SELECT g.id, g.event, g.site, g.date, g.round, g.white, g.black, g.result, g.white_elo, g.black_elo, "
-    "g.eco, g.fen, g.moves, g.plies, g.offset, s.path, s.size, s.mtime, g.digest FROM games g "
+    "g.eco, g.fen, g.moves, g.plies, g.offset, s.path, s.size, s.mtime, g.digest, g.white_rating, "
+    "g.black_rating, g.day, g.eco_code, g.opening FROM games g "
     "LEFT JOIN sources s ON s.id = g.source WHERE g.id = ?1";
 
+// gambitry_folded(text): the text as name_fold.h folds it, for filters.
+void FoldedFunction(sqlite3_context* context, int, sqlite3_value** values) {
+  const unsigned char* text = sqlite3_value_text(values[0]);
+  if (text == nullptr) {
+    sqlite3_result_null(context);
+    return;
+  }
+  const std::string folded = Folded(reinterpret_cast<const char*>(text));
+  sqlite3_result_text(context, folded.c_str(), static_cast<int>(folded.size()), SQLITE_TRANSIENT);
+}
+
 }  // namespace
+
+bool ReferenceDatabase::Entries(uint64_t key, std::vector<PositionEntry>& out, std::string& why) {
+  return EntriesOf(conn_.Db, path_, key, out, why);
+}
 
 Connection::~Connection() {
   if (Db != nullptr) sqlite3_close(Db);
@@ -192,9 +223,12 @@ std::unique_ptr<ReferenceDatabase> ReferenceDatabase::OpenReadOnly(const std::st
     return nullptr;
   }
   sqlite3_busy_timeout(db->conn_.Db, 2000);
+  sqlite3_create_function(db->conn_.Db, "gambitry_folded", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                          FoldedFunction, nullptr, nullptr);
   // The tables must be there, with the columns we read.
-  Statement check(db->conn_.Db,
-                  "SELECT count(*) FROM sqlite_schema WHERE name IN ('games', 'positions', 'sources')");
+  Statement check(
+      db->conn_.Db,
+      "SELECT count(*) FROM sqlite_schema WHERE name IN ('games', 'positions', 'sources', 'players')");
   if (check.Code != SQLITE_OK) {
     why = SqliteWhy(db->conn_.Db, path, check.Code);
     return nullptr;
@@ -204,7 +238,7 @@ std::unique_ptr<ReferenceDatabase> ReferenceDatabase::OpenReadOnly(const std::st
     why = SqliteWhy(db->conn_.Db, path, step);
     return nullptr;
   }
-  if (sqlite3_column_int(check.S, 0) != 3) {
+  if (sqlite3_column_int(check.S, 0) != 4) {
     why = "the database " + path + " is damaged (its tables are missing)";
     return nullptr;
   }
@@ -228,7 +262,14 @@ bool ReferenceDatabase::Explore(const chess::Position& pos, Explored& out, std::
   if (!EntriesOf(conn_.Db, path_, chess::ZobristKey(pos), entries, why)) return false;
   chess::MoveList legal;
   SortedMoves(pos, legal);
-  for (const PositionEntry& e : entries) {
+  // The figures of an entry that keeps all its games' ids come from their rows.
+  Statement facts(conn_.Db, "SELECT white_rating, black_rating, day, result FROM games WHERE id = ?1");
+  if (facts.Code != SQLITE_OK) {
+    why = SqliteWhy(conn_.Db, path_, facts.Code);
+    return false;
+  }
+  const bool black = pos.SideToMove() == chess::kBlack;
+  for (PositionEntry& e : entries) {
     if (e.Move == kGameEnded) {
       out.Total += e.Games;
       continue;
@@ -241,6 +282,27 @@ bool ReferenceDatabase::Explore(const chess::Position& pos, Explored& out, std::
     row.White = e.White;
     row.Draws = e.Draws;
     row.Black = e.Black;
+    for (uint32_t id : e.Games > kKeptGameIds ? std::vector<uint32_t>{} : e.GameIds) {
+      sqlite3_reset(facts.S);
+      sqlite3_bind_int64(facts.S, 1, id);
+      if (const int step = sqlite3_step(facts.S); step != SQLITE_ROW) {
+        why = step == SQLITE_DONE
+                  ? "the database " + path_ + " is damaged (game " + std::to_string(id) + " is missing)"
+                  : SqliteWhy(conn_.Db, path_, step);
+        return false;
+      }
+      const int white = sqlite3_column_int(facts.S, 0);
+      const int black_rating = sqlite3_column_int(facts.S, 1);
+      const std::string result = Text(facts.S, 3);
+      int half_points = -1;
+      if (result == "1/2-1/2") half_points = 1;
+      if (result == "1-0" || result == "0-1") half_points = (result == "1-0") != black ? 2 : 0;
+      AddGame(e.Figures, black ? black_rating : white, black ? white : black_rating,
+              sqlite3_column_int(facts.S, 2) / 10000, half_points);
+    }
+    row.MeanElo = MeanElo(e.Figures);
+    row.Performance = Performance(e.Figures);
+    row.LastYear = static_cast<int>(e.Figures.LastYear);
     out.Total += e.Games;
     out.Moves.push_back(row);
   }

@@ -12,15 +12,20 @@
 #include <string>
 #include <vector>
 
+#include "database/game_filter.h"
 #include "rules/position.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace gambitry::database {
 
+struct PositionEntry;
+
 inline constexpr int32_t kApplicationId = 0x47616D62;  // "Gamb"
 // 2: each position block ends in a checksum; the rollback journal, not WAL.
-inline constexpr int32_t kSchemaVersion = 2;
+// 3: the games' players, ratings, days and openings as numbers for filters.
+inline constexpr int32_t kSchemaVersion = 3;
 
 // The database named by the environment or the default place:
 // GAMBITRY_DATABASE, else $XDG_DATA_HOME/gambitry/reference.db (XDG_DATA_HOME
@@ -34,6 +39,14 @@ struct MoveRow {
   uint32_t White = 0;
   uint32_t Draws = 0;
   uint32_t Black = 0;
+  // Of the games with those numbers only (0: none had them): the mean
+  // rating of the players who made the move, their performance (the mean
+  // rating of their opponents and the score's difference, decided and
+  // drawn games), the last year the move was played.
+  int MeanElo = 0;
+  int Performance = 0;
+  int LastYear = 0;
+  uint32_t Decided() const { return White + Draws + Black; }
 };
 
 struct GameRow {
@@ -45,8 +58,13 @@ struct GameRow {
   std::string Source;  // the file it was indexed from
   int64_t Offset = 0;  // the byte where the game starts in it
   int64_t SourceSize = -1;
-  int64_t SourceTime = -1;  // its modification time (seconds) when indexed
-  uint64_t Digest = 0;      // of its tags, FEN and main line (indexed_game.h)
+  int64_t SourceTime = -1;               // its modification time (seconds) when indexed
+  uint64_t Digest = 0;                   // of its tags, FEN and main line (indexed_game.h)
+  int WhiteRating = 0, BlackRating = 0;  // 0: none
+  int Day = 0;                           // YYYYMMDD, 0 undated
+  int EcoCode = -1;                      // the ECO tag's, else the classification's
+  std::string Opening;                   // the classification's name, "" when none
+  int OpeningCode = -1;                  // and its ECO code
 };
 
 struct Explored {
@@ -79,13 +97,32 @@ class ReferenceDatabase {
   bool Games(const chess::Position& pos, size_t limit, std::vector<GameRow>& out, std::string& why);
   bool Game(int64_t id, GameRow& out, std::string& why);
 
+  // The explorer's rows of the games that pass the filter (every game for
+  // an empty one), with their ratings and years (game_search.cpp).
+  bool ExploreFiltered(const chess::Position& pos, const GameFilter& filter, Explored& out, std::string& why);
+  // Up to limit games through pos (every game when pos is nullptr) that
+  // pass the filter, in order (reverse: turned), and how many pass when
+  // count is given.
+  bool FindGames(const chess::Position* pos, const GameFilter& filter, GameOrder order, bool reverse,
+                 size_t limit, std::vector<GameRow>& out, uint64_t* count, std::string& why);
+
   sqlite3* Handle() { return conn_.Db; }
+  // The entries stored for the position's key (position_blocks.h).
+  bool Entries(uint64_t key, std::vector<PositionEntry>& out, std::string& why);
 
  private:
   // The games after id after through the position of key, up to missing of
   // them or until ids (sorted) holds the first limit, merged into ids.
   bool FindGamesThrough(uint64_t key, int64_t after, uint64_t missing, size_t limit,
                         std::vector<uint32_t>& ids, std::string& why);
+
+  // Calls visit(row, place) for each game through the position that passes
+  // the filter (the row of columns of games g), with the place of the move
+  // it played there first (kGameEnded when it ended there), until visit
+  // returns false; tail ends the SQL (an order).
+  template <typename Visit>
+  bool ForGamesThrough(const chess::Position& pos, const std::string& tail, const GameFilter& filter,
+                       GameOrder order, const std::string& columns, Visit&& visit, std::string& why);
 
   std::string path_;
   Connection conn_;

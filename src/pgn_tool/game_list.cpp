@@ -117,7 +117,9 @@ std::string SetUpNote(const PgnGame& game) {
     std::string note = "  set-up";
     if (fields.size() >= 2 && (fields[1] == "w" || fields[1] == "b"))
       note += std::string(": ") + (fields[1] == "w" ? "White" : "Black") + " to move";
-    if (fields.size() >= 6 && note.size() > 8) note += " at move " + Shortened(fields[5]);
+    // Move 0 is read as move 1, as the import reads it.
+    if (fields.size() >= 6 && note.size() > 8)
+      note += " at move " + Shortened(fields[5] == "0" ? "1" : fields[5]);
     return note;
   }
   return "";

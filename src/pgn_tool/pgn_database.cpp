@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cmath>
@@ -14,6 +15,7 @@
 #include "database/explorer_text.h"
 #include "database/indexer.h"
 #include "database/move_codes.h"
+#include "database/openings.h"
 #include "database/reference_db.h"
 #include "pgn/pgn_reader.h"
 #include "pgn_tool/tool_exit.h"
@@ -30,8 +32,15 @@ struct DatabaseOptions {
   std::string db;
   std::string plies;
   std::string limit;
+  std::vector<std::pair<std::string, std::string>> filters;  // name without dashes, value
+  std::string sort;
+  bool reverse = false;
+  bool count = false;
   bool help = false;
 };
+
+constexpr const char* kFilterOptions[] = {"--player", "--white", "--black", "--elo", "--year",
+                                          "--result", "--eco",   "--event", "--as"};
 
 int Usage(std::ostream& err, const std::string& problem) {
   return pgn::Usage(err, problem, kDatabaseSynopsis);
@@ -74,6 +83,28 @@ bool Parse(const std::vector<std::string>& args, DatabaseOptions& o, std::string
         return false;
       }
       if (!Valued(args, i, "--limit", o.limit, problem)) return false;
+    } else if (const auto* filter = std::find_if(std::begin(kFilterOptions), std::end(kFilterOptions),
+                                                 [&](const char* n) { return is(n); });
+               filter != std::end(kFilterOptions)) {
+      if (o.command == "index") {
+        problem = a.substr(0, a.find('=')) + " belongs to explore and games";
+        return false;
+      }
+      std::string value;
+      if (!Valued(args, i, *filter, value, problem)) return false;
+      o.filters.emplace_back(std::string(*filter).substr(2), value);
+    } else if (is("--sort") || a == "--reverse" || a == "--count") {
+      if (o.command != "games") {
+        problem = a.substr(0, a.find('=')) + " belongs to games";
+        return false;
+      }
+      if (a == "--reverse") {
+        o.reverse = true;
+      } else if (a == "--count") {
+        o.count = true;
+      } else if (!Valued(args, i, "--sort", o.sort, problem)) {
+        return false;
+      }
     } else if (a == "--") {
       for (++i; i < args.size(); ++i) o.words.push_back(args[i]);
     } else if (a.size() > 1 && a.front() == '-' &&
@@ -169,13 +200,23 @@ int Index(const DatabaseOptions& o, const fs::path& dir, std::ostream& out, std:
   return kDone;
 }
 
+// The filter of the options: "" or why not.
+std::string FilterOf(const DatabaseOptions& o, database::GameFilter& filter) {
+  for (const auto& [name, value] : o.filters) {
+    if (std::string why = database::SetFilter(name, value, "--" + name, filter); !why.empty()) return why;
+  }
+  if (filter.As != 0 && filter.Player.empty()) return "--as needs --player";
+  return "";
+}
+
 // The database and the position of explore and games.
 std::unique_ptr<database::ReferenceDatabase> OpenFor(const DatabaseOptions& o, const fs::path& dir,
-                                                     chess::Position& pos, std::ostream& err, int& status) {
+                                                     chess::Position& pos, std::vector<chess::Position>& way,
+                                                     std::ostream& err, int& status) {
   status = kDone;
   std::string text;
   for (const std::string& w : o.words) text += (text.empty() ? "" : " ") + w;
-  if (const std::string why = database::PositionFromText(text, pos); !why.empty()) {
+  if (const std::string why = database::PositionFromText(text, pos, &way); !why.empty()) {
     status = Fail(err, why);
     return nullptr;
   }
@@ -197,14 +238,22 @@ std::unique_ptr<database::ReferenceDatabase> OpenFor(const DatabaseOptions& o, c
 }
 
 int Explore(const DatabaseOptions& o, const fs::path& dir, std::ostream& out, std::ostream& err) {
+  database::GameFilter filter;
+  if (const std::string why = FilterOf(o, filter); !why.empty()) return Fail(err, why);
   chess::Position pos;
+  std::vector<chess::Position> way;
   int status = kDone;
-  auto db = OpenFor(o, dir, pos, err, status);
+  auto db = OpenFor(o, dir, pos, way, err, status);
   if (!db) return status;
   database::Explored found;
   std::string why;
-  if (!db->Explore(pos, found, why)) return Fail(err, why);
-  out << "FEN " << pos.ToFen() << "\n" << Plural(found.Total, "game", "games") << "\n";
+  if (!db->ExploreFiltered(pos, filter, found, why)) return Fail(err, why);
+  out << "FEN " << pos.ToFen() << "\n";
+  if (const std::string name = database::OpeningText(database::OpeningOnTheWay(way)); !name.empty()) {
+    out << "Opening " << name << "\n";
+  }
+  if (!filter.Empty()) out << "Filter " << filter.Text() << "\n";
+  out << Plural(found.Total, "game", "games") << "\n";
   if (!found.Moves.empty()) {
     out << "   " << database::MoveHeading() << "\n";
     int n = 0;
@@ -224,21 +273,43 @@ int Games(const DatabaseOptions& o, const fs::path& dir, std::ostream& out, std:
   if (!o.limit.empty() && !Count(o.limit, 1, 100000, limit)) {
     return Usage(err, "--limit needs a number of games from 1 (not \"" + Shortened(o.limit) + "\")");
   }
+  database::GameFilter filter;
+  if (const std::string why = FilterOf(o, filter); !why.empty()) return Fail(err, why);
+  database::GameOrder order = database::GameOrder::Indexed;
+  if (o.sort == "elo") {
+    order = database::GameOrder::Elo;
+  } else if (o.sort == "date") {
+    order = database::GameOrder::Date;
+  } else if (o.sort == "white") {
+    order = database::GameOrder::White;
+  } else if (o.sort == "black") {
+    order = database::GameOrder::Black;
+  } else if (!o.sort.empty()) {
+    return Fail(err, "--sort needs elo, date, white or black (not \"" + Shortened(o.sort) + "\")");
+  }
   chess::Position pos;
+  std::vector<chess::Position> way;
   int status = kDone;
-  auto db = OpenFor(o, dir, pos, err, status);
+  auto db = OpenFor(o, dir, pos, way, err, status);
   if (!db) return status;
-  database::Explored found;
+  // Without a position, every game of the database.
+  const chess::Position* through = o.words.empty() ? nullptr : &pos;
   std::vector<database::GameRow> games;
+  uint64_t total = 0;
   std::string why;
-  if (!db->Explore(pos, found, why) || !db->Games(pos, static_cast<size_t>(limit), games, why)) {
+  if (!db->FindGames(through, filter, order, o.reverse, o.count ? 0 : static_cast<size_t>(limit), games,
+                     &total, why)) {
     return Fail(err, why);
   }
-  out << "FEN " << pos.ToFen() << "\n" << Plural(found.Total, "game", "games");
-  if (games.size() < found.Total) out << ", " << games.size() << " listed";
-  out << "\n";
-  for (const database::GameRow& g : games) {
-    out << database::GameRowText(g, 0) << " @" << g.Offset << "\n";
+  if (o.count) {
+    out << total << "\n";
+  } else {
+    if (through != nullptr) out << "FEN " << pos.ToFen() << "\n";
+    if (!filter.Empty()) out << "Filter " << filter.Text() << "\n";
+    out << Plural(total, "game", "games");
+    if (games.size() < total) out << ", " << games.size() << " listed";
+    out << "\n";
+    for (const database::GameRow& g : games) out << database::GameRowText(g, 0) << " @" << g.Offset << "\n";
   }
   out.flush();
   return out ? kDone : Fail(err, "cannot write to standard output");
@@ -269,23 +340,52 @@ std::string DatabaseUsageText() {
                      database: for every position up to ply N (--plies,
                      60 by default) of each main line, the moves played
                      there with their games, White wins, draws and Black
-                     wins; per game its tags, its moves, and its file and
-                     place. Only main lines are read. A game indexed
-                     twice counts once. Shows its progress on a terminal
-                     and ends with one line: games added, skipped as
-                     duplicates, refused and why. An index that is
-                     interrupted leaves the database as it was.
+                     wins; per game its tags, its moves, its file and
+                     place, and the opening it is classified as (the
+                     deepest named position of its main line). Only main
+                     lines are read. A game indexed twice counts once.
+                     Shows its progress on a terminal and ends with one
+                     line: games added, skipped as duplicates, refused
+                     and why. An index that is interrupted leaves the
+                     database as it was.
   explore [POS]      The position (a FEN, or moves from the opening
                      position in SAN or square notation: "e4 e5 Nf3",
                      "E2-E4 E7-E5"; the opening position when none), its
-                     games, and one row per move, most played first: the
-                     move as squares and in SAN, games, White / draw /
-                     Black percentages and a bar (# White, = draws,
-                     . Black).
-  games [POS]        The games through the position, first indexed first
-                     (20 without --limit, every one for any limit): White,
-                     Black, result, date, event, source file and the byte
-                     where the game starts.
+                     opening's ECO code and name (of the position, or of
+                     the deepest named one on the way to it), its games,
+                     and one row per move, most played first: the move as
+                     squares and in SAN, games, White / draw / Black
+                     percentages of the decided games ("no result known"
+                     when none was decided) and a bar (# White, = draws,
+                     . Black); then the mean Elo of the players who made
+                     the move, their performance (their opponents' mean
+                     Elo and the score's difference) and the last year it
+                     was played, of the games with ratings or dates only.
+                     With filters, only the games that pass them count;
+                     --player NAME is that player's own tree, with
+                     --as white or --as black only the games where the
+                     player had that colour.
+  games [POS]        The games through the position, or every game of the
+                     database without one, that pass the filters: White
+                     and Elo, Black and Elo, result, date, event, ECO code
+                     (the file's, else the classification's) and opening
+                     name, source file and the byte where the game starts.
+                     First indexed first, or by --sort elo (the highest
+                     mean Elo first), date (the newest first), white or
+                     black (by name); --reverse turns the order. 20
+                     games without --limit; --count prints their number
+                     alone.
+  Filters (together: a game passes all of them):
+    --player NAME    a player of either colour whose name contains NAME
+                     (case and accents ignored); --white, --black the same
+                     for one colour
+    --elo MIN-MAX    the mean of both players' Elo (either end may be left
+                     out: 2200-); games without both ratings fail it
+    --year FROM-TO   the year of the Date tag (the same form)
+    --result R       1-0, 0-1, 1/2-1/2 or *
+    --eco A00-B99    an ECO code or a range: the file's ECO tag, else the
+                     opening the game was classified as when indexed
+    --event TEXT     an event whose name contains TEXT
                      The database is DB (--db), else GAMBITRY_DATABASE, else
                      $XDG_DATA_HOME/gambitry/reference.db; explore and games
                      never write it.

@@ -13,8 +13,14 @@ namespace gambitry::pgn {
 
 inline constexpr const char* kDatabaseSynopsis =
     "gambitry-pgn index FILE.pgn... [--db DB] [--plies N]\n"
-    "       gambitry-pgn explore [--db DB] [FEN | MOVES]\n"
-    "       gambitry-pgn games [--db DB] [FEN | MOVES] [--limit K]\n";
+    "       gambitry-pgn explore [--db DB] [FEN | MOVES] [FILTER...]\n"
+    "                            [--player NAME [--as white|black]]\n"
+    "       gambitry-pgn games [--db DB] [FEN | MOVES] [FILTER...]\n"
+    "                          [--sort elo|date|white|black] [--reverse]\n"
+    "                          [--limit K] [--count]\n"
+    "       FILTER: --player NAME, --white NAME, --black NAME, --elo MIN-MAX,\n"
+    "               --year FROM-TO, --result 1-0|0-1|1/2-1/2|*, --eco A00-B99,\n"
+    "               --event TEXT\n";
 
 // Whether args (without the program's name) are one of these commands.
 bool IsDatabaseCommand(const std::vector<std::string>& args);

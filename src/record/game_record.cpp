@@ -141,6 +141,10 @@ GameStart GameStartOf(const chess::Position& pos) {
 
 std::string SetUpRefusal(const chess::Position& pos) {
   if (std::string why = pos.Validate(); !why.empty()) return why;
+  return CountsRefusal(pos);
+}
+
+std::string CountsRefusal(const chess::Position& pos) {
   // Counts the record cannot keep: node numbers are 16-bit plies.
   if (pos.MoveNumber() > 9999)
     return "the move number " + std::to_string(pos.MoveNumber()) + " is above 9999";

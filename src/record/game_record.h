@@ -55,6 +55,9 @@ BoardCells StartBoard(const RecordState& rec);
 // checks (Validate), and a move number and half-move clock the record's
 // 16-bit counts hold (at most 9999 each, refused above, never cut).
 std::string SetUpRefusal(const chess::Position& pos);
+// The counts' part of it alone: "" when the move number and the half-move
+// clock fit the record.
+std::string CountsRefusal(const chess::Position& pos);
 // An empty record whose line 0 starts at pos; "" when standard chess can
 // have pos (Validate), else why not, and rec is left as it was. The opening
 // position itself (move 1, clocks 0) is no set-up: SetUp stays 0.

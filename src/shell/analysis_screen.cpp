@@ -25,6 +25,7 @@
 #include "rules/position.h"
 #include "shell/board_input.h"
 #include "shell/message_box.h"
+#include "shell/opening_name.h"
 #include "shell/panel.h"
 #include "text/text.h"
 
@@ -351,15 +352,19 @@ class AnalysisScreen {
     Row(p_, 3, fen.substr(0, std::min<size_t>(fen.size(), kTextColumns)));
     if (fen.size() > kTextColumns) {
       Row(p_, 4, "    " + fen.substr(kTextColumns));
+    } else if (const std::string opening = OpeningOnBoard(s_); !opening.empty()) {
+      // The opening's name at the end of the row, beside the moves that led there.
+      const size_t name = std::min<size_t>(opening.size(), kTextColumns / 2);
+      Row(p_, 4, Justify(RecentText(size_t{kTextColumns} - name - 2), opening.substr(0, name)));
     } else {
-      Row(p_, 4, RecentText());
+      Row(p_, 4, RecentText(kTextColumns));
     }
     for (int r = kStatusRow + 1; r <= kLastRow; ++r) Row(p_, r, "");
     Row(p_, kFooterRow, "Scores from White's side: in pawns, or #3 White mates in 3, #-3 Black does.");
   }
 
-  // "Moves: 11. C3-D4 cxd4  A5-C6 Nac6": the last plies that fit.
-  std::string RecentText() const {
+  // "Moves: 11. C3-D4 cxd4  A5-C6 Nac6": the last plies that fit in width.
+  std::string RecentText(size_t width) const {
     const std::vector<engine::PathMove> moves = engine::RecentMoves(s_.Rec, kRecentPlies);
     if (moves.empty()) return "";
     std::vector<std::string> words;
@@ -379,7 +384,7 @@ class AnalysisScreen {
     while (words.size() > 1) {
       size_t size = head.size();
       for (const std::string& w : words) size += w.size() + 2;
-      if (size <= kTextColumns) break;
+      if (size <= width) break;
       words.erase(words.begin());
       // The first shown of Black's moves carries its number.
       const size_t skipped = moves.size() - words.size();
@@ -388,7 +393,7 @@ class AnalysisScreen {
     }
     std::string text = head;
     for (size_t i = 0; i < words.size(); ++i) text += (i == 0 ? "" : "  ") + words[i];
-    return text.substr(0, kTextColumns);
+    return text.substr(0, width);
   }
 
   // Ranks 8 to 1 from White's side, the pieces as FEN writes them; from

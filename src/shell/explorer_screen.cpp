@@ -23,6 +23,7 @@
 #include "shell/board_input.h"
 #include "shell/clipboard.h"
 #include "shell/file_dialogs.h"
+#include "shell/opening_name.h"
 #include "shell/panel.h"
 
 namespace gambitry {
@@ -33,7 +34,10 @@ constexpr int kFirstMoveRow = 4;
 constexpr size_t kMostMoves = 9;
 constexpr int kGamesHeadRow = 15;
 constexpr size_t kGamesShown = 5;
+constexpr int kFilterRow = 21;
 constexpr int kMessageRow = 22;
+constexpr int kOpeningColumn = 19;  // after the title, up to the close key's text
+constexpr size_t kOpeningWidth = 34;
 constexpr int kKeysRow = 24;
 
 // Extended keys as WaitKey hands them over: code 0, then the scan code.
@@ -81,6 +85,13 @@ std::vector<std::string> Wrapped(const std::string& text, size_t width) {
   return rows;
 }
 
+// The PC's text as UTF-8, for the filter's names.
+std::string FromPc(std::string_view text) {
+  std::string out;
+  for (char c : text) AppendUtf8(out, PcCodeToUnicode(static_cast<uint8_t>(c)));
+  return out;
+}
+
 bool IsCloseKey(const std::string& key) {
   return key == "q" || key == "Q" || key == "\x1b";
 }
@@ -94,6 +105,9 @@ class Explorer {
     if (path.empty()) {
       problem_ = "No reference database is known: set GAMBITRY_DATABASE, or HOME for the default place.";
       return;
+    }
+    if (const std::string bad = database::ParseFilterWords(options.Filter, filter_); !bad.empty()) {
+      message_ = "Filter: " + bad + ".";
     }
     db_ = database::ReferenceDatabase::OpenReadOnly(path, why);
     int64_t games = 0;
@@ -122,9 +136,12 @@ class Explorer {
       return;
     }
     fen_ = position.Fen;
+    opening_ = OpeningOnBoard(s_);
     if (!db_) return;
     std::string why;
-    if (!db_->Explore(pos_, found_, why) || !db_->Games(pos_, kGamesShown, games_, why)) {
+    // The best rated games first, then the newest.
+    if (!db_->ExploreFiltered(pos_, filter_, found_, why) ||
+        !db_->FindGames(&pos_, filter_, database::GameOrder::Elo, false, kGamesShown, games_, nullptr, why)) {
       problem_ = why;
       db_.reset();
       found_ = database::Explored{};
@@ -174,6 +191,7 @@ class Explorer {
 
   void Draw() {
     Put(p_, 1, 1, "Opening explorer");
+    Put(p_, 1, kOpeningColumn, ToPc(opening_.substr(0, kOpeningWidth)));
     Put(p_, 1, 54, "Q or Esc: back to the board");
     Put(p_, 2, 1, fen_.empty() ? "" : "FEN " + fen_);
     Put(p_, 3, 1, "");
@@ -204,12 +222,15 @@ class Explorer {
     } else if (!db_) {
       right = Wrapped(problem_, kTextColumns - kMovesColumn - 1);
     } else {
-      right[0] = "   " + database::MoveHeading();
+      right[0] = "   " + database::ScreenMoveHeading();
       for (size_t i = 0; i < MovesShown(); ++i) {
         right[i + 1] =
-            std::to_string(i + 1) + "  " + database::MoveRowText(pos_, found_.Moves[first_move_ + i]);
+            std::to_string(i + 1) + "  " + database::ScreenMoveRowText(pos_, found_.Moves[first_move_ + i]);
       }
-      if (found_.Total == 0) right[1] = "No game of the database reaches this position.";
+      if (found_.Total == 0) {
+        right[1] = filter_.Empty() ? "No game of the database reaches this position."
+                                   : "No game that passes the filter reaches this position.";
+      }
     }
     right.resize(10);
     for (size_t i = 0; i < right.size(); ++i) {
@@ -225,7 +246,7 @@ class Explorer {
     Put(p_, 14, kMovesColumn, PageText());
     std::string head;
     if (db_ && !games_.empty()) {
-      head = found_.Total > games_.size() ? "The first " + std::to_string(games_.size()) + " games"
+      head = found_.Total > games_.size() ? "The " + std::to_string(games_.size()) + " best rated games"
                                           : "The games";
       head += " through this position (Enter opens one):";
     }
@@ -238,7 +259,12 @@ class Explorer {
       }
       Put(p_, kGamesHeadRow + 1 + static_cast<int>(i), 1, text);
     }
-    Put(p_, 21, 1, "");
+    std::string filter;
+    if (db_) {
+      filter = filter_.Empty() ? "/: filter (elo 2200-, year 2010-2020, player NAME, as white)"
+                               : "Filter: " + filter_.Text() + "  (/ changes it)";
+    }
+    Put(p_, kFilterRow, 1, ToPc(filter));
     Put(p_, kMessageRow, 1, ToPc(message_));
     Put(p_, 23, 1, "");
     Put(p_, kKeysRow, 1, KeysText());
@@ -265,6 +291,8 @@ class Explorer {
             key == kPageDownKey ? first_move_ + kMostMoves : first_move_ - std::min(first_move_, kMostMoves);
         if (next >= found_.Moves.size()) continue;
         first_move_ = next;
+      } else if (key == "/") {
+        AskFilter();
       } else if (upper == "B") {
         first_move_ = 0;
         // The move just made is withdrawn, as T withdraws a drop; a move
@@ -299,6 +327,39 @@ class Explorer {
   }
 
  private:
+  // "Filter:" on the status row, the filter in force to edit: Enter takes
+  // it (an empty one clears it), Esc leaves the one in force; a wrong word
+  // is named there and the filter stays as it was.
+  void AskFilter() {
+    std::string text = ToPc(filter_.Text());
+    const std::string prompt = "Filter: ";
+    for (;;) {
+      Put(p_, kMessageRow, 1, prompt + text);
+      p_.Locate(kMessageRow,
+                static_cast<int>(std::min(prompt.size() + text.size() + 1, size_t{kTextColumns})), 1);
+      const std::string key = p_.WaitKey();
+      if (key == "\x1b") break;
+      if (key == "\r") {
+        database::GameFilter read;
+        if (const std::string why = database::ParseFilterWords(FromPc(text), read); !why.empty()) {
+          message_ = "Filter: " + why + ".";
+        } else {
+          filter_ = read;
+          first_move_ = 0;
+          selected_ = -1;
+        }
+        break;
+      }
+      if (key == "\b") {
+        if (!text.empty()) text.pop_back();
+      } else if (key.size() == 1 && static_cast<unsigned char>(key[0]) >= ' ' && key[0] != '\x7f' &&
+                 prompt.size() + text.size() + 1 < kTextColumns) {
+        text += key;
+      }
+    }
+    p_.Locate(kMessageRow, 1, 0);
+  }
+
   // A step on the board screen as the panel takes it: the board screen
   // back, the step, the main loop's table build and the panel's rows; then
   // the board screen is kept again for the return.
@@ -353,7 +414,9 @@ class Explorer {
     // result with its moves.
     InstallGame(s_, imported->Rec, "");
     InstallImportedFolder(s_, *imported);
-    if (kept) SayUnsavedKept(s_);
+    // A note, as after a paste: the load prompt's rows are not there to
+    // hold the words, and the next key acts at once.
+    if (kept) ShowPanelNote(s_, {"Unsaved game kept", "as UNSAVED.GAM"});
     // The database's own copy has no comments or variations: the player is told why it was taken.
     if (!from_file) ShowFileMessage(s_, "Main line only: " + why + ".");
     return true;
@@ -367,6 +430,8 @@ class Explorer {
   std::string fen_;
   std::string impossible_;
   bool white_to_move_ = true;
+  std::string opening_;
+  database::GameFilter filter_;  // stays while the screen is open, across the moves played
   database::Explored found_;
   size_t first_move_ = 0;  // the first of the moves shown
   std::vector<database::GameRow> games_;

@@ -16,6 +16,8 @@ struct ExplorerOptions {
   // The database; "" is the one the environment names (GAMBITRY_DATABASE,
   // else $XDG_DATA_HOME/gambitry/reference.db).
   std::string DatabasePath;
+  // A filter in force from the start, in the words "/" takes ("elo 2200-").
+  std::string Filter;
 };
 
 void ShowExplorerScreen(State& s);  // "O", with the database from the environment

@@ -2,6 +2,7 @@
 // The load command: asks for a name in the panel, reads and checks both
 // files, and only then replaces the game on the board.
 #include <memory>
+#include <string>
 
 #include "display/panel_area.h"
 #include "display/pictures.h"
@@ -103,10 +104,16 @@ namespace {
 // A few words in the rows of the load prompt, for as long as the program's
 // other panel messages, then the panel as DrawPanel draws it.
 void SayOnPanel(State& s, std::string_view first, std::string_view second) {
+  // Whole rows: row 17 holds the Move Tree command, whose key letter would
+  // stand beside the words.
+  std::string row(first);
+  row.resize(kPanelWidth, ' ');
   s.P.Locate(16, kPanelColumn, 0);
-  s.P.Print(first);
+  s.P.Print(row);
+  row = second;
+  row.resize(kPanelWidth, ' ');
   s.P.Locate(17, kPanelColumn, 0);
-  s.P.Print(second);
+  s.P.Print(row);
   s.P.WaitSeconds(5);
   RestorePanel(s);
 }

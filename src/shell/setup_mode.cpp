@@ -388,7 +388,12 @@ void SetUp::AskMoveNumber() {
     } else if (key == "\x1b" || key == "\r") {
       if (key == "\r" && !digits.empty()) {
         const int number = std::stoi(digits);
-        if (number >= 1) set_.move_number = number;
+        if (number < 1) {
+          Say(s_, "Move numbers start at 1: type 1 to 9999, then Enter");
+          digits.clear();
+          continue;
+        }
+        set_.move_number = number;
       }
       break;
     }
@@ -416,7 +421,10 @@ void SetUp::Paste() {
   const size_t to = text.find_last_not_of(" \t\r\n");
   text = from == std::string::npos ? "" : text.substr(from, to - from + 1);
   chess::Position pos;
-  const std::string why = text.empty() ? "the clipboard holds no text" : chess::Position::FromFen(text, pos);
+  std::string why = text.empty() ? "the clipboard holds no text" : chess::Position::FromFen(text, pos);
+  // A count the record cannot keep is no step of a set-up the panel can
+  // change: refused as the FEN's own fault, never cut to fit.
+  if (why.empty()) why = CountsRefusal(pos);
   if (!why.empty()) {
     DrawSetUpPanel(s_, set_);
     Say(s_, "No FEN pasted: " + why);

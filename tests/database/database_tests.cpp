@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <sstream>
@@ -20,6 +21,8 @@
 #include "database/game_source.h"
 #include "database/indexer.h"
 #include "database/move_codes.h"
+#include "database/name_fold.h"
+#include "database/openings.h"
 #include "database/position_blocks.h"
 #include "database/reference_db.h"
 #include "rules/notation.h"
@@ -315,11 +318,12 @@ TEST(Database, SortedRunsAndMergesCountAsAPlainTally) {
 
 TEST(Database, BlocksReadBackAndRefuseWrongBytes) {
   std::vector<PositionEntry> entries(4);
-  entries[0] = {10, 3, 1, 1, 0, 0, {7}};
-  entries[1] = {10, 17, 3, 0, 3, 0, {1, 2, 9}};
-  entries[2] = {5000000000ull, 0, 20, 5, 6, 7, {}};
+  entries[0] = {10, 3, 1, 1, 0, 0, {7}, {}};
+  entries[1] = {10, 17, 3, 0, 3, 0, {1, 2, 9}, {}};
+  // More games than ids kept: its figures are stored.
+  entries[2] = {5000000000ull, 0, 20, 5, 6, 7, {}, {15, 15 * 2400, 10, 10 * 2300, 13, 2019}};
   for (uint32_t i = 0; i < kKeptGameIds; ++i) entries[2].GameIds.push_back(100 + i * 1000);
-  entries[3] = {~0ull, kGameEnded, 2, 0, 0, 0, {3, 4}};  // two games without a result
+  entries[3] = {~0ull, kGameEnded, 2, 0, 0, 0, {3, 4}, {}};  // two games without a result
   const std::string bytes = EncodeBlock(entries);
   std::vector<PositionEntry> back;
   ASSERT_TRUE(DecodeBlock(bytes, 10, back));
@@ -332,14 +336,21 @@ TEST(Database, BlocksReadBackAndRefuseWrongBytes) {
     EXPECT_EQ(back[i].Draws, entries[i].Draws);
     EXPECT_EQ(back[i].Black, entries[i].Black);
     EXPECT_EQ(back[i].GameIds, entries[i].GameIds);
+    EXPECT_EQ(back[i].Figures.Movers, entries[i].Figures.Movers);
+    EXPECT_EQ(back[i].Figures.MoverSum, entries[i].Figures.MoverSum);
+    EXPECT_EQ(back[i].Figures.OpponentSum, entries[i].Figures.OpponentSum);
+    EXPECT_EQ(back[i].Figures.HalfPoints, entries[i].Figures.HalfPoints);
+    EXPECT_EQ(back[i].Figures.LastYear, entries[i].Figures.LastYear);
   }
+  EXPECT_EQ(MeanElo(back[2].Figures), 2400);
+  EXPECT_EQ(Performance(back[2].Figures), 2300 + 110);  // 65%
   EXPECT_FALSE(DecodeBlock(bytes.substr(0, bytes.size() - 1), 10, back));
   EXPECT_FALSE(DecodeBlock(bytes + "x", 10, back));
   EXPECT_FALSE(DecodeBlock("\xff\xff\xff", 10, back));
   EXPECT_FALSE(DecodeBlock("", 10, back));
 
-  PositionEntry a{1, 2, 2, 1, 1, 0, {5, 8}};
-  const PositionEntry b{1, 2, 12, 0, 0, 12, {1, 2, 3, 4, 6, 7, 9, 10, 11, 12, 13, 14}};
+  PositionEntry a{1, 2, 2, 1, 1, 0, {5, 8}, {}};
+  const PositionEntry b{1, 2, 12, 0, 0, 12, {1, 2, 3, 4, 6, 7, 9, 10, 11, 12, 13, 14}, {}};
   MergeEntry(a, b);
   EXPECT_EQ(a.Games, 14u);
   EXPECT_EQ(a.Black, 12u);
@@ -531,12 +542,18 @@ TEST(Database, ExplorerRowsScoreDecidedGamesAndShowTheTagsThereAre) {
     uint32_t games, white, draws, black;
     const char* text;
   } moves[] = {
-      {4, 1, 1, 0, "E2-E4  e4             4  50.0%  50.0%   0.0%  #####====="},
-      {3, 0, 0, 0, "E2-E4  e4             3  no result known"},
-      {2, 0, 0, 2, "E2-E4  e4             2   0.0%   0.0% 100.0%  .........."},
+      {4, 1, 1, 0, "E2-E4  e4             4  50.0%  50.0%   0.0%  #####=====  2410  2455  2021"},
+      {3, 0, 0, 0, "E2-E4  e4             3  no result known                  2410  2455  2021"},
+      {2, 0, 0, 2, "E2-E4  e4             2   0.0%   0.0% 100.0%  ..........     -     -     -"},
   };
   for (const auto& c : moves) {
-    const MoveRow row{e4, c.games, c.white, c.draws, c.black};
+    MoveRow row{e4, c.games, c.white, c.draws, c.black};
+    // Figures where a game had them, "-" where none had.
+    if (c.white + c.draws > 0 || c.games == 3) {
+      row.MeanElo = 2410;
+      row.Performance = 2455;
+      row.LastYear = 2021;
+    }
     EXPECT_EQ(MoveRowText(chess::Position::Start(), row), c.text);
   }
   const auto game = [](const char* white, const char* black, const char* event, const char* date,
@@ -677,9 +694,9 @@ TEST(Database, AFileOfTheLayoutBeforeIsRefusedByName) {
   const fs::path db = dir.path() / "ref.db";
   Write(pgn, kSmallPgn);
   Index(db, {pgn});
-  Execute(db, "PRAGMA user_version = 1");
+  Execute(db, "PRAGMA user_version = 2");
   const std::string expected = "the database " + db.string() +
-                               " is of another version (1, this program reads 2): index its PGN files into a "
+                               " is of another version (2, this program reads 3): index its PGN files into a "
                                "new database";
   std::string why;
   EXPECT_FALSE(ReferenceDatabase::OpenReadOnly(db.string(), why));
@@ -912,6 +929,314 @@ TEST(Database, AGameReadBackFromItsFileIsTheGameIndexed) {
   EXPECT_EQ(why, "its file has changed since it was indexed");
   EXPECT_EQ(FromFile(RowOf(*ref, "C"), why), "");
   EXPECT_EQ(why, "its file " + fs::weakly_canonical(other).string() + " is gone (moved or deleted)");
+}
+
+}  // namespace
+}  // namespace gambitry::database
+
+namespace gambitry::database {
+namespace {
+
+// A small corpus for the filters: players from a pool (accents and case
+// varying), ratings, dates and ECO tags present or not, a few openings.
+struct CorpusGame {
+  std::string White, Black, Result, Date, Eco, Event;
+  int WhiteElo = 0, BlackElo = 0;
+  std::vector<std::string> Moves;
+};
+
+std::vector<CorpusGame> Corpus() {
+  const char* players[] = {"Müller, Jörg", "MULLER, Hans", "Łukasz Nowak",
+                           "Smith, John",  "smith, anna",  "Doe"};
+  const std::vector<std::vector<std::string>> lines = {
+      {"e4", "c5", "Nf3", "d6", "d4", "cxd4", "Nxd4", "Nf6", "Nc3", "a6"},
+      {"Nf3", "d6", "e4", "c5", "d4", "cxd4", "Nxd4", "Nf6", "Nc3", "a6"},
+      {"e4", "e5", "Nf3", "Nc6", "Bb5"},
+      {"d4", "d5", "c4", "e6"},
+      {"e4", "e5"},
+  };
+  const char* results[] = {"1-0", "0-1", "1/2-1/2", "*"};
+  std::mt19937 random(7);
+  std::vector<CorpusGame> games;
+  for (int i = 0; i < 80; ++i) {
+    CorpusGame g;
+    g.White = players[random() % 6];
+    do g.Black = players[random() % 6];
+    while (g.Black == g.White);
+    g.Result = results[random() % 4];
+    const int year = 2005 + static_cast<int>(random() % 15);
+    g.Date = random() % 5 == 0 ? "????.??.??" : std::to_string(year) + (random() % 2 ? ".05.17" : ".??.??");
+    g.WhiteElo = random() % 4 == 0 ? 0 : 2000 + static_cast<int>(random() % 600);
+    g.BlackElo = random() % 4 == 0 ? 0 : 2000 + static_cast<int>(random() % 600);
+    g.Eco = random() % 3 == 0 ? "A45" : "";
+    g.Event = random() % 2 ? "Open Zürich" : "Club";
+    // Each game its own by its round: none is a duplicate.
+    g.Moves = lines[random() % lines.size()];
+    // A line of a few games: the position keeps all their ids.
+    if (i % 16 == 0) g.Moves = {"c4", "e5", "Nc3"};
+    games.push_back(g);
+  }
+  return games;
+}
+
+std::string CorpusPgn(const std::vector<CorpusGame>& games) {
+  std::string pgn;
+  for (size_t i = 0; i < games.size(); ++i) {
+    const CorpusGame& g = games[i];
+    pgn += "[Event \"" + g.Event + "\"]\n[Round \"" + std::to_string(i) + "\"]\n[Date \"" + g.Date +
+           "\"]\n[White \"" + g.White + "\"]\n[Black \"" + g.Black + "\"]\n[Result \"" + g.Result + "\"]\n";
+    if (g.WhiteElo > 0) pgn += "[WhiteElo \"" + std::to_string(g.WhiteElo) + "\"]\n";
+    if (g.BlackElo > 0) pgn += "[BlackElo \"" + std::to_string(g.BlackElo) + "\"]\n";
+    if (!g.Eco.empty()) pgn += "[ECO \"" + g.Eco + "\"]\n";
+    pgn += "\n";
+    for (const std::string& m : g.Moves) pgn += m + " ";
+    pgn += g.Result + "\n\n";
+  }
+  return pgn;
+}
+
+// The filters by hand, on the corpus's own fields.
+bool Contains(const std::string& name, const std::string& part) {
+  return name.find(part) != std::string::npos;
+}
+
+struct TallyCase {
+  const char* words;
+  std::function<bool(const CorpusGame&)> passes;
+};
+
+int YearOf(const CorpusGame& g) {
+  return g.Date[0] == '?' ? 0 : std::stoi(g.Date.substr(0, 4));
+}
+
+// The position after the game's first plies as a FEN without clocks:
+// another way to the same position than the keys.
+std::string Placement(const chess::Position& pos) {
+  const std::string fen = pos.ToFen();
+  return fen.substr(0, fen.rfind(' ', fen.rfind(' ') - 1));
+}
+
+TEST(Database, FiltersCountAsAnIndependentTally) {
+  TempDir dir;
+  const std::vector<CorpusGame> games = Corpus();
+  Write(dir.path() / "corpus.pgn", CorpusPgn(games));
+  Index(dir.path() / "ref.db", {dir.path() / "corpus.pgn"});
+  auto db = Open(dir.path() / "ref.db");
+  const auto muller = [](const std::string& n) { return Contains(n, "Müller") || Contains(n, "MULLER"); };
+  const auto smith = [](const std::string& n) { return Contains(n, "Smith") || Contains(n, "smith"); };
+  const auto mean = [](const CorpusGame& g) {
+    return g.WhiteElo > 0 && g.BlackElo > 0 ? (g.WhiteElo + g.BlackElo) / 2.0 : -1.0;
+  };
+  const TallyCase cases[] = {
+      {"", [](const CorpusGame&) { return true; }},
+      {"player muller", [&](const CorpusGame& g) { return muller(g.White) || muller(g.Black); }},
+      {"player lukasz as white", [](const CorpusGame& g) { return Contains(g.White, "Łukasz"); }},
+      {"player SMITH as black", [&](const CorpusGame& g) { return smith(g.Black); }},
+      {"white smith black muller", [&](const CorpusGame& g) { return smith(g.White) && muller(g.Black); }},
+      {"elo 2200-", [&](const CorpusGame& g) { return mean(g) >= 2200; }},
+      {"elo -2300", [&](const CorpusGame& g) { return mean(g) >= 0 && mean(g) <= 2300; }},
+      {"elo 2100-2400 year 2010-2015",
+       [&](const CorpusGame& g) {
+         return mean(g) >= 2100 && mean(g) <= 2400 && YearOf(g) >= 2010 && YearOf(g) <= 2015;
+       }},
+      {"year 2012", [](const CorpusGame& g) { return YearOf(g) == 2012; }},
+      {"result 1/2-1/2", [](const CorpusGame& g) { return g.Result == "1/2-1/2"; }},
+      {"result * player doe",
+       [](const CorpusGame& g) { return g.Result == "*" && (g.White == "Doe" || g.Black == "Doe"); }},
+      {"event zurich", [](const CorpusGame& g) { return g.Event == "Open Zürich"; }},
+      // The ECO tag where there is one, else the classification.
+      {"eco A45", [](const CorpusGame& g) { return g.Eco == "A45"; }},
+      {"eco B90-B99", [](const CorpusGame& g) { return g.Eco.empty() && g.Moves.size() == 10; }},
+      {"eco C60-C69 elo 2300-",
+       [&](const CorpusGame& g) { return g.Eco.empty() && g.Moves.size() == 5 && mean(g) >= 2300; }},
+  };
+  const struct {
+    const char* moves;
+    size_t plies;  // of the position in the corpus's lines
+  } positions[] = {{"", 0}, {"e4", 1}, {"Nf3 d6 e4 c5 d4 cxd4 Nxd4 Nf6 Nc3 a6", 10}, {"e4 e5", 2}, {"c4", 1}};
+  for (const TallyCase& c : cases) {
+    GameFilter filter;
+    ASSERT_EQ(ParseFilterWords(c.words, filter), "") << c.words;
+    uint64_t count = 0;
+    std::vector<GameRow> rows;
+    std::string why;
+    ASSERT_TRUE(db->FindGames(nullptr, filter, GameOrder::Elo, false, 5, rows, &count, why)) << why;
+    EXPECT_EQ(count, static_cast<uint64_t>(std::count_if(games.begin(), games.end(), c.passes))) << c.words;
+    // Highest mean first, the unrated last.
+    for (size_t i = 1; i < rows.size(); ++i) {
+      const auto sum = [](const GameRow& r) {
+        return r.WhiteRating > 0 && r.BlackRating > 0 ? r.WhiteRating + r.BlackRating : 0;
+      };
+      EXPECT_GE(sum(rows[i - 1]), sum(rows[i])) << c.words;
+    }
+    for (const auto& p : positions) {
+      const chess::Position pos = At(p.moves);
+      // The tally: each passing game's move after the position, by SAN.
+      std::map<std::string, std::array<int, 5>> tally;  // games, decided, rated movers, sum, last year
+      uint64_t through = 0;
+      for (const CorpusGame& g : games) {
+        if (!c.passes(g)) continue;
+        chess::Position at = chess::Position::Start();
+        bool reached = false;
+        size_t ply = 0;
+        for (; ply <= g.Moves.size(); ++ply) {
+          if (Placement(at) == Placement(pos)) {
+            reached = true;
+            break;
+          }
+          if (ply == g.Moves.size()) break;
+          chess::Move m;
+          ASSERT_EQ(chess::FromSan(at, g.Moves[ply], m), "");
+          at = at.Play(m);
+        }
+        if (!reached) continue;
+        ++through;
+        if (ply == g.Moves.size()) continue;
+        auto& t = tally[g.Moves[ply]];
+        ++t[0];
+        t[1] += g.Result != "*" ? 1 : 0;
+        const int mover = pos.SideToMove() == chess::kWhite ? g.WhiteElo : g.BlackElo;
+        if (mover > 0) {
+          ++t[2];
+          t[3] += mover;
+        }
+        t[4] = std::max(t[4], YearOf(g));
+      }
+      Explored found;
+      std::string why_explore;
+      ASSERT_TRUE(db->ExploreFiltered(pos, filter, found, why_explore)) << why_explore;
+      EXPECT_EQ(found.Total, through) << c.words << " / " << p.moves;
+      ASSERT_EQ(found.Moves.size(), tally.size()) << c.words << " / " << p.moves;
+      for (const MoveRow& r : found.Moves) {
+        const auto& t = tally[chess::ToSan(pos, r.Move)];
+        EXPECT_EQ(r.Games, static_cast<uint32_t>(t[0])) << c.words << " / " << p.moves;
+        EXPECT_EQ(r.Decided(), static_cast<uint32_t>(t[1]));
+        EXPECT_EQ(r.MeanElo, t[2] == 0 ? 0 : static_cast<int>(std::lround(static_cast<double>(t[3]) / t[2])));
+        EXPECT_EQ(r.LastYear, t[4]);
+      }
+      uint64_t listed = 0;
+      ASSERT_TRUE(db->FindGames(&pos, filter, GameOrder::Date, false, 3, rows, &listed, why)) << why;
+      EXPECT_EQ(listed, through) << c.words << " / " << p.moves;
+      for (size_t i = 1; i < rows.size(); ++i) EXPECT_GE(rows[i - 1].Day, rows[i].Day);
+    }
+  }
+}
+
+// The figures a position keeps for many games are summed across runs and
+// sorted runs as in one run: also where the games of a later run take an
+// entry past the ids it keeps (its figures then come from its games' rows).
+TEST(Database, FiguresOfSeveralRunsAreThoseOfOne) {
+  TempDir dir;
+  const std::vector<CorpusGame> games = Corpus();
+  Write(dir.path() / "few.pgn", CorpusPgn({games.begin(), games.begin() + 8}));
+  Write(dir.path() / "rest.pgn", CorpusPgn({games.begin() + 8, games.end()}));
+  Index(dir.path() / "one.db", {dir.path() / "few.pgn", dir.path() / "rest.pgn"});
+  Index(dir.path() / "two.db", {dir.path() / "few.pgn"});
+  IndexOptions runs;
+  runs.RunEntries = 50;
+  Index(dir.path() / "two.db", {dir.path() / "rest.pgn"}, runs);
+  auto one = Open(dir.path() / "one.db");
+  auto two = Open(dir.path() / "two.db");
+  const auto rows = [](ReferenceDatabase& db, const chess::Position& pos) {
+    Explored found;
+    std::string why;
+    EXPECT_TRUE(db.Explore(pos, found, why)) << why;
+    std::string text;
+    for (const MoveRow& r : found.Moves) {
+      text += chess::ToSan(pos, r.Move) + " " + std::to_string(r.Games) + " " + std::to_string(r.MeanElo) +
+              " " + std::to_string(r.Performance) + " " + std::to_string(r.LastYear) + ", ";
+    }
+    return text;
+  };
+  for (const char* moves : {"", "e4", "e4 e5", "d4 d5", "e4 c5 Nf3 d6 d4 cxd4 Nxd4 Nf6 Nc3"}) {
+    const std::string expected = rows(*one, At(moves));
+    EXPECT_NE(expected, "") << moves;
+    EXPECT_EQ(rows(*two, At(moves)), expected) << moves;
+  }
+}
+
+TEST(Database, PerformanceIsTheOpponentsMeanAndTheScoresDifference) {
+  TempDir dir;
+  // White, rated 2500, scores 1.5 of 2 with 1. e4 against 2300 and 2400:
+  // 75% is +193 over their mean 2350; a game without Black's rating is
+  // left out of the performance, not counted as 0.
+  Write(dir.path() / "p.pgn",
+        "[White \"A\"]\n[Black \"B\"]\n[WhiteElo \"2500\"]\n[BlackElo \"2300\"]\n[Result \"1-0\"]\n\n1. e4 "
+        "1-0\n\n"
+        "[White \"A\"]\n[Black \"C\"]\n[WhiteElo \"2500\"]\n[BlackElo \"2400\"]\n[Result \"1/2-1/2\"]\n\n1. "
+        "e4 e5 1/2-1/2\n\n"
+        "[White \"A\"]\n[Black \"D\"]\n[WhiteElo \"2500\"]\n[Result \"0-1\"]\n\n1. e4 c5 0-1\n\n");
+  Index(dir.path() / "ref.db", {dir.path() / "p.pgn"});
+  auto db = Open(dir.path() / "ref.db");
+  Explored found;
+  std::string why;
+  ASSERT_TRUE(db->ExploreFiltered(chess::Position::Start(), {}, found, why)) << why;
+  ASSERT_EQ(found.Moves.size(), 1u);
+  EXPECT_EQ(found.Moves[0].MeanElo, 2500);
+  EXPECT_EQ(found.Moves[0].Performance, 2350 + 193);
+  EXPECT_EQ(found.Moves[0].LastYear, 0);
+}
+
+TEST(Database, OpeningNamesFindTranspositionsAndClassifyGamesWithoutEco) {
+  // The Najdorf by another order of moves.
+  std::vector<chess::Position> way;
+  chess::Position pos;
+  ASSERT_EQ(PositionFromText("Nf3 d6 e4 c5 d4 cxd4 Nxd4 Nf6 Nc3 a6", pos, &way), "");
+  EXPECT_EQ(OpeningText(OpeningOnTheWay(way)), "B90 Sicilian, Najdorf");
+  // A position past the table's lines has the name of the last named one on the way.
+  ASSERT_EQ(PositionFromText("e4 e5 Qh5 Ke7 Qxe5#", pos, &way), "");
+  EXPECT_EQ(OpeningText(OpeningOnTheWay(way)), "C20 KP, Patzer opening");
+  EXPECT_EQ(OpeningOf(chess::ZobristKey(chess::Position::Start())), nullptr);
+  EXPECT_EQ(EcoText(EcoCode("E99")), "E99");
+  EXPECT_EQ(EcoCode("F00"), -1);
+
+  TempDir dir;
+  Write(dir.path() / "c.pgn",
+        "[White \"X\"]\n[Black \"Y\"]\n[Result \"*\"]\n\n1. Nf3 d6 2. e4 c5 3. d4 cxd4 4. Nxd4 Nf6 5. Nc3 a6 "
+        "6. h3 *\n\n"
+        "[White \"Z\"]\n[Black \"Y\"]\n[ECO \"B99\"]\n[WhiteElo \"2400\"]\n[Result \"*\"]\n\n1. e4 c5 2. Nf3 "
+        "d6 3. d4 cxd4 "
+        "4. Nxd4 Nf6 5. Nc3 a6 *\n\n");
+  Index(dir.path() / "ref.db", {dir.path() / "c.pgn"});
+  auto db = Open(dir.path() / "ref.db");
+  std::vector<GameRow> rows;
+  std::string why;
+  ASSERT_TRUE(db->FindGames(nullptr, {}, GameOrder::Indexed, false, 5, rows, nullptr, why)) << why;
+  ASSERT_EQ(rows.size(), 2u);
+  // Without an ECO tag: the classification's code and name; with one, the
+  // tag stays, and the name of another code is not shown beside it.
+  EXPECT_EQ(rows[0].Eco, "");
+  EXPECT_EQ(EcoText(rows[0].EcoCode), "B90");
+  EXPECT_EQ(GameRowText(rows[0], 0), "X - Y  *  B90 Sicilian, Najdorf, Adams attack  c.pgn");
+  EXPECT_EQ(rows[1].Eco, "B99");
+  EXPECT_EQ(GameRowText(rows[1], 0), "Z (2400) - Y  *  B99  c.pgn");
+}
+
+TEST(Database, NamesCompareWithoutCaseAndAccents) {
+  EXPECT_EQ(Folded("Müller, Jörg"), "muller, jorg");
+  EXPECT_EQ(Folded("ŁUKASZ Ñoño Straße Æsir"), "lukasz nono strasse aesir");
+  EXPECT_EQ(Folded("Иванов"), "Иванов");  // beyond the Latin letters, as it is
+}
+
+TEST(Database, BadFiltersAreNamed) {
+  const struct {
+    const char* words;
+    const char* why;
+  } cases[] = {
+      {"elo 2400-2200", "elo needs MIN-MAX, ratings from 0 to 4000, MIN not above MAX (not \"2400-2200\")"},
+      {"year abc", "year needs FROM-TO, years, FROM not after TO (not \"abc\")"},
+      {"colour white", "unknown filter word \"colour\""},
+      {"as white", "as needs a player"},
+      {"eco Z12", "eco needs a code A00..E99 or a range A00-B99 (not \"Z12\")"},
+      {"player", "player needs a text"},
+  };
+  for (const auto& c : cases) {
+    GameFilter filter;
+    EXPECT_EQ(ParseFilterWords(c.words, filter), c.why) << c.words;
+  }
+  GameFilter filter;
+  ASSERT_EQ(ParseFilterWords("Elo 2200- year 2010-2020 player Carlsen, Magnus as white", filter), "");
+  EXPECT_EQ(filter.Text(), "elo 2200- year 2010-2020 player carlsen, magnus as white");
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 # database of a few games, O over the panel shows the moves of the position
 # on the board, the digit 1 plays the most played move on the board, Q gives
 # back the board screen at the position reached (its screenshot the same as
-# after a drag of that move), and play goes on.
+# after a drag of that move), and play goes on. On the way a filter typed
+# after "/" narrows the moves and games and stays across the move played, a
+# wrong word is named, and an empty filter clears it.
 source "$(dirname "$0")/lib.sh" "$1"
 
 tool=$(dirname "$GAMB_PROGRAM")/gambitry-pgn
@@ -14,6 +16,8 @@ cat > "$GAMB_WORK/games.pgn" << 'PGN'
 [Event "E2E"]
 [White "Alpha"]
 [Black "Beta"]
+[WhiteElo "2500"]
+[BlackElo "2400"]
 [Result "1-0"]
 
 1. e4 e5 2. Nf3 Nc6 1-0
@@ -21,6 +25,8 @@ cat > "$GAMB_WORK/games.pgn" << 'PGN'
 [Event "E2E"]
 [White "Gamma"]
 [Black "Delta"]
+[WhiteElo "2300"]
+[BlackElo "2200"]
 [Result "0-1"]
 
 1. e4 c5 2. Nf3 0-1
@@ -55,20 +61,44 @@ done
 expect_text "$shown" 2 1 "FEN rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"
 expect_text "$shown" 4 22 "1  E2-E4  e4             2"
 expect_text "$shown" 5 22 "2  D2-D4  d4             1"
-expect_text "$shown" 16 1 "  Alpha - Beta  1-0  E2E  games.pgn"
+expect_text "$shown" 16 1 "  Alpha (2500) - Beta (2400)  1-0  E2E  C44 King's pawn game  games.pgn"
+
+# The first screen within 3 s that shows text at row, column.
+wait_text() {
+  local row=$1 col=$2 want=$3 i d
+  for i in $(seq 30); do
+    d=$(f12_dump)
+    if [ "$(dump_text "$d" "$row" "$col" "${#want}")" = "$want" ]; then
+      echo "$d"
+      return 0
+    fi
+    sleep 0.1
+  done
+  gamb_fail "no '$want' at row $row column $col within 3 s (last screen: $(cat "$d"))"
+}
+
+key slash
+type "elo 2300-"
+key Return
+filtered=$(wait_text 21 1 "Filter: elo 2300-")
+expect_text "$filtered" 4 22 "1  E2-E4  e4             1 100.0%   0.0%   0.0%  2500  3200"
+[ -z "$(dump_text "$filtered" 5 22 30 | tr -d ' ')" ] || gamb_fail "1. d4 passed the filter: $(cat "$filtered")"
+key slash
+type " colour"
+key Return
+wrong=$(wait_text 22 1 'Filter: unknown filter word "colour".')
+expect_text "$wrong" 21 1 "Filter: elo 2300-"
 
 key 1
-followed=""
-for i in $(seq 30); do
-  d=$(f12_dump)
-  if [ "$(dump_text "$d" 13 1 14)" = " Black to move" ]; then
-    followed=$d
-    break
-  fi
-  sleep 0.1
-done
-[ -n "$followed" ] || gamb_fail "the screen did not follow 1. e4 (last screen: $(cat "$d"))"
-expect_text "$followed" 4 22 "1  C7-C5  c5             1"
+followed=$(wait_text 13 1 " Black to move")
+expect_text "$followed" 1 19 "B00 King's pawn opening"
+expect_text "$followed" 4 22 "1  E7-E5  e5             1"
+expect_text "$followed" 21 1 "Filter: elo 2300-"
+key slash
+key BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace
+key Return
+cleared=$(wait_text 21 1 "/: filter")
+expect_text "$cleared" 4 22 "1  C7-C5  c5             1"
 
 key q
 sleep 0.5

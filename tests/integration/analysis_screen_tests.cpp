@@ -162,6 +162,8 @@ TEST(AnalysisScreen, ScoresWithBlackToMoveAndAMateFromWhitesSide) {
   rig.Analyse();
   ASSERT_EQ(shown.size(), 24u);
   EXPECT_EQ(shown[1], "Line 0, the opening position, Black to move");
+  // The opening of the position, at the end of the row of the moves that led there (none).
+  EXPECT_EQ(shown[3], std::string(57, ' ') + "B00 King's pawn opening");
   EXPECT_EQ(shown[6].substr(20), "1     #3 d30 1... E7-E5") << "Black is mated in 3: White mates";
   EXPECT_EQ(shown[11].substr(20), "2  -0.50 d30 1... G8-F6 2. G1-F3");
   EXPECT_EQ(shown[16], "Black to move");

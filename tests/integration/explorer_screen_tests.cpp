@@ -80,14 +80,14 @@ TEST(ExplorerScreen, ShowsThePositionItsMovesAndItsGames) {
   EXPECT_EQ(rows[10], " 1  R N B Q K B N R");
   EXPECT_EQ(rows[11], "    a b c d e f g h");
   EXPECT_EQ(rows[12].substr(0, 14), " White to move");
-  EXPECT_EQ(rows[2].substr(21), "   move   SAN        games  white   draw  black");
-  EXPECT_EQ(rows[3].substr(21), "1  E2-E4  e4             2  50.0%  50.0%   0.0%  #####=====");
-  EXPECT_EQ(rows[4].substr(21), "2  G1-F3  Nf3            1   0.0%   0.0% 100.0%  ..........");
+  EXPECT_EQ(rows[2].substr(21), "   move   SAN        games  white   draw  black   elo  perf");
+  EXPECT_EQ(rows[3].substr(21), "1  E2-E4  e4             2  50.0%  50.0%   0.0%     -     -");
+  EXPECT_EQ(rows[4].substr(21), "2  G1-F3  Nf3            1   0.0%   0.0% 100.0%     -     -");
   EXPECT_EQ(rows[12].substr(21), "3 games in this position");
   EXPECT_EQ(rows[14], "The games through this position (Enter opens one):");
-  EXPECT_EQ(rows[15], "  Alpha - Beta  1-0  Trans  games.pgn");
-  EXPECT_EQ(rows[16], "  Gamma - Delta  0-1  Trans  games.pgn");
-  EXPECT_EQ(rows[17], "  Epsilon - Zeta  1/2-1/2  Var  games.pgn");
+  EXPECT_EQ(rows[15], "  Alpha - Beta  1-0  Trans  C44 King's pawn game  games.pgn");
+  EXPECT_EQ(rows[16], "  Gamma - Delta  0-1  Trans  C44 King's pawn game  games.pgn");
+  EXPECT_EQ(rows[17], "  Epsilon - Zeta  1/2-1/2  Var  B27 Sicilian defence  games.pgn");
 }
 
 // Eleven first moves, each in one game without a result or players.
@@ -127,11 +127,11 @@ TEST(ExplorerScreen, MovesBeyondNinePageWithPgDnAndRowsSayWhatIsKnown) {
   u.Run();
   ASSERT_EQ(first.size(), 24u);
   EXPECT_EQ(first[3].substr(21, 3), "1  ");
-  EXPECT_EQ(first[3].substr(21 + 3 + 7 + 8 + 8), "  no result known");
+  EXPECT_EQ(first[3].substr(21 + 3 + 7 + 8 + 8), "  no result known         -     -");
   EXPECT_EQ(first[11].substr(21), "9  " + first[11].substr(24));
   EXPECT_EQ(first[12].substr(21), "11 games in this position");
   EXPECT_EQ(first[13].substr(21), "Moves 1-9 of 11: 2 more with PgDn");
-  EXPECT_EQ(first[15], "  *  2020.01.02  Blitz  A00  games.pgn");
+  EXPECT_EQ(first[15], "  *  2020.01.02  Blitz  A00 Anderssen's opening  games.pgn");
   EXPECT_EQ(first[23], "1-9: play that move  B: back  Up, Down: a row  Enter: play it or open the game");
   ASSERT_EQ(second.size(), 24u);
   EXPECT_EQ(second[13].substr(21), "Moves 10-11 of 11: earlier with PgUp");
@@ -302,19 +302,30 @@ TEST(ExplorerScreen, EnterOnAGameOpensItAsANewStudyKeepingTheOldOne) {
 
 // Opened from its file, the game comes whole, as a paste brings it: its
 // comments, tags and result with its moves; the panel says the changed
-// game was kept first.
+// game was kept first, in rows of its own (no command's letter left beside
+// it) and without holding the next key back.
 TEST(ExplorerScreen, AnOpenedGameComesWithItsCommentsTagsAndResult) {
   ExplorerSession u;
   u.Play({M("e2", "e4")});  // a changed game, to be kept
   u.Key("O");
   for (int i = 0; i < 4; ++i) u.Answer(std::string("\0P", 2));
   u.Answer("\r");  // Epsilon - Zeta
+  std::string note;
+  u.Then([&] {
+    for (int row = 4; row <= 19; ++row) note += u.Row(row) + "|";
+  });
   u.Key(kKeyCtrlShiftC);
   std::string pgn;
   u.Then([&] { pgn = u.backend.ClipboardText(); });
   u.Run();
-  EXPECT_GT(u.WaitsShowing(16, 62, "Unsaved game kept"), 0);
-  EXPECT_GT(u.WaitsShowing(17, 62, "as UNSAVED.GAM"), 0);
+  const std::string blank(19, ' ');
+  std::string want;
+  for (int row = 4; row <= 19; ++row) {
+    std::string text = row == 16 ? "Unsaved game kept" : row == 17 ? "as UNSAVED.GAM" : "";
+    want += text + blank.substr(text.size()) + "|";
+  }
+  EXPECT_EQ(note, want);
+  EXPECT_EQ(u.WaitsShowing(16, 62, "Unsaved game kept"), 0);
   EXPECT_NE(pgn.find("[White \"Epsilon\"]"), std::string::npos) << pgn;
   EXPECT_NE(pgn.find("[Result \"1/2-1/2\"]"), std::string::npos) << pgn;
   EXPECT_NE(pgn.find("1... c5 {the Sicilian} 2. Nf3 1/2-1/2"), std::string::npos) << pgn;

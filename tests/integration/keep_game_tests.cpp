@@ -351,8 +351,9 @@ TEST_F(LoadOverAChangedGame, TheGameIsKeptFirstAndThePanelSaysSo) {
     ExpectKept(u, *board_game);
     EXPECT_EQ(testing::MovesDiffer(u.state.Rec, *testing::OneMoveGame()), "");
     EXPECT_EQ(u.state.GameName, "OLD.HBD");
-    EXPECT_GT(u.WaitsShowing(16, 62, "Unsaved game kept"), 0);
-    EXPECT_GT(u.WaitsShowing(17, 62, "as UNSAVED.GAM"), 0);
+    // Whole rows: nothing of the Move Tree row is left beside the words.
+    EXPECT_GT(u.WaitsShowing(16, 62, "Unsaved game kept  "), 0);
+    EXPECT_GT(u.WaitsShowing(17, 62, "as UNSAVED.GAM     "), 0);
     EXPECT_EQ(u.Row(16), std::string(19, ' '));
     EXPECT_EQ(u.Row(15, 62, 76), "Load game file:");
   });

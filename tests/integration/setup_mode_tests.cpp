@@ -108,7 +108,13 @@ TEST(SetUpMode, WordsAndTheMoveNumberSideAndEnPassantFile) {
   });
   u.Answer("n");
   u.Then([&] { EXPECT_EQ(u.Row(3), PanelRow("Put: Black knight", 62, "")); });
+  // Move 0 is no move number: said, and the number is asked for again.
   u.Answer("M");
+  for (const char* key : {"0", "\r"}) u.Answer(key);
+  u.Then([&] {
+    EXPECT_EQ(u.Row(20), PanelRow("Move numbers start", 62, ""));
+    EXPECT_EQ(u.Row(8), PanelRow("M move number", 62, ""));
+  });
   for (const char* key : {"4", "1", "\b", "0", "\r"}) u.Answer(key);
   u.Then([&] { EXPECT_EQ(u.Row(8), PanelRow("M move number 40", 62, "")); });
   u.Answer("E");
@@ -141,6 +147,28 @@ TEST(SetUpMode, CtrlVPastesAFen) {
     EXPECT_EQ(u.Row(20).substr(0, 14), "No FEN pasted:");
     u.platform.SetClipboardText("  8/4P3/8/8/8/8/k7/4K3 w - - 3 9999\n");
   });
+  u.Answer("\x16");
+  // Counts the record cannot keep are the FEN's fault, not cut to fit.
+  const std::pair<const char*, const char*> too_large[] = {
+      {"8/4P3/8/8/8/8/k7/4K3 w - - 3 10000", "move number 10000 is above 9999"},
+      {"8/4P3/8/8/8/8/k7/4K3 w - - 10000 9", "half-move clock 10000 is above 9999"},
+  };
+  for (const auto& [fen, said] : too_large) {
+    u.Then([&u, fen = fen] { u.platform.SetClipboardText(fen); });
+    u.Answer("\x16");
+    u.Then([&u, said = said] {
+      std::string rows;
+      for (int r = 20; r <= 24; ++r) rows += u.Row(r);
+      EXPECT_EQ(rows.substr(0, 14), "No FEN pasted:") << said;
+      std::string words;
+      for (char c : rows) {
+        if (c != ' ' || (!words.empty() && words.back() != ' ')) words += c;
+      }
+      EXPECT_NE(words.find(said), std::string::npos) << words;
+      EXPECT_EQ(u.Row(8), PanelRow("M move number 9999", 62, ""));
+    });
+  }
+  u.Then([&] { u.platform.SetClipboardText("  8/4P3/8/8/8/8/k7/4K3 w - - 3 9999\n"); });
   u.Answer("\x16");
   u.Then([&] {
     EXPECT_EQ(u.Row(8), PanelRow("M move number 9999", 62, ""));

@@ -54,10 +54,11 @@ TEST(DatabaseTool, ExploreAndGamesOfAPosition) {
   EXPECT_EQ(explore.status, 0) << explore.err;
   EXPECT_EQ(explore.out,
             "FEN rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1\n"
+            "Opening B00 King's pawn opening\n"
             "3 games\n"
-            "   move   SAN        games  white   draw  black\n"
-            "1  E7-E5  e5             2  50.0%   0.0%  50.0%  #####.....\n"
-            "2  C7-C5  c5             1   0.0% 100.0%   0.0%  ==========\n");
+            "   move   SAN        games  white   draw  black               elo  perf  year\n"
+            "1  E7-E5  e5             2  50.0%   0.0%  50.0%  #####.....     -     -  1923\n"
+            "2  C7-C5  c5             1   0.0% 100.0%   0.0%  ==========     -     -     -\n");
   // The same position by square notation and by FEN.
   EXPECT_EQ(Tool(t.dir.path(), {"explore", "--db", "ref.db", "E2-E4"}).out, explore.out);
   EXPECT_EQ(Tool(t.dir.path(), {"explore", "--db", "ref.db", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR",
@@ -70,10 +71,11 @@ TEST(DatabaseTool, ExploreAndGamesOfAPosition) {
   EXPECT_EQ(games.out,
             "FEN rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2\n"
             "2 games, 1 listed\n"
-            "Alpha - Beta  1-0  1923.04.03  Open  games.pgn @0\n");
-  // The mate: the game ended there and counts, without a move.
+            "Alpha - Beta  1-0  1923.04.03  Open  C40 King's knight opening  games.pgn @0\n");
+  // The mate: the game ended there and counts, without a move; its
+  // opening is the deepest named position on the way.
   const Result mate = Tool(t.dir.path(), {"explore", "--db", "ref.db", "e4 e5 Qh5 Ke7 Qxe5#"});
-  EXPECT_EQ(mate.out.substr(mate.out.find('\n') + 1), "1 game\n");
+  EXPECT_EQ(mate.out.substr(mate.out.find('\n') + 1), "Opening C20 KP, Patzer opening\n1 game\n");
 }
 
 TEST(DatabaseTool, GamesListsAsManyAsTheLimitAsks) {
@@ -156,10 +158,59 @@ TEST(DatabaseTool, RefusalsExitWithAMessage) {
             "not a database");
 }
 
+TEST(DatabaseTool, GamesAndExploreTakeFilters) {
+  TempDir dir;
+  std::ofstream(dir.path() / "f.pgn")
+      << "[White \"M\xc3\xbcller, J\"]\n[Black \"Beta\"]\n[WhiteElo \"2500\"]\n[BlackElo \"2300\"]\n"
+         "[Date \"2015.01.02\"]\n[Result \"1-0\"]\n\n1. e4 e5 1-0\n\n"
+         "[White \"Beta\"]\n[Black \"MULLER, J\"]\n[WhiteElo \"2100\"]\n[BlackElo \"2200\"]\n"
+         "[Date \"2019.01.02\"]\n[Result \"0-1\"]\n\n1. d4 d5 0-1\n\n"
+         "[White \"Gamma\"]\n[Black \"Delta\"]\n[Result \"*\"]\n\n1. e4 c5 *\n";
+  ASSERT_EQ(Tool(dir.path(), {"index", "f.pgn", "--db", "ref.db"}).status, 0);
+  const auto out = [&](std::vector<std::string> args) {
+    args.insert(args.end(), {"--db", "ref.db"});
+    const Result r = Tool(dir.path(), args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r.out;
+  };
+  EXPECT_EQ(out({"games", "--player", "muller", "--count"}), "2\n");
+  EXPECT_EQ(out({"games", "--elo", "2200-", "--year", "2010-2016", "--count"}), "1\n");
+  EXPECT_EQ(out({"games", "--sort", "elo", "--limit", "2"}),
+            "3 games, 2 listed\n"
+            "M\xc3\xbcller, J (2500) - Beta (2300)  1-0  2015.01.02  C20 King's pawn game  f.pgn @0\n"
+            "Beta (2100) - MULLER, J (2200)  0-1  2019.01.02  D00 Queen's pawn game  f.pgn @122\n");
+  EXPECT_EQ(out({"games", "--sort", "date", "--reverse", "--result", "1-0"}),
+            "Filter result 1-0\n1 game\n"
+            "M\xc3\xbcller, J (2500) - Beta (2300)  1-0  2015.01.02  C20 King's pawn game  f.pgn @0\n");
+  EXPECT_EQ(out({"explore", "--player", "MÜLLER", "--as", "black"}),
+            "FEN rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\n"
+            "Filter player muller as black\n1 game\n"
+            "   move   SAN        games  white   draw  black               elo  perf  year\n"
+            "1  D2-D4  d4             1   0.0%   0.0% 100.0%  ..........  2100  1400  2019\n");
+  const struct {
+    std::vector<std::string> args;
+    const char* err;
+  } bad[] = {
+      {{"games", "--elo", "2400-2200"},
+       "--elo needs MIN-MAX, ratings from 0 to 4000, MIN not above MAX (not \"2400-2200\")"},
+      {{"explore", "--year", "abc"}, "--year needs FROM-TO, years, FROM not after TO (not \"abc\")"},
+      {{"games", "--sort", "rating"}, "--sort needs elo, date, white or black (not \"rating\")"},
+      {{"explore", "--as", "white"}, "--as needs --player"},
+  };
+  for (const auto& c : bad) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--db", "ref.db"});
+    const Result r = Tool(dir.path(), args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, std::string("gambitry-pgn: ") + c.err + "\n");
+  }
+}
+
 TEST(DatabaseTool, HelpNamesTheCommands) {
   for (const char* synopsis : {"gambitry-pgn index FILE.pgn... [--db DB] [--plies N]",
-                               "gambitry-pgn explore [--db DB] [FEN | MOVES]",
-                               "gambitry-pgn games [--db DB] [FEN | MOVES] [--limit K]"}) {
+                               "gambitry-pgn explore [--db DB] [FEN | MOVES] [FILTER...]",
+                               "gambitry-pgn games [--db DB] [FEN | MOVES] [FILTER...]",
+                               "[--sort elo|date|white|black] [--reverse]", "--elo MIN-MAX,"}) {
     EXPECT_NE(UsageText().find(synopsis), std::string::npos) << synopsis;
   }
 }

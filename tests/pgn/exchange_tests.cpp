@@ -188,6 +188,16 @@ TEST(Tool, ListsEveryGameOfAFile) {
   EXPECT_EQ(empty.err, "gambitry-pgn: standard input: there is no game in the file\n");
 }
 
+// A FEN's move number 0, as puzzle collections write it, is move 1 to the
+// import, and so to the list.
+TEST(Tool, ListsAFenMoveNumberZeroAsMoveOne) {
+  TempDir dir;
+  const Outcome r = Tool(dir.path(), {"list", "-"},
+                         "[SetUp \"1\"]\n[FEN \"4k3/8/8/8/8/8/4P3/4K3 b - - 0 0\"]\n\n1... Kd7 *\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("  set-up: Black to move at move 1\n"), std::string::npos) << r.out;
+}
+
 TEST(Tool, ImportTakesTheGameAskedForAndSaysWhichOfHowMany) {
   TempDir dir;
   WriteFile(dir.path() / "three.pgn", kThreeGames);
