@@ -402,7 +402,10 @@ int RunAnalyse(const std::vector<std::string>& args, const fs::path& dir, std::o
   if (base.empty()) return Fail(err, why);
   auto rec = std::make_unique<RecordState>();
   CommentMap comments;
-  if (!ReadSavedGame(dir, base, *rec, comments, why)) return Fail(err, why);
+  // A set-up game whose folder is gone is analysed from its pair, as export reads it.
+  std::string notice;
+  if (!ReadSavedGame(dir, base, *rec, comments, why, &notice)) return Fail(err, why);
+  if (!notice.empty()) err << "gambitry-pgn: " << notice << "\n";
   const fs::path target = dir / o.output.value_or("-");
   const bool to_file = o.output && *o.output != "-";
   std::error_code ec;

@@ -72,16 +72,18 @@ class CommentEditor {
   // handle 0: the file cannot be written; the editor shows and takes text
   // as ever, keeping it on screen until Ctrl-Q. file_rows: the whole rows
   // the file holds.
-  // memory: the rows go there instead, as the file would hold them.
+  // memory: the rows go there instead, as the file would hold them, and
+  // with each key into the game's folder as the leaf memory_leaf.
   CommentEditor(State& s, int handle, std::vector<std::string> items, int n, long file_rows,
-                std::string* memory = nullptr)
+                std::string* memory = nullptr, std::string memory_leaf = "")
       : s_(s),
         handle_(handle),
         items_(std::move(items)),
         n_(n),
         file_rows_(file_rows),
         writing_(handle != 0),
-        memory_(memory) {}
+        memory_(memory),
+        memory_leaf_(std::move(memory_leaf)) {}
 
   // Whether a row was typed into.
   bool Stored() const { return stored_; }
@@ -191,6 +193,12 @@ class CommentEditor {
       for (long j = file_rows_ + 1; j <= k; ++j) *memory_ += items_[static_cast<size_t>(j)];
       file_rows_ = std::max(file_rows_, static_cast<long>(k));
       memory_->replace(static_cast<size_t>(k - 1) * kRowWidth, kRowWidth, text);
+      // The game's at once, as a row written to disk is: a keep while the
+      // editor is still open (a signal, a lost display) takes it along.
+      if (!memory_leaf_.empty()) {
+        s_.Folder.Own[memory_leaf_] = *memory_;
+        s_.Folder.Changed = true;
+      }
       return;
     }
     if (!writing_) return;
@@ -222,6 +230,7 @@ class CommentEditor {
   long file_rows_;  // the whole rows the file holds
   bool writing_;    // false once a write failed, or without a file
   std::string* memory_;
+  std::string memory_leaf_;
   bool stored_ = false;
   int bottom_ = 24;  // the item on screen row 24
 };
@@ -278,7 +287,7 @@ void EditInMemory(State& s, const std::string& leaf) {
   std::vector<std::string> items = ItemsOfBytes(bytes, n);
   const long rows = static_cast<long>(bytes.size()) / kRowWidth;
   bytes.resize(static_cast<size_t>(rows) * kRowWidth);  // a final part row is no row
-  CommentEditor editor(s, 0, std::move(items), n, rows, &bytes);
+  CommentEditor editor(s, 0, std::move(items), n, rows, &bytes, leaf);
   editor.Run();
   if (!editor.Stored()) return;
   s.Folder.Own[leaf] = std::move(bytes);

@@ -12,6 +12,7 @@
 #include "integration/session.h"
 #include "platform/keyboard.h"
 #include "shell/comment_editor.h"
+#include "shell/file_dialogs.h"
 
 namespace gambitry {
 namespace {
@@ -123,6 +124,29 @@ TEST(TakeBackComments, TTakesCommentsAndSymbolsOutOfTheGameAndTheDiskKeepsThemUn
   EXPECT_FALSE(fs::exists(dir / "TXT01004.DAT"));
   EXPECT_EQ(Got(dir / "TAGS.PGN"), "[Event \"e\"]\n\n{[%nag 0 2 2]} *\n");
   EXPECT_FALSE(fs::exists(dir / "TAGS.NEW"));
+}
+
+// A comment typed after T waits in memory, yet is the game's from the key
+// on, as a comment written to disk is: a keep while the editor is still
+// open (a signal, a lost display) takes it along.
+TEST(TakeBackComments, ACommentTypedAfterTIsKeptBeforeTheEditorCloses) {
+  Session s;
+  const fs::path dir = s.dir.path() / "GAME";
+  SavedGameWithComments(s, dir);
+  s.Key("T");
+  s.Drag(Sq("b1"), Sq("c3"));
+  s.backend.Press(620, 160, 2);
+  s.backend.Type("new");
+  s.Then([&] {
+    EXPECT_EQ(GameFolderFile(s.state, "TXT00003.DAT"), "new*************");
+    EXPECT_TRUE(KeepUnsavedGame(s.state));
+    EXPECT_EQ(Got(s.dir.path() / "UNSAVED" / "TXT00003.DAT"), "new*************");
+    ExpectSavedGameOnDisk(dir);
+  });
+  s.backend.Key("\x11");
+  s.backend.Release(620, 160);
+  s.Run();
+  ExpectSavedGameOnDisk(dir);
 }
 
 // A new game whose comments were named at the editor's prompt after a saved

@@ -203,6 +203,24 @@ TEST(Analyse, ASetUpGameFromItsOwnStart) {
   }
 }
 
+// A set-up game whose folder (and with it the FEN tag) is gone is analysed
+// from its pair's start, as export reads it, and the word says what was
+// read off the board.
+TEST(Analyse, ASetUpGameWithoutItsFolderFromItsPair) {
+  TempDir dir;
+  std::ofstream(dir.path() / "setup.pgn") << "[SetUp \"1\"]\n[FEN \"4k3/8/8/8/8/8/4P3/4K3 b - - 3 40\"]\n\n"
+                                          << "40... Kd7 41. e4 *\n";
+  ASSERT_EQ(Tool(dir.path(), {"import", "setup.pgn", "SETUP"}).status, 0);
+  std::filesystem::remove_all(dir.path() / "SETUP");
+  FakeEngine fake(kAnswers);
+  const Result r = Tool(dir.path(), {"analyse", "SETUP", "--depth", "4"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("SETUP has no FEN tag"), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("[FEN \"4k3/8/8/8/8/8/4P3/4K3 b - - 0 1\"]"), std::string::npos) << r.out;
+  EXPECT_NE(fake.Log().find("position fen 8/3k4/8/8/8/8/4P3/4K3 w - - 1 2\n"), std::string::npos)
+      << fake.Log();
+}
+
 // GAMBITRY_ENGINE_OPTIONS as on the analysis screen; what the engine lacks
 // is a warning, and the analysis goes on.
 TEST(Analyse, TheEngineOptionsVariable) {
