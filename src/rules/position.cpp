@@ -204,7 +204,14 @@ std::string Position::FromFen(std::string_view fen, Position& out) {
   std::array<std::string_view, 6> fields{};
   size_t count = 0;
   if (!SplitFields(fen, fields, count)) return "FEN has more than six fields";
-  if (count < 4) return "FEN has " + std::to_string(count) + " fields, not six";
+  // The two clocks may be left out, so four fields are enough.
+  if (count < 4) {
+    std::string why = "FEN has ";
+    why += std::to_string(count);
+    why += count == 1 ? " field" : " fields";
+    why += ", not four to six";
+    return why;
+  }
   // The clocks some writers leave out count from the start: 0 and move 1.
   if (count < 5) fields[4] = "0";
   if (count < 6) fields[5] = "1";

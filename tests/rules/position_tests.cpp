@@ -72,7 +72,8 @@ TEST(Fen, RoundTripsWhatItReads) {
 
 TEST(Fen, NamesTheFieldThatIsWrong) {
   const std::pair<const char*, const char*> cases[] = {
-      {"", "FEN has 0 fields, not six"},
+      {"", "FEN has 0 fields, not four to six"},
+      {"8/8/8/8/8/8/8/8", "FEN has 1 field, not four to six"},
       {"8/8/8/8/8/8/8/8 w - - 0 1 x", "FEN has more than six fields"},
       {"8/8/8/8/8/8/8 w - - 0 1", "placement: 7 ranks, not 8"},
       {"8/8/8/8/8/8/8/8/8 w - - 0 1", "placement: more than 8 ranks"},
@@ -86,7 +87,7 @@ TEST(Fen, NamesTheFieldThatIsWrong) {
       {"8/8/8/8/8/8/8/8 w - e3 0 1", "en passant: 'e3' is not on rank 6 with White to move"},
       {"8/8/8/8/8/8/8/8 b - e6 0 1", "en passant: 'e6' is not on rank 3 with Black to move"},
       {"8/8/8/8/8/8/8/8 w - - -1 1", "half-move clock: '-1' is not a number"},
-      {"8/8/8/8/8/8/8/8 w -", "FEN has 3 fields, not six"},
+      {"8/8/8/8/8/8/8/8 w -", "FEN has 3 fields, not four to six"},
       {"8/8/8/8/8/8/8/8 w Bk - 0 1",
        "castling: 'B' names a rook off the corner, which standard chess does not castle with"},
       {"8/8/8/8/8/8/8/8 w - - 0 1x", "move number: '1x' is not a number"},
