@@ -433,15 +433,7 @@ int RunAnalyse(const std::vector<std::string>& args, const fs::path& dir, std::o
   }
   session.Stop();
 
-  const std::string text = WritePgn(game);
-  if (!o.output || *o.output == "-") {
-    out << text;
-    out.flush();
-    // main tells why, with the cause, as for every command's output.
-    return out ? kDone : kFailed;
-  }
-  if (!WriteFileSafely(target, *o.output, text, why)) return Fail(err, why);
-  return kDone;
+  return Write(o, target, WritePgn(game), out, err);
 }
 
 }  // namespace gambitry::pgn

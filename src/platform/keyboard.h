@@ -18,6 +18,10 @@ inline const std::string kKeyUp = ExtendedKey(72);
 inline const std::string kKeyDown = ExtendedKey(80);
 inline const std::string kKeyLeft = ExtendedKey(75);
 inline const std::string kKeyRight = ExtendedKey(77);
+inline const std::string kKeyHome = ExtendedKey(71);
+inline const std::string kKeyEnd = ExtendedKey(79);
+inline const std::string kKeyPageUp = ExtendedKey(73);
+inline const std::string kKeyPageDown = ExtendedKey(81);
 // Ctrl-Shift-C, which the PC could not tell from Ctrl-C: the extended key
 // of C's scan code (46) with its high bit set, a code no PC key gave.
 inline const std::string kKeyCtrlShiftC = ExtendedKey(46 + 0x80);

@@ -99,7 +99,7 @@ void InstallPasted(State& s, const pgn::ImportedGame& game) {
   ShowLineStart(s, 0);
   ShowFirstMove(s);
   s.Moves.MoveTableStale = kTrue;
-  MarkRecordUnheld(s);
+  MarkRecordSaved(s);
   InstallImportedFolder(s, game);
   ClearPanel(s, 1, 24, true);
   DrawPanel(s);

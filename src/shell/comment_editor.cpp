@@ -186,7 +186,6 @@ class CommentEditor {
     for (int i = 0; i < kRowWidth; ++i)
       text[static_cast<size_t>(i)] = static_cast<char>(s_.P.CharAt(row, kPanelColumn + i));
     items_[static_cast<size_t>(k)] = text;
-    s_.CommentTyped = true;
     stored_ = true;
     if (memory_ != nullptr) {
       // The same rows the file would take, up to this one.

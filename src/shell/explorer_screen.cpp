@@ -18,6 +18,7 @@
 #include "display/build_move_table.h"
 #include "engine/engine_position.h"
 #include "pgn/record_import.h"
+#include "platform/keyboard.h"
 #include "platform/platform.h"
 #include "record/stepping.h"
 #include "shell/board_input.h"
@@ -39,22 +40,6 @@ constexpr int kMessageRow = 22;
 constexpr int kOpeningColumn = 19;  // after the title, up to the close key's text
 constexpr size_t kOpeningWidth = 34;
 constexpr int kKeysRow = 24;
-
-// Extended keys as WaitKey hands them over: code 0, then the scan code.
-constexpr std::string_view kUpKey{"\0H", 2};
-constexpr std::string_view kDownKey{"\0P", 2};
-constexpr std::string_view kPageUpKey{"\0I", 2};
-constexpr std::string_view kPageDownKey{"\0Q", 2};
-
-// UTF-8 text in the PC's characters ("?" for what it lacks).
-std::string ToPc(std::string_view text) {
-  std::string out;
-  for (size_t i = 0; i < text.size();) {
-    const int code = UnicodeToPcCode(NextUtf8(text, i));
-    out += code < 0 ? '?' : static_cast<char>(code);
-  }
-  return out;
-}
 
 void Put(Platform& p, int row, int column, std::string text) {
   const size_t width = static_cast<size_t>(kTextColumns - column + 1);
@@ -191,7 +176,7 @@ class Explorer {
 
   void Draw() {
     Put(p_, 1, 1, "Opening explorer");
-    Put(p_, 1, kOpeningColumn, ToPc(opening_.substr(0, kOpeningWidth)));
+    Put(p_, 1, kOpeningColumn, Utf8ToPcText(opening_.substr(0, kOpeningWidth)));
     Put(p_, 1, 54, "Q or Esc: back to the board");
     Put(p_, 2, 1, fen_.empty() ? "" : "FEN " + fen_);
     Put(p_, 3, 1, "");
@@ -255,7 +240,7 @@ class Explorer {
       std::string text;
       if (i < games_.size()) {
         const bool mark = static_cast<int>(MovesShown() + i) == selected_;
-        text = (mark ? "> " : "  ") + ToPc(database::GameRowText(games_[i], kTextColumns - 2));
+        text = (mark ? "> " : "  ") + Utf8ToPcText(database::GameRowText(games_[i], kTextColumns - 2));
       }
       Put(p_, kGamesHeadRow + 1 + static_cast<int>(i), 1, text);
     }
@@ -264,8 +249,8 @@ class Explorer {
       filter = filter_.Empty() ? "/: filter (elo 2200-, year 2010-2020, player NAME, as white)"
                                : "Filter: " + filter_.Text() + "  (/ changes it)";
     }
-    Put(p_, kFilterRow, 1, ToPc(filter));
-    Put(p_, kMessageRow, 1, ToPc(message_));
+    Put(p_, kFilterRow, 1, Utf8ToPcText(filter));
+    Put(p_, kMessageRow, 1, Utf8ToPcText(message_));
     Put(p_, 23, 1, "");
     Put(p_, kKeysRow, 1, KeysText());
   }
@@ -286,9 +271,9 @@ class Explorer {
         const size_t n = static_cast<size_t>(key[0] - '1');
         if (n < MovesShown()) Play(saved, found_.Moves[first_move_ + n].Move);
         first_move_ = 0;
-      } else if (key == kPageDownKey || key == kPageUpKey) {
+      } else if (key == kKeyPageDown || key == kKeyPageUp) {
         const size_t next =
-            key == kPageDownKey ? first_move_ + kMostMoves : first_move_ - std::min(first_move_, kMostMoves);
+            key == kKeyPageDown ? first_move_ + kMostMoves : first_move_ - std::min(first_move_, kMostMoves);
         if (next >= found_.Moves.size()) continue;
         first_move_ = next;
       } else if (key == "/") {
@@ -306,9 +291,9 @@ class Explorer {
             StepBack(s_);
           }
         });
-      } else if (key == kUpKey) {
+      } else if (key == kKeyUp) {
         selected_ = selected_ <= 0 ? Rows() - 1 : selected_ - 1;
-      } else if (key == kDownKey) {
+      } else if (key == kKeyDown) {
         selected_ = selected_ + 1 >= Rows() ? 0 : selected_ + 1;
       } else if (key == "\r" && selected_ >= 0 && selected_ < Rows()) {
         const size_t row = static_cast<size_t>(selected_);
@@ -331,7 +316,7 @@ class Explorer {
   // it (an empty one clears it), Esc leaves the one in force; a wrong word
   // is named there and the filter stays as it was.
   void AskFilter() {
-    std::string text = ToPc(filter_.Text());
+    std::string text = Utf8ToPcText(filter_.Text());
     const std::string prompt = "Filter: ";
     for (;;) {
       Put(p_, kMessageRow, 1, prompt + text);

@@ -25,15 +25,12 @@ void RecoverCutShortSaves(State& s);
 // program ends or starts a new game: UNSAVED.GAM and UNSAVED.HBD.
 inline constexpr std::string_view kUnsavedBase = "UNSAVED.";
 // The record now on the board is the one on disk (after a save or a load,
-// and at a new game, which has nothing to lose).
+// and at a new game, which has nothing to lose), or one no pair holds
+// (pasted, set up, opened from the explorer): nothing to keep until the
+// player adds a move, a comment or a symbol to it.
 void MarkRecordSaved(State& s);
-// A game no pair on the disk holds (pasted, set up, opened from the
-// explorer) is on the board: nothing to keep until the player adds a move
-// or a comment to it.
-void MarkRecordUnheld(State& s);
-// Whether the game changed since the last MarkRecordSaved or
-// MarkRecordUnheld: its record's image differs, or a comment was typed to a
-// game no pair holds.
+// Whether the game changed since the last MarkRecordSaved: its record's
+// image differs, or its folder in memory (comments, tags, symbols) does.
 bool RecordChanged(const State& s);
 // Writes the record as the UNSAVED pair with the save's safe replacement,
 // through no handler and no message box; 0, or the number of the first

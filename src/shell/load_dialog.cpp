@@ -90,11 +90,7 @@ void InstallGame(State& s, const RecordState& loaded, const std::string& base) {
   s.GameName = base.empty() ? std::string() : base + "HBD";
   AdoptGameFolder(s, rec);
   // Nothing to keep until the game changes.
-  if (base.empty()) {
-    MarkRecordUnheld(s);
-  } else {
-    MarkRecordSaved(s);
-  }
+  MarkRecordSaved(s);
   RestorePanel(s);
   s.P.ShowPointer();
 }

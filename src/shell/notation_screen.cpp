@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "charset/pc_charset.h"
+#include "platform/keyboard.h"
 #include "platform/platform.h"
 #include "record/game_record.h"
 #include "record/lines.h"
@@ -21,26 +22,6 @@ constexpr int kTextRowsShown = 19;  // rows 3 to 21
 constexpr int kStatusRow = 23;
 constexpr int kKeysRow = 24;
 constexpr size_t kWidth = kTextColumns;
-
-// Extended keys as WaitKey hands them over: code 0, then the scan code.
-constexpr std::string_view kUp{"\0H", 2};
-constexpr std::string_view kDown{"\0P", 2};
-constexpr std::string_view kLeft{"\0K", 2};
-constexpr std::string_view kRight{"\0M", 2};
-constexpr std::string_view kHome{"\0G", 2};
-constexpr std::string_view kEnd{"\0O", 2};
-constexpr std::string_view kPageUp{"\0I", 2};
-constexpr std::string_view kPageDown{"\0Q", 2};
-
-// UTF-8 text in the PC's characters ("?" for what it lacks).
-std::string ToPc(std::string_view text) {
-  std::string out;
-  for (size_t i = 0; i < text.size();) {
-    const int code = UnicodeToPcCode(NextUtf8(text, i));
-    out += code < 0 ? '?' : static_cast<char>(code);
-  }
-  return out;
-}
 
 void Put(Platform& p, int row, std::string text) {
   text.resize(kWidth, ' ');
@@ -82,7 +63,7 @@ void NotationView::Layout() {
   if (notation_.Moves.empty()) rows_.emplace_back("The game has no moves.");
   std::string row;
   for (const pgn::NotationWord& word : notation_.Words) {
-    std::string text = ToPc(word.Text);
+    std::string text = Utf8ToPcText(word.Text);
     while (text.size() > kWidth) {
       if (!row.empty()) rows_.push_back(std::move(row));
       rows_.push_back(text.substr(0, kWidth));
@@ -158,25 +139,25 @@ bool NotationView::Key(std::string_view key) {
   const int count = static_cast<int>(notation_.Moves.size());
   const int rows = static_cast<int>(rows_.size());
   const auto line_start = [this](int i) { return notation_.Moves[static_cast<size_t>(i)].FirstOfLine; };
-  if (key == kRight) {
+  if (key == kKeyRight) {
     MarkTo(mark_ + 1);
-  } else if (key == kLeft) {
+  } else if (key == kKeyLeft) {
     MarkTo(mark_ - 1);
-  } else if (key == kDown) {
+  } else if (key == kKeyDown) {
     int i = mark_ + 1;
     while (i < count && !line_start(i)) ++i;
     if (i < count) MarkTo(i);
-  } else if (key == kUp) {
+  } else if (key == kKeyUp) {
     int i = mark_ - 1;
     while (i >= 0 && !line_start(i)) --i;
     if (i >= 0) MarkTo(i);
-  } else if (key == kPageUp) {
+  } else if (key == kKeyPageUp) {
     top_ = std::max(0, top_ - kTextRowsShown);
-  } else if (key == kPageDown) {
+  } else if (key == kKeyPageDown) {
     top_ = std::max(0, std::min(top_ + kTextRowsShown, rows - kTextRowsShown));
-  } else if (key == kHome) {
+  } else if (key == kKeyHome) {
     top_ = 0;
-  } else if (key == kEnd) {
+  } else if (key == kKeyEnd) {
     top_ = std::max(0, rows - kTextRowsShown);
   } else {
     return false;

@@ -282,18 +282,11 @@ void SaveGame(State& s) {
 
 void MarkRecordSaved(State& s) {
   s.SavedRecordImage = RecordImage(s.Rec);
-  s.HeldByNoPair = false;
-  s.CommentTyped = false;
   s.Folder.Changed = false;
 }
 
-void MarkRecordUnheld(State& s) {
-  MarkRecordSaved(s);
-  s.HeldByNoPair = true;
-}
-
 bool RecordChanged(const State& s) {
-  return RecordImage(s.Rec) != s.SavedRecordImage || (s.HeldByNoPair && s.CommentTyped) || s.Folder.Changed;
+  return RecordImage(s.Rec) != s.SavedRecordImage || s.Folder.Changed;
 }
 
 int WriteUnsavedPair(State& s) {

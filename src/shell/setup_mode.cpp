@@ -474,7 +474,7 @@ void StartGameFrom(State& s, const chess::Position& pos) {
   s.Pos.WhiteToMove = s.Rec.Start.WhiteToMove;
   s.Moves.MoveTableStale = kTrue;
   // Nothing saved holds it; only what the player adds to it is worth keeping.
-  MarkRecordUnheld(s);
+  MarkRecordSaved(s);
   ClearPanel(s, 1, 24, true);
   DrawPanel(s);
 }

@@ -243,7 +243,8 @@ struct GameFolderState {
   // this one's. "" for none: the folder of GameName holds the game's files
   // beside memory (a loaded or saved game's, or one the editor began).
   std::string ForeignFolder;
-  // The game holds comments or symbols that no save or keep wrote yet.
+  // The game holds comments, tags or symbols that no save or keep wrote
+  // yet, or a comment written at once beside no saved pair: unsaved work.
   bool Changed = false;
 };
 
@@ -258,13 +259,6 @@ struct State : ChessState {
   // The record's image (RecordImage) as last saved, loaded or set up by a
   // new game: what "changed since the last save" is measured against.
   std::string SavedRecordImage;
-  // The game was pasted, set up or opened from the explorer and no pair on
-  // the disk holds it yet; until a save or a load.
-  bool HeldByNoPair = false;
-  // A comment was typed to the game since its last save or load. For a game
-  // held by no pair it is a change as a move is: the comment is on the disk,
-  // the position it belongs to only on the board.
-  bool CommentTyped = false;
   GameFolderState Folder;
   // A message the panel shows in place of its command rows without holding
   // a key back: until the next command, or a few seconds after Shown (the
