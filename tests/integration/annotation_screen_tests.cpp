@@ -64,14 +64,15 @@ struct Result {
   bool same_screen = false;
 };
 
-// Plays the game, lets prepare act on the state, annotates line 0 and
-// leaves with Q.
+// Plays the game (on the turned board when turned), lets prepare act on
+// the state, annotates line 0 and leaves with Q.
 Result Annotate(const std::string& script, const std::function<void(State&)>& prepare = {},
-                bool escape = false) {
+                bool escape = false, bool turned = false) {
   Result r;
   testing::Session t;
   FakeEngine fake(script);
   t.Play(kGame);
+  if (turned) t.Key("V");
   if (prepare) t.Then([&] { prepare(t.state); });
   Frame before{};
   t.NoteFrame(before);
@@ -114,6 +115,17 @@ TEST(AnnotationScreen, TheBlunderGetsItsMarkAndTheBetterLine) {
   EXPECT_TRUE(Has(r.pgn, "(2... Nc6 {[%line 1]} 3. Bb5 a6)")) << r.pgn;
   EXPECT_EQ(r.rec.HighLine, 1);
   EXPECT_EQ(r.note, std::string(80, ' '));
+}
+
+// The better line goes into the record out of sight: with Black at the
+// bottom the board comes back as it was and the game is annotated alike.
+TEST(AnnotationScreen, OnTheTurnedBoardTheSameMarksAndTheBoardComesBack) {
+  const Result plain = Annotate(Script());
+  const Result turned = Annotate(Script(), {}, false, true);
+  EXPECT_TRUE(turned.same_screen) << "Q gives the turned board back as it was";
+  EXPECT_EQ(turned.pgn, plain.pgn);
+  EXPECT_EQ(turned.tags, plain.tags);
+  EXPECT_EQ(turned.rec.HighLine, 1);
 }
 
 TEST(AnnotationScreen, AKeyOnAnAnnotatedLineShowsTheGraphAndEnterGoesToTheCursor) {
