@@ -2,7 +2,6 @@
 #include "database/indexed_game.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "database/move_codes.h"
 #include "database/openings.h"
@@ -39,17 +38,19 @@ uint64_t Fnv(uint64_t h, std::string_view bytes) {
 
 // The result of the movetext's end when it gives one, else of the tag:
 // the one the game is listed and counted with.
-std::string OneResult(const pgn::PgnGame& game) {
-  if (game.Result != "*" && !game.Result.empty()) return game.Result;
-  const std::string tag = game.Tag("Result");
+std::string OneResult(std::string_view movetext, const std::string& tag) {
+  if (movetext != "*" && !movetext.empty()) return std::string(movetext);
   return tag == "1-0" || tag == "0-1" || tag == "1/2-1/2" ? tag : "*";
 }
 
-// The entries kept: a position once, at its first visit in the line.
+// The entries kept: a position once, at its first visit in the line (the
+// sort is stable, so the first of equal keys is the earliest).
 void FirstVisits(std::vector<IndexedEntry>& entries) {
-  std::unordered_set<uint64_t> seen;
-  std::erase_if(entries, [&](const IndexedEntry& e) { return !seen.insert(e.Key).second; });
-  std::sort(entries.begin(), entries.end());
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const IndexedEntry& a, const IndexedEntry& b) { return a.Key < b.Key; });
+  entries.erase(std::unique(entries.begin(), entries.end(),
+                            [](const IndexedEntry& a, const IndexedEntry& b) { return a.Key == b.Key; }),
+                entries.end());
 }
 
 bool Digits(const std::string& text, size_t from, size_t count) {
@@ -141,21 +142,25 @@ bool IndexedForm(const pgn::PgnGame& game, pgn::SourcePlace start, int plies, In
     if (ply <= classified) classify(key);
   }
   out.Plies = ply;
+  FinishIndexedForm(game.Result, out);
+  return true;
+}
+
+void FinishIndexedForm(std::string_view movetext_result, IndexedGame& out) {
   out.WhiteRating = RatingOf(out.Tags[7]);
   out.BlackRating = RatingOf(out.Tags[8]);
   out.Day = DayOf(out.Tags[2]);
   // The file's own code wins; the classification stands in for a missing one.
   if (const int tagged = EcoCode(out.Tags[9]); tagged >= 0) out.EcoCode = tagged;
   FirstVisits(out.Entries);
-  const std::string result = OneResult(game);
+  std::string result = OneResult(movetext_result, out.Tags[kResultTag]);
   out.Result = result == "1-0" ? 0 : result == "1/2-1/2" ? 1 : result == "0-1" ? 2 : 3;
-  out.Tags[kResultTag] = result;
+  out.Tags[kResultTag] = std::move(result);
   uint64_t h = 0xCBF29CE484222325ull;
   for (const std::string& tag : out.Tags) h = Fnv(h, tag);
   h = Fnv(h, out.Fen);
   h = Fnv(h, out.Moves);
   out.Digest = h;
-  return true;
 }
 
 }  // namespace gambitry::database

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -62,6 +63,20 @@ struct Refusal {
 // illegal move. start is where the game starts, for a FEN's refusal.
 bool IndexedForm(const pgn::PgnGame& game, pgn::SourcePlace start, int plies, IndexedGame& out,
                  Refusal& refusal);
+
+// The same from the game's text, read from the opening position without
+// the full reader's tree: the tags, then the main line in SAN among
+// comments, variations and annotations. True and out as IndexedForm gives
+// it for the full reader's tree; false when the text holds anything it
+// leaves to the full reader (a FEN, an escape, anything the full reader
+// refuses or reads some other way, a move it cannot place), which then
+// reads the game and says why it refuses it.
+bool QuickIndexedForm(std::string_view text, int plies, IndexedGame& out);
+
+// What follows from the tags, the main line and the movetext's result
+// ("*" when it gave none): the numbers, the file's ECO code, the entries'
+// order, the one result and the digest.
+void FinishIndexedForm(std::string_view movetext_result, IndexedGame& out);
 
 // A rating tag's number (1..4000), else 0.
 int RatingOf(const std::string& tag);

@@ -31,6 +31,7 @@ std::vector<ParsedGame> ParseBatch(const std::vector<GameText>& batch, const std
 ParsedGame Parse(const GameText& in, const std::string& shown, int plies) {
   ParsedGame out;
   out.Offset = in.Offset;
+  if (QuickIndexedForm(in.Text, plies, out.Game)) return out;
   pgn::PgnGame game;
   pgn::PgnReadError error;
   if (!pgn::ReadMainLine(in.Text, in.Start, game, error)) {

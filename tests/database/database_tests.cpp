@@ -24,6 +24,7 @@
 #include "database/name_fold.h"
 #include "database/openings.h"
 #include "database/position_blocks.h"
+#include "database/quick_board.h"
 #include "database/reference_db.h"
 #include "rules/notation.h"
 #include "rules/zobrist.h"
@@ -1237,6 +1238,50 @@ TEST(Database, BadFiltersAreNamed) {
   GameFilter filter;
   ASSERT_EQ(ParseFilterWords("Elo 2200- year 2010-2020 player Carlsen, Magnus as white", filter), "");
   EXPECT_EQ(filter.Text(), "elo 2200- year 2010-2020 player carlsen, magnus as white");
+}
+
+// Random games played on the model: at every ply every legal move, written
+// in SAN, is resolved by the index's board to the same move at the same
+// place among the sorted moves, and the keys agree (castling, en passant,
+// promotions and pins all come up in a few hundred games).
+TEST(Database, TheIndexBoardAgreesWithTheModelOnEveryLegalMove) {
+  std::mt19937 rng(12345);
+  int checked = 0;
+  for (int game = 0; game < 100; ++game) {
+    chess::Position pos = chess::Position::Start();
+    QuickBoard quick;
+    for (int ply = 0; ply < 300; ++ply) {
+      ASSERT_EQ(quick.Key(), chess::ZobristKey(pos)) << pos.ToFen();
+      ASSERT_EQ(quick.BlackToMove(), pos.SideToMove() == chess::kBlack);
+      chess::MoveList sorted;
+      SortedMoves(pos, sorted);
+      for (int i = 0; i < sorted.count; ++i) {
+        const std::string san = chess::ToSan(pos, sorted.moves[static_cast<size_t>(i)]);
+        QuickBoard copy = quick;
+        chess::Move move;
+        int place = -1;
+        ASSERT_TRUE(copy.Resolve(san, move, place)) << san << " in " << pos.ToFen();
+        ASSERT_EQ(place, i) << san << " in " << pos.ToFen();
+        ASSERT_EQ(MoveCode(move), MoveCode(sorted.moves[static_cast<size_t>(i)])) << san << " in " << pos.ToFen();
+        ++checked;
+      }
+      if (sorted.count == 0) break;
+      // Captures and pawn moves first now and then, so that games reach promotions.
+      size_t pick = std::uniform_int_distribution<size_t>(0, static_cast<size_t>(sorted.count) - 1)(rng);
+      for (int i = 0; i < sorted.count && rng() % 3 == 0; ++i) {
+        const chess::Move& m = sorted.moves[static_cast<size_t>(i)];
+        if (m.IsCapture() || chess::KindOf(pos.At(m.from)) == chess::kPawn) pick = static_cast<size_t>(i);
+      }
+      const chess::Move chosen = sorted.moves[pick];
+      QuickBoard copy = quick;
+      chess::Move move;
+      int place = -1;
+      ASSERT_TRUE(copy.Resolve(chess::ToSan(pos, chosen), move, place));
+      quick.Play(move);
+      pos = pos.Play(chosen);
+    }
+  }
+  EXPECT_GT(checked, 50000);
 }
 
 }  // namespace

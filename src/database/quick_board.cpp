@@ -1,0 +1,458 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "database/quick_board.h"
+
+#include <array>
+#include <bit>
+
+#include "database/move_codes.h"
+#include "rules/zobrist.h"
+
+namespace gambitry::database {
+namespace {
+
+using chess::kBishop;
+using chess::kKing;
+using chess::kKnight;
+using chess::kPawn;
+using chess::kQueen;
+using chess::kRook;
+
+constexpr uint64_t Bit(int square) {
+  return uint64_t{1} << square;
+}
+
+// North, east, north-east, north-west step up the squares; the other four
+// down, each opposite the one four before it.
+constexpr std::array<int, 8> kFileStep = {0, 1, 1, -1, 0, -1, -1, 1};
+constexpr std::array<int, 8> kRankStep = {1, 0, 1, 1, -1, 0, -1, -1};
+constexpr bool kStraight[8] = {true, true, false, false, true, true, false, false};
+
+struct Tables {
+  std::array<std::array<uint64_t, 64>, 8> Ray{};
+  std::array<uint64_t, 64> Knight{}, King{};
+  std::array<std::array<uint64_t, 64>, 2> Pawn{};  // the squares a pawn of that colour attacks
+  std::array<std::array<uint64_t, 64>, 64> Between{}, Line{};
+  std::array<std::array<uint64_t, 64>, 16> PieceKey{};
+  uint64_t SideKey = 0;
+  std::array<uint64_t, 16> CastlingKey{};
+  std::array<uint64_t, 8> EnPassantKey{};
+};
+
+bool OnBoard(int file, int rank) {
+  return file >= 0 && file < 8 && rank >= 0 && rank < 8;
+}
+
+uint64_t Jumps(int s, const int (&files)[8], const int (&ranks)[8]) {
+  uint64_t set = 0;
+  for (int k = 0; k < 8; ++k) {
+    if (OnBoard(s % 8 + files[k], s / 8 + ranks[k])) set |= Bit(s + ranks[k] * 8 + files[k]);
+  }
+  return set;
+}
+
+void MakeGeometry(Tables& t) {
+  constexpr int kKnightFile[8] = {1, 2, 2, 1, -1, -2, -2, -1};
+  constexpr int kKnightRank[8] = {2, 1, -1, -2, -2, -1, 1, 2};
+  constexpr int kKingFile[8] = {0, 1, 1, 1, 0, -1, -1, -1};
+  constexpr int kKingRank[8] = {1, 1, 0, -1, -1, -1, 0, 1};
+  for (int s = 0; s < 64; ++s) {
+    t.Knight[s] = Jumps(s, kKnightFile, kKnightRank);
+    t.King[s] = Jumps(s, kKingFile, kKingRank);
+    for (int d = 0; d < 8; ++d) {
+      for (int f = s % 8 + kFileStep[d], r = s / 8 + kRankStep[d]; OnBoard(f, r);
+           f += kFileStep[d], r += kRankStep[d]) {
+        t.Ray[d][s] |= Bit(r * 8 + f);
+      }
+    }
+    for (const int df : {-1, 1}) {
+      if (!OnBoard(s % 8 + df, 0)) continue;
+      if (s / 8 < 7) t.Pawn[chess::kWhite][s] |= Bit(s + 8 + df);
+      if (s / 8 > 0) t.Pawn[chess::kBlack][s] |= Bit(s - 8 + df);
+    }
+  }
+  for (int a = 0; a < 64; ++a) {
+    for (int d = 0; d < 8; ++d) {
+      for (uint64_t ray = t.Ray[d][a]; ray != 0; ray &= ray - 1) {
+        const int b = std::countr_zero(ray);
+        t.Between[a][b] = t.Ray[d][a] & ~t.Ray[d][b] & ~Bit(b);
+        t.Line[a][b] = t.Ray[d][a] | t.Ray[(d + 4) % 8][a] | Bit(a);
+      }
+    }
+  }
+}
+
+// The keys as chess::ZobristKey gives them, read off positions of one
+// piece or one right each, so that both always agree.
+void MakeKeys(Tables& t) {
+  for (int c = 0; c < 2; ++c) {
+    for (int k = kPawn; k <= kKing; ++k) {
+      const chess::Piece p = chess::MakePiece(static_cast<chess::Colour>(c), static_cast<chess::Kind>(k));
+      for (int s = 0; s < 64; ++s) {
+        chess::Position pos;
+        pos.Put(s, p);
+        t.PieceKey[p][s] = chess::ZobristKey(pos);
+      }
+    }
+  }
+  chess::Position black;
+  black.SetSideToMove(chess::kBlack);
+  t.SideKey = chess::ZobristKey(black);
+  for (int rights = 0; rights < 16; ++rights) {
+    chess::Position pos;
+    pos.SetCastlingRights(static_cast<uint8_t>(rights));
+    t.CastlingKey[rights] = chess::ZobristKey(pos);
+  }
+  for (int file = 0; file < 8; ++file) {
+    chess::Position pos;
+    const int pawn = 32 + (file == 0 ? 1 : file - 1);
+    pos.Put(pawn, chess::MakePiece(chess::kWhite, kPawn));
+    pos.SetEnPassant(40 + file);
+    t.EnPassantKey[file] = chess::ZobristKey(pos) ^ t.PieceKey[pos.At(pawn)][pawn];
+  }
+}
+
+const Tables& T() {
+  static const Tables tables = [] {
+    Tables t;
+    MakeGeometry(t);
+    MakeKeys(t);
+    return t;
+  }();
+  return tables;
+}
+
+uint64_t RayAttacks(const Tables& t, int d, int s, uint64_t occupied) {
+  uint64_t ray = t.Ray[d][s];
+  const uint64_t blockers = ray & occupied;
+  if (blockers != 0) {
+    const int first = d < 4 ? std::countr_zero(blockers) : 63 - std::countl_zero(blockers);
+    ray ^= t.Ray[d][first];
+  }
+  return ray;
+}
+
+uint64_t Slides(const Tables& t, int s, uint64_t occupied, bool straight) {
+  uint64_t set = 0;
+  for (int d = 0; d < 8; ++d) {
+    if (kStraight[d] == straight) set |= RayAttacks(t, d, s, occupied);
+  }
+  return set;
+}
+
+uint64_t Below(int square) {
+  return Bit(square) - 1;
+}
+
+// The rights that remain when a piece leaves or reaches a square.
+uint8_t Keep(int square) {
+  switch (square) {
+    case 0: return 15 & ~chess::kWhiteQueenSide;
+    case 4: return 15 & ~(chess::kWhiteKingSide | chess::kWhiteQueenSide);
+    case 7: return 15 & ~chess::kWhiteKingSide;
+    case 56: return 15 & ~chess::kBlackQueenSide;
+    case 60: return 15 & ~(chess::kBlackKingSide | chess::kBlackQueenSide);
+    case 63: return 15 & ~chess::kBlackKingSide;
+    default: return 15;
+  }
+}
+
+// What a SAN text says, in the plain forms: [NBRQK][file][rank][x]square[=NBRQ][+#],
+// O-O and O-O-O (with zeros too). False for any other form.
+struct San {
+  bool Castle = false;
+  bool KingSide = false;
+  uint8_t Kind = kPawn;
+  uint8_t Promotion = chess::kNoKind;
+  int To = -1;
+  int FromFile = -1;
+  int FromRank = -1;
+};
+
+uint8_t PieceLetter(char c) {
+  switch (c) {
+    case 'N': return kKnight;
+    case 'B': return kBishop;
+    case 'R': return kRook;
+    case 'Q': return kQueen;
+    case 'K': return kKing;
+    default: return chess::kNoKind;
+  }
+}
+
+bool IsFile(char c) {
+  return c >= 'a' && c <= 'h';
+}
+bool IsRank(char c) {
+  return c >= '1' && c <= '8';
+}
+
+bool ParsePlain(std::string_view s, San& out) {
+  while (!s.empty() && (s.back() == '+' || s.back() == '#')) s.remove_suffix(1);
+  if (s == "O-O" || s == "0-0" || s == "O-O-O" || s == "0-0-0") {
+    out.Castle = true;
+    out.KingSide = s.size() == 3;
+    return true;
+  }
+  if (!s.empty() && PieceLetter(s.front()) != chess::kNoKind) {
+    out.Kind = PieceLetter(s.front());
+    s.remove_prefix(1);
+  }
+  if (s.size() >= 2 && PieceLetter(s.back()) != chess::kNoKind && s.back() != 'K') {
+    out.Promotion = PieceLetter(s.back());
+    s.remove_suffix(1);
+    if (!s.empty() && s.back() == '=') s.remove_suffix(1);
+    if (s.empty() || (s.back() != '1' && s.back() != '8')) return false;
+  }
+  if (s.size() < 2 || !IsFile(s[s.size() - 2]) || !IsRank(s.back())) return false;
+  out.To = (s.back() - '1') * 8 + (s[s.size() - 2] - 'a');
+  s.remove_suffix(2);
+  if (!s.empty() && s.back() == 'x') s.remove_suffix(1);
+  if (!s.empty() && IsRank(s.back())) {
+    out.FromRank = s.back() - '1';
+    s.remove_suffix(1);
+  }
+  if (!s.empty() && IsFile(s.back())) {
+    out.FromFile = s.back() - 'a';
+    s.remove_suffix(1);
+  }
+  return s.empty();
+}
+
+}  // namespace
+
+QuickBoard::QuickBoard() {
+  const Tables& t = T();
+  const chess::Position start = chess::Position::Start();
+  for (int s = 0; s < 64; ++s) {
+    const chess::Piece p = start.At(s);
+    at_[s] = p;
+    if (p == chess::kNoPiece) continue;
+    colour_[chess::ColourOf(p)] |= Bit(s);
+    kind_[chess::KindOf(p)] |= Bit(s);
+    key_ ^= t.PieceKey[p][s];
+  }
+  castling_ = start.CastlingRights();
+  key_ ^= t.CastlingKey[castling_];
+}
+
+uint64_t QuickBoard::Key() const {
+  const Tables& t = T();
+  uint64_t key = key_;
+  if (en_passant_ >= 0 && (t.Pawn[side_ ^ 1][en_passant_] & kind_[kPawn] & colour_[side_]) != 0) {
+    key ^= t.EnPassantKey[en_passant_ % 8];
+  }
+  return key;
+}
+
+uint64_t QuickBoard::AttackersOf(int square, int by, uint64_t occupied) const {
+  const Tables& t = T();
+  const uint64_t them = colour_[by];
+  const uint64_t straight = (kind_[kRook] | kind_[kQueen]) & them;
+  const uint64_t diagonal = (kind_[kBishop] | kind_[kQueen]) & them;
+  return (t.Pawn[by ^ 1][square] & kind_[kPawn] & them) | (t.Knight[square] & kind_[kKnight] & them) |
+         (t.King[square] & kind_[kKing] & them) | (Slides(t, square, occupied, true) & straight) |
+         (Slides(t, square, occupied, false) & diagonal);
+}
+
+// The capture en passant from from leaves the king out of check: the two
+// pawns gone from their squares and the capturing one on the square passed.
+bool QuickBoard::EnPassantLegal(int from, int king) const {
+  const int taken = (from / 8) * 8 + en_passant_ % 8;
+  const uint64_t occupied = ((colour_[0] | colour_[1]) ^ Bit(from) ^ Bit(taken)) | Bit(en_passant_);
+  return (AttackersOf(king, side_ ^ 1, occupied) & ~Bit(taken)) == 0;
+}
+
+void QuickBoard::Generate() {
+  const Tables& t = T();
+  const int us = side_;
+  const int them = us ^ 1;
+  const uint64_t own = colour_[us];
+  const uint64_t occupied = own | colour_[them];
+  const uint64_t takeable = colour_[them] & ~kind_[kKing];  // no move takes a king
+  const uint64_t free = ~occupied | takeable;
+  const int king = std::countr_zero(kind_[kKing] & own);
+  const uint64_t checkers = AttackersOf(king, them, occupied);
+  uint64_t allowed = ~uint64_t{0};
+  if (checkers != 0) allowed = (checkers & (checkers - 1)) != 0 ? 0 : checkers | t.Between[king][std::countr_zero(checkers)];
+  uint64_t pinned = 0;
+  const uint64_t snipers = (Slides(t, king, 0, true) & (kind_[kRook] | kind_[kQueen]) & colour_[them]) |
+                           (Slides(t, king, 0, false) & (kind_[kBishop] | kind_[kQueen]) & colour_[them]);
+  for (uint64_t s = snipers; s != 0; s &= s - 1) {
+    const uint64_t between = t.Between[king][std::countr_zero(s)] & occupied;
+    if (between != 0 && (between & (between - 1)) == 0) pinned |= between & own;
+  }
+  const uint64_t last_rank = us == chess::kWhite ? 0xFF00000000000000ull : 0xFFull;
+  count_ = 0;
+  castle_from_ = -1;
+  for (uint64_t pieces = own; pieces != 0; pieces &= pieces - 1) {
+    const int from = std::countr_zero(pieces);
+    const uint8_t kind = chess::KindOf(at_[from]);
+    uint64_t to = 0;
+    if (kind == kPawn) {
+      const int forward = us == chess::kWhite ? 8 : -8;
+      if ((occupied & Bit(from + forward)) == 0) {
+        to |= Bit(from + forward);
+        const bool home = us == chess::kWhite ? from / 8 == 1 : from / 8 == 6;
+        if (home && (occupied & Bit(from + 2 * forward)) == 0) to |= Bit(from + 2 * forward);
+      }
+      to |= t.Pawn[us][from] & takeable;
+    } else if (kind == kKnight) {
+      to = t.Knight[from] & free;
+    } else if (kind == kKing) {
+      to = t.King[from] & free;
+    } else {
+      if (kind != kBishop) to |= Slides(t, from, occupied, true);
+      if (kind != kRook) to |= Slides(t, from, occupied, false);
+      to &= free;
+    }
+    if (kind == kKing) {
+      uint64_t safe = 0;
+      for (uint64_t k = to; k != 0; k &= k - 1) {
+        const int square = std::countr_zero(k);
+        if (AttackersOf(square, them, occupied ^ Bit(from)) == 0) safe |= Bit(square);
+      }
+      to = safe;
+    } else {
+      to &= allowed;
+      if ((pinned & Bit(from)) != 0) to &= t.Line[king][from];
+      if (kind == kPawn && en_passant_ >= 0 && (t.Pawn[us][from] & Bit(en_passant_)) != 0 &&
+          (occupied & Bit(en_passant_)) == 0 && EnPassantLegal(from, king)) {
+        to |= Bit(en_passant_);
+      }
+    }
+    Targets& out = targets_[count_++];
+    out.From = static_cast<int8_t>(from);
+    out.Kind = kind;
+    out.Plain = kind == kPawn ? to & ~last_rank : to;
+    out.Promoted = kind == kPawn ? to & last_rank : 0;
+  }
+  // Castling: the rights, the king and rook at home, the squares between
+  // empty, and the king neither in check nor passing or reaching an
+  // attacked square.
+  const int home = us == chess::kWhite ? 4 : 60;
+  const uint8_t king_side = us == chess::kWhite ? chess::kWhiteKingSide : chess::kBlackKingSide;
+  const uint8_t queen_side = us == chess::kWhite ? chess::kWhiteQueenSide : chess::kBlackQueenSide;
+  const chess::Piece rook = chess::MakePiece(static_cast<chess::Colour>(us), chess::kRook);
+  if (checkers == 0 && king == home && (castling_ & (king_side | queen_side)) != 0) {
+    uint64_t castles = 0;
+    const auto attacked = [&](int square, uint64_t occ) { return AttackersOf(square, them, occ) != 0; };
+    if ((castling_ & king_side) != 0 && at_[home + 3] == rook && (occupied & (Bit(home + 1) | Bit(home + 2))) == 0 &&
+        !attacked(home + 1, occupied) &&
+        !attacked(home + 2, occupied ^ Bit(home) ^ Bit(home + 2) ^ Bit(home + 3) ^ Bit(home + 1))) {
+      castles |= Bit(home + 2);
+    }
+    if ((castling_ & queen_side) != 0 && at_[home - 4] == rook &&
+        (occupied & (Bit(home - 1) | Bit(home - 2) | Bit(home - 3))) == 0 && !attacked(home - 1, occupied) &&
+        !attacked(home - 2, occupied ^ Bit(home) ^ Bit(home - 2) ^ Bit(home - 4) ^ Bit(home - 1))) {
+      castles |= Bit(home - 2);
+    }
+    if (castles != 0) {
+      castle_from_ = home;
+      for (int i = 0; i < count_; ++i) {
+        if (targets_[i].From == home) targets_[i].Plain |= castles;
+      }
+    }
+  }
+  generated_ = true;
+}
+
+// The number of legal moves whose code is below the move's: code is from |
+// to << 6 | promotion << 12, so every plain move comes before every
+// promotion, and among the promotions knights come first, then bishops,
+// rooks, queens.
+int QuickBoard::PlaceOf(const chess::Move& move) const {
+  const int code_to = move.to;
+  const int code_from = move.from;
+  int place = 0;
+  for (int i = 0; i < count_; ++i) {
+    const Targets& p = targets_[i];
+    const bool from_below = p.From < code_from;
+    if (move.promotion == chess::kNoKind) {
+      place += std::popcount(p.Plain & Below(code_to)) + (from_below && (p.Plain & Bit(code_to)) != 0 ? 1 : 0);
+    } else {
+      place += std::popcount(p.Plain) + std::popcount(p.Promoted) * (move.promotion - kKnight) +
+               std::popcount(p.Promoted & Below(code_to)) +
+               (from_below && (p.Promoted & Bit(code_to)) != 0 ? 1 : 0);
+    }
+  }
+  return place;
+}
+
+bool QuickBoard::Resolve(std::string_view text, chess::Move& move, int& place) {
+  San san;
+  if (!ParsePlain(text, san)) return false;
+  if (!generated_) Generate();
+  int found = 0;
+  if (san.Castle) {
+    const int to = castle_from_ + (san.KingSide ? 2 : -2);
+    if (castle_from_ < 0) return false;
+    for (int i = 0; i < count_; ++i) {
+      if (targets_[i].From == castle_from_ && (targets_[i].Plain & Bit(to)) != 0) found = 1;
+    }
+    move = chess::Move{static_cast<int8_t>(castle_from_), static_cast<int8_t>(to), chess::kNoKind,
+                       chess::Move::kCastle};
+  } else {
+    for (int i = 0; i < count_; ++i) {
+      const Targets& p = targets_[i];
+      if (p.Kind != san.Kind || (san.FromFile >= 0 && p.From % 8 != san.FromFile) ||
+          (san.FromRank >= 0 && p.From / 8 != san.FromRank)) {
+        continue;
+      }
+      const bool plain = (p.Plain & Bit(san.To)) != 0 && san.Promotion == chess::kNoKind;
+      const bool promoted = (p.Promoted & Bit(san.To)) != 0 && san.Promotion != chess::kNoKind;
+      if (!plain && !promoted) continue;
+      if (p.Kind == kKing && std::abs(san.To - p.From) == 2) continue;  // a castling, written as one
+      ++found;
+      move = chess::Move{p.From, static_cast<int8_t>(san.To), static_cast<chess::Kind>(san.Promotion), 0};
+    }
+    if (found == 1) {
+      if (at_[move.to] != chess::kNoPiece) move.flags |= chess::Move::kCapture;
+      if (san.Kind == kPawn && move.to == en_passant_) move.flags |= chess::Move::kCapture | chess::Move::kEnPassant;
+      if (san.Kind == kPawn && std::abs(move.to - move.from) == 16) move.flags |= chess::Move::kDoubleStep;
+    }
+  }
+  if (found != 1) return false;
+  place = PlaceOf(move);
+  return true;
+}
+
+void QuickBoard::Play(const chess::Move& m) {
+  const Tables& t = T();
+  const auto take = [&](int square) {
+    const chess::Piece p = at_[square];
+    if (p == chess::kNoPiece) return;
+    colour_[chess::ColourOf(p)] ^= Bit(square);
+    kind_[chess::KindOf(p)] ^= Bit(square);
+    key_ ^= t.PieceKey[p][square];
+    at_[square] = chess::kNoPiece;
+  };
+  const auto put = [&](int square, chess::Piece p) {
+    colour_[chess::ColourOf(p)] |= Bit(square);
+    kind_[chess::KindOf(p)] |= Bit(square);
+    key_ ^= t.PieceKey[p][square];
+    at_[square] = p;
+  };
+  const chess::Piece piece = at_[m.from];
+  take(m.to);
+  take(m.from);
+  put(m.to, m.promotion != chess::kNoKind ? chess::MakePiece(static_cast<chess::Colour>(side_), m.promotion)
+                                          : piece);
+  if (m.IsEnPassant()) {
+    take((m.from / 8) * 8 + m.to % 8);
+  } else if (m.IsCastle()) {
+    const bool king_side = m.to > m.from;
+    const int rook_from = king_side ? m.from + 3 : m.from - 4;
+    const chess::Piece rook = at_[rook_from];
+    take(rook_from);
+    put(king_side ? m.from + 1 : m.from - 1, rook);
+  }
+  key_ ^= t.CastlingKey[castling_];
+  castling_ = static_cast<uint8_t>(castling_ & Keep(m.from) & Keep(m.to));
+  key_ ^= t.CastlingKey[castling_];
+  en_passant_ = chess::KindOf(piece) == kPawn && std::abs(m.to - m.from) == 16 ? (m.from + m.to) / 2 : -1;
+  side_ ^= 1;
+  key_ ^= t.SideKey;
+  generated_ = false;
+}
+
+}  // namespace gambitry::database
