@@ -1,8 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "database/parse_feed.h"
 
+#include <sched.h>
+
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <fstream>
+#include <functional>
+#include <future>
+#include <mutex>
 #include <thread>
 
 #include "pgn/pgn_reader.h"
@@ -16,6 +24,62 @@ constexpr size_t kBatchGames = 256;
 std::string Where(const std::string& file, pgn::SourcePlace place) {
   return file + ":" + std::to_string(place.Line) + ":" + std::to_string(place.Column) + ": ";
 }
+
+// The processors this process may run on (taskset, cgroups), not those of the machine.
+unsigned UsableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
+    return static_cast<unsigned>(CPU_COUNT(&set));
+  }
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+using Parsed = std::future<std::vector<ParsedGame>>;
+
+// The batches cut and not yet written, in the file's order; the cutting
+// waits while it holds enough of them.
+class BatchQueue {
+ public:
+  explicit BatchQueue(size_t most) : most_(most) {}
+  // False when the writer has stopped.
+  bool Push(Parsed batch) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return queue_.size() < most_ || stopped_; });
+    if (stopped_) return false;
+    queue_.push_back(std::move(batch));
+    changed_.notify_all();
+    return true;
+  }
+  // False when every batch is taken and the cutting has ended.
+  bool Pop(Parsed& batch) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return !queue_.empty() || closed_; });
+    if (queue_.empty()) return false;
+    batch = std::move(queue_.front());
+    queue_.pop_front();
+    changed_.notify_all();
+    return true;
+  }
+  void Close() {
+    const std::lock_guard lock(mutex_);
+    closed_ = true;
+    changed_.notify_all();
+  }
+  void Stop() {
+    const std::lock_guard lock(mutex_);
+    stopped_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Parsed> queue_;
+  size_t most_;
+  bool closed_ = false;
+  bool stopped_ = false;
+};
 
 std::vector<ParsedGame> ParseBatch(const std::vector<GameText>& batch, const std::string& shown, int plies) {
   std::vector<ParsedGame> out;
@@ -47,31 +111,91 @@ ParsedGame Parse(const GameText& in, const std::string& shown, int plies) {
   return out;
 }
 
+// Threads that parse batches, for the whole run.
+class ParsePool {
+ public:
+  explicit ParsePool(unsigned threads) {
+    for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { Work(); });
+  }
+  ~ParsePool() {
+    {
+      const std::lock_guard lock(mutex_);
+      quitting_ = true;
+    }
+    ready_.notify_all();
+    for (std::thread& t : workers_) t.join();
+  }
+  ParsePool(const ParsePool&) = delete;
+  ParsePool& operator=(const ParsePool&) = delete;
+
+  Parsed Submit(std::vector<GameText> batch, const std::string& shown, int plies) {
+    std::packaged_task<std::vector<ParsedGame>()> task(
+        [batch = std::move(batch), shown, plies] { return ParseBatch(batch, shown, plies); });
+    Parsed result = task.get_future();
+    {
+      const std::lock_guard lock(mutex_);
+      tasks_.push_back(std::move(task));
+    }
+    ready_.notify_one();
+    return result;
+  }
+
+ private:
+  void Work() {
+    for (;;) {
+      std::packaged_task<std::vector<ParsedGame>()> task;
+      {
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [&] { return !tasks_.empty() || quitting_; });
+        if (tasks_.empty()) return;
+        task = std::move(tasks_.front());
+        tasks_.pop_front();
+      }
+      task();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<std::packaged_task<std::vector<ParsedGame>()>> tasks_;
+  bool quitting_ = false;
+  std::vector<std::thread> workers_;
+};
+
 GameFeed::GameFeed(GameSink& sink, const IndexOptions& options, IndexProgress& progress)
     : sink_(sink), options_(options), progress_(progress) {
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  // The cutting and the writing take a share of a core each; the parsing the rest.
+  const unsigned cores = UsableCores();
   threads_ = options.Threads != 0 ? options.Threads : std::max(1u, cores - 1);
+  pool_ = std::make_unique<ParsePool>(threads_);
 }
+
+GameFeed::~GameFeed() = default;
 
 bool GameFeed::Read(const std::string& file, uint64_t size, std::string& why) {
   if (!sink_.Source(file, why)) return false;
   std::ifstream in(file, std::ios::binary);
   pgn::PgnGameSplitter splitter(in);
-  for (;;) {
-    std::vector<GameText> batch;
-    GameText g;
-    while (batch.size() < kBatchGames && splitter.Next(g.Text, g.Start)) {
-      g.Offset = splitter.StartOffset();
-      batch.push_back(std::move(g));
-      g = GameText{};
+  BatchQueue queue(threads_ * 2 + 2);
+  std::thread cutter([&] {
+    for (;;) {
+      std::vector<GameText> batch;
+      GameText g;
+      while (batch.size() < kBatchGames && splitter.Next(g.Text, g.Start)) {
+        g.Offset = splitter.StartOffset();
+        batch.push_back(std::move(g));
+        g = GameText{};
+      }
+      if (batch.empty() || !queue.Push(pool_->Submit(std::move(batch), file, options_.Plies))) break;
     }
-    if (batch.empty()) break;
-    pending_.push_back(std::async(std::launch::async, ParseBatch, std::move(batch), file, options_.Plies));
-    if (pending_.size() > threads_ * 2 && !Take(why)) return false;
-  }
-  while (!pending_.empty()) {
-    if (!Take(why)) return false;
-  }
+    queue.Close();
+  });
+  bool written = true;
+  Parsed batch;
+  while (written && queue.Pop(batch)) written = Take(batch.get(), why);
+  queue.Stop();
+  cutter.join();
+  if (!written) return false;
   if (splitter.Failed()) {
     why = "cannot read " + file + "; the database is left as it was";
     return false;
@@ -86,10 +210,8 @@ void GameFeed::Finish() {
   Report();
 }
 
-// The oldest batch written.
-bool GameFeed::Take(std::string& why) {
-  const std::vector<ParsedGame> parsed = pending_.front().get();
-  pending_.pop_front();
+// A batch written.
+bool GameFeed::Take(std::vector<ParsedGame> parsed, std::string& why) {
   for (const ParsedGame& g : parsed) {
     if (!sink_.Add(g, why)) return false;
   }

@@ -6,8 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
-#include <deque>
-#include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,27 +42,34 @@ class GameSink {
   virtual bool Add(const ParsedGame& game, std::string& why) = 0;
 };
 
+class ParsePool;
+
 // The games of the files, parsed in parallel batches and written in the
-// files' order, with the progress after each batch.
+// files' order, with the progress after each batch. One thread cuts the
+// file into games, a pool of threads parses the batches, and the caller's
+// thread writes them: so the cutting, the parsing and the writing overlap.
 class GameFeed {
  public:
   GameFeed(GameSink& sink, const IndexOptions& options, IndexProgress& progress);
+  ~GameFeed();
+  GameFeed(const GameFeed&) = delete;
+  GameFeed& operator=(const GameFeed&) = delete;
 
   bool Read(const std::string& file, uint64_t size, std::string& why);
   // The last progress: every byte read.
   void Finish();
 
  private:
-  bool Take(std::string& why);
+  bool Take(std::vector<ParsedGame> parsed, std::string& why);
   void Report();
 
   GameSink& sink_;
   const IndexOptions& options_;
   IndexProgress& progress_;
   unsigned threads_ = 1;
+  std::unique_ptr<ParsePool> pool_;
   std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
   uint64_t bytes_before_ = 0;
-  std::deque<std::future<std::vector<ParsedGame>>> pending_;
 };
 
 }  // namespace gambitry::database

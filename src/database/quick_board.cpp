@@ -111,14 +111,27 @@ void MakeKeys(Tables& t) {
   }
 }
 
+Tables MakeTables() {
+  Tables t;
+  MakeGeometry(t);
+  MakeKeys(t);
+  return t;
+}
+
+// Made before main (the keys it reads are constants).
+const Tables kTables = MakeTables();
+
 const Tables& T() {
-  static const Tables tables = [] {
-    Tables t;
-    MakeGeometry(t);
-    MakeKeys(t);
-    return t;
-  }();
-  return tables;
+  return kTables;
+}
+
+// std::popcount without the processor's instruction (the build does not
+// assume one) is a call into the runtime; this is a few operations.
+int Count(uint64_t x) {
+  x -= (x >> 1) & 0x5555555555555555ull;
+  x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+  return static_cast<int>((x * 0x0101010101010101ull) >> 56);
 }
 
 uint64_t RayAttacks(const Tables& t, int d, int s, uint64_t occupied) {
@@ -306,12 +319,12 @@ void QuickBoard::Generate() {
       to &= free;
     }
     if (kind == kKing) {
-      uint64_t safe = 0;
-      for (uint64_t k = to; k != 0; k &= k - 1) {
-        const int square = std::countr_zero(k);
-        if (AttackersOf(square, them, occupied ^ Bit(from)) == 0) safe |= Bit(square);
-      }
-      to = safe;
+      // Whether the king may go there is asked only of the squares that
+      // matter (KingMoves): most positions need few of them.
+      king_unsure_ = to;
+      king_safe_ = 0;
+      king_index_ = count_;
+      to = 0;
     } else {
       to &= allowed;
       if ((pinned & Bit(from)) != 0) to &= t.Line[king][from];
@@ -346,12 +359,8 @@ void QuickBoard::Generate() {
         !attacked(home - 2, occupied ^ Bit(home) ^ Bit(home - 2) ^ Bit(home - 4) ^ Bit(home - 1))) {
       castles |= Bit(home - 2);
     }
-    if (castles != 0) {
-      castle_from_ = home;
-      for (int i = 0; i < count_; ++i) {
-        if (targets_[i].From == home) targets_[i].Plain |= castles;
-      }
-    }
+    if (castles != 0) castle_from_ = home;
+    king_safe_ |= castles;
   }
   generated_ = true;
 }
@@ -360,35 +369,49 @@ void QuickBoard::Generate() {
 // to << 6 | promotion << 12, so every plain move comes before every
 // promotion, and among the promotions knights come first, then bishops,
 // rooks, queens.
-int QuickBoard::PlaceOf(const chess::Move& move) const {
+int QuickBoard::PlaceOf(const chess::Move& move) {
   const int code_to = move.to;
   const int code_from = move.from;
   int place = 0;
   for (int i = 0; i < count_; ++i) {
-    const Targets& p = targets_[i];
+    Targets& p = targets_[i];
+    if (i == king_index_) {
+      p.Plain = KingMoves(move.promotion == chess::kNoKind ? Below(code_to) | Bit(code_to) : ~uint64_t{0});
+    }
     const bool from_below = p.From < code_from;
     if (move.promotion == chess::kNoKind) {
-      place += std::popcount(p.Plain & Below(code_to)) + (from_below && (p.Plain & Bit(code_to)) != 0 ? 1 : 0);
+      place += Count(p.Plain & Below(code_to)) + (from_below && (p.Plain & Bit(code_to)) != 0 ? 1 : 0);
     } else {
-      place += std::popcount(p.Plain) + std::popcount(p.Promoted) * (move.promotion - kKnight) +
-               std::popcount(p.Promoted & Below(code_to)) +
+      place += Count(p.Plain) + Count(p.Promoted) * (move.promotion - kKnight) +
+               Count(p.Promoted & Below(code_to)) +
                (from_below && (p.Promoted & Bit(code_to)) != 0 ? 1 : 0);
     }
   }
   return place;
 }
 
+// The king's legal moves among wanted: the squares not yet asked are asked now.
+uint64_t QuickBoard::KingMoves(uint64_t wanted) {
+  const int from = targets_[king_index_].From;
+  const uint64_t occupied = (colour_[0] | colour_[1]) ^ Bit(from);
+  for (uint64_t ask = king_unsure_ & wanted; ask != 0; ask &= ask - 1) {
+    const int square = std::countr_zero(ask);
+    if (AttackersOf(square, side_ ^ 1, occupied) == 0) king_safe_ |= Bit(square);
+  }
+  king_unsure_ &= ~wanted;
+  return king_safe_ & wanted;
+}
+
 bool QuickBoard::Resolve(std::string_view text, chess::Move& move, int& place) {
   San san;
   if (!ParsePlain(text, san)) return false;
   if (!generated_) Generate();
+  if (san.Kind == kKing && !san.Castle) targets_[king_index_].Plain = KingMoves(Bit(san.To));
   int found = 0;
   if (san.Castle) {
     const int to = castle_from_ + (san.KingSide ? 2 : -2);
     if (castle_from_ < 0) return false;
-    for (int i = 0; i < count_; ++i) {
-      if (targets_[i].From == castle_from_ && (targets_[i].Plain & Bit(to)) != 0) found = 1;
-    }
+    if ((king_safe_ & Bit(to)) != 0) found = 1;
     move = chess::Move{static_cast<int8_t>(castle_from_), static_cast<int8_t>(to), chess::kNoKind,
                        chess::Move::kCastle};
   } else {

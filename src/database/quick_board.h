@@ -39,7 +39,8 @@ class QuickBoard {
   };
   void Generate();
   uint64_t AttackersOf(int square, int by, uint64_t occupied) const;
-  int PlaceOf(const chess::Move& move) const;
+  int PlaceOf(const chess::Move& move);
+  uint64_t KingMoves(uint64_t wanted);
   bool EnPassantLegal(int from, int king) const;
 
   uint64_t colour_[2] = {0, 0};
@@ -53,6 +54,9 @@ class QuickBoard {
   Targets targets_[16] = {};
   int count_ = 0;
   int castle_from_ = -1;  // the king's square when a castling is legal
+  int king_index_ = 0;    // the king's targets
+  uint64_t king_unsure_ = 0;  // squares next to the king not yet asked
+  uint64_t king_safe_ = 0;    // the king's legal moves found so far, castling among them
   bool generated_ = false;
 };
 

@@ -4,6 +4,7 @@
 // way and gives up on everything else, so that every game it takes comes
 // out as the full reader's would, and every game it leaves is read, or
 // refused with its reason, by the full reader.
+#include <array>
 #include <cstring>
 
 #include "database/indexed_game.h"
@@ -173,6 +174,23 @@ class Scan {
   bool seen_[kKeptTags.size()] = {};
 };
 
+// A sieve before the opening table's binary search: most positions of a
+// game are named by no line, and one bit of 65,536 says so at once.
+class OpeningSieve {
+ public:
+  OpeningSieve() {
+    for (size_t i = 0; i < kOpeningCount; ++i) Set(kOpeningTable[i].Key);
+  }
+  const OpeningEntry* Of(uint64_t key) const {
+    return (bits_[Slot(key) / 64] >> (Slot(key) % 64) & 1) != 0 ? OpeningOf(key) : nullptr;
+  }
+
+ private:
+  static size_t Slot(uint64_t key) { return static_cast<size_t>(key >> 48); }
+  void Set(uint64_t key) { bits_[Slot(key) / 64] |= uint64_t{1} << (Slot(key) % 64); }
+  std::array<uint64_t, 1024> bits_{};
+};
+
 }  // namespace
 
 bool QuickIndexedForm(std::string_view text, int plies, IndexedGame& out) {
@@ -184,6 +202,7 @@ bool QuickIndexedForm(std::string_view text, int plies, IndexedGame& out) {
   for (std::string& tag : out.Tags) {
     if (!tag.empty()) tag = AsUtf8(tag);
   }
+  static const OpeningSieve sieve;
   QuickBoard board;
   const int classified = ClassifiedPlies();
   const int keyed = std::max(plies, classified);
@@ -194,7 +213,7 @@ bool QuickIndexedForm(std::string_view text, int plies, IndexedGame& out) {
     const uint64_t key = board.Key();
     if (ply <= plies) out.Entries.push_back({key, move, board.BlackToMove()});
     if (ply <= classified) {
-      if (const OpeningEntry* e = OpeningOf(key); e != nullptr) {
+      if (const OpeningEntry* e = sieve.Of(key); e != nullptr) {
         out.OpeningPly = ply;
         out.EcoCode = e->Code;
       }
