@@ -44,10 +44,20 @@ std::string OneResult(std::string_view movetext, const std::string& tag) {
 }
 
 // The entries kept: a position once, at its first visit in the line (the
-// sort is stable, so the first of equal keys is the earliest).
+// sort is stable, so the first of equal keys is the earliest; a game's
+// few dozen entries are sorted by insertion, which allocates nothing).
 void FirstVisits(std::vector<IndexedEntry>& entries) {
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const IndexedEntry& a, const IndexedEntry& b) { return a.Key < b.Key; });
+  const auto key_before = [](const IndexedEntry& a, const IndexedEntry& b) { return a.Key < b.Key; };
+  if (entries.size() <= 96) {
+    for (size_t i = 1; i < entries.size(); ++i) {
+      const IndexedEntry e = entries[i];
+      size_t j = i;
+      for (; j > 0 && e.Key < entries[j - 1].Key; --j) entries[j] = entries[j - 1];
+      entries[j] = e;
+    }
+  } else {
+    std::stable_sort(entries.begin(), entries.end(), key_before);
+  }
   entries.erase(std::unique(entries.begin(), entries.end(),
                             [](const IndexedEntry& a, const IndexedEntry& b) { return a.Key == b.Key; }),
                 entries.end());

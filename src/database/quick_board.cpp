@@ -25,11 +25,11 @@ constexpr uint64_t Bit(int square) {
 // down, each opposite the one four before it.
 constexpr std::array<int, 8> kFileStep = {0, 1, 1, -1, 0, -1, -1, 1};
 constexpr std::array<int, 8> kRankStep = {1, 0, 1, 1, -1, 0, -1, -1};
-constexpr bool kStraight[8] = {true, true, false, false, true, true, false, false};
 
 struct Tables {
   std::array<std::array<uint64_t, 64>, 8> Ray{};
   std::array<uint64_t, 64> Knight{}, King{};
+  std::array<uint64_t, 64> StraightRays{}, DiagonalRays{};  // on an empty board
   std::array<std::array<uint64_t, 64>, 2> Pawn{};  // the squares a pawn of that colour attacks
   std::array<std::array<uint64_t, 64>, 64> Between{}, Line{};
   std::array<std::array<uint64_t, 64>, 16> PieceKey{};
@@ -64,6 +64,8 @@ void MakeGeometry(Tables& t) {
         t.Ray[d][s] |= Bit(r * 8 + f);
       }
     }
+    t.StraightRays[s] = t.Ray[0][s] | t.Ray[1][s] | t.Ray[4][s] | t.Ray[5][s];
+    t.DiagonalRays[s] = t.Ray[2][s] | t.Ray[3][s] | t.Ray[6][s] | t.Ray[7][s];
     for (const int df : {-1, 1}) {
       if (!OnBoard(s % 8 + df, 0)) continue;
       if (s / 8 < 7) t.Pawn[chess::kWhite][s] |= Bit(s + 8 + df);
@@ -144,12 +146,14 @@ uint64_t RayAttacks(const Tables& t, int d, int s, uint64_t occupied) {
   return ray;
 }
 
-uint64_t Slides(const Tables& t, int s, uint64_t occupied, bool straight) {
-  uint64_t set = 0;
-  for (int d = 0; d < 8; ++d) {
-    if (kStraight[d] == straight) set |= RayAttacks(t, d, s, occupied);
-  }
-  return set;
+uint64_t Straight(const Tables& t, int s, uint64_t occupied) {
+  return RayAttacks(t, 0, s, occupied) | RayAttacks(t, 1, s, occupied) | RayAttacks(t, 4, s, occupied) |
+         RayAttacks(t, 5, s, occupied);
+}
+
+uint64_t Diagonal(const Tables& t, int s, uint64_t occupied) {
+  return RayAttacks(t, 2, s, occupied) | RayAttacks(t, 3, s, occupied) | RayAttacks(t, 6, s, occupied) |
+         RayAttacks(t, 7, s, occupied);
 }
 
 uint64_t Below(int square) {
@@ -263,8 +267,8 @@ uint64_t QuickBoard::AttackersOf(int square, int by, uint64_t occupied) const {
   const uint64_t straight = (kind_[kRook] | kind_[kQueen]) & them;
   const uint64_t diagonal = (kind_[kBishop] | kind_[kQueen]) & them;
   return (t.Pawn[by ^ 1][square] & kind_[kPawn] & them) | (t.Knight[square] & kind_[kKnight] & them) |
-         (t.King[square] & kind_[kKing] & them) | (Slides(t, square, occupied, true) & straight) |
-         (Slides(t, square, occupied, false) & diagonal);
+         (t.King[square] & kind_[kKing] & them) | ((straight & t.StraightRays[square]) != 0 ? Straight(t, square, occupied) & straight : 0) |
+         ((diagonal & t.DiagonalRays[square]) != 0 ? Diagonal(t, square, occupied) & diagonal : 0);
 }
 
 // The capture en passant from from leaves the king out of check: the two
@@ -288,8 +292,8 @@ void QuickBoard::Generate() {
   uint64_t allowed = ~uint64_t{0};
   if (checkers != 0) allowed = (checkers & (checkers - 1)) != 0 ? 0 : checkers | t.Between[king][std::countr_zero(checkers)];
   uint64_t pinned = 0;
-  const uint64_t snipers = (Slides(t, king, 0, true) & (kind_[kRook] | kind_[kQueen]) & colour_[them]) |
-                           (Slides(t, king, 0, false) & (kind_[kBishop] | kind_[kQueen]) & colour_[them]);
+  const uint64_t snipers = (t.StraightRays[king] & (kind_[kRook] | kind_[kQueen]) & colour_[them]) |
+                           (t.DiagonalRays[king] & (kind_[kBishop] | kind_[kQueen]) & colour_[them]);
   for (uint64_t s = snipers; s != 0; s &= s - 1) {
     const uint64_t between = t.Between[king][std::countr_zero(s)] & occupied;
     if (between != 0 && (between & (between - 1)) == 0) pinned |= between & own;
@@ -314,8 +318,8 @@ void QuickBoard::Generate() {
     } else if (kind == kKing) {
       to = t.King[from] & free;
     } else {
-      if (kind != kBishop) to |= Slides(t, from, occupied, true);
-      if (kind != kRook) to |= Slides(t, from, occupied, false);
+      if (kind != kBishop) to |= Straight(t, from, occupied);
+      if (kind != kRook) to |= Diagonal(t, from, occupied);
       to &= free;
     }
     if (kind == kKing) {

@@ -2,6 +2,7 @@
 #include "database/sorted_runs.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <queue>
 
@@ -47,6 +48,30 @@ bool RawBefore(const RawEntry& a, const RawEntry& b) {
   if (a.Key != b.Key) return a.Key < b.Key;
   if (a.Move != b.Move) return a.Move < b.Move;
   return a.GameId < b.GameId;
+}
+
+// Sorted by RawBefore: first parted in place by the key's top byte (the
+// keys are spread evenly), then each part, small enough for the cache,
+// sorted alone with the comparison inlined.
+void SortEntries(std::vector<RawEntry>& entries) {
+  const auto top = [](const RawEntry& e) { return static_cast<size_t>(e.Key >> 56); };
+  std::array<size_t, 257> start{};
+  for (const RawEntry& e : entries) ++start[top(e) + 1];
+  for (size_t b = 0; b < 256; ++b) start[b + 1] += start[b];
+  std::array<size_t, 256> next{};
+  std::copy(start.begin(), start.end() - 1, next.begin());
+  for (size_t b = 0; b < 256; ++b) {
+    while (next[b] < start[b + 1]) {
+      RawEntry e = entries[next[b]];
+      for (size_t t = top(e); t != b; t = top(e)) std::swap(e, entries[next[t]++]);
+      entries[next[b]++] = e;
+    }
+  }
+  for (size_t b = 0; b < 256; ++b) {
+    std::sort(entries.begin() + static_cast<std::ptrdiff_t>(start[b]),
+              entries.begin() + static_cast<std::ptrdiff_t>(start[b + 1]),
+              [](const RawEntry& a, const RawEntry& c) { return RawBefore(a, c); });
+  }
 }
 
 // The new entries, aggregated per (key, move): a k-way merge of the sorted
@@ -267,7 +292,7 @@ bool PositionRuns::Add(uint32_t id, const IndexedGame& game, std::string& why) {
 }
 
 bool PositionRuns::Spill(std::string& why) {
-  std::sort(buffer_.begin(), buffer_.end(), RawBefore);
+  SortEntries(buffer_);
   auto run = std::make_unique<Run>();
   run->File = std::tmpfile();
   if (run->File == nullptr ||
@@ -291,7 +316,7 @@ bool PositionRuns::Write(sqlite3* db, const std::string& path, IndexSummary& sum
     const int code = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
     return code == SQLITE_OK || fail(code);
   };
-  std::sort(buffer_.begin(), buffer_.end(), RawBefore);
+  SortEntries(buffer_);
   for (auto& run : runs_) run->Fill();
 
   bool existing = false;
