@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "database/sorted_runs.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <thread>
 #include <cstdio>
 #include <queue>
 
@@ -67,11 +71,23 @@ void SortEntries(std::vector<RawEntry>& entries) {
       entries[next[b]++] = e;
     }
   }
-  for (size_t b = 0; b < 256; ++b) {
-    std::sort(entries.begin() + static_cast<std::ptrdiff_t>(start[b]),
-              entries.begin() + static_cast<std::ptrdiff_t>(start[b + 1]),
-              [](const RawEntry& a, const RawEntry& c) { return RawBefore(a, c); });
-  }
+  // The parts are sorted on as many threads as the process may run on:
+  // the parsing is over by then.
+  std::atomic<size_t> part{0};
+  const auto sort_parts = [&] {
+    for (size_t b = part++; b < 256; b = part++) {
+      std::sort(entries.begin() + static_cast<std::ptrdiff_t>(start[b]),
+                entries.begin() + static_cast<std::ptrdiff_t>(start[b + 1]),
+                [](const RawEntry& a, const RawEntry& c) { return RawBefore(a, c); });
+    }
+  };
+  cpu_set_t usable;
+  CPU_ZERO(&usable);
+  const int cores = sched_getaffinity(0, sizeof usable, &usable) == 0 ? CPU_COUNT(&usable) : 1;
+  std::vector<std::thread> helpers;
+  for (int i = 1; i < std::min(cores, 8) && entries.size() > (size_t{1} << 16); ++i) helpers.emplace_back(sort_parts);
+  sort_parts();
+  for (std::thread& t : helpers) t.join();
 }
 
 // The new entries, aggregated per (key, move): a k-way merge of the sorted
