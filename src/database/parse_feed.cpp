@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "database/parse_feed.h"
 
+#include "database/game_cutter.h"
+
 #include <sched.h>
 
 #include <algorithm>
@@ -14,7 +16,6 @@
 #include <thread>
 
 #include "pgn/pgn_reader.h"
-#include "pgn/pgn_stream.h"
 
 namespace gambitry::database {
 namespace {
@@ -175,7 +176,7 @@ GameFeed::~GameFeed() = default;
 bool GameFeed::Read(const std::string& file, uint64_t size, std::string& why) {
   if (!sink_.Source(file, why)) return false;
   std::ifstream in(file, std::ios::binary);
-  pgn::PgnGameSplitter splitter(in);
+  GameCutter splitter(in);
   BatchQueue queue(threads_ * 2 + 2);
   std::thread cutter([&] {
     for (;;) {

@@ -1,0 +1,272 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "database/game_cutter.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "pgn/pgn_limits.h"
+#include "pgn/text_encoding.h"
+
+namespace gambitry::database {
+namespace {
+
+constexpr size_t kBufferBytes = size_t{1} << 20;
+
+bool IsBlank(int c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v' || c == '\0';
+}
+
+bool IsLineEnd(int c) {
+  return c == '\n' || c == '\r';
+}
+
+bool IsSymbolChar(int c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '+' ||
+         c == '#' || c == '=' || c == ':' || c == '-' || c == '/';
+}
+
+enum class Mode { Between, Tags, TagPair, TagValue, Movetext, Brace, ToLineEnd, Reserved };
+
+// The symbol being read in the movetext: only its first seven bytes
+// matter, for the longest result.
+struct Token {
+  char Bytes[8] = {};
+  size_t Length = 0;
+  void Add(int c) {
+    if (Length < sizeof Bytes) Bytes[Length] = static_cast<char>(c);
+    ++Length;
+  }
+  bool IsResult() const {
+    const std::string_view t(Bytes, Length <= sizeof Bytes ? Length : 0);
+    return t == "1-0" || t == "0-1" || t == "1/2-1/2";
+  }
+};
+
+struct Scan {
+  Mode Now = Mode::Between;
+  Mode AfterComment = Mode::Tags;
+  Mode AfterBrace = Mode::Movetext;
+  Token Symbol;
+  bool Significant = false;
+  bool TagsSeen = false;
+  int Depth = 0;
+};
+
+// The splitter's rules, byte by byte: true when the byte ends the game.
+bool TagsByte(Scan& s, int c, bool column_one) {
+  if (c == '[') {
+    s.Now = Mode::TagPair;
+    s.Significant = true;
+    s.TagsSeen = true;
+  } else if (c == ';' || (c == '%' && column_one)) {
+    s.AfterComment = Mode::Tags;
+    s.Now = Mode::ToLineEnd;
+  } else if (c == '{' && !s.TagsSeen) {
+    s.AfterBrace = Mode::Tags;
+    s.Now = Mode::Brace;
+  } else if (!IsBlank(c)) {
+    s.Significant = true;
+    s.Now = Mode::Movetext;
+    s.AfterComment = Mode::Movetext;
+    s.AfterBrace = Mode::Movetext;
+    if (IsSymbolChar(c)) s.Symbol.Add(c);
+    if (c == '{') s.Now = Mode::Brace;
+    if (c == '<') s.Now = Mode::Reserved;
+    if (c == '(') ++s.Depth;
+    if (c == '*') return true;
+  }
+  return false;
+}
+
+bool MovetextByte(Scan& s, int c, bool column_one) {
+  s.AfterComment = Mode::Movetext;
+  if (IsSymbolChar(c)) {
+    s.Symbol.Add(c);
+  } else if (c == '{') {
+    s.Now = Mode::Brace;
+  } else if (c == ';' || (c == '%' && column_one)) {
+    s.Now = Mode::ToLineEnd;
+  } else if (c == '<') {
+    s.Now = Mode::Reserved;
+  } else if (c == '(') {
+    ++s.Depth;
+  } else if (c == ')') {
+    if (s.Depth > 0) --s.Depth;
+  } else if (c == '*' && s.Depth == 0) {
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+GameCutter::GameCutter(std::istream& in) : in_(in), buffer_(kBufferBytes) {}
+
+void GameCutter::Refill() {
+  std::memmove(buffer_.data(), buffer_.data() + at_, filled_ - at_);
+  filled_ -= at_;
+  at_ = 0;
+  while (filled_ < 3 && !ended_) {
+    in_.read(buffer_.data() + filled_, static_cast<std::streamsize>(buffer_.size() - filled_));
+    const auto got = static_cast<size_t>(in_.gcount());
+    if (in_.bad()) failed_ = true;
+    if (got == 0) ended_ = true;
+    filled_ += got;
+  }
+}
+
+// The next byte, -1 at the end; byte order marks are dropped wherever they stand.
+inline int GameCutter::Peek() {
+  for (;;) {
+    if (filled_ - at_ < 3 && !ended_) Refill();
+    if (at_ >= filled_) return -1;
+    const char* p = buffer_.data() + at_;
+    if (*p == '\xEF' && filled_ - at_ >= 3 && p[1] == '\xBB' && p[2] == '\xBF') {
+      at_ += 3;
+      offset_ += 3;
+      continue;
+    }
+    return static_cast<unsigned char>(*p);
+  }
+}
+
+// Lines end in LF, CRLF or CR; a column is a character, not a byte.
+inline void GameCutter::Take(int c) {
+  ++at_;
+  ++offset_;
+  if (c == '\r' || (c == '\n' && !after_cr_)) {
+    ++line_;
+    column_ = 1;
+  } else if (c != '\n' && (c & 0xC0) != 0x80) {
+    ++column_;
+  }
+  after_cr_ = c == '\r';
+}
+
+bool GameCutter::Next(std::string& text, pgn::SourcePlace& start) {
+  if (!Cut(text, start)) return false;
+  if (text.size() <= pgn::kMostGameBytes && !pgn::IsUtf8(text)) text = pgn::Windows1252ToUtf8(text);
+  return true;
+}
+
+// Bytes taken in bulk up to the first that stop says something of (or a
+// byte that may start a byte order mark), while the buffer holds the three
+// bytes Peek looks at: comments and tag values, most of a file.
+template <class Stop>
+void GameCutter::Run(std::string& text, size_t& length, Stop stop) {
+  const char* const first = buffer_.data() + at_;
+  const char* p = first;
+  const char* const end = buffer_.data() + (filled_ >= 3 ? filled_ - 2 : 0);
+  int line = line_;
+  int column = column_;
+  bool after_cr = after_cr_;
+  for (; p < end && *p != '\xEF' && !stop(*p); ++p) {
+    const int c = static_cast<unsigned char>(*p);
+    if (c == '\r' || (c == '\n' && !after_cr)) {
+      ++line;
+      column = 1;
+    } else if (c != '\n' && (c & 0xC0) != 0x80) {
+      ++column;
+    }
+    after_cr = c == '\r';
+  }
+  const auto n = static_cast<size_t>(p - first);
+  line_ = line;
+  column_ = column;
+  after_cr_ = after_cr;
+  at_ += n;
+  offset_ += n;
+  if (length < pgn::kMostGameBytes + 1) text.append(first, std::min(n, pgn::kMostGameBytes + 1 - length));
+  length += n;
+}
+
+bool GameCutter::Cut(std::string& text, pgn::SourcePlace& start) {
+  text.clear();
+  text.reserve(4096);
+  size_t length = 0;
+  Scan s;
+  for (;;) {
+    if (s.Now == Mode::Brace) {
+      Run(text, length, [](char c) { return c == '}'; });
+    } else if (s.Now == Mode::ToLineEnd) {
+      Run(text, length, [](char c) { return c == '\n' || c == '\r'; });
+    } else if (s.Now == Mode::TagValue) {
+      Run(text, length, [](char c) { return c == '"' || c == '\\' || c == '\n' || c == '\r'; });
+    } else if (s.Now == Mode::Movetext) {
+      // Moves, numbers, blanks and annotations change nothing but the
+      // symbol being read; a result ends the run before the byte after it.
+      s.AfterComment = Mode::Movetext;
+      Run(text, length, [&s](char ch) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (IsSymbolChar(c)) {
+          s.Symbol.Add(c);
+          return false;
+        }
+        if (s.Symbol.Length != 0) {
+          if (s.Symbol.IsResult() && s.Depth == 0) return true;
+          s.Symbol.Length = 0;
+        }
+        return c == '{' || c == ';' || c == '%' || c == '<' || c == '(' || c == ')' || c == '*' || c == '[';
+      });
+    }
+    const int c = Peek();
+    if (c < 0) break;
+    const bool column_one = column_ == 1;
+    if (s.Now == Mode::Movetext && s.Symbol.Length != 0 && !IsSymbolChar(c)) {
+      const bool result = s.Symbol.IsResult() && s.Depth == 0;
+      s.Symbol.Length = 0;
+      if (result) return true;
+    }
+    if (s.Now == Mode::Between) {
+      if (IsBlank(c)) {
+        Take(c);
+        continue;
+      }
+      start = pgn::SourcePlace{line_, column_};
+      start_offset_ = offset_;
+      s.Now = Mode::Tags;
+    }
+    if (s.Now == Mode::Movetext && c == '[') return true;  // the next game's tags
+    Take(c);
+    if (++length <= pgn::kMostGameBytes + 1) text += static_cast<char>(c);
+    switch (s.Now) {
+      case Mode::Between: break;
+      case Mode::Tags:
+        if (TagsByte(s, c, column_one)) return true;
+        break;
+      case Mode::TagPair:
+        if (c == '"') s.Now = Mode::TagValue;
+        if (c == ']' || IsLineEnd(c)) s.Now = Mode::Tags;
+        break;
+      case Mode::TagValue:
+        if (c == '\\') {
+          const int next = Peek();
+          if (next == '"' || next == '\\') {
+            Take(next);
+            if (++length <= pgn::kMostGameBytes + 1) text += static_cast<char>(next);
+          }
+        } else if (c == '"') {
+          s.Now = Mode::TagPair;
+        } else if (IsLineEnd(c)) {
+          s.Now = Mode::Tags;
+        }
+        break;
+      case Mode::Movetext:
+        if (MovetextByte(s, c, column_one)) return true;
+        break;
+      case Mode::Brace:
+        if (c == '}') s.Now = s.AfterBrace;
+        break;
+      case Mode::ToLineEnd:
+        if (IsLineEnd(c)) s.Now = s.AfterComment;
+        break;
+      case Mode::Reserved:
+        if (c == '>') s.Now = Mode::Movetext;
+        break;
+    }
+  }
+  if (s.Now == Mode::Movetext && s.Symbol.IsResult() && s.Depth == 0) return true;
+  return s.Significant;
+}
+
+}  // namespace gambitry::database
