@@ -18,7 +18,9 @@
 #include <sstream>
 
 #include "database/explorer_text.h"
+#include "database/game_cutter.h"
 #include "database/game_source.h"
+#include "database/indexed_game.h"
 #include "database/indexer.h"
 #include "database/move_codes.h"
 #include "database/name_fold.h"
@@ -26,6 +28,8 @@
 #include "database/position_blocks.h"
 #include "database/quick_board.h"
 #include "database/reference_db.h"
+#include "pgn/pgn_reader.h"
+#include "pgn/pgn_stream.h"
 #include "rules/notation.h"
 #include "rules/zobrist.h"
 #include "support/machine.h"
@@ -1238,6 +1242,124 @@ TEST(Database, BadFiltersAreNamed) {
   GameFilter filter;
   ASSERT_EQ(ParseFilterWords("Elo 2200- year 2010-2020 player Carlsen, Magnus as white", filter), "");
   EXPECT_EQ(filter.Text(), "elo 2200- year 2010-2020 player carlsen, magnus as white");
+}
+
+// The games as the splitter cuts them: text, place and offset of each.
+template <class Cutter>
+std::string CutsOf(const std::string& input) {
+  std::istringstream in(input);
+  Cutter cutter(in);
+  std::string text;
+  pgn::SourcePlace start;
+  std::string out;
+  while (cutter.Next(text, start)) {
+    out += std::to_string(start.Line) + ":" + std::to_string(start.Column) + "@" +
+           std::to_string(cutter.StartOffset()) + "[" + text + "]\n";
+  }
+  return out;
+}
+
+TEST(Database, TheIndexCutsFilesAsTheSplitterDoes) {
+  std::string long_file;
+  for (int i = 0; i < 3000; ++i) {
+    long_file += "[Event \"E" + std::to_string(i) + "\"]\r\n\r\n1. e4 {" + std::string(static_cast<size_t>(i % 700), 'c') +
+                 (i % 7 == 0 ? "\xEF\xBB\xBF" : "") + "} e5 (1... c5 {x) [} 2. Nf3) 1-0\r\n\r\n";
+  }
+  const std::string inputs[] = {
+      "[Event \"A\"]\n\n1. e4 e5 1-0\n\n[Event \"B\"]\n\n1. d4 *\n",
+      "\xEF\xBB\xBF[Event \"A\"]\r\n\r\n1. e4 {a \xEF\xBB\xBF" "BOM} *\r\n\r\n[Event \"B\"]\r1. d4 0-1",
+      "[Event \"A\"]\r[Site \"M\xfcnchen\"]\r\r1. e4 *\r\r[Event \"B\"]\r\r1. d4 *\r",
+      "{first} [Event \"A\"]\n1. e4 {[Event \"no\"] 1-0} e5 ; 0-1 [x\n% 1-0 [y\n(1... c5 1-0) 1/2-1/2\n",
+      "[Event \"a \\\"q\\\" ] \\\\\"]\n1. e4 <1-0 [ > 11-0 1-00 1-0{c}[Event \"B\"]\n*",
+      "[Event \"open\n[Site \"S\"]\n1. e4 e5\n[Event \"C\"] 1. d4",
+      "1. e4 e5 *  2. Nf3 1/2-1/2 \n\n  \t [Event \"D\"] *",
+      "; only a comment\n\n[Event \"E\"] (1. e4) * [Event \"F\"] 1.e4 (2. d4 *) 1-0",
+      long_file,
+  };
+  for (const std::string& input : inputs) {
+    EXPECT_EQ(CutsOf<GameCutter>(input), CutsOf<pgn::PgnGameSplitter>(input)) << input.substr(0, 80);
+  }
+}
+
+// A game as the full reader makes it: its main line read into the tree, then played.
+bool FullForm(const std::string& text, int plies, IndexedGame& out, std::string& refusal) {
+  pgn::PgnGame game;
+  pgn::PgnReadError error;
+  if (!pgn::ReadMainLine(text, pgn::SourcePlace{1, 1}, game, error)) {
+    refusal = "not readable: " + error.Message;
+    return false;
+  }
+  Refusal why;
+  if (!IndexedForm(game, pgn::SourcePlace{1, 1}, plies, out, why)) {
+    refusal = why.Reason + ": " + why.Message;
+    return false;
+  }
+  return true;
+}
+
+std::string FormText(const IndexedGame& g) {
+  std::string text;
+  for (const std::string& tag : g.Tags) text += tag + "|";
+  text += g.Fen + "|" + std::to_string(g.Plies) + "|" + std::to_string(g.Result) + "|" + std::to_string(g.Digest) +
+          "|" + std::to_string(g.WhiteRating) + "|" + std::to_string(g.BlackRating) + "|" + std::to_string(g.Day) +
+          "|" + std::to_string(g.EcoCode) + "|" + std::to_string(g.OpeningPly) + "|";
+  for (const char c : g.Moves) text += std::to_string(static_cast<unsigned char>(c)) + ",";
+  for (const IndexedEntry& e : g.Entries) {
+    text += std::to_string(e.Key) + "/" + std::to_string(e.Move) + (e.BlackToMove ? "b" : "w") + " ";
+  }
+  return text;
+}
+
+// The index's own reader against the full one: every game it takes comes
+// out the same, and it leaves to the full reader every game that reader
+// refuses (and the forms it does not read itself).
+TEST(Database, TheIndexReaderReadsGamesAsTheFullReader) {
+  const std::string tags = "[Event \"E\"]\n[White \"W, A.\"]\n[Black \"B\"]\n[Result \"1-0\"]\n[WhiteElo \"2400\"]\n"
+                           "[Date \"2001.02.03\"]\n\n";
+  const struct {
+    std::string text;
+    bool quick;  // read by the index's reader itself
+  } cases[] = {
+      {tags + "1. e4 {a (comment) [x]} e5 ; rest of line ) (\n2. Nf3 $1 Nc6 !? 3. Bb5 a6?? 1-0", true},
+      {tags + "1. e4 (1. d4 d5 (1... Nf6 {)} 2. c4) 2. c4) (1. c4) 1... e5 2. Nf3 *", true},
+      {tags + "1.e4 e5 2.Nf3 Nc6 3.Bc4 Bc5 4.0-0 Nf6 5.d3 0-0 6.Kh1 d6 1/2-1/2", true},
+      {tags + "1. d4 d5 2. Nc3 Nc6 3. Bf4 Bf5 4. Qd2 Qd7 5. O-O-O O-O-O 0-1", true},
+      {tags + "1. e4 f5 2. exf5 g6 3. fxg6 Nc6 4. gxh7 a6 5. hxg8=Q Rxg8 6. Qh5+ *", true},
+      {tags + "1. e4 f5 2. exf5 g6 3. fxg6 Nc6 4. gxh7 a6 5. hxg8N Rxg8 *", true},
+      {tags + "1. f3 e5 2. g4 Qh4# 0-1", true},
+      {tags + "1. e4 e6 2. e5 d5 3. exd6 *", true},
+      {tags + "1. e4 e6 2. e5 d5 3. exd6e.p. *", false},
+      {tags + "1. Nc3 Nc6 2. Nb5 Nb4 3. Nf3 Nf6 4. Nbd4 Nbd5 5. Nf3e5 N5f4 6. N4f5 *", true},
+      {tags + "1. e4 -- 2. d4 *", false},                     // a null move: refused by the full reader
+      {tags + "1. e4 e5 2. Ke3 *", false},                      // illegal
+      {tags + "1. Nf3 Nf6 2. Nc3 Nc6 3. Ne4 Ne5 4. Ng3 Ng6 5. Ne5 Nd2 *", false},  // ambiguous, then illegal
+      {tags + "1. e4 e5 2. Nf3 Nc6 3. Bc4 Bc5 4. Kg1 *", false},  // castling written as a king move
+      {tags + "1. e4 $300 *", false},
+      {tags + "1. e4 ) *", false},
+      {tags + "1. e4 {open", false},
+      {tags + "1. e4 e5\n% an escape line\n2. Nf3 *", false},
+      {tags + "1. Pe4 *", false},
+      {"[Event \"E\"]\n[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1\"]\n\n1. e4 Kd7 1-0", false},
+      {"[Event \"E\"]\n[Site \"Z\xfcrich\"]\n[Result \"0-1\"]\n[Result \"1-0\"]\n[ECO \"C20\"]\n\n1. e4 e5 *", true},
+      {"[Event \"E\"] [Round \"a \\\"b\\\" \\\\ c\"]\n1. d4 d5 2. c4 e6 3. Nc3 Nf6", true},
+      {"1. e4 e5 2. Nf3 Nc6 3. Bb5", true},
+      {"[Event \"E\"]\n", true},
+      {"[Event \"E\" ]\n[Bad]\n1. e4 *", false},
+  };
+  for (const auto& c : cases) {
+    for (const int plies : {60, 3, -1}) {
+      IndexedGame full;
+      std::string refusal;
+      const bool read = FullForm(c.text, plies, full, refusal);
+      IndexedGame quick;
+      const bool quick_read = QuickIndexedForm(c.text, plies, quick);
+      EXPECT_EQ(quick_read, c.quick) << c.text << " (" << refusal << ")";
+      if (quick_read) {
+        ASSERT_TRUE(read) << c.text << ": " << refusal;
+        EXPECT_EQ(FormText(quick), FormText(full)) << c.text;
+      }
+    }
+  }
 }
 
 // Random games played on the model: at every ply every legal move, written
