@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "database/parse_feed.h"
 
-#include "database/game_cutter.h"
-
 #include <sched.h>
 
 #include <algorithm>
@@ -15,6 +13,7 @@
 #include <mutex>
 #include <thread>
 
+#include "database/game_cutter.h"
 #include "pgn/pgn_reader.h"
 
 namespace gambitry::database {

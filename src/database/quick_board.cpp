@@ -30,7 +30,7 @@ struct Tables {
   std::array<std::array<uint64_t, 64>, 8> Ray{};
   std::array<uint64_t, 64> Knight{}, King{};
   std::array<uint64_t, 64> StraightRays{}, DiagonalRays{};  // on an empty board
-  std::array<std::array<uint64_t, 64>, 2> Pawn{};  // the squares a pawn of that colour attacks
+  std::array<std::array<uint64_t, 64>, 2> Pawn{};           // the squares a pawn of that colour attacks
   std::array<std::array<uint64_t, 64>, 64> Between{}, Line{};
   std::array<std::array<uint64_t, 64>, 16> PieceKey{};
   uint64_t SideKey = 0;
@@ -267,7 +267,8 @@ uint64_t QuickBoard::AttackersOf(int square, int by, uint64_t occupied) const {
   const uint64_t straight = (kind_[kRook] | kind_[kQueen]) & them;
   const uint64_t diagonal = (kind_[kBishop] | kind_[kQueen]) & them;
   return (t.Pawn[by ^ 1][square] & kind_[kPawn] & them) | (t.Knight[square] & kind_[kKnight] & them) |
-         (t.King[square] & kind_[kKing] & them) | ((straight & t.StraightRays[square]) != 0 ? Straight(t, square, occupied) & straight : 0) |
+         (t.King[square] & kind_[kKing] & them) |
+         ((straight & t.StraightRays[square]) != 0 ? Straight(t, square, occupied) & straight : 0) |
          ((diagonal & t.DiagonalRays[square]) != 0 ? Diagonal(t, square, occupied) & diagonal : 0);
 }
 
@@ -290,7 +291,8 @@ void QuickBoard::Generate() {
   const int king = std::countr_zero(kind_[kKing] & own);
   const uint64_t checkers = AttackersOf(king, them, occupied);
   uint64_t allowed = ~uint64_t{0};
-  if (checkers != 0) allowed = (checkers & (checkers - 1)) != 0 ? 0 : checkers | t.Between[king][std::countr_zero(checkers)];
+  if (checkers != 0)
+    allowed = (checkers & (checkers - 1)) != 0 ? 0 : checkers | t.Between[king][std::countr_zero(checkers)];
   uint64_t pinned = 0;
   const uint64_t snipers = (t.StraightRays[king] & (kind_[kRook] | kind_[kQueen]) & colour_[them]) |
                            (t.DiagonalRays[king] & (kind_[kBishop] | kind_[kQueen]) & colour_[them]);
@@ -353,8 +355,8 @@ void QuickBoard::Generate() {
   if (checkers == 0 && king == home && (castling_ & (king_side | queen_side)) != 0) {
     uint64_t castles = 0;
     const auto attacked = [&](int square, uint64_t occ) { return AttackersOf(square, them, occ) != 0; };
-    if ((castling_ & king_side) != 0 && at_[home + 3] == rook && (occupied & (Bit(home + 1) | Bit(home + 2))) == 0 &&
-        !attacked(home + 1, occupied) &&
+    if ((castling_ & king_side) != 0 && at_[home + 3] == rook &&
+        (occupied & (Bit(home + 1) | Bit(home + 2))) == 0 && !attacked(home + 1, occupied) &&
         !attacked(home + 2, occupied ^ Bit(home) ^ Bit(home + 2) ^ Bit(home + 3) ^ Bit(home + 1))) {
       castles |= Bit(home + 2);
     }
@@ -387,8 +389,7 @@ int QuickBoard::PlaceOf(const chess::Move& move) {
       place += Count(p.Plain & Below(code_to)) + (from_below && (p.Plain & Bit(code_to)) != 0 ? 1 : 0);
     } else {
       place += Count(p.Plain) + Count(p.Promoted) * (move.promotion - kKnight) +
-               Count(p.Promoted & Below(code_to)) +
-               (from_below && (p.Promoted & Bit(code_to)) != 0 ? 1 : 0);
+               Count(p.Promoted & Below(code_to)) + (from_below && (p.Promoted & Bit(code_to)) != 0 ? 1 : 0);
     }
   }
   return place;
@@ -434,7 +435,8 @@ bool QuickBoard::Resolve(std::string_view text, chess::Move& move, int& place) {
     }
     if (found == 1) {
       if (at_[move.to] != chess::kNoPiece) move.flags |= chess::Move::kCapture;
-      if (san.Kind == kPawn && move.to == en_passant_) move.flags |= chess::Move::kCapture | chess::Move::kEnPassant;
+      if (san.Kind == kPawn && move.to == en_passant_)
+        move.flags |= chess::Move::kCapture | chess::Move::kEnPassant;
       if (san.Kind == kPawn && std::abs(move.to - move.from) == 16) move.flags |= chess::Move::kDoubleStep;
     }
   }

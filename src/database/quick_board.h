@@ -53,8 +53,8 @@ class QuickBoard {
   // The legal moves of the position, by piece.
   Targets targets_[16] = {};
   int count_ = 0;
-  int castle_from_ = -1;  // the king's square when a castling is legal
-  int king_index_ = 0;    // the king's targets
+  int castle_from_ = -1;      // the king's square when a castling is legal
+  int king_index_ = 0;        // the king's targets
   uint64_t king_unsure_ = 0;  // squares next to the king not yet asked
   uint64_t king_safe_ = 0;    // the king's legal moves found so far, castling among them
   bool generated_ = false;

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <thread>
 #include <cstdio>
 #include <queue>
+#include <thread>
 
 #include "database/position_blocks.h"
 #include "database/reference_db.h"
@@ -85,7 +85,8 @@ void SortEntries(std::vector<RawEntry>& entries) {
   CPU_ZERO(&usable);
   const int cores = sched_getaffinity(0, sizeof usable, &usable) == 0 ? CPU_COUNT(&usable) : 1;
   std::vector<std::thread> helpers;
-  for (int i = 1; i < std::min(cores, 8) && entries.size() > (size_t{1} << 16); ++i) helpers.emplace_back(sort_parts);
+  for (int i = 1; i < std::min(cores, 8) && entries.size() > (size_t{1} << 16); ++i)
+    helpers.emplace_back(sort_parts);
   sort_parts();
   for (std::thread& t : helpers) t.join();
 }

@@ -1262,12 +1262,14 @@ std::string CutsOf(const std::string& input) {
 TEST(Database, TheIndexCutsFilesAsTheSplitterDoes) {
   std::string long_file;
   for (int i = 0; i < 3000; ++i) {
-    long_file += "[Event \"E" + std::to_string(i) + "\"]\r\n\r\n1. e4 {" + std::string(static_cast<size_t>(i % 700), 'c') +
-                 (i % 7 == 0 ? "\xEF\xBB\xBF" : "") + "} e5 (1... c5 {x) [} 2. Nf3) 1-0\r\n\r\n";
+    long_file += "[Event \"E" + std::to_string(i) + "\"]\r\n\r\n1. e4 {" +
+                 std::string(static_cast<size_t>(i % 700), 'c') + (i % 7 == 0 ? "\xEF\xBB\xBF" : "") +
+                 "} e5 (1... c5 {x) [} 2. Nf3) 1-0\r\n\r\n";
   }
   const std::string inputs[] = {
       "[Event \"A\"]\n\n1. e4 e5 1-0\n\n[Event \"B\"]\n\n1. d4 *\n",
-      "\xEF\xBB\xBF[Event \"A\"]\r\n\r\n1. e4 {a \xEF\xBB\xBF" "BOM} *\r\n\r\n[Event \"B\"]\r1. d4 0-1",
+      "\xEF\xBB\xBF[Event \"A\"]\r\n\r\n1. e4 {a \xEF\xBB\xBF"
+      "BOM} *\r\n\r\n[Event \"B\"]\r1. d4 0-1",
       "[Event \"A\"]\r[Site \"M\xfcnchen\"]\r\r1. e4 *\r\r[Event \"B\"]\r\r1. d4 *\r",
       "{first} [Event \"A\"]\n1. e4 {[Event \"no\"] 1-0} e5 ; 0-1 [x\n% 1-0 [y\n(1... c5 1-0) 1/2-1/2\n",
       "[Event \"a \\\"q\\\" ] \\\\\"]\n1. e4 <1-0 [ > 11-0 1-00 1-0{c}[Event \"B\"]\n*",
@@ -1300,9 +1302,10 @@ bool FullForm(const std::string& text, int plies, IndexedGame& out, std::string&
 std::string FormText(const IndexedGame& g) {
   std::string text;
   for (const std::string& tag : g.Tags) text += tag + "|";
-  text += g.Fen + "|" + std::to_string(g.Plies) + "|" + std::to_string(g.Result) + "|" + std::to_string(g.Digest) +
-          "|" + std::to_string(g.WhiteRating) + "|" + std::to_string(g.BlackRating) + "|" + std::to_string(g.Day) +
-          "|" + std::to_string(g.EcoCode) + "|" + std::to_string(g.OpeningPly) + "|";
+  text += g.Fen + "|" + std::to_string(g.Plies) + "|" + std::to_string(g.Result) + "|" +
+          std::to_string(g.Digest) + "|" + std::to_string(g.WhiteRating) + "|" +
+          std::to_string(g.BlackRating) + "|" + std::to_string(g.Day) + "|" + std::to_string(g.EcoCode) +
+          "|" + std::to_string(g.OpeningPly) + "|";
   for (const char c : g.Moves) text += std::to_string(static_cast<unsigned char>(c)) + ",";
   for (const IndexedEntry& e : g.Entries) {
     text += std::to_string(e.Key) + "/" + std::to_string(e.Move) + (e.BlackToMove ? "b" : "w") + " ";
@@ -1314,8 +1317,9 @@ std::string FormText(const IndexedGame& g) {
 // out the same, and it leaves to the full reader every game that reader
 // refuses (and the forms it does not read itself).
 TEST(Database, TheIndexReaderReadsGamesAsTheFullReader) {
-  const std::string tags = "[Event \"E\"]\n[White \"W, A.\"]\n[Black \"B\"]\n[Result \"1-0\"]\n[WhiteElo \"2400\"]\n"
-                           "[Date \"2001.02.03\"]\n\n";
+  const std::string tags =
+      "[Event \"E\"]\n[White \"W, A.\"]\n[Black \"B\"]\n[Result \"1-0\"]\n[WhiteElo \"2400\"]\n"
+      "[Date \"2001.02.03\"]\n\n";
   const struct {
     std::string text;
     bool quick;  // read by the index's reader itself
@@ -1330,8 +1334,8 @@ TEST(Database, TheIndexReaderReadsGamesAsTheFullReader) {
       {tags + "1. e4 e6 2. e5 d5 3. exd6 *", true},
       {tags + "1. e4 e6 2. e5 d5 3. exd6e.p. *", false},
       {tags + "1. Nc3 Nc6 2. Nb5 Nb4 3. Nf3 Nf6 4. Nbd4 Nbd5 5. Nf3e5 N5f4 6. N4f5 *", true},
-      {tags + "1. e4 -- 2. d4 *", false},                     // a null move: refused by the full reader
-      {tags + "1. e4 e5 2. Ke3 *", false},                      // illegal
+      {tags + "1. e4 -- 2. d4 *", false},   // a null move: refused by the full reader
+      {tags + "1. e4 e5 2. Ke3 *", false},  // illegal
       {tags + "1. Nf3 Nf6 2. Nc3 Nc6 3. Ne4 Ne5 4. Ng3 Ng6 5. Ne5 Nd2 *", false},  // ambiguous, then illegal
       {tags + "1. e4 e5 2. Nf3 Nc6 3. Bc4 Bc5 4. Kg1 *", false},  // castling written as a king move
       {tags + "1. e4 $300 *", false},
@@ -1340,7 +1344,8 @@ TEST(Database, TheIndexReaderReadsGamesAsTheFullReader) {
       {tags + "1. e4 e5\n% an escape line\n2. Nf3 *", false},
       {tags + "1. Pe4 *", false},
       {"[Event \"E\"]\n[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1\"]\n\n1. e4 Kd7 1-0", false},
-      {"[Event \"E\"]\n[Site \"Z\xfcrich\"]\n[Result \"0-1\"]\n[Result \"1-0\"]\n[ECO \"C20\"]\n\n1. e4 e5 *", true},
+      {"[Event \"E\"]\n[Site \"Z\xfcrich\"]\n[Result \"0-1\"]\n[Result \"1-0\"]\n[ECO \"C20\"]\n\n1. e4 e5 *",
+       true},
       {"[Event \"E\"] [Round \"a \\\"b\\\" \\\\ c\"]\n1. d4 d5 2. c4 e6 3. Nc3 Nf6", true},
       {"1. e4 e5 2. Nf3 Nc6 3. Bb5", true},
       {"[Event \"E\"]\n", true},
@@ -1384,7 +1389,8 @@ TEST(Database, TheIndexBoardAgreesWithTheModelOnEveryLegalMove) {
         int place = -1;
         ASSERT_TRUE(copy.Resolve(san, move, place)) << san << " in " << pos.ToFen();
         ASSERT_EQ(place, i) << san << " in " << pos.ToFen();
-        ASSERT_EQ(MoveCode(move), MoveCode(sorted.moves[static_cast<size_t>(i)])) << san << " in " << pos.ToFen();
+        ASSERT_EQ(MoveCode(move), MoveCode(sorted.moves[static_cast<size_t>(i)]))
+            << san << " in " << pos.ToFen();
         ++checked;
       }
       if (sorted.count == 0) break;
