@@ -42,7 +42,9 @@ struct Token {
   }
 };
 
-struct Scan {
+}  // namespace
+
+struct GameCutter::CutState {
   Mode Now = Mode::Between;
   Mode AfterComment = Mode::Tags;
   Mode AfterBrace = Mode::Movetext;
@@ -51,6 +53,10 @@ struct Scan {
   bool TagsSeen = false;
   int Depth = 0;
 };
+
+namespace {
+
+using Scan = GameCutter::CutState;
 
 // The splitter's rules, byte by byte: true when the byte ends the game.
 bool TagsByte(Scan& s, int c, bool column_one) {
@@ -180,35 +186,76 @@ void GameCutter::Run(std::string& text, size_t& length, Stop stop) {
   length += n;
 }
 
+// The runs a mode can take in bulk.
+void GameCutter::RunOf(CutState& s, std::string& text, size_t& length) {
+  if (s.Now == Mode::Brace) {
+    Run(text, length, [](char c) { return c == '}'; });
+  } else if (s.Now == Mode::ToLineEnd) {
+    Run(text, length, [](char c) { return c == '\n' || c == '\r'; });
+  } else if (s.Now == Mode::TagValue) {
+    Run(text, length, [](char c) { return c == '"' || c == '\\' || c == '\n' || c == '\r'; });
+  } else if (s.Now == Mode::Movetext) {
+    // Moves, numbers, blanks and annotations change nothing but the
+    // symbol being read; a result ends the run before the byte after it.
+    s.AfterComment = Mode::Movetext;
+    Run(text, length, [&s](char ch) {
+      const auto c = static_cast<unsigned char>(ch);
+      if (IsSymbolChar(c)) {
+        s.Symbol.Add(c);
+        return false;
+      }
+      if (s.Symbol.Length != 0) {
+        if (s.Symbol.IsResult() && s.Depth == 0) return true;
+        s.Symbol.Length = 0;
+      }
+      return c == '{' || c == ';' || c == '%' || c == '<' || c == '(' || c == ')' || c == '*' || c == '[';
+    });
+  }
+}
+
+// One byte taken by the splitter's rules: true when it ends the game.
+bool GameCutter::Byte(CutState& s, int c, bool column_one, std::string& text, size_t& length) {
+  switch (s.Now) {
+    case Mode::Between: break;
+    case Mode::Tags: return TagsByte(s, c, column_one);
+    case Mode::TagPair:
+      if (c == '"') s.Now = Mode::TagValue;
+      if (c == ']' || IsLineEnd(c)) s.Now = Mode::Tags;
+      break;
+    case Mode::TagValue:
+      if (c == '\\') {
+        const int next = Peek();
+        if (next == '"' || next == '\\') {
+          Take(next);
+          if (++length <= pgn::kMostGameBytes + 1) text += static_cast<char>(next);
+        }
+      } else if (c == '"') {
+        s.Now = Mode::TagPair;
+      } else if (IsLineEnd(c)) {
+        s.Now = Mode::Tags;
+      }
+      break;
+    case Mode::Movetext: return MovetextByte(s, c, column_one);
+    case Mode::Brace:
+      if (c == '}') s.Now = s.AfterBrace;
+      break;
+    case Mode::ToLineEnd:
+      if (IsLineEnd(c)) s.Now = s.AfterComment;
+      break;
+    case Mode::Reserved:
+      if (c == '>') s.Now = Mode::Movetext;
+      break;
+  }
+  return false;
+}
+
 bool GameCutter::Cut(std::string& text, pgn::SourcePlace& start) {
   text.clear();
   text.reserve(4096);
   size_t length = 0;
-  Scan s;
+  CutState s;
   for (;;) {
-    if (s.Now == Mode::Brace) {
-      Run(text, length, [](char c) { return c == '}'; });
-    } else if (s.Now == Mode::ToLineEnd) {
-      Run(text, length, [](char c) { return c == '\n' || c == '\r'; });
-    } else if (s.Now == Mode::TagValue) {
-      Run(text, length, [](char c) { return c == '"' || c == '\\' || c == '\n' || c == '\r'; });
-    } else if (s.Now == Mode::Movetext) {
-      // Moves, numbers, blanks and annotations change nothing but the
-      // symbol being read; a result ends the run before the byte after it.
-      s.AfterComment = Mode::Movetext;
-      Run(text, length, [&s](char ch) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (IsSymbolChar(c)) {
-          s.Symbol.Add(c);
-          return false;
-        }
-        if (s.Symbol.Length != 0) {
-          if (s.Symbol.IsResult() && s.Depth == 0) return true;
-          s.Symbol.Length = 0;
-        }
-        return c == '{' || c == ';' || c == '%' || c == '<' || c == '(' || c == ')' || c == '*' || c == '[';
-      });
-    }
+    RunOf(s, text, length);
     const int c = Peek();
     if (c < 0) break;
     const bool column_one = column_ == 1;
@@ -229,41 +276,7 @@ bool GameCutter::Cut(std::string& text, pgn::SourcePlace& start) {
     if (s.Now == Mode::Movetext && c == '[') return true;  // the next game's tags
     Take(c);
     if (++length <= pgn::kMostGameBytes + 1) text += static_cast<char>(c);
-    switch (s.Now) {
-      case Mode::Between: break;
-      case Mode::Tags:
-        if (TagsByte(s, c, column_one)) return true;
-        break;
-      case Mode::TagPair:
-        if (c == '"') s.Now = Mode::TagValue;
-        if (c == ']' || IsLineEnd(c)) s.Now = Mode::Tags;
-        break;
-      case Mode::TagValue:
-        if (c == '\\') {
-          const int next = Peek();
-          if (next == '"' || next == '\\') {
-            Take(next);
-            if (++length <= pgn::kMostGameBytes + 1) text += static_cast<char>(next);
-          }
-        } else if (c == '"') {
-          s.Now = Mode::TagPair;
-        } else if (IsLineEnd(c)) {
-          s.Now = Mode::Tags;
-        }
-        break;
-      case Mode::Movetext:
-        if (MovetextByte(s, c, column_one)) return true;
-        break;
-      case Mode::Brace:
-        if (c == '}') s.Now = s.AfterBrace;
-        break;
-      case Mode::ToLineEnd:
-        if (IsLineEnd(c)) s.Now = s.AfterComment;
-        break;
-      case Mode::Reserved:
-        if (c == '>') s.Now = Mode::Movetext;
-        break;
-    }
+    if (Byte(s, c, column_one, text, length)) return true;
   }
   if (s.Now == Mode::Movetext && s.Symbol.IsResult() && s.Depth == 0) return true;
   return s.Significant;

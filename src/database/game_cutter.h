@@ -24,8 +24,12 @@ class GameCutter {
   bool Failed() const { return failed_; }
   uint64_t StartOffset() const { return start_offset_; }
 
+  struct CutState;  // where the cut stands between two bytes
+
  private:
   bool Cut(std::string& text, pgn::SourcePlace& start);
+  void RunOf(CutState& s, std::string& text, size_t& length);
+  bool Byte(CutState& s, int c, bool column_one, std::string& text, size_t& length);
   void Refill();
   int Peek();
   void Take(int c);

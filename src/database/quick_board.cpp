@@ -280,50 +280,61 @@ bool QuickBoard::EnPassantLegal(int from, int king) const {
   return (AttackersOf(king, side_ ^ 1, occupied) & ~Bit(taken)) == 0;
 }
 
-void QuickBoard::Generate() {
+// The pieces of the side to move pinned to its king.
+uint64_t QuickBoard::Pinned(int king) const {
   const Tables& t = T();
-  const int us = side_;
-  const int them = us ^ 1;
-  const uint64_t own = colour_[us];
-  const uint64_t occupied = own | colour_[them];
-  const uint64_t takeable = colour_[them] & ~kind_[kKing];  // no move takes a king
-  const uint64_t free = ~occupied | takeable;
-  const int king = std::countr_zero(kind_[kKing] & own);
-  const uint64_t checkers = AttackersOf(king, them, occupied);
-  uint64_t allowed = ~uint64_t{0};
-  if (checkers != 0)
-    allowed = (checkers & (checkers - 1)) != 0 ? 0 : checkers | t.Between[king][std::countr_zero(checkers)];
+  const uint64_t them = colour_[side_ ^ 1];
+  const uint64_t occupied = colour_[0] | colour_[1];
+  const uint64_t snipers = (t.StraightRays[king] & (kind_[kRook] | kind_[kQueen]) & them) |
+                           (t.DiagonalRays[king] & (kind_[kBishop] | kind_[kQueen]) & them);
   uint64_t pinned = 0;
-  const uint64_t snipers = (t.StraightRays[king] & (kind_[kRook] | kind_[kQueen]) & colour_[them]) |
-                           (t.DiagonalRays[king] & (kind_[kBishop] | kind_[kQueen]) & colour_[them]);
   for (uint64_t s = snipers; s != 0; s &= s - 1) {
     const uint64_t between = t.Between[king][std::countr_zero(s)] & occupied;
-    if (between != 0 && (between & (between - 1)) == 0) pinned |= between & own;
+    if (between != 0 && (between & (between - 1)) == 0) pinned |= between & colour_[side_];
   }
-  const uint64_t last_rank = us == chess::kWhite ? 0xFF00000000000000ull : 0xFFull;
+  return pinned;
+}
+
+// Where the piece on from may go by its moves alone (no move takes a king).
+uint64_t QuickBoard::Reach(int from, uint8_t kind) const {
+  const Tables& t = T();
+  const int us = side_;
+  const uint64_t occupied = colour_[0] | colour_[1];
+  const uint64_t takeable = colour_[us ^ 1] & ~kind_[kKing];
+  const uint64_t free = ~occupied | takeable;
+  if (kind == kPawn) {
+    uint64_t to = t.Pawn[us][from] & takeable;
+    const int forward = us == chess::kWhite ? 8 : -8;
+    if ((occupied & Bit(from + forward)) == 0) {
+      to |= Bit(from + forward);
+      const bool home = us == chess::kWhite ? from / 8 == 1 : from / 8 == 6;
+      if (home && (occupied & Bit(from + 2 * forward)) == 0) to |= Bit(from + 2 * forward);
+    }
+    return to;
+  }
+  if (kind == kKnight) return t.Knight[from] & free;
+  if (kind == kKing) return t.King[from] & free;
+  uint64_t to = 0;
+  if (kind != kBishop) to |= Straight(t, from, occupied);
+  if (kind != kRook) to |= Diagonal(t, from, occupied);
+  return to & free;
+}
+
+void QuickBoard::Generate() {
+  const Tables& t = T();
+  const int king = std::countr_zero(kind_[kKing] & colour_[side_]);
+  const uint64_t checkers = AttackersOf(king, side_ ^ 1, colour_[0] | colour_[1]);
+  uint64_t allowed = ~uint64_t{0};  // for a move of another piece than the king
+  if (checkers != 0) {
+    allowed = (checkers & (checkers - 1)) != 0 ? 0 : checkers | t.Between[king][std::countr_zero(checkers)];
+  }
+  const uint64_t pinned = Pinned(king);
+  const uint64_t last_rank = side_ == chess::kWhite ? 0xFF00000000000000ull : 0xFFull;
   count_ = 0;
-  castle_from_ = -1;
-  for (uint64_t pieces = own; pieces != 0; pieces &= pieces - 1) {
+  for (uint64_t pieces = colour_[side_]; pieces != 0; pieces &= pieces - 1) {
     const int from = std::countr_zero(pieces);
     const uint8_t kind = chess::KindOf(at_[from]);
-    uint64_t to = 0;
-    if (kind == kPawn) {
-      const int forward = us == chess::kWhite ? 8 : -8;
-      if ((occupied & Bit(from + forward)) == 0) {
-        to |= Bit(from + forward);
-        const bool home = us == chess::kWhite ? from / 8 == 1 : from / 8 == 6;
-        if (home && (occupied & Bit(from + 2 * forward)) == 0) to |= Bit(from + 2 * forward);
-      }
-      to |= t.Pawn[us][from] & takeable;
-    } else if (kind == kKnight) {
-      to = t.Knight[from] & free;
-    } else if (kind == kKing) {
-      to = t.King[from] & free;
-    } else {
-      if (kind != kBishop) to |= Straight(t, from, occupied);
-      if (kind != kRook) to |= Diagonal(t, from, occupied);
-      to &= free;
-    }
+    uint64_t to = Reach(from, kind);
     if (kind == kKing) {
       // Whether the king may go there is asked only of the squares that
       // matter (KingMoves): most positions need few of them.
@@ -334,8 +345,8 @@ void QuickBoard::Generate() {
     } else {
       to &= allowed;
       if ((pinned & Bit(from)) != 0) to &= t.Line[king][from];
-      if (kind == kPawn && en_passant_ >= 0 && (t.Pawn[us][from] & Bit(en_passant_)) != 0 &&
-          (occupied & Bit(en_passant_)) == 0 && EnPassantLegal(from, king)) {
+      if (kind == kPawn && en_passant_ >= 0 && (t.Pawn[side_][from] & Bit(en_passant_)) != 0 &&
+          ((colour_[0] | colour_[1]) & Bit(en_passant_)) == 0 && EnPassantLegal(from, king)) {
         to |= Bit(en_passant_);
       }
     }
@@ -345,30 +356,36 @@ void QuickBoard::Generate() {
     out.Plain = kind == kPawn ? to & ~last_rank : to;
     out.Promoted = kind == kPawn ? to & last_rank : 0;
   }
-  // Castling: the rights, the king and rook at home, the squares between
-  // empty, and the king neither in check nor passing or reaching an
-  // attacked square.
+  castle_from_ = -1;
+  if (checkers == 0) Castlings(king);
+  generated_ = true;
+}
+
+// Castling: the rights, the king and rook at home, the squares between
+// empty, and the king neither in check (asked before) nor passing or
+// reaching an attacked square.
+void QuickBoard::Castlings(int king) {
+  const int us = side_;
   const int home = us == chess::kWhite ? 4 : 60;
   const uint8_t king_side = us == chess::kWhite ? chess::kWhiteKingSide : chess::kBlackKingSide;
   const uint8_t queen_side = us == chess::kWhite ? chess::kWhiteQueenSide : chess::kBlackQueenSide;
+  if (king != home || (castling_ & (king_side | queen_side)) == 0) return;
   const chess::Piece rook = chess::MakePiece(static_cast<chess::Colour>(us), chess::kRook);
-  if (checkers == 0 && king == home && (castling_ & (king_side | queen_side)) != 0) {
-    uint64_t castles = 0;
-    const auto attacked = [&](int square, uint64_t occ) { return AttackersOf(square, them, occ) != 0; };
-    if ((castling_ & king_side) != 0 && at_[home + 3] == rook &&
-        (occupied & (Bit(home + 1) | Bit(home + 2))) == 0 && !attacked(home + 1, occupied) &&
-        !attacked(home + 2, occupied ^ Bit(home) ^ Bit(home + 2) ^ Bit(home + 3) ^ Bit(home + 1))) {
-      castles |= Bit(home + 2);
-    }
-    if ((castling_ & queen_side) != 0 && at_[home - 4] == rook &&
-        (occupied & (Bit(home - 1) | Bit(home - 2) | Bit(home - 3))) == 0 && !attacked(home - 1, occupied) &&
-        !attacked(home - 2, occupied ^ Bit(home) ^ Bit(home - 2) ^ Bit(home - 4) ^ Bit(home - 1))) {
-      castles |= Bit(home - 2);
-    }
-    if (castles != 0) castle_from_ = home;
-    king_safe_ |= castles;
+  const uint64_t occupied = colour_[0] | colour_[1];
+  const auto attacked = [&](int square, uint64_t occ) { return AttackersOf(square, us ^ 1, occ) != 0; };
+  uint64_t castles = 0;
+  if ((castling_ & king_side) != 0 && at_[home + 3] == rook &&
+      (occupied & (Bit(home + 1) | Bit(home + 2))) == 0 && !attacked(home + 1, occupied) &&
+      !attacked(home + 2, occupied ^ Bit(home) ^ Bit(home + 2) ^ Bit(home + 3) ^ Bit(home + 1))) {
+    castles |= Bit(home + 2);
   }
-  generated_ = true;
+  if ((castling_ & queen_side) != 0 && at_[home - 4] == rook &&
+      (occupied & (Bit(home - 1) | Bit(home - 2) | Bit(home - 3))) == 0 && !attacked(home - 1, occupied) &&
+      !attacked(home - 2, occupied ^ Bit(home) ^ Bit(home - 2) ^ Bit(home - 4) ^ Bit(home - 1))) {
+    castles |= Bit(home - 2);
+  }
+  if (castles != 0) castle_from_ = home;
+  king_safe_ |= castles;
 }
 
 // The number of legal moves whose code is below the move's: code is from |
@@ -376,8 +393,8 @@ void QuickBoard::Generate() {
 // promotion, and among the promotions knights come first, then bishops,
 // rooks, queens.
 int QuickBoard::PlaceOf(const chess::Move& move) {
-  const int code_to = move.to;
-  const int code_from = move.from;
+  const int code_to = static_cast<unsigned char>(move.to);
+  const int code_from = static_cast<unsigned char>(move.from);
   int place = 0;
   for (int i = 0; i < count_; ++i) {
     Targets& p = targets_[i];
@@ -397,7 +414,7 @@ int QuickBoard::PlaceOf(const chess::Move& move) {
 
 // The king's legal moves among wanted: the squares not yet asked are asked now.
 uint64_t QuickBoard::KingMoves(uint64_t wanted) {
-  const int from = targets_[king_index_].From;
+  const int from = static_cast<unsigned char>(targets_[king_index_].From);
   const uint64_t occupied = (colour_[0] | colour_[1]) ^ Bit(from);
   for (uint64_t ask = king_unsure_ & wanted; ask != 0; ask &= ask - 1) {
     const int square = std::countr_zero(ask);

@@ -38,6 +38,9 @@ class QuickBoard {
     uint64_t Promoted;  // pawn moves to the last rank: four moves each
   };
   void Generate();
+  uint64_t Pinned(int king) const;
+  uint64_t Reach(int from, uint8_t kind) const;
+  void Castlings(int king);
   uint64_t AttackersOf(int square, int by, uint64_t occupied) const;
   int PlaceOf(const chess::Move& move);
   uint64_t KingMoves(uint64_t wanted);

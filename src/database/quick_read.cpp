@@ -202,7 +202,7 @@ bool QuickIndexedForm(std::string_view text, int plies, IndexedGame& out) {
   for (std::string& tag : out.Tags) {
     if (!tag.empty()) tag = AsUtf8(tag);
   }
-  static const OpeningSieve sieve;
+  static const OpeningSieve kSieve;
   QuickBoard board;
   const int classified = ClassifiedPlies();
   const int keyed = std::max(plies, classified);
@@ -213,7 +213,7 @@ bool QuickIndexedForm(std::string_view text, int plies, IndexedGame& out) {
     const uint64_t key = board.Key();
     if (ply <= plies) out.Entries.push_back({key, move, board.BlackToMove()});
     if (ply <= classified) {
-      if (const OpeningEntry* e = sieve.Of(key); e != nullptr) {
+      if (const OpeningEntry* e = kSieve.Of(key); e != nullptr) {
         out.OpeningPly = ply;
         out.EcoCode = e->Code;
       }

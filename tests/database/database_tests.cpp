@@ -1268,8 +1268,7 @@ TEST(Database, TheIndexCutsFilesAsTheSplitterDoes) {
   }
   const std::string inputs[] = {
       "[Event \"A\"]\n\n1. e4 e5 1-0\n\n[Event \"B\"]\n\n1. d4 *\n",
-      "\xEF\xBB\xBF[Event \"A\"]\r\n\r\n1. e4 {a \xEF\xBB\xBF"
-      "BOM} *\r\n\r\n[Event \"B\"]\r1. d4 0-1",
+      "\xEF\xBB\xBF[Event \"A\"]\r\n\r\n1. e4 {a \xEF\xBB\xBFmark} *\r\n\r\n[Event \"B\"]\r1. d4 0-1",
       "[Event \"A\"]\r[Site \"M\xfcnchen\"]\r\r1. e4 *\r\r[Event \"B\"]\r\r1. d4 *\r",
       "{first} [Event \"A\"]\n1. e4 {[Event \"no\"] 1-0} e5 ; 0-1 [x\n% 1-0 [y\n(1... c5 1-0) 1/2-1/2\n",
       "[Event \"a \\\"q\\\" ] \\\\\"]\n1. e4 <1-0 [ > 11-0 1-00 1-0{c}[Event \"B\"]\n*",
