@@ -190,11 +190,21 @@ bool GameFeed::Read(const std::string& file, uint64_t size, std::string& why) {
     }
     queue.Close();
   });
+  // However the writing ends (a failure, an exception), the cutting stops first.
+  struct Joined {
+    BatchQueue& Queue;
+    std::thread& Cutter;
+    ~Joined() {
+      Queue.Stop();
+      Cutter.join();
+    }
+  };
   bool written = true;
-  Parsed batch;
-  while (written && queue.Pop(batch)) written = Take(batch.get(), why);
-  queue.Stop();
-  cutter.join();
+  {
+    const Joined joined{queue, cutter};
+    Parsed batch;
+    while (written && queue.Pop(batch)) written = Take(batch.get(), why);
+  }
   if (!written) return false;
   if (splitter.Failed()) {
     why = "cannot read " + file + "; the database is left as it was";
