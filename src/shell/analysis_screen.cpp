@@ -320,7 +320,7 @@ class AnalysisScreen {
       if (!session_.Start(program_)) return;
       session_.SetLines(lines_);
     }
-    session_.Search(position_.Fields, "go infinite");
+    session_.Search(position_.Position, "go infinite");
     asking_engine_ = true;
   }
 
@@ -346,7 +346,7 @@ class AnalysisScreen {
     } else {
       where += rec.Start.SetUp != 0 ? "the set-up position" : "the opening position";
     }
-    where += position_.Fields.WhiteToMove ? ", White to move" : ", Black to move";
+    where += position_.WhiteToMove() ? ", White to move" : ", Black to move";
     Row(p_, 2, where);
     const std::string fen = position_.Fen.empty() ? "" : "FEN " + position_.Fen;
     Row(p_, 3, fen.substr(0, std::min<size_t>(fen.size(), kTextColumns)));
@@ -419,7 +419,7 @@ class AnalysisScreen {
     }
     DiagramRow(kFirstLineRow + 8, turned ? "  h g f e d c b a" : "  a b c d e f g h");
     DiagramRow(kFirstLineRow + 9, "");
-    DiagramRow(kFirstLineRow + 10, position_.Fields.WhiteToMove ? "White to move" : "Black to move");
+    DiagramRow(kFirstLineRow + 10, position_.WhiteToMove() ? "White to move" : "Black to move");
   }
 
   void DiagramRow(int row, std::string text) {
@@ -487,7 +487,7 @@ class AnalysisScreen {
       rows.insert(rows.end(), more.begin(), more.end());
     } else if (!over_.empty()) {
       rows = {over_ + (over_ == "Checkmate"
-                           ? (position_.Fields.WhiteToMove ? ": Black has won" : ": White has won")
+                           ? (position_.WhiteToMove() ? ": Black has won" : ": White has won")
                            : ": a draw")};
     } else {
       const int block = std::min(5, kLineRows / lines_);
@@ -515,13 +515,13 @@ class AnalysisScreen {
   // "1  +0.35 d12 1. E2-E4 E7-E5 ...": the line's number, score and depth,
   // then its moves on as many rows as it is given.
   std::vector<std::string> LineRows(int k, const engine::EngineLine& line, int rows) const {
-    std::string score = engine::ScoreText(line.Value, position_.Fields.WhiteToMove);
+    std::string score = engine::ScoreText(line.Value, position_.WhiteToMove());
     if (score.size() < 6) score.insert(0, 6 - score.size(), ' ');
     std::string head = std::to_string(k + 1) + " " + score + " d" + std::to_string(line.Depth);
     head.resize(std::max<size_t>(head.size() + 1, 13), ' ');
     std::vector<std::string> words;
     std::string why;
-    engine::LineInListing(position_.Fields, line.Moves, words, why);
+    engine::LineInListing(position_.Position, line.Moves, words, why);
     return engine::FitWords(head, words, kLinesWidth, static_cast<size_t>(rows));
   }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "rules/cell_moves.h"
 #include "rules/board.h"
 #include "rules/notation.h"
 #include "rules/position.h"
@@ -204,8 +205,8 @@ TEST(Position, PlayKeepsRightsEnPassantAndClocks) {
 
 TEST(Position, CellsRoundTrip) {
   const BoardCells opening = OpeningPosition();
-  const Position pos = Position::FromCells(opening, true);
-  EXPECT_EQ(pos.ToCells(), opening);
+  const Position pos = PositionOfCells(opening, true);
+  EXPECT_EQ(CellsOf(pos), opening);
   EXPECT_EQ(pos.ToFen(), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1");
 }
 
