@@ -93,7 +93,8 @@ LinePositions PositionsOfLine(const RecordState& rec, int line) {
 LineSearch::LineSearch(EngineSession& session, std::vector<chess::Position> positions, std::string go)
     : session_(session), positions_(std::move(positions)), go_(std::move(go)) {
   verdicts_.resize(positions_.size());
-  for (size_t i = 0; i < positions_.size(); ++i) verdicts_[i].WhiteToMove = positions_[i].SideToMove() == chess::kWhite;
+  for (size_t i = 0; i < positions_.size(); ++i)
+    verdicts_[i].WhiteToMove = positions_[i].SideToMove() == chess::kWhite;
 }
 
 std::string LineSearch::Failure() const {

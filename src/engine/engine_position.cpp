@@ -47,8 +47,7 @@ std::string ImpossibleReason(const BoardCells& board, bool white_to_move) {
     const Code c = At(board, SquareOf64(s));
     if (c != kEmpty && !IsPieceCode(c)) bad_code = s;
   }
-  const std::vector<chess::SetUpProblem> problems =
-      PositionOfCells(board, white_to_move).SetUpProblems();
+  const std::vector<chess::SetUpProblem> problems = PositionOfCells(board, white_to_move).SetUpProblems();
   const auto first = [&](std::initializer_list<chess::SetUpFault> faults) {
     return std::find_if(problems.begin(), problems.end(), [&](const chess::SetUpProblem& p) {
       return std::find(faults.begin(), faults.end(), p.Fault) != faults.end();

@@ -37,10 +37,10 @@ std::vector<chess::Position> PathPositions(const RecordState& rec, const std::ve
 
 struct EnginePosition {
   chess::Position Position;  // the board with the path's rights, en passant and clocks
-  std::string Fen;         // empty when impossible
-  std::string Impossible;  // why the engine is not asked, or ""
-  int Ply = 0;             // moves played to reach it
-  int16_t LastMove = -1;   // node index of the move that led here, -1 none
+  std::string Fen;           // empty when impossible
+  std::string Impossible;    // why the engine is not asked, or ""
+  int Ply = 0;               // moves played to reach it
+  int16_t LastMove = -1;     // node index of the move that led here, -1 none
 
   bool WhiteToMove() const { return Position.SideToMove() == chess::kWhite; }
 };

@@ -51,8 +51,8 @@ int TextColumn(int x) {
 struct Setting {
   BoardCells board{};
   bool white_to_move = true;
-  uint8_t rights = 0;            // the model's castling bits
-  int en_passant_file = -1;      // 0..7 for a..h, -1 for none
+  uint8_t rights = 0;        // the model's castling bits
+  int en_passant_file = -1;  // 0..7 for a..h, -1 for none
   int half_move_clock = 0;
   int move_number = 1;
   Code piece{"WP"};
@@ -141,7 +141,8 @@ void DrawSetUpPanel(State& s, const Setting& set) {
   Row(s, 9, "Castling 1 2 3 4:");
   std::string rights;
   const char names[4] = {'K', 'Q', 'k', 'q'};
-  for (size_t i = 0; i < 4; ++i) rights += std::string(1, (set.rights & kRightBits[i]) != 0 ? names[i] : '-') + " ";
+  for (size_t i = 0; i < 4; ++i)
+    rights += std::string(1, (set.rights & kRightBits[i]) != 0 ? names[i] : '-') + " ";
   Row(s, 10, "         " + rights);
   Row(s, kEnPassantRow, "E en passant: " + EnPassantText(set));
   Row(s, 12, "C clear  O opening");

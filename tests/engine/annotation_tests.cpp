@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "rules/cell_moves.h"
 #include "engine/annotation.h"
+#include "rules/cell_moves.h"
 #include "rules/position.h"
 #include "session_support.h"
 #include "support/fake_engine.h"

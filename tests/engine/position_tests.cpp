@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "rules/cell_moves.h"
 #include "display/build_move_table.h"
 #include "engine/engine_position.h"
 #include "record/game_fixture.h"
 #include "record/lines.h"
+#include "rules/cell_moves.h"
 
 namespace gambitry {
 namespace {

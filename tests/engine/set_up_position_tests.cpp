@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "rules/cell_moves.h"
 #include "engine/engine_position.h"
 #include "record/game_fixture.h"
 #include "record/game_record.h"
+#include "rules/cell_moves.h"
 
 namespace gambitry {
 namespace {

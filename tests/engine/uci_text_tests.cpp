@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "rules/cell_moves.h"
 #include "engine/uci_text.h"
 #include "rules/board.h"
+#include "rules/cell_moves.h"
 
 namespace gambitry {
 namespace {

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "rules/position.h"
 #include "pgn_tool/game_folder.h"
+#include "rules/position.h"
 #include "state/state.h"
 
 namespace gambitry::pgn::testing {

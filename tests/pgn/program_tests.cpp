@@ -13,8 +13,8 @@
 #include "record/game_record.h"
 #include "record/lines.h"
 #include "record/stepping.h"
-#include "rules/cell_moves.h"
 #include "rules/board.h"
+#include "rules/cell_moves.h"
 #include "shell/file_dialogs.h"
 #include "support/machine.h"
 

@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "rules/cell_moves.h"
 #include "game_fixture.h"
 #include "record/game_record.h"
 #include "record/record_replay.h"
+#include "rules/cell_moves.h"
 
 namespace gambitry {
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "rules/cell_moves.h"
 #include "display/build_move_table.h"
 #include "rules/board.h"
+#include "rules/cell_moves.h"
 #include "rules/move_table.h"
 #include "rules/position.h"
 #include "support/machine.h"
