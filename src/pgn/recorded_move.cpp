@@ -12,10 +12,6 @@ bool WhiteToMove(const chess::Position& pos) {
   return pos.SideToMove() == chess::kWhite;
 }
 
-bool Attacked(const chess::Position& pos, Square square, bool by_white) {
-  return pos.Attacked(Index64(square), by_white ? chess::kWhite : chess::kBlack);
-}
-
 // The castling a king move from its home square to c or g stands for; ""
 // for any other move.
 const char* CastlingOf(const chess::Position& pos, Square from, Square to) {
@@ -36,12 +32,12 @@ bool CastlingAllowedByHistory(const chess::Position& pos, bool king_side) {
 // Why a castling the move table lists is not standard chess; "" when it is.
 std::string CastlingFault(const chess::Position& pos, Square from, bool king_side) {
   if (!CastlingAllowedByHistory(pos, king_side)) return "castles after the king or the rook has moved";
-  const bool by_white = !WhiteToMove(pos);
-  if (Attacked(pos, from, by_white)) return "castles out of check";
-  const Square passed = static_cast<Square>(king_side ? from + 1 : from - 1);
-  if (Attacked(pos, passed, by_white)) return "castles through check";
-  const Square target = static_cast<Square>(king_side ? from + 2 : from - 2);
-  if (Attacked(pos, target, by_white)) return "castles into check";
+  const chess::Colour them = chess::Other(pos.SideToMove());
+  const int step = king_side ? 1 : -1;  // 0..63 squares along the first rank
+  const int home = Index64(from);
+  if (pos.Attacked(home, them)) return "castles out of check";
+  if (pos.Attacked(home + step, them)) return "castles through check";
+  if (pos.Attacked(home + 2 * step, them)) return "castles into check";
   return "";
 }
 
