@@ -60,8 +60,7 @@ constexpr int FileOf64(int s) {
 }
 
 char FenLetter(Piece p) {
-  constexpr char kLetters[] = " PNBRQK";
-  const char c = kLetters[KindOf(p)];
+  const char c = KindLetter(KindOf(p));
   return ColourOf(p) == kWhite ? c : static_cast<char>(c - 'A' + 'a');
 }
 
