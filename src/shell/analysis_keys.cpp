@@ -89,9 +89,9 @@ KeyEffect AnalysisKeys::PlayLine(const std::string& key, const std::vector<engin
   if (k == 0) return KeyEffect::None;
   constexpr int kMost = AnalysisEngine::kMostLines;
   if (k > engine_.Lines()) {
-    prompt_.Message = k > kMost ? "No line " + std::to_string(k) + ": at most " + std::to_string(kMost) +
-                                      " lines are shown"
-                                : "Line " + std::to_string(k) + " is not shown: + shows more lines";
+    prompt_.Message =
+        k > kMost ? "No line " + std::to_string(k) + ": at most " + std::to_string(kMost) + " lines are shown"
+                  : "Line " + std::to_string(k) + " is not shown: + shows more lines";
     return KeyEffect::Message;
   }
   if (!engine_.Asked() || k > static_cast<int>(shown.size()) || !shown[static_cast<size_t>(k - 1)].Reported ||

@@ -80,7 +80,8 @@ class AnalysisScreen {
     int wait = kSliceMs;
     if (pending_) {
       const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(last_draw_ + interval_ - Clock::now()).count();
+          std::chrono::duration_cast<std::chrono::milliseconds>(last_draw_ + interval_ - Clock::now())
+              .count();
       wait = static_cast<int>(std::clamp<long long>(left, 0, kSliceMs));
     }
     const bool changed = engine_.Poll(wait);

@@ -192,8 +192,10 @@ void AnalysisView::DiagramRow(int row, std::string text) {
 void AnalysisView::DrawMessage() {
   const std::string& message = prompt_.Message;
   std::vector<std::string> rows{message.empty() ? KeysHelp(engine_.Lines()) : message};
-  if (rows.front().size() > kTextColumns) rows = engine::FitWords("", Words(message), kTextColumns, kMessageRows);
-  rows.insert(rows.begin(), static_cast<size_t>(kMessageRows) - std::min<size_t>(rows.size(), kMessageRows), "");
+  if (rows.front().size() > kTextColumns)
+    rows = engine::FitWords("", Words(message), kTextColumns, kMessageRows);
+  rows.insert(rows.begin(), static_cast<size_t>(kMessageRows) - std::min<size_t>(rows.size(), kMessageRows),
+              "");
   for (int r = 0; r < kMessageRows; ++r) {
     Row(p_, kMessageRow - kMessageRows + 1 + r, rows[static_cast<size_t>(r)]);
   }
