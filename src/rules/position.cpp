@@ -60,7 +60,8 @@ constexpr int FileOf64(int s) {
 }
 
 char FenLetter(Piece p) {
-  const char c = KindLetter(KindOf(p));
+  constexpr char kLetters[] = " PNBRQK";
+  const char c = kLetters[KindOf(p)];
   return ColourOf(p) == kWhite ? c : static_cast<char>(c - 'A' + 'a');
 }
 
