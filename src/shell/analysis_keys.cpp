@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/analysis_keys.h"
 
-#include <algorithm>
+#include <string>
+#include <vector>
 
 #include "display/build_move_table.h"
 #include "engine/uci_text.h"
