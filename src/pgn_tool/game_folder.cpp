@@ -288,10 +288,7 @@ class HostGameFiles final : public GameFileSystem {
 
 }  // namespace
 
-// Writes text as the file target: beside it first, flushed, then renamed
-// over it, so a failure (a full disk) leaves the old file whole. Through a
-// symbolic link the file it names is replaced; an existing file keeps its
-// permissions.
+// The host's one safe replacement, in the tool's words.
 bool WriteFileSafely(fs::path target, const std::string& shown, const std::string& text, std::string& why) {
   const host::Replacement done = host::ReplaceFile(std::move(target), text);
   if (done.Error == 0) return true;
