@@ -214,14 +214,8 @@ bool LineInListing(const chess::Position& position, const std::vector<std::strin
       why = "the move " + move + " promotes what cannot promote";
       return false;
     }
-    std::string text;
-    if (white) {
-      text = std::to_string(number) + ". ";
-    } else if (first) {
-      text = std::to_string(number) + "... ";
-    }
-    text += ListingSquare(from) + "-" + ListingSquare(to);
-    if (move.size() == 5) text += static_cast<char>(move[4] - 'a' + 'A');
+    std::string text = white || first ? MoveNumberPrefix(number, white) : "";
+    text += ListingMove(from, to, move.size() == 5 ? static_cast<char>(move[4] - 'a' + 'A') : '\0');
     out.push_back(text);
     // Played as the record would hold it: the castling rook, the pawn
     // taken en passant, the promoted piece.

@@ -97,7 +97,7 @@ class Exporter {
 
   std::string CutNote(int line, int16_t x, const chess::Position& pos, const std::string& reason) const {
     const NodeRecord& node = rec_.NodeTable[static_cast<size_t>(x)];
-    std::string note = "Line " + std::to_string(line) + " goes on with " + MoveNumberPrefix(pos) +
+    std::string note = "Line " + std::to_string(line) + " goes on with " + MovePrefixAt(pos) +
                        SquareName(node.FromSquare) + "-" + SquareName(node.ToSquare) +
                        ", which standard chess does not allow (it " + reason +
                        "); the rest of the line is left out.";

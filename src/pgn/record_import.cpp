@@ -58,7 +58,7 @@ bool IsStandardChess(const std::string& variant) {
 }
 
 std::string MoveLabel(const chess::Position& pos, const std::string& san) {
-  return MoveNumberPrefix(pos) + Shortened(san);
+  return MovePrefixAt(pos) + Shortened(san);
 }
 
 class Importer {

@@ -95,8 +95,8 @@ chess::Position StartPositionOf(const RecordState& rec) {
   return StartChessPosition(rec);
 }
 
-std::string MoveNumberPrefix(const chess::Position& pos) {
-  return std::to_string(pos.MoveNumber()) + (WhiteToMove(pos) ? ". " : "... ");
+std::string MovePrefixAt(const chess::Position& pos) {
+  return MoveNumberPrefix(pos.MoveNumber(), WhiteToMove(pos));
 }
 
 std::string CheckRecordedMove(const chess::Position& pos, const NodeRecord& node, chess::Move& out) {

@@ -18,7 +18,7 @@ namespace gambitry::pgn {
 chess::Position StartPositionOf(const RecordState& rec);
 
 // "40. " before White's move from pos, "40... " before Black's.
-std::string MoveNumberPrefix(const chess::Position& pos);
+std::string MovePrefixAt(const chess::Position& pos);
 
 // Checks a move as the record holds it (squares, Special, Material).
 // Returns "" and the legal move in out, else why standard chess refuses it

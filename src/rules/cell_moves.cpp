@@ -4,15 +4,6 @@
 namespace gambitry {
 namespace {
 
-constexpr char kKindLetters[] = " PNBRQK";
-
-chess::Kind KindOfLetter(char letter) {
-  for (int k = chess::kPawn; k <= chess::kKing; ++k) {
-    if (kKindLetters[k] == letter) return static_cast<chess::Kind>(k);
-  }
-  return chess::kNoKind;
-}
-
 // The four flags of a start against the model's bits, in one order.
 struct Flag4 {
   int16_t GameStart::*flag;
@@ -30,7 +21,7 @@ chess::Position PositionOfCells(const BoardCells& cells, bool white_to_move) {
   for (int s = 0; s < 64; ++s) {
     const Code c = cells[static_cast<size_t>(SquareOf64(s))];
     if (!IsPieceCode(c)) continue;
-    pos.Put(s, chess::MakePiece(c.IsWhite() ? chess::kWhite : chess::kBlack, KindOfLetter(c.Kind())));
+    pos.Put(s, chess::MakePiece(c.IsWhite() ? chess::kWhite : chess::kBlack, chess::KindOfLetter(c.Kind())));
   }
   pos.SetSideToMove(white_to_move ? chess::kWhite : chess::kBlack);
   return pos;
@@ -47,7 +38,7 @@ Code CodeAt(const chess::Position& pos, Square square) {
   if (!IsPlayingSquare(square)) return kBorder;
   const chess::Piece p = pos.At(Index64(square));
   if (p == chess::kNoPiece) return kEmpty;
-  return Code(chess::ColourOf(p) == chess::kWhite ? 'W' : 'B', kKindLetters[chess::KindOf(p)]);
+  return Code(chess::ColourOf(p) == chess::kWhite ? 'W' : 'B', chess::KindLetter(chess::KindOf(p)));
 }
 
 chess::Move MoveOfRecord(const chess::Position& pos, Square from, Square to, Code special) {
@@ -59,7 +50,7 @@ chess::Move MoveOfRecord(const chess::Position& pos, Square from, Square to, Cod
   } else if ((special == Code("CK") || special == Code("CQ")) && home) {
     m.flags |= chess::Move::kCastle;
   } else if (special.c[0] == 'P') {
-    m.promotion = KindOfLetter(special.c[1]);
+    m.promotion = chess::KindOfLetter(special.c[1]);
   }
   return m;
 }
@@ -67,7 +58,7 @@ chess::Move MoveOfRecord(const chess::Position& pos, Square from, Square to, Cod
 Code SpecialOf(const chess::Move& move) {
   if (move.IsCastle()) return move.to > move.from ? Code("CK") : Code("CQ");
   if (move.IsEnPassant()) return Code("EP");
-  if (move.promotion != chess::kNoKind) return Code('P', kKindLetters[move.promotion]);
+  if (move.promotion != chess::kNoKind) return Code('P', chess::KindLetter(move.promotion));
   return Code("RM");
 }
 
@@ -86,6 +77,26 @@ uint8_t CastlingRightsOf(const GameStart& start) {
 
 void SetCastlingRights(GameStart& start, uint8_t rights) {
   for (const Flag4& f : kRightFlags) start.*f.flag = Flag((rights & f.bit) != 0);
+}
+
+chess::Move MoveOnSquares(Square from, Square to, char promotion) {
+  chess::Move move;
+  move.from = static_cast<int8_t>(Index64(from));
+  move.to = static_cast<int8_t>(Index64(to));
+  move.promotion = promotion == 0 ? chess::kNoKind : chess::KindOfLetter(promotion);
+  return move;
+}
+
+Square FromCell(const chess::Move& move) {
+  return SquareOf64(move.from);
+}
+
+Square ToCell(const chess::Move& move) {
+  return SquareOf64(move.to);
+}
+
+char PromotionLetter(const chess::Move& move) {
+  return move.promotion == chess::kNoKind ? '\0' : chess::KindLetter(move.promotion);
 }
 
 }  // namespace gambitry

@@ -39,4 +39,15 @@ Code MaterialOf(const chess::Position& pos, const chess::Move& move);
 uint8_t CastlingRightsOf(const GameStart& start);
 void SetCastlingRights(GameStart& start, uint8_t rights);
 
+// A move between the model and the record's cells: its squares 11..88 and
+// the letter of the piece a promotion makes ('Q', 'R', 'B', 'N'; 0 for
+// none). A move made from squares carries what they say and no more: what
+// only a position tells (a capture, castling, en passant) comes with the
+// legal move, from chess::FromUci or LegalMoves (or MoveOfRecord, from the
+// record's Special).
+chess::Move MoveOnSquares(Square from, Square to, char promotion = 0);
+Square FromCell(const chess::Move& move);
+Square ToCell(const chess::Move& move);
+char PromotionLetter(const chess::Move& move);
+
 }  // namespace gambitry
