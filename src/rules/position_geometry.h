@@ -3,7 +3,6 @@
 // kings and rooks, a square's rank and file. Internal to rules.
 #pragma once
 
-
 #include "rules/position.h"
 
 namespace gambitry::chess::geometry {
