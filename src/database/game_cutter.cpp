@@ -2,7 +2,9 @@
 #include "database/game_cutter.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <string_view>
 
 #include "pgn/pgn_limits.h"
 #include "pgn/text_encoding.h"
@@ -12,15 +14,15 @@ namespace {
 
 constexpr size_t kBufferBytes = size_t{1} << 20;
 
-bool IsBlank(int c) {
+constexpr bool IsBlank(int c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v' || c == '\0';
 }
 
-bool IsLineEnd(int c) {
+constexpr bool IsLineEnd(int c) {
   return c == '\n' || c == '\r';
 }
 
-bool IsSymbolChar(int c) {
+constexpr bool IsSymbolChar(int c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '+' ||
          c == '#' || c == '=' || c == ':' || c == '-' || c == '/';
 }
@@ -155,24 +157,73 @@ bool GameCutter::Next(std::string& text, pgn::SourcePlace& start) {
   return true;
 }
 
-// Bytes taken in bulk up to the first that stop says something of (or a
-// byte that may start a byte order mark), while the buffer holds the three
-// bytes Peek looks at: comments and tag values, most of a file.
-template <class Stop>
-void GameCutter::Run(std::string& text, size_t& length, Stop stop) {
+namespace {
+
+// What a byte is to the runs, by its value: one look instead of a chain
+// of comparisons.
+enum Class : uint8_t {
+  kSymbol = 1,        // part of a move, a number or a result
+  kLineEnd = 2,       // CR, LF
+  kContinuation = 4,  // a UTF-8 continuation byte: no column of its own
+  kMovetextStop = 8,  // what changes the movetext's mode or depth, or cuts
+  kBraceStop = 16,    // }
+  kValueStop = 32,    // " \ CR LF
+  kMark = 64,         // the first byte of a byte order mark
+};
+
+constexpr std::array<uint8_t, 256> MakeClasses() {
+  std::array<uint8_t, 256> classes{};
+  for (int c = 0; c < 256; ++c) {
+    int k = 0;
+    if (IsSymbolChar(c)) k |= kSymbol;
+    if (IsLineEnd(c)) k |= kLineEnd | kValueStop;
+    if ((c & 0xC0) == 0x80) k |= kContinuation;
+    for (const char stop : std::string_view("{;%<()*[")) k |= c == stop ? kMovetextStop : 0;
+    if (c == '}') k |= kBraceStop;
+    if (c == '"' || c == '\\') k |= kValueStop;
+    if (c == 0xEF) k |= kMark;
+    classes[static_cast<size_t>(c)] = static_cast<uint8_t>(k);
+  }
+  return classes;
+}
+
+constexpr std::array<uint8_t, 256> kClasses = MakeClasses();
+
+}  // namespace
+
+// Bytes taken in bulk up to the first of the classes stop (or a byte that
+// may start a byte order mark), while the buffer holds the three bytes
+// Peek looks at: comments, tag values and the plain movetext, most of a
+// file. In the movetext (symbol given) the symbol being read is kept, and
+// a result ends the run before the byte after it.
+void GameCutter::Run(std::string& text, size_t& length, uint8_t stop, CutState* symbol) {
   const char* const first = buffer_.data() + at_;
   const char* p = first;
   const char* const end = buffer_.data() + (filled_ >= 3 ? filled_ - 2 : 0);
   int line = line_;
   int column = column_;
   bool after_cr = after_cr_;
-  for (; p < end && *p != '\xEF' && !stop(*p); ++p) {
+  for (; p < end; ++p) {
     const int c = static_cast<unsigned char>(*p);
+    const uint8_t k = kClasses[static_cast<size_t>(c)];
+    if ((k & (stop | kMark)) != 0) break;
+    if (symbol != nullptr) {
+      Token& t = symbol->Symbol;
+      if ((k & kSymbol) != 0) {
+        t.Add(c);
+      } else if (t.Length != 0) {
+        if (t.IsResult() && symbol->Depth == 0) break;
+        t.Length = 0;
+      }
+    }
+    if ((k & (kLineEnd | kContinuation)) == 0) {
+      ++column;
+      after_cr = false;
+      continue;
+    }
     if (c == '\r' || (c == '\n' && !after_cr)) {
       ++line;
       column = 1;
-    } else if (c != '\n' && (c & 0xC0) != 0x80) {
-      ++column;
     }
     after_cr = c == '\r';
   }
@@ -189,27 +240,14 @@ void GameCutter::Run(std::string& text, size_t& length, Stop stop) {
 // The runs a mode can take in bulk.
 void GameCutter::RunOf(CutState& s, std::string& text, size_t& length) {
   if (s.Now == Mode::Brace) {
-    Run(text, length, [](char c) { return c == '}'; });
+    Run(text, length, kBraceStop, nullptr);
   } else if (s.Now == Mode::ToLineEnd) {
-    Run(text, length, [](char c) { return c == '\n' || c == '\r'; });
+    Run(text, length, kLineEnd, nullptr);
   } else if (s.Now == Mode::TagValue) {
-    Run(text, length, [](char c) { return c == '"' || c == '\\' || c == '\n' || c == '\r'; });
+    Run(text, length, kValueStop, nullptr);
   } else if (s.Now == Mode::Movetext) {
-    // Moves, numbers, blanks and annotations change nothing but the
-    // symbol being read; a result ends the run before the byte after it.
     s.AfterComment = Mode::Movetext;
-    Run(text, length, [&s](char ch) {
-      const auto c = static_cast<unsigned char>(ch);
-      if (IsSymbolChar(c)) {
-        s.Symbol.Add(c);
-        return false;
-      }
-      if (s.Symbol.Length != 0) {
-        if (s.Symbol.IsResult() && s.Depth == 0) return true;
-        s.Symbol.Length = 0;
-      }
-      return c == '{' || c == ';' || c == '%' || c == '<' || c == '(' || c == ')' || c == '*' || c == '[';
-    });
+    Run(text, length, kMovetextStop, &s);
   }
 }
 

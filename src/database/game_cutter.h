@@ -33,8 +33,7 @@ class GameCutter {
   void Refill();
   int Peek();
   void Take(int c);
-  template <class Stop>
-  void Run(std::string& text, size_t& length, Stop stop);
+  void Run(std::string& text, size_t& length, uint8_t stop, CutState* symbol);
 
   std::istream& in_;
   std::vector<char> buffer_;

@@ -4,6 +4,7 @@
 // way and gives up on everything else, so that every game it takes comes
 // out as the full reader's would, and every game it leaves is read, or
 // refused with its reason, by the full reader.
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -48,13 +49,7 @@ class Scan {
       if (name.empty() || at_ >= text_.size() || text_[at_] != '"') return false;
       ++at_;
       std::string value;
-      for (;;) {
-        if (at_ >= text_.size() || text_[at_] == '\n' || text_[at_] == '\r') return false;
-        char c = text_[at_++];
-        if (c == '"') break;
-        if (c == '\\' && at_ < text_.size() && (text_[at_] == '"' || text_[at_] == '\\')) c = text_[at_++];
-        value += c;
-      }
+      if (!Value(value)) return false;
       SkipSpaces();
       if (at_ >= text_.size() || text_[at_] != ']') return false;
       ++at_;
@@ -115,6 +110,27 @@ class Scan {
   }
 
   std::string_view Result() const { return result_; }
+
+  // A tag's value after its opening quote, to the closing one: the plain
+  // run at once, an escape (\" or \\) a byte at a time.
+  bool Value(std::string& value) {
+    for (;;) {
+      const size_t run = at_;
+      while (at_ < text_.size() && text_[at_] != '"' && text_[at_] != '\\' && text_[at_] != '\n' &&
+             text_[at_] != '\r') {
+        ++at_;
+      }
+      value.append(text_.substr(run, at_ - run));
+      if (at_ >= text_.size() || text_[at_] == '\n' || text_[at_] == '\r') return false;
+      const char c = text_[at_++];
+      if (c == '"') return true;
+      if (at_ < text_.size() && (text_[at_] == '"' || text_[at_] == '\\')) {
+        value += text_[at_++];
+      } else {
+        value += c;
+      }
+    }
+  }
   bool AnyMovetext() const { return any_; }
 
  private:
@@ -200,7 +216,8 @@ bool QuickIndexedForm(std::string_view text, int plies, IndexedGame& out) {
   bool any_tags = false;
   if (!scan.Tags(out, any_tags)) return false;
   for (std::string& tag : out.Tags) {
-    if (!tag.empty()) tag = AsUtf8(tag);
+    // ASCII is UTF-8 already: only a value with other bytes is looked at.
+    if (std::any_of(tag.begin(), tag.end(), [](char c) { return (c & 0x80) != 0; })) tag = AsUtf8(tag);
   }
   static const OpeningSieve kSieve;
   QuickBoard board;
