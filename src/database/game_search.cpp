@@ -59,7 +59,9 @@ FilterSql ToSql(const GameFilter& f, GameOrder order = GameOrder::Indexed) {
   }
   if (!f.White.empty()) add(named("white_player", f.White));
   if (!f.Black.empty()) add(named("black_player", f.Black));
-  if (!f.Event.empty()) add("instr(gambitry_folded(g.event), " + text(f.Event) + ") > 0");
+  if (!f.Event.empty()) {
+    add("g.event IN (SELECT id FROM events WHERE instr(gambitry_folded(name), " + text(f.Event) + ") > 0)");
+  }
   if (f.Elo.Given) {
     // A game without both ratings has no sum, and fails either end.
     const std::string sum = "g.white_rating + g.black_rating";
@@ -72,7 +74,12 @@ FilterSql ToSql(const GameFilter& f, GameOrder order = GameOrder::Indexed) {
     if (f.Year.Low != INT_MIN) add(day + "day >= " + std::to_string(f.Year.Low * 10000));
     if (f.Year.High != INT_MAX) add(day + "day <= " + std::to_string(f.Year.High * 10000 + 9999));
   }
-  if (!f.Result.empty()) add("g.result = " + text(f.Result));
+  if (!f.Result.empty()) {
+    const char* codes[] = {"1-0", "1/2-1/2", "0-1"};
+    int code = 3;
+    for (int i = 0; i < 3; ++i) code = f.Result == codes[i] ? i : code;
+    add("g.result = " + std::to_string(code));
+  }
   if (f.Eco.Given) {
     if (f.Eco.Low != INT_MIN) add("g.eco_code >= " + std::to_string(f.Eco.Low));
     if (f.Eco.High != INT_MAX) add("g.eco_code <= " + std::to_string(f.Eco.High));
@@ -143,25 +150,35 @@ struct Reachable {
   }
 };
 
-// The ply at which the main line first reaches the position of key (up
-// to counted), -1 when it does not.
-int FirstVisit(const std::string& fen, const std::string& moves, int counted, uint64_t key,
-               const Reachable& reachable) {
+// The ply at which the main line (packed, of plies moves) first reaches
+// the position of key (up to counted), with the place of the move played
+// there (kGameEnded when the line ends there); -1 when it does not.
+int FirstVisit(const std::string& fen, std::string_view packed, int plies, int counted, uint64_t key,
+               const Reachable& reachable, uint8_t& place) {
   chess::Position pos = chess::Position::Start();
   if (!fen.empty() && !chess::Position::FromFen(fen, pos).empty()) return -1;
   chess::MoveList legal;
-  for (size_t ply = 0;; ++ply) {
-    if (chess::ZobristKey(pos) == key) return static_cast<int>(ply);
-    if (ply >= moves.size() || static_cast<int>(ply) >= counted || !reachable.From(pos)) return -1;
+  PlaceReader places(packed);
+  for (int ply = 0;; ++ply) {
+    const bool here = chess::ZobristKey(pos) == key;
+    if (!here && (ply >= plies || ply >= counted || !reachable.From(pos))) return -1;
+    place = kGameEnded;
+    if (here && ply >= plies) return ply;
     SortedMoves(pos, legal);
-    const auto place = static_cast<unsigned char>(moves[ply]);
-    if (place >= legal.count) return -1;
-    pos = pos.Play(legal.moves[place]);
+    if (legal.count == 0) return -1;
+    const int at = places.Next(legal.count);
+    if (here) {
+      place = static_cast<uint8_t>(at);
+      return ply;
+    }
+    pos = pos.Play(legal.moves[static_cast<size_t>(at)]);
   }
 }
 
+// The result as its text, for the tallies.
 constexpr const char* kFactColumns =
-    "g.id, g.white_rating, g.black_rating, g.day, g.result, g.fen, g.moves, g.counted";
+    "g.id, g.white_rating, g.black_rating, g.day, CASE g.result WHEN 0 THEN '1-0' WHEN 1 THEN '1/2-1/2' "
+    "WHEN 2 THEN '0-1' ELSE '*' END, g.fen, g.moves, g.counted, g.plies";
 
 }  // namespace
 
@@ -206,20 +223,21 @@ bool ReferenceDatabase::ForGamesThrough(const chess::Position& pos, const std::s
   while ((step = sqlite3_step(q.S)) == SQLITE_ROW) {
     const auto id = static_cast<uint32_t>(sqlite3_column_int64(q.S, 0));
     const std::string moves = Blob(q.S, 6);
-    int ply = 0;
+    const int plies = sqlite3_column_int(q.S, 8);
     if (!start && complete) {
       if (!visit(q.S, kept.at(id))) break;
       continue;
     }
+    uint8_t place = kGameEnded;
     if (!start || sqlite3_column_type(q.S, 5) != SQLITE_NULL) {
       const unsigned char* fen = sqlite3_column_text(q.S, 5);
-      ply = FirstVisit(fen == nullptr ? "" : reinterpret_cast<const char*>(fen), moves,
-                       sqlite3_column_int(q.S, 7), key, reachable);
-      if (ply < 0) continue;
+      if (FirstVisit(fen == nullptr ? "" : reinterpret_cast<const char*>(fen), moves, plies,
+                     sqlite3_column_int(q.S, 7), key, reachable, place) < 0) {
+        continue;
+      }
+    } else if (plies > 0 && legal.count > 0) {
+      place = static_cast<uint8_t>(PlaceReader(moves).Next(legal.count));
     }
-    const uint8_t place = static_cast<size_t>(ply) < moves.size()
-                              ? static_cast<uint8_t>(moves[static_cast<size_t>(ply)])
-                              : kGameEnded;
     if (!visit(q.S, place)) break;
   }
   if (step != SQLITE_ROW && step != SQLITE_DONE) {

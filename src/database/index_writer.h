@@ -19,6 +19,14 @@
 
 namespace gambitry::database {
 
+// Names kept once, each game holding the id of its name (players, events,
+// sites): "" has none.
+struct NameTable {
+  std::unique_ptr<Statement> Find, Add;
+  bool Folded = false;  // the row keeps the name folded too (name_fold.h)
+  std::unordered_map<std::string, int64_t> Ids;
+};
+
 class Writer : public GameSink {
  public:
   Writer(sqlite3* db, std::string path, const IndexOptions& options, IndexSummary& summary);
@@ -34,7 +42,9 @@ class Writer : public GameSink {
   bool WritePositions(std::string& why) { return positions_.Write(db_, path_, summary_, why); }
 
  private:
-  bool Player(const std::string& name, int64_t& id, std::string& why);
+  bool PrepareNames(NameTable& names, const char* table, bool folded, std::string& why);
+  bool NameId(NameTable& names, const std::string& name, int64_t& id, std::string& why);
+  void BindGame(const IndexedGame& game, uint64_t offset, const int64_t (&names)[4]);
   void BindSource(sqlite3_stmt* s) const;
   bool KnownWithPlace(uint64_t digest, bool& placed, std::string& why);
   bool SourceRow(std::string& why);
@@ -47,11 +57,11 @@ class Writer : public GameSink {
   std::string source_path_;
   int64_t source_size_ = -1;
   int64_t source_time_ = -1;
+  std::unique_ptr<Statement> claim_;  // the digest's row: a game's once
   std::unique_ptr<Statement> insert_;
   std::unique_ptr<Statement> relocate_;
-  std::unique_ptr<Statement> find_player_;
-  std::unique_ptr<Statement> add_player_;
-  std::unordered_map<std::string, int64_t> players_;
+  NameTable players_, events_, sites_;
+  int64_t next_id_ = 1;
   PositionRuns positions_;
 };
 

@@ -35,6 +35,7 @@ struct IndexedGame {
   std::array<std::string, kKeptTags.size()> Tags;  // UTF-8; Result the one result the game counts with
   std::string Fen;                                 // "" from the opening position
   std::string Moves;                               // one byte per ply (move_codes.h)
+  std::string Packed;                              // the same packed for the games table (PackPlaces)
   int Plies = 0;
   uint8_t Result = 3;  // 0 White won, 1 draw, 2 Black won, 3 none
   uint64_t Digest = 0;
@@ -62,6 +63,11 @@ struct Refusal {
 // illegal move. start is where the game starts, for a FEN's refusal.
 bool IndexedForm(const pgn::PgnGame& game, pgn::SourcePlace start, int plies, IndexedGame& out,
                  Refusal& refusal);
+
+// The digest of a game's tags, FEN and main line (one byte a ply): the
+// same game, from any file, has the same digest.
+uint64_t GameDigest(const std::array<std::string, kKeptTags.size()>& tags, const std::string& fen,
+                    const std::string& moves);
 
 // A rating tag's number (1..4000), else 0.
 int RatingOf(const std::string& tag);

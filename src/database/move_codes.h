@@ -29,6 +29,31 @@ bool EncodeLine(const chess::Position& start, const std::vector<chess::Move>& mo
 // The moves back; false on a byte that names no legal move.
 bool DecodeLine(const chess::Position& start, std::string_view bytes, std::vector<chess::Move>& out);
 
+// A main line packed for the games table: the places as one number in
+// mixed radix, each ply's digit its place and its base the number of legal
+// moves there (the first ply the lowest digit), written low byte first
+// without the high zero bytes. About five bits a ply instead of eight; a
+// forced move takes nothing.
+std::string PackPlaces(std::string_view places, std::string_view counts);
+
+// The places of a packed line, read ply by ply as the line is replayed:
+// each Next gives the place among count legal moves.
+class PlaceReader {
+ public:
+  explicit PlaceReader(std::string_view packed);
+  int Next(int count);
+  // Nothing is left: the packed number held exactly the places read.
+  bool Done() const { return limbs_.empty(); }
+
+ private:
+  std::vector<uint32_t> limbs_;  // low first, no high zero limb
+};
+
+// The places of a packed line of plies moves from start, one byte per
+// ply; false when it does not read (a ply without legal moves, or a number
+// left over), with the places read up to there.
+bool UnpackPlaces(const chess::Position& start, std::string_view packed, int plies, std::string& places);
+
 // "E2-E4": the program's square notation (promotion and castling by their
 // squares only, as the listing writes them).
 std::string SquareNotation(const chess::Move& move);

@@ -14,6 +14,8 @@
 #include "database/openings.h"
 #include "database/position_blocks.h"
 #include "database/statement.h"
+#include "database/stored_tags.h"
+#include "database/indexed_game.h"
 #include "rules/zobrist.h"
 
 namespace gambitry::database {
@@ -64,63 +66,78 @@ bool EntriesOf(sqlite3* db, const std::string& path, uint64_t key, std::vector<P
   return true;
 }
 
+// A tag kept as text where it differs from what its number gives back.
+std::string TagOr(sqlite3_stmt* s, int column, const std::string& rebuilt) {
+  return sqlite3_column_type(s, column) == SQLITE_NULL ? rebuilt : Text(s, column);
+}
+
+int NumberOr(sqlite3_stmt* s, int column, int none) {
+  return sqlite3_column_type(s, column) == SQLITE_NULL ? none : sqlite3_column_int(s, column);
+}
+
+// The row of kGameColumns, its tags as the file wrote them.
 bool ReadGameRow(sqlite3_stmt* s, GameRow& g) {
   g.Id = sqlite3_column_int64(s, 0);
-  g.Event = Text(s, 1);
-  g.Site = Text(s, 2);
-  g.Date = Text(s, 3);
-  g.Round = Text(s, 4);
-  g.White = Text(s, 5);
-  g.Black = Text(s, 6);
-  g.Result = Text(s, 7);
-  g.WhiteElo = Text(s, 8);
-  g.BlackElo = Text(s, 9);
-  g.Eco = Text(s, 10);
-  g.Fen = Text(s, 11);
-  g.Moves = Blob(s, 12);
-  g.Plies = sqlite3_column_int(s, 13);
-  g.Offset = sqlite3_column_int64(s, 14);
-  g.Source = Text(s, 15);
-  g.SourceSize = sqlite3_column_type(s, 16) == SQLITE_NULL ? -1 : sqlite3_column_int64(s, 16);
-  g.SourceTime = sqlite3_column_type(s, 17) == SQLITE_NULL ? -1 : sqlite3_column_int64(s, 17);
-  g.Digest = static_cast<uint64_t>(sqlite3_column_int64(s, 18));
-  g.WhiteRating = sqlite3_column_int(s, 19);
-  g.BlackRating = sqlite3_column_int(s, 20);
-  g.Day = sqlite3_column_int(s, 21);
-  g.EcoCode = sqlite3_column_type(s, 22) == SQLITE_NULL ? -1 : sqlite3_column_int(s, 22);
-  if (sqlite3_column_type(s, 23) != SQLITE_NULL) {
-    chess::Position start = chess::Position::Start();
-    if (g.Fen.empty() || chess::Position::FromFen(g.Fen, start).empty()) {
-      if (const OpeningEntry* e = OpeningAtPly(start, g.Moves, sqlite3_column_int(s, 23)); e != nullptr) {
-        g.Opening = e->Name;
-        g.OpeningCode = e->Code;
-      }
+  g.White = Text(s, 1);
+  g.Black = Text(s, 2);
+  g.WhiteRating = NumberOr(s, 3, 0);
+  g.BlackRating = NumberOr(s, 4, 0);
+  g.Day = NumberOr(s, 5, 0);
+  g.Result = ResultText(NumberOr(s, 6, 3));
+  g.EcoCode = NumberOr(s, 7, -1);
+  g.Event = Text(s, 9);
+  g.Site = Text(s, 10);
+  g.Round = sqlite3_column_type(s, 11) == SQLITE_INTEGER ? std::to_string(sqlite3_column_int64(s, 11))
+                                                           : Text(s, 11);
+  g.Date = TagOr(s, 12, DateText(g.Day));
+  g.WhiteElo = TagOr(s, 13, RatingText(g.WhiteRating));
+  g.BlackElo = TagOr(s, 14, RatingText(g.BlackRating));
+  g.Eco = TagOr(s, 15, EcoText(g.EcoCode));
+  g.Fen = Text(s, 16);
+  g.Plies = sqlite3_column_int(s, 17);
+  chess::Position start = chess::Position::Start();
+  const bool readable = g.Fen.empty() || chess::Position::FromFen(g.Fen, start).empty();
+  // A line that does not read keeps the places read up to there (the
+  // digest then differs: the game is not read from its file either).
+  if (readable) UnpackPlaces(start, Blob(s, 18), g.Plies, g.Moves);
+  g.Offset = sqlite3_column_int64(s, 19);
+  g.Source = Text(s, 20);
+  g.SourceTime = sqlite3_column_type(s, 22) == SQLITE_NULL ? -1 : sqlite3_column_int64(s, 22);
+  g.SourceSize = sqlite3_column_type(s, 21) == SQLITE_NULL ? -1 : sqlite3_column_int64(s, 21);
+  std::array<std::string, kKeptTags.size()> tags = {g.Event, g.Site,   g.Date,     g.Round,    g.White,
+                                                     g.Black, g.Result, g.WhiteElo, g.BlackElo, g.Eco};
+  g.Digest = GameDigest(tags, g.Fen, g.Moves);
+  if (sqlite3_column_type(s, 8) != SQLITE_NULL && readable) {
+    if (const OpeningEntry* e = OpeningAtPly(start, g.Moves, sqlite3_column_int(s, 8)); e != nullptr) {
+      g.Opening = e->Name;
+      g.OpeningCode = e->Code;
     }
   }
   return true;
 }
 
-// The game's main line reaches the position of key by ply counted (where
-// the index counted it).
-bool PassesThrough(const std::string& fen, const std::string& moves, int counted, uint64_t key) {
+// The game's main line (packed, of plies moves) reaches the position of
+// key by ply counted (where the index counted it).
+bool PassesThrough(const std::string& fen, std::string_view packed, int plies, int counted, uint64_t key) {
   chess::Position pos = chess::Position::Start();
   if (!fen.empty() && !chess::Position::FromFen(fen, pos).empty()) return false;
   chess::MoveList legal;
-  for (size_t ply = 0;; ++ply) {
+  PlaceReader places(packed);
+  for (int ply = 0;; ++ply) {
     if (chess::ZobristKey(pos) == key) return true;
-    if (ply >= moves.size() || static_cast<int>(ply) >= counted) return false;
+    if (ply >= plies || ply >= counted) return false;
     SortedMoves(pos, legal);
-    const auto place = static_cast<unsigned char>(moves[ply]);
-    if (place >= legal.count) return false;
-    pos = pos.Play(legal.moves[place]);
+    if (legal.count == 0) return false;
+    pos = pos.Play(legal.moves[static_cast<size_t>(places.Next(legal.count))]);
   }
 }
 
 constexpr const char* kGameColumns =
-    "SELECT g.id, g.event, g.site, g.date, g.round, g.white, g.black, g.result, g.white_elo, g.black_elo, "
-    "g.eco, g.fen, g.moves, g.plies, g.offset, s.path, s.size, s.mtime, g.digest, g.white_rating, "
-    "g.black_rating, g.day, g.eco_code, g.opening FROM games g "
-    "LEFT JOIN sources s ON s.id = g.source WHERE g.id = ?1";
+    "SELECT g.id, w.name, b.name, g.white_rating, g.black_rating, g.day, g.result, g.eco_code, g.opening, "
+    "e.name, t.name, g.round, g.date, g.white_elo, g.black_elo, g.eco, g.fen, g.plies, g.moves, g.offset, "
+    "s.path, s.size, s.mtime FROM games g LEFT JOIN players w ON w.id = g.white_player "
+    "LEFT JOIN players b ON b.id = g.black_player LEFT JOIN events e ON e.id = g.event "
+    "LEFT JOIN sites t ON t.id = g.site LEFT JOIN sources s ON s.id = g.source WHERE g.id = ?1";
 
 // gambitry_folded(text): the text as name_fold.h folds it, for filters.
 void FoldedFunction(sqlite3_context* context, int, sqlite3_value** values) {
@@ -228,7 +245,8 @@ std::unique_ptr<ReferenceDatabase> ReferenceDatabase::OpenReadOnly(const std::st
   // The tables must be there, with the columns we read.
   Statement check(
       db->conn_.Db,
-      "SELECT count(*) FROM sqlite_schema WHERE name IN ('games', 'positions', 'sources', 'players')");
+      "SELECT count(*) FROM sqlite_schema WHERE name IN ('games', 'positions', 'sources', 'players', "
+      "'digests', 'events', 'sites')");
   if (check.Code != SQLITE_OK) {
     why = SqliteWhy(db->conn_.Db, path, check.Code);
     return nullptr;
@@ -238,7 +256,7 @@ std::unique_ptr<ReferenceDatabase> ReferenceDatabase::OpenReadOnly(const std::st
     why = SqliteWhy(db->conn_.Db, path, step);
     return nullptr;
   }
-  if (sqlite3_column_int(check.S, 0) != 4) {
+  if (sqlite3_column_int(check.S, 0) != 7) {
     why = "the database " + path + " is damaged (its tables are missing)";
     return nullptr;
   }
@@ -263,7 +281,9 @@ bool ReferenceDatabase::Explore(const chess::Position& pos, Explored& out, std::
   chess::MoveList legal;
   SortedMoves(pos, legal);
   // The figures of an entry that keeps all its games' ids come from their rows.
-  Statement facts(conn_.Db, "SELECT white_rating, black_rating, day, result FROM games WHERE id = ?1");
+  Statement facts(conn_.Db,
+                  "SELECT white_rating, black_rating, day, CASE result WHEN 0 THEN '1-0' WHEN 1 THEN '1/2-1/2' "
+                  "WHEN 2 THEN '0-1' ELSE '*' END FROM games WHERE id = ?1");
   if (facts.Code != SQLITE_OK) {
     why = SqliteWhy(conn_.Db, path_, facts.Code);
     return false;
@@ -347,7 +367,7 @@ bool ReferenceDatabase::Games(const chess::Position& pos, size_t limit, std::vec
 
 bool ReferenceDatabase::FindGamesThrough(uint64_t key, int64_t after, uint64_t missing, size_t limit,
                                          std::vector<uint32_t>& ids, std::string& why) {
-  Statement q(conn_.Db, "SELECT id, fen, moves, counted FROM games WHERE id > ?1 ORDER BY id");
+  Statement q(conn_.Db, "SELECT id, fen, moves, counted, plies FROM games WHERE id > ?1 ORDER BY id");
   if (q.Code != SQLITE_OK) {
     why = SqliteWhy(conn_.Db, path_, q.Code);
     return false;
@@ -358,7 +378,11 @@ bool ReferenceDatabase::FindGamesThrough(uint64_t key, int64_t after, uint64_t m
   while (found.size() < missing && (step = sqlite3_step(q.S)) == SQLITE_ROW) {
     const auto id = static_cast<uint32_t>(sqlite3_column_int64(q.S, 0));
     if (std::binary_search(ids.begin(), ids.end(), id)) continue;
-    if (!PassesThrough(Text(q.S, 1), Blob(q.S, 2), sqlite3_column_int(q.S, 3), key)) continue;
+    const auto* packed = static_cast<const char*>(sqlite3_column_blob(q.S, 2));
+    const std::string_view line(packed == nullptr ? "" : packed, static_cast<size_t>(sqlite3_column_bytes(q.S, 2)));
+    if (!PassesThrough(Text(q.S, 1), line, sqlite3_column_int(q.S, 4), sqlite3_column_int(q.S, 3), key)) {
+      continue;
+    }
     found.push_back(id);
     // Enough when the games up to this one fill the list.
     const auto before = static_cast<size_t>(std::upper_bound(ids.begin(), ids.end(), id) - ids.begin());

@@ -25,7 +25,9 @@ struct PositionEntry;
 inline constexpr int32_t kApplicationId = 0x47616D62;  // "Gamb"
 // 2: each position block ends in a checksum; the rollback journal, not WAL.
 // 3: the games' players, ratings, days and openings as numbers for filters.
-inline constexpr int32_t kSchemaVersion = 3;
+// 4: a game's tags as numbers and names' ids (text only where they differ),
+// its main line packed, its digest in a table of its own.
+inline constexpr int32_t kSchemaVersion = 4;
 
 // The database named by the environment or the default place:
 // GAMBITRY_DATABASE, else $XDG_DATA_HOME/gambitry/reference.db (XDG_DATA_HOME
@@ -53,13 +55,13 @@ struct GameRow {
   int64_t Id = 0;
   std::string Event, Site, Date, Round, White, Black, Result, WhiteElo, BlackElo, Eco;
   std::string Fen;    // "" for the opening position
-  std::string Moves;  // the main line, one byte per ply (see move_codes.h)
+  std::string Moves;  // the main line, one byte per ply (see move_codes.h; stored packed)
   int Plies = 0;
   std::string Source;  // the file it was indexed from
   int64_t Offset = 0;  // the byte where the game starts in it
   int64_t SourceSize = -1;
   int64_t SourceTime = -1;               // its modification time (seconds) when indexed
-  uint64_t Digest = 0;                   // of its tags, FEN and main line (indexed_game.h)
+  uint64_t Digest = 0;                   // of its tags, FEN and main line (indexed_game.h), as read
   int WhiteRating = 0, BlackRating = 0;  // 0: none
   int Day = 0;                           // YYYYMMDD, 0 undated
   int EcoCode = -1;                      // the ECO tag's, else the classification's

@@ -199,7 +199,9 @@ class BlockOutput {
 // The figures of a stored entry that keeps the ids of all its games, from
 // their rows: for an entry that the new games take past the ids it keeps.
 bool StoredFigures(sqlite3* db, PositionEntry& e, bool black_to_move, int& failure) {
-  Statement q(db, "SELECT white_rating, black_rating, day, result FROM games WHERE id = ?1");
+  Statement q(db,
+              "SELECT white_rating, black_rating, day, CASE result WHEN 0 THEN '1-0' WHEN 1 THEN '1/2-1/2' "
+              "WHEN 2 THEN '0-1' ELSE '*' END FROM games WHERE id = ?1");
   if (q.Code != SQLITE_OK) {
     failure = q.Code;
     return false;

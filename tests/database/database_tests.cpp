@@ -694,9 +694,9 @@ TEST(Database, AFileOfTheLayoutBeforeIsRefusedByName) {
   const fs::path db = dir.path() / "ref.db";
   Write(pgn, kSmallPgn);
   Index(db, {pgn});
-  Execute(db, "PRAGMA user_version = 2");
+  Execute(db, "PRAGMA user_version = 3");
   const std::string expected = "the database " + db.string() +
-                               " is of another version (2, this program reads 3): index its PGN files into a "
+                               " is of another version (3, this program reads 4): index its PGN files into a "
                                "new database";
   std::string why;
   EXPECT_FALSE(ReferenceDatabase::OpenReadOnly(db.string(), why));

@@ -149,7 +149,7 @@ void Change(sqlite3* db, FuzzedDataProvider& in) {
       const int64_t id = in.ConsumeIntegralInRange<int64_t>(1, 4);
       const std::string text = in.ConsumeRandomLengthString(80);
       Exec(db,
-           "UPDATE games SET white = CAST(?1 AS TEXT), result = CAST(?1 AS TEXT), offset = ?2 WHERE id = ?3",
+           "UPDATE games SET date = CAST(?1 AS TEXT), result = CAST(?1 AS TEXT), offset = ?2 WHERE id = ?3",
            {text}, {in.ConsumeIntegral<int64_t>(), id});
       break;
     }
