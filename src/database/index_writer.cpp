@@ -15,6 +15,17 @@ namespace {
 
 constexpr size_t kMostRefusalsShown = 10;
 
+// The filters' indexes: players, the sum of the ratings (the mean's order;
+// games of one sum are few, and sorted by day after the index), the day.
+constexpr const char* kGameIndexes =
+    "CREATE INDEX IF NOT EXISTS games_white ON games(white_player);"
+    "CREATE INDEX IF NOT EXISTS games_black ON games(black_player);"
+    "CREATE INDEX IF NOT EXISTS games_elo ON games(white_rating + black_rating);"
+    "CREATE INDEX IF NOT EXISTS games_day ON games(day);";
+constexpr const char* kDropGameIndexes =
+    "DROP INDEX IF EXISTS games_white; DROP INDEX IF EXISTS games_black; DROP INDEX IF EXISTS games_elo; "
+    "DROP INDEX IF EXISTS games_day;";
+
 }  // namespace
 
 Writer::Writer(sqlite3* db, std::string path, const IndexOptions& options, IndexSummary& summary)
@@ -95,6 +106,12 @@ bool Writer::Prepare(std::string& why) {
   if (code != SQLITE_ROW) return Fail(code, why);
   next_id_ = sqlite3_column_int64(last.S, 0) + 1;
   return true;
+}
+
+bool Writer::WritePositions(std::string& why) {
+  if (indexes_at_end_ && !Exec(kGameIndexes, why)) return false;
+  indexes_at_end_ = false;
+  return positions_.Write(db_, path_, summary_, why);
 }
 
 bool Writer::PrepareNames(NameTable& names, const char* table, bool folded, std::string& why) {
@@ -204,6 +221,11 @@ bool Writer::Add(const ParsedGame& g, std::string& why) {
       !NameId(events_, game.Tags[0], names[2], why) || !NameId(sites_, game.Tags[1], names[3], why)) {
     return false;
   }
+  // Into an empty table the games go without their indexes, made at the end.
+  if (next_id_ == 1 && !indexes_at_end_) {
+    if (!Exec(kDropGameIndexes, why)) return false;
+    indexes_at_end_ = true;
+  }
   sqlite3_stmt* s = insert_->S;
   sqlite3_reset(s);
   sqlite3_bind_int64(s, 1, next_id_);
@@ -289,11 +311,7 @@ constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS players(id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE, "
     "folded TEXT NOT NULL);"
     "CREATE TABLE IF NOT EXISTS events(id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE);"
-    "CREATE TABLE IF NOT EXISTS sites(id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE);"
-    "CREATE INDEX IF NOT EXISTS games_white ON games(white_player);"
-    "CREATE INDEX IF NOT EXISTS games_black ON games(black_player);"
-    "CREATE INDEX IF NOT EXISTS games_elo ON games(white_rating + black_rating);"
-    "CREATE INDEX IF NOT EXISTS games_day ON games(day);";
+    "CREATE TABLE IF NOT EXISTS sites(id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE);";
 
 // A file that SQLite made but a first run never filled (it was stopped):
 // no mark, no tables.
@@ -376,7 +394,7 @@ bool BeginRun(sqlite3* db, Writer& writer, std::string& why) {
                              "; PRAGMA user_version = " + std::to_string(kSchemaVersion) + ";";
     if (!writer.Exec(mark.c_str(), why)) return false;
   }
-  return writer.Exec(kSchema, why) && writer.Prepare(why);
+  return writer.Exec(kSchema, why) && writer.Exec(kGameIndexes, why) && writer.Prepare(why);
 }
 
 }  // namespace gambitry::database

@@ -38,8 +38,10 @@ class Writer : public GameSink {
   bool Source(const std::string& file, std::string& why) override;
   bool Add(const ParsedGame& g, std::string& why) override;
 
-  // Every position of the run beside those stored, in key order, into blocks.
-  bool WritePositions(std::string& why) { return positions_.Write(db_, path_, summary_, why); }
+  // The games' indexes where a first run left them for its end (built
+  // from the sorted games at once, cheaper than one by one), then every
+  // position of the run beside those stored, in key order, into blocks.
+  bool WritePositions(std::string& why);
 
  private:
   bool PrepareNames(NameTable& names, const char* table, bool folded, std::string& why);
@@ -62,6 +64,7 @@ class Writer : public GameSink {
   std::unique_ptr<Statement> relocate_;
   NameTable players_, events_, sites_;
   int64_t next_id_ = 1;
+  bool indexes_at_end_ = false;  // the games table was empty at the start
   PositionRuns positions_;
 };
 
