@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -19,6 +20,7 @@
 
 #include "database/explorer_text.h"
 #include "database/game_source.h"
+#include "database/indexed_game.h"
 #include "database/indexer.h"
 #include "database/move_codes.h"
 #include "database/name_fold.h"
@@ -625,6 +627,55 @@ TEST(Database, MainLinesReadBackThroughTheirCodes) {
   EXPECT_FALSE(DecodeLine(chess::Position::Start(), std::string(1, '\x60'), back));
 }
 
+// Places packed in mixed radix: the fewest bytes the legal moves allow,
+// nothing for a forced move, and a number left over does not read.
+TEST(Database, MainLinesPackIntoTheBitsTheirMovesNeed) {
+  const chess::Position start = chess::Position::Start();
+  const chess::Position check = At("e4 f6 d4 g5");
+  const struct {
+    const chess::Position* from;
+    std::vector<std::string> sans;
+  } lines[] = {
+      {&start, {"e4", "d5", "exd5", "c6", "dxc6", "Qb6", "cxb7", "Bd7", "bxa8=N"}},
+      {&start, {"h3", "a6", "h4", "a5", "h5", "a4", "h6", "a3", "hxg7", "axb2", "gxh8=Q", "bxa1=Q"}},
+      {&check, {"Qh5#"}},
+      {&start, {}},
+  };
+  for (const auto& c : lines) {
+    chess::Position pos = *c.from;
+    std::string places, counts;
+    double bits = 0;
+    chess::MoveList legal;
+    for (const std::string& san : c.sans) {
+      chess::Move m;
+      ASSERT_EQ(chess::FromSan(pos, san, m), "") << san;
+      SortedMoves(pos, legal);
+      places += static_cast<char>(PlaceOf(legal, m));
+      counts += static_cast<char>(legal.count);
+      bits += std::log2(legal.count);
+      pos = pos.Play(m);
+    }
+    const std::string packed = PackPlaces(places, counts);
+    EXPECT_LE(packed.size(), static_cast<size_t>(std::ceil(bits / 8))) << c.sans.size();
+    std::string back;
+    EXPECT_TRUE(UnpackPlaces(*c.from, packed, static_cast<int>(c.sans.size()), back));
+    EXPECT_EQ(back, places);
+    // One ply fewer leaves a number over (unless the last place was the first).
+    if (!c.sans.empty() && places.back() != 0) {
+      EXPECT_FALSE(UnpackPlaces(*c.from, packed, static_cast<int>(c.sans.size()) - 1, back));
+    }
+  }
+  // A forced move (the king's one way out of check) adds nothing.
+  const chess::Position forced = At("e4 e5 Qh5 Nc6 Qxf7+");
+  chess::MoveList legal;
+  SortedMoves(forced, legal);
+  ASSERT_EQ(legal.count, 1);
+  EXPECT_EQ(PackPlaces(std::string(1, '\0'), std::string(1, '\1')), "");
+  std::string back;
+  EXPECT_TRUE(UnpackPlaces(forced, "", 1, back));
+  EXPECT_EQ(back, std::string(1, '\0'));
+}
+
 // The block that holds the position's entries, and its row's key.
 std::pair<int64_t, std::string> BlockOf(const fs::path& db, const chess::Position& pos) {
   Connection conn;
@@ -929,6 +980,91 @@ TEST(Database, AGameReadBackFromItsFileIsTheGameIndexed) {
   EXPECT_EQ(why, "its file has changed since it was indexed");
   EXPECT_EQ(FromFile(RowOf(*ref, "C"), why), "");
   EXPECT_EQ(why, "its file " + fs::weakly_canonical(other).string() + " is gone (moved or deleted)");
+}
+
+// The first row of a query as text, its columns joined by "|" (NULL as "-").
+std::string QueryRow(const fs::path& db, const std::string& sql) {
+  Connection conn;
+  EXPECT_EQ(sqlite3_open_v2(db.c_str(), &conn.Db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* s = nullptr;
+  EXPECT_EQ(sqlite3_prepare_v2(conn.Db, sql.c_str(), -1, &s, nullptr), SQLITE_OK) << sql;
+  std::string text;
+  if (sqlite3_step(s) == SQLITE_ROW) {
+    for (int i = 0; i < sqlite3_column_count(s); ++i) {
+      const unsigned char* v = sqlite3_column_text(s, i);
+      text += (i == 0 ? "" : "|") + (v == nullptr ? std::string("-") : reinterpret_cast<const char*>(v));
+    }
+  }
+  sqlite3_finalize(s);
+  return text;
+}
+
+// Each tag comes back as the file wrote it, though the row keeps as text
+// only what its number does not give back, and each name once.
+TEST(Database, TagsComeBackAsTheFileWroteThemFromTheirNumbers) {
+  const struct {
+    const char* tags;
+    const char* moves;
+    std::array<const char*, 10> expected;  // the ten kept tags, in the games table's order
+  } games[] = {
+      {"[Event \"Open\"]\n[Site \"Here\"]\n[Date \"2015.03.??\"]\n[Round \"7\"]\n[White \"A\"]\n"
+       "[Black \"B\"]\n[Result \"1-0\"]\n[WhiteElo \"2410\"]\n[BlackElo \"2380\"]\n[ECO \"C20\"]\n",
+       "1. e4 e5 1-0",
+       {"Open", "Here", "2015.03.??", "7", "A", "B", "1-0", "2410", "2380", "C20"}},
+      {"[Event \"Open\"]\n[Site \"Here\"]\n[Date \"2015\"]\n[Round \"07\"]\n[White \"B\"]\n"
+       "[Black \"A\"]\n[Result \"0-1\"]\n[WhiteElo \"0123\"]\n[BlackElo \"?\"]\n[ECO \"c20\"]\n",
+       "1. e4 e5 2. Nf3 0-1",
+       {"Open", "Here", "2015", "07", "B", "A", "0-1", "0123", "?", "c20"}},
+      {"[White \"C\"]\n", "1. d4 d5 *", {"", "", "", "", "C", "", "*", "", "", ""}},
+      {"[Event \"Club\"]\n[Date \"????.??.??\"]\n[Round \"1.2\"]\n[White \"A\"]\n[Black \"C\"]\n"
+       "[Result \"1/2-1/2\"]\n[SetUp \"1\"]\n[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1\"]\n",
+       "1. e4 Kd7 1/2-1/2",
+       {"Club", "", "????.??.??", "1.2", "A", "C", "1/2-1/2", "", "", ""}},
+  };
+  TempDir dir;
+  const fs::path pgn = dir.path() / "tags.pgn";
+  const fs::path db = dir.path() / "ref.db";
+  std::string text;
+  for (const auto& g : games) text += std::string(g.tags) + "\n" + g.moves + "\n\n";
+  Write(pgn, text);
+  EXPECT_EQ(Index(db, {pgn}).Added, 4u);
+  {
+    auto ref = Open(db);
+    std::vector<GameRow> rows;
+    std::string why;
+    ASSERT_TRUE(ref->FindGames(nullptr, GameFilter{}, GameOrder::Indexed, false, 10, rows, nullptr, why)) << why;
+    ASSERT_EQ(rows.size(), 4u);
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const GameRow& r = rows[i];
+      const std::array<std::string, 10> got = {r.Event, r.Site,   r.Date,     r.Round,    r.White,
+                                               r.Black, r.Result, r.WhiteElo, r.BlackElo, r.Eco};
+      for (size_t t = 0; t < got.size(); ++t) EXPECT_EQ(got[t], games[i].expected[t]) << i << " " << t;
+      // The digest of what the row gives back is the file's game's.
+      pgn::PgnGame game;
+      EXPECT_TRUE(ReadSourceGame(r, game, why)) << i << ": " << why;
+      const pgn::PgnGame stored = StoredGame(r);
+      for (size_t t = 0; t < got.size(); ++t) EXPECT_EQ(stored.Tag(kKeptTags[t]), got[t]) << i << " " << t;
+    }
+  }
+  // Text only where the number differs: "2015" and the missing Date, the
+  // odd Elos and ECO, the missing ECO of a classified game; "07" and "1.2"
+  // as text, 7 as a number.
+  EXPECT_EQ(QueryRow(db, "SELECT count(date), count(white_elo), count(black_elo), count(eco) FROM games"),
+            "2|1|1|2");
+  EXPECT_EQ(QueryRow(db, "SELECT group_concat(typeof(round), ' ') FROM (SELECT round FROM games ORDER BY id)"),
+            "integer text null text");
+  EXPECT_EQ(QueryRow(db, "SELECT (SELECT count(*) FROM events), (SELECT count(*) FROM sites), (SELECT count(*) "
+                         "FROM players), (SELECT count(*) FROM digests)"),
+            "2|1|3|4");
+  // A first run makes the filters' indexes at its end; a second adds to them.
+  const std::string indexes =
+      "SELECT group_concat(name, ' ') FROM (SELECT name FROM sqlite_schema WHERE type = 'index' AND name "
+      "LIKE 'games_%' ORDER BY name)";
+  EXPECT_EQ(QueryRow(db, indexes), "games_black games_day games_elo games_white");
+  Write(dir.path() / "more.pgn", "[White \"D\"]\n[Date \"2001.01.01\"]\n\n1. c4 *\n");
+  EXPECT_EQ(Index(db, {dir.path() / "more.pgn"}).Added, 1u);
+  EXPECT_EQ(QueryRow(db, indexes), "games_black games_day games_elo games_white");
+  EXPECT_EQ(QueryRow(db, "SELECT count(*) FROM games INDEXED BY games_day WHERE day = 20010101"), "1");
 }
 
 }  // namespace
