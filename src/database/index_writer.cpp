@@ -15,12 +15,14 @@ namespace {
 
 constexpr size_t kMostRefusalsShown = 10;
 
-// The filters' indexes: players, the sum of the ratings (the mean's order;
-// games of one sum are few, and sorted by day after the index), the day.
+// The filters' indexes: players, the sum of the ratings and the day (the
+// mean's order, the newest first among equals: one index gives the first
+// games of either direction at once, however many games have no rating),
+// the day.
 constexpr const char* kGameIndexes =
     "CREATE INDEX IF NOT EXISTS games_white ON games(white_player);"
     "CREATE INDEX IF NOT EXISTS games_black ON games(black_player);"
-    "CREATE INDEX IF NOT EXISTS games_elo ON games(white_rating + black_rating);"
+    "CREATE INDEX IF NOT EXISTS games_elo ON games(white_rating + black_rating, day);"
     "CREATE INDEX IF NOT EXISTS games_day ON games(day);";
 constexpr const char* kDropGameIndexes =
     "DROP INDEX IF EXISTS games_white; DROP INDEX IF EXISTS games_black; DROP INDEX IF EXISTS games_elo; "

@@ -152,17 +152,13 @@ bool IndexedForm(const pgn::PgnGame& game, pgn::SourcePlace start, int plies, In
   const std::string result = OneResult(game);
   out.Result = result == "1-0" ? 0 : result == "1/2-1/2" ? 1 : result == "0-1" ? 2 : 3;
   out.Tags[kResultTag] = result;
-  out.Digest = GameDigest(out.Tags, out.Fen, out.Moves);
+  uint64_t h = 0xCBF29CE484222325ull;
+  for (const std::string& tag : out.Tags) h = Fnv(h, tag);
+  h = Fnv(h, out.Fen);
+  h = Fnv(h, out.Moves);
+  out.Digest = h;
   out.Packed = PackPlaces(out.Moves, counts);
   return true;
-}
-
-uint64_t GameDigest(const std::array<std::string, kKeptTags.size()>& tags, const std::string& fen,
-                    const std::string& moves) {
-  uint64_t h = 0xCBF29CE484222325ull;
-  for (const std::string& tag : tags) h = Fnv(h, tag);
-  h = Fnv(h, fen);
-  return Fnv(h, moves);
 }
 
 }  // namespace gambitry::database

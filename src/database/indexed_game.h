@@ -64,11 +64,6 @@ struct Refusal {
 bool IndexedForm(const pgn::PgnGame& game, pgn::SourcePlace start, int plies, IndexedGame& out,
                  Refusal& refusal);
 
-// The digest of a game's tags, FEN and main line (one byte a ply): the
-// same game, from any file, has the same digest.
-uint64_t GameDigest(const std::array<std::string, kKeptTags.size()>& tags, const std::string& fen,
-                    const std::string& moves);
-
 // A rating tag's number (1..4000), else 0.
 int RatingOf(const std::string& tag);
 // A Date tag "YYYY.MM.DD" as YYYYMMDD (an unknown month or day "??" as 00),

@@ -15,7 +15,6 @@
 #include "database/position_blocks.h"
 #include "database/statement.h"
 #include "database/stored_tags.h"
-#include "database/indexed_game.h"
 #include "rules/zobrist.h"
 
 namespace gambitry::database {
@@ -95,23 +94,27 @@ bool ReadGameRow(sqlite3_stmt* s, GameRow& g) {
   g.Eco = TagOr(s, 15, EcoText(g.EcoCode));
   g.Fen = Text(s, 16);
   g.Plies = sqlite3_column_int(s, 17);
-  chess::Position start = chess::Position::Start();
-  const bool readable = g.Fen.empty() || chess::Position::FromFen(g.Fen, start).empty();
-  // A line that does not read keeps the places read up to there (the
-  // digest then differs: the game is not read from its file either).
-  if (readable) UnpackPlaces(start, Blob(s, 18), g.Plies, g.Moves);
+  g.Packed = Blob(s, 18);
   g.Offset = sqlite3_column_int64(s, 19);
   g.Source = Text(s, 20);
-  g.SourceTime = sqlite3_column_type(s, 22) == SQLITE_NULL ? -1 : sqlite3_column_int64(s, 22);
   g.SourceSize = sqlite3_column_type(s, 21) == SQLITE_NULL ? -1 : sqlite3_column_int64(s, 21);
-  std::array<std::string, kKeptTags.size()> tags = {g.Event, g.Site,   g.Date,     g.Round,    g.White,
-                                                     g.Black, g.Result, g.WhiteElo, g.BlackElo, g.Eco};
-  g.Digest = GameDigest(tags, g.Fen, g.Moves);
-  if (sqlite3_column_type(s, 8) != SQLITE_NULL && readable) {
-    if (const OpeningEntry* e = OpeningAtPly(start, g.Moves, sqlite3_column_int(s, 8)); e != nullptr) {
-      g.Opening = e->Name;
-      g.OpeningCode = e->Code;
-    }
+  g.SourceTime = sqlite3_column_type(s, 22) == SQLITE_NULL ? -1 : sqlite3_column_int64(s, 22);
+  // The opening's name at its ply: the line replayed that far only.
+  chess::Position pos = chess::Position::Start();
+  const int opening = NumberOr(s, 8, -1);
+  if (opening < 0 || opening > g.Plies || (!g.Fen.empty() && !chess::Position::FromFen(g.Fen, pos).empty())) {
+    return true;
+  }
+  PlaceReader places(g.Packed);
+  chess::MoveList legal;
+  for (int ply = 0; ply < opening; ++ply) {
+    SortedMoves(pos, legal);
+    if (legal.count == 0) return true;
+    pos = pos.Play(legal.moves[static_cast<size_t>(places.Next(legal.count))]);
+  }
+  if (const OpeningEntry* e = OpeningOf(chess::ZobristKey(pos)); e != nullptr) {
+    g.Opening = e->Name;
+    g.OpeningCode = e->Code;
   }
   return true;
 }

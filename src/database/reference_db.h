@@ -55,13 +55,12 @@ struct GameRow {
   int64_t Id = 0;
   std::string Event, Site, Date, Round, White, Black, Result, WhiteElo, BlackElo, Eco;
   std::string Fen;    // "" for the opening position
-  std::string Moves;  // the main line, one byte per ply (see move_codes.h; stored packed)
+  std::string Packed;  // the main line as stored (PackPlaces, move_codes.h; MainLine reads it)
   int Plies = 0;
   std::string Source;  // the file it was indexed from
   int64_t Offset = 0;  // the byte where the game starts in it
   int64_t SourceSize = -1;
   int64_t SourceTime = -1;               // its modification time (seconds) when indexed
-  uint64_t Digest = 0;                   // of its tags, FEN and main line (indexed_game.h), as read
   int WhiteRating = 0, BlackRating = 0;  // 0: none
   int Day = 0;                           // YYYYMMDD, 0 undated
   int EcoCode = -1;                      // the ECO tag's, else the classification's

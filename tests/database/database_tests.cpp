@@ -146,7 +146,8 @@ TEST(Database, CountsOfASmallFile) {
   ASSERT_EQ(games.size(), 1u);
   EXPECT_EQ(games[0].Site, "Z\u00fcrich");  // Latin-1 read as such, kept as UTF-8
   std::vector<chess::Move> line;
-  ASSERT_TRUE(DecodeLine(chess::Position::Start(), games[0].Moves, line));
+  chess::Position start;
+  ASSERT_TRUE(MainLine(games[0], start, line));
   EXPECT_EQ(line.size(), 2u);  // the main line only
   ASSERT_TRUE(ref->Games(At("4k3/8/8/8/8/8/4P3/4K3 w - -"), 10, games, why)) << why;
   ASSERT_EQ(games.size(), 1u);
