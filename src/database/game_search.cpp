@@ -152,26 +152,23 @@ struct Reachable {
 
 // The ply at which the main line (packed, of plies moves) first reaches
 // the position of key (up to counted), with the place of the move played
-// there (kGameEnded when the line ends there); -1 when it does not.
+// there (kGameEnded when the line ends there; moves the position's number
+// of legal moves); -1 when it does not.
 int FirstVisit(const std::string& fen, std::string_view packed, int plies, int counted, uint64_t key,
-               const Reachable& reachable, uint8_t& place) {
+               const Reachable& reachable, int moves, uint8_t& place) {
   chess::Position pos = chess::Position::Start();
   if (!fen.empty() && !chess::Position::FromFen(fen, pos).empty()) return -1;
   chess::MoveList legal;
   PlaceReader places(packed);
   for (int ply = 0;; ++ply) {
-    const bool here = chess::ZobristKey(pos) == key;
-    if (!here && (ply >= plies || ply >= counted || !reachable.From(pos))) return -1;
-    place = kGameEnded;
-    if (here && ply >= plies) return ply;
-    SortedMoves(pos, legal);
-    if (legal.count == 0) return -1;
-    const int at = places.Next(legal.count);
-    if (here) {
-      place = static_cast<uint8_t>(at);
+    if (chess::ZobristKey(pos) == key) {
+      place = ply < plies && moves > 0 ? static_cast<uint8_t>(places.Next(moves)) : kGameEnded;
       return ply;
     }
-    pos = pos.Play(legal.moves[static_cast<size_t>(at)]);
+    if (ply >= plies || ply >= counted || !reachable.From(pos)) return -1;
+    SortedMoves(pos, legal);
+    if (legal.count == 0) return -1;
+    pos = pos.Play(legal.moves[static_cast<size_t>(places.Next(legal.count))]);
   }
 }
 
@@ -232,7 +229,7 @@ bool ReferenceDatabase::ForGamesThrough(const chess::Position& pos, const std::s
     if (!start || sqlite3_column_type(q.S, 5) != SQLITE_NULL) {
       const unsigned char* fen = sqlite3_column_text(q.S, 5);
       if (FirstVisit(fen == nullptr ? "" : reinterpret_cast<const char*>(fen), moves, plies,
-                     sqlite3_column_int(q.S, 7), key, reachable, place) < 0) {
+                     sqlite3_column_int(q.S, 7), key, reachable, legal.count, place) < 0) {
         continue;
       }
     } else if (plies > 0 && legal.count > 0) {
