@@ -80,19 +80,31 @@ bool DecodeLine(const chess::Position& start, std::string_view bytes, std::vecto
 
 std::string PackPlaces(std::string_view places, std::string_view counts) {
   // The number is built from the last ply down, so that the first ply's
-  // place is its lowest digit and a reader takes the digits in order.
+  // place is its lowest digit and a reader takes the digits in order. The
+  // digits are gathered in one word while their bases' product stays
+  // under 2^32, then the number is multiplied by them at once.
   std::vector<uint32_t> limbs;
-  for (size_t i = places.size(); i-- > 0;) {
-    const uint64_t base = static_cast<unsigned char>(counts[i]);
-    uint64_t carry = static_cast<unsigned char>(places[i]);
-    if (base <= 1) continue;
+  uint64_t product = 1;
+  uint64_t gathered = 0;
+  const auto flush = [&] {
+    uint64_t carry = gathered;
     for (uint32_t& limb : limbs) {
-      const uint64_t v = limb * base + carry;
+      const uint64_t v = limb * product + carry;
       limb = static_cast<uint32_t>(v);
       carry = v >> 32;
     }
     if (carry != 0) limbs.push_back(static_cast<uint32_t>(carry));
+    product = 1;
+    gathered = 0;
+  };
+  for (size_t i = places.size(); i-- > 0;) {
+    const uint64_t base = static_cast<unsigned char>(counts[i]);
+    if (base <= 1) continue;
+    if (product * base > UINT32_MAX) flush();
+    gathered = gathered * base + static_cast<unsigned char>(places[i]);
+    product *= base;
   }
+  flush();
   std::string out;
   for (uint32_t limb : limbs) {
     for (int shift = 0; shift < 32; shift += 8) out += static_cast<char>(limb >> shift);
