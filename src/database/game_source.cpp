@@ -26,8 +26,8 @@ std::string ResultOf(const GameRow& row) {
 // The game read is the one stored: its tags, start and main line.
 bool SameGame(const IndexedGame& form, const GameRow& row) {
   const std::array<const std::string*, kKeptTags.size()> tags = {
-      &row.Event, &row.Site, &row.Date, &row.Round, &row.White, &row.Black, &row.Result, &row.WhiteElo,
-      &row.BlackElo, &row.Eco};
+      &row.Event, &row.Site,   &row.Date,     &row.Round,    &row.White,
+      &row.Black, &row.Result, &row.WhiteElo, &row.BlackElo, &row.Eco};
   for (size_t i = 0; i < tags.size(); ++i) {
     if (form.Tags[i] != *tags[i]) return false;
   }

@@ -87,7 +87,7 @@ bool ReadGameRow(sqlite3_stmt* s, GameRow& g) {
   g.Event = Text(s, 9);
   g.Site = Text(s, 10);
   g.Round = sqlite3_column_type(s, 11) == SQLITE_INTEGER ? std::to_string(sqlite3_column_int64(s, 11))
-                                                           : Text(s, 11);
+                                                         : Text(s, 11);
   g.Date = TagOr(s, 12, DateText(g.Day));
   g.WhiteElo = TagOr(s, 13, RatingText(g.WhiteRating));
   g.BlackElo = TagOr(s, 14, RatingText(g.BlackRating));
@@ -284,9 +284,10 @@ bool ReferenceDatabase::Explore(const chess::Position& pos, Explored& out, std::
   chess::MoveList legal;
   SortedMoves(pos, legal);
   // The figures of an entry that keeps all its games' ids come from their rows.
-  Statement facts(conn_.Db,
-                  "SELECT white_rating, black_rating, day, CASE result WHEN 0 THEN '1-0' WHEN 1 THEN '1/2-1/2' "
-                  "WHEN 2 THEN '0-1' ELSE '*' END FROM games WHERE id = ?1");
+  Statement facts(
+      conn_.Db,
+      "SELECT white_rating, black_rating, day, CASE result WHEN 0 THEN '1-0' WHEN 1 THEN '1/2-1/2' "
+      "WHEN 2 THEN '0-1' ELSE '*' END FROM games WHERE id = ?1");
   if (facts.Code != SQLITE_OK) {
     why = SqliteWhy(conn_.Db, path_, facts.Code);
     return false;
@@ -382,7 +383,8 @@ bool ReferenceDatabase::FindGamesThrough(uint64_t key, int64_t after, uint64_t m
     const auto id = static_cast<uint32_t>(sqlite3_column_int64(q.S, 0));
     if (std::binary_search(ids.begin(), ids.end(), id)) continue;
     const auto* packed = static_cast<const char*>(sqlite3_column_blob(q.S, 2));
-    const std::string_view line(packed == nullptr ? "" : packed, static_cast<size_t>(sqlite3_column_bytes(q.S, 2)));
+    const std::string_view line(packed == nullptr ? "" : packed,
+                                static_cast<size_t>(sqlite3_column_bytes(q.S, 2)));
     if (!PassesThrough(Text(q.S, 1), line, sqlite3_column_int(q.S, 4), sqlite3_column_int(q.S, 3), key)) {
       continue;
     }

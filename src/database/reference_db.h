@@ -54,7 +54,7 @@ struct MoveRow {
 struct GameRow {
   int64_t Id = 0;
   std::string Event, Site, Date, Round, White, Black, Result, WhiteElo, BlackElo, Eco;
-  std::string Fen;    // "" for the opening position
+  std::string Fen;     // "" for the opening position
   std::string Packed;  // the main line as stored (PackPlaces, move_codes.h; MainLine reads it)
   int Plies = 0;
   std::string Source;  // the file it was indexed from

@@ -1033,7 +1033,8 @@ TEST(Database, TagsComeBackAsTheFileWroteThemFromTheirNumbers) {
     auto ref = Open(db);
     std::vector<GameRow> rows;
     std::string why;
-    ASSERT_TRUE(ref->FindGames(nullptr, GameFilter{}, GameOrder::Indexed, false, 10, rows, nullptr, why)) << why;
+    ASSERT_TRUE(ref->FindGames(nullptr, GameFilter{}, GameOrder::Indexed, false, 10, rows, nullptr, why))
+        << why;
     ASSERT_EQ(rows.size(), 4u);
     for (size_t i = 0; i < rows.size(); ++i) {
       const GameRow& r = rows[i];
@@ -1052,10 +1053,12 @@ TEST(Database, TagsComeBackAsTheFileWroteThemFromTheirNumbers) {
   // as text, 7 as a number.
   EXPECT_EQ(QueryRow(db, "SELECT count(date), count(white_elo), count(black_elo), count(eco) FROM games"),
             "2|1|1|2");
-  EXPECT_EQ(QueryRow(db, "SELECT group_concat(typeof(round), ' ') FROM (SELECT round FROM games ORDER BY id)"),
-            "integer text null text");
-  EXPECT_EQ(QueryRow(db, "SELECT (SELECT count(*) FROM events), (SELECT count(*) FROM sites), (SELECT count(*) "
-                         "FROM players), (SELECT count(*) FROM digests)"),
+  EXPECT_EQ(
+      QueryRow(db, "SELECT group_concat(typeof(round), ' ') FROM (SELECT round FROM games ORDER BY id)"),
+      "integer text null text");
+  EXPECT_EQ(QueryRow(db,
+                     "SELECT (SELECT count(*) FROM events), (SELECT count(*) FROM sites), (SELECT count(*) "
+                     "FROM players), (SELECT count(*) FROM digests)"),
             "2|1|3|4");
   // A first run makes the filters' indexes at its end; a second adds to them.
   const std::string indexes =
