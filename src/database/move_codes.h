@@ -2,8 +2,8 @@
 // Moves as the database stores them: one byte, the move's place among the
 // position's legal moves sorted by their code (from | to << 6 | promotion
 // << 12: an order of the squares, not of any move generator, so it stays
-// when the generator changes). So in the position table and in a game's
-// main line.
+// when the generator changes). So in the position table; a game's main
+// line packs the places (PackPlaces).
 #pragma once
 
 #include <cstdint>
