@@ -41,24 +41,14 @@ FilterSql ToSql(const GameFilter& f, GameOrder order = GameOrder::Indexed) {
     parameter.append(std::to_string(sql.Texts.size()));
     return parameter;
   };
-  const auto named = [&](const char* column, const std::string& part) {
-    return std::string("g.") + column + " IN (SELECT id FROM players WHERE instr(folded, " + text(part) +
-           ") > 0)";
+  // A player's games come from the players' lists (player_games.h).
+  const auto named = [&](const char* colour, const std::string& part) {
+    return "g.id IN (SELECT game FROM gambitry_player_games(" + text(part) + ", '" + colour + "'))";
   };
   const auto add = [&sql](const std::string& clause) { sql.Where += " AND " + clause; };
-  if (!f.Player.empty()) {
-    if (f.As == 'w') {
-      add(named("white_player", f.Player));
-    } else if (f.As == 'b') {
-      add(named("black_player", f.Player));
-    } else {
-      const std::string part = text(f.Player);
-      add("(g.white_player IN (SELECT id FROM players WHERE instr(folded, " + part +
-          ") > 0) OR g.black_player IN (SELECT id FROM players WHERE instr(folded, " + part + ") > 0))");
-    }
-  }
-  if (!f.White.empty()) add(named("white_player", f.White));
-  if (!f.Black.empty()) add(named("black_player", f.Black));
+  if (!f.Player.empty()) add(named(f.As == 'w' ? "w" : f.As == 'b' ? "b" : "", f.Player));
+  if (!f.White.empty()) add(named("w", f.White));
+  if (!f.Black.empty()) add(named("b", f.Black));
   if (!f.Event.empty()) {
     add("g.event IN (SELECT id FROM events WHERE instr(gambitry_folded(name), " + text(f.Event) + ") > 0)");
   }

@@ -15,18 +15,22 @@ namespace {
 
 constexpr size_t kMostRefusalsShown = 10;
 
-// The filters' indexes: players, the sum of the ratings and the day (the
-// mean's order, the newest first among equals: one index gives the first
-// games of either direction at once, however many games have no rating),
-// the day.
+void AppendVarint(std::string& out, uint64_t v) {
+  while (v >= 0x80) {
+    out += static_cast<char>(v | 0x80);
+    v >>= 7;
+  }
+  out += static_cast<char>(v);
+}
+
+// The filters' indexes (a player's games are the player's list): the sum
+// of the ratings and the day (the mean's order, the newest first among
+// equals: one index gives the first games of either direction at once,
+// however many games have no rating), the day.
 constexpr const char* kGameIndexes =
-    "CREATE INDEX IF NOT EXISTS games_white ON games(white_player);"
-    "CREATE INDEX IF NOT EXISTS games_black ON games(black_player);"
     "CREATE INDEX IF NOT EXISTS games_elo ON games(white_rating + black_rating, day);"
     "CREATE INDEX IF NOT EXISTS games_day ON games(day);";
-constexpr const char* kDropGameIndexes =
-    "DROP INDEX IF EXISTS games_white; DROP INDEX IF EXISTS games_black; DROP INDEX IF EXISTS games_elo; "
-    "DROP INDEX IF EXISTS games_day;";
+constexpr const char* kDropGameIndexes = "DROP INDEX IF EXISTS games_elo; DROP INDEX IF EXISTS games_day;";
 
 }  // namespace
 
@@ -97,6 +101,9 @@ bool Writer::Prepare(std::string& why) {
       !PrepareNames(sites_, "sites", false, why)) {
     return false;
   }
+  player_games_.clear();
+  player_last_ = std::make_unique<Statement>(db_, "SELECT last FROM players WHERE id = ?1");
+  if (player_last_->Code != SQLITE_OK) return Fail(player_last_->Code, why);
   // A game known already whose place was dropped takes the place it is found at.
   relocate_ = std::make_unique<Statement>(
       db_,
@@ -111,6 +118,7 @@ bool Writer::Prepare(std::string& why) {
 }
 
 bool Writer::WritePositions(std::string& why) {
+  if (!WritePlayerGames(why)) return false;
   if (indexes_at_end_ && !Exec(kGameIndexes, why)) return false;
   indexes_at_end_ = false;
   return positions_.Write(db_, path_, summary_, why);
@@ -233,9 +241,46 @@ bool Writer::Add(const ParsedGame& g, std::string& why) {
   sqlite3_bind_int64(s, 1, next_id_);
   BindGame(game, g.Offset, names);
   if (const int code = sqlite3_step(s); code != SQLITE_DONE) return Fail(code, why);
+  if ((names[0] != 0 && !AddPlayerGame(names[0], next_id_, false, why)) ||
+      (names[1] != 0 && !AddPlayerGame(names[1], next_id_, true, why))) {
+    return false;
+  }
   ++summary_.Added;
   const auto id = static_cast<uint32_t>(next_id_++);
   return positions_.Add(id, game, why);
+}
+
+// The game onto the player's list: a varint of the difference to the id
+// before (the list's last) shifted left, and the colour in the low bit.
+bool Writer::AddPlayerGame(int64_t player, int64_t game, bool black, std::string& why) {
+  auto [at, fresh] = player_games_.try_emplace(player);
+  PlayerGames& list = at->second;
+  if (fresh) {
+    sqlite3_stmt* q = player_last_->S;
+    sqlite3_reset(q);
+    sqlite3_bind_int64(q, 1, player);
+    const int code = sqlite3_step(q);
+    if (code != SQLITE_ROW) return Fail(code == SQLITE_DONE ? SQLITE_CORRUPT : code, why);
+    list.Last = sqlite3_column_int64(q, 0);
+    sqlite3_reset(q);
+  }
+  AppendVarint(list.Added, static_cast<uint64_t>(game - list.Last) << 1 | (black ? 1 : 0));
+  list.Last = game;
+  return true;
+}
+
+bool Writer::WritePlayerGames(std::string& why) {
+  Statement put(db_, "UPDATE players SET games = CAST(games || ?2 AS BLOB), last = ?3 WHERE id = ?1");
+  if (put.Code != SQLITE_OK) return Fail(put.Code, why);
+  for (const auto& [player, list] : player_games_) {
+    sqlite3_reset(put.S);
+    sqlite3_bind_int64(put.S, 1, player);
+    sqlite3_bind_blob(put.S, 2, list.Added.data(), static_cast<int>(list.Added.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(put.S, 3, list.Last);
+    if (const int code = sqlite3_step(put.S); code != SQLITE_DONE) return Fail(code, why);
+  }
+  player_games_.clear();
+  return true;
 }
 
 // The id of the name in its table, added when new; 0 for "".
@@ -311,7 +356,7 @@ constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS digests(digest INTEGER PRIMARY KEY, game INTEGER NOT NULL);"
     "CREATE TABLE IF NOT EXISTS positions(key INTEGER PRIMARY KEY, block BLOB NOT NULL);"
     "CREATE TABLE IF NOT EXISTS players(id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE, "
-    "folded TEXT NOT NULL);"
+    "folded TEXT NOT NULL, games BLOB NOT NULL DEFAULT x'', last INTEGER NOT NULL DEFAULT 0);"
     "CREATE TABLE IF NOT EXISTS events(id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE);"
     "CREATE TABLE IF NOT EXISTS sites(id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE);";
 

@@ -45,6 +45,8 @@ class Writer : public GameSink {
 
  private:
   bool PrepareNames(NameTable& names, const char* table, bool folded, std::string& why);
+  bool AddPlayerGame(int64_t player, int64_t game, bool black, std::string& why);
+  bool WritePlayerGames(std::string& why);
   bool NameId(NameTable& names, const std::string& name, int64_t& id, std::string& why);
   void BindGame(const IndexedGame& game, uint64_t offset, const int64_t (&names)[4]);
   void BindSource(sqlite3_stmt* s) const;
@@ -63,6 +65,14 @@ class Writer : public GameSink {
   std::unique_ptr<Statement> insert_;
   std::unique_ptr<Statement> relocate_;
   NameTable players_, events_, sites_;
+  // Each player's games added by the run, as they go onto the end of the
+  // player's list (players.games), and the last game's id there.
+  struct PlayerGames {
+    std::string Added;
+    int64_t Last = 0;
+  };
+  std::unordered_map<int64_t, PlayerGames> player_games_;
+  std::unique_ptr<Statement> player_last_;
   int64_t next_id_ = 1;
   bool indexes_at_end_ = false;  // the games table was empty at the start
   PositionRuns positions_;

@@ -12,6 +12,7 @@
 #include "database/move_codes.h"
 #include "database/name_fold.h"
 #include "database/openings.h"
+#include "database/player_games.h"
 #include "database/position_blocks.h"
 #include "database/statement.h"
 #include "database/stored_tags.h"
@@ -245,6 +246,7 @@ std::unique_ptr<ReferenceDatabase> ReferenceDatabase::OpenReadOnly(const std::st
   sqlite3_busy_timeout(db->conn_.Db, 2000);
   sqlite3_create_function(db->conn_.Db, "gambitry_folded", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                           FoldedFunction, nullptr, nullptr);
+  RegisterPlayerGames(db->conn_.Db);
   // The tables must be there, with the columns we read.
   Statement check(
       db->conn_.Db,

@@ -1060,15 +1060,40 @@ TEST(Database, TagsComeBackAsTheFileWroteThemFromTheirNumbers) {
                      "SELECT (SELECT count(*) FROM events), (SELECT count(*) FROM sites), (SELECT count(*) "
                      "FROM players), (SELECT count(*) FROM digests)"),
             "2|1|3|4");
-  // A first run makes the filters' indexes at its end; a second adds to them.
+  // A first run makes the filters' indexes at its end; a second adds to
+  // them, and to the players' lists of games.
   const std::string indexes =
       "SELECT group_concat(name, ' ') FROM (SELECT name FROM sqlite_schema WHERE type = 'index' AND name "
       "LIKE 'games_%' ORDER BY name)";
-  EXPECT_EQ(QueryRow(db, indexes), "games_black games_day games_elo games_white");
-  Write(dir.path() / "more.pgn", "[White \"D\"]\n[Date \"2001.01.01\"]\n\n1. c4 *\n");
+  EXPECT_EQ(QueryRow(db, indexes), "games_day games_elo");
+  Write(dir.path() / "more.pgn", "[White \"D\"]\n[Black \"A\"]\n[Date \"2001.01.01\"]\n\n1. c4 *\n");
   EXPECT_EQ(Index(db, {dir.path() / "more.pgn"}).Added, 1u);
-  EXPECT_EQ(QueryRow(db, indexes), "games_black games_day games_elo games_white");
+  EXPECT_EQ(QueryRow(db, indexes), "games_day games_elo");
   EXPECT_EQ(QueryRow(db, "SELECT count(*) FROM games INDEXED BY games_day WHERE day = 20010101"), "1");
+  auto ref = Open(db);
+  const struct {
+    char as;
+    std::vector<int64_t> ids;
+  } lists[] = {{0, {1, 2, 4, 5}}, {'w', {1, 4}}, {'b', {2, 5}}};
+  for (const auto& c : lists) {
+    GameFilter filter;
+    filter.Player = "a";
+    filter.As = c.as;
+    std::vector<GameRow> rows;
+    std::string why;
+    ASSERT_TRUE(ref->FindGames(nullptr, filter, GameOrder::Indexed, false, 10, rows, nullptr, why)) << why;
+    std::vector<int64_t> ids;
+    for (const GameRow& r : rows) ids.push_back(r.Id);
+    EXPECT_EQ(ids, c.ids) << c.as;
+  }
+  // A list cut inside a number is damage, not a shorter list.
+  Execute(db, "UPDATE players SET games = CAST(x'0280' AS BLOB) WHERE name = 'A'");
+  GameFilter filter;
+  filter.Player = "a";
+  std::vector<GameRow> rows;
+  std::string why;
+  EXPECT_FALSE(ref->FindGames(nullptr, filter, GameOrder::Indexed, false, 10, rows, nullptr, why));
+  EXPECT_NE(why.find("is damaged"), std::string::npos) << why;
 }
 
 }  // namespace
