@@ -157,8 +157,8 @@ bool ReadPlayerGames(std::string_view list, char colour, std::vector<int64_t>& o
 }
 
 int RegisterPlayerGames(sqlite3* db) {
-  static const sqlite3_module module = Module();
-  return sqlite3_create_module(db, "gambitry_player_games", &module, nullptr);
+  static const sqlite3_module kModule = Module();
+  return sqlite3_create_module(db, "gambitry_player_games", &kModule, nullptr);
 }
 
 }  // namespace gambitry::database
