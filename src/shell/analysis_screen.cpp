@@ -24,6 +24,7 @@
 #include "rules/notation.h"
 #include "rules/position.h"
 #include "shell/board_input.h"
+#include "shell/line_commands.h"
 #include "shell/message_box.h"
 #include "shell/opening_name.h"
 #include "shell/panel.h"
@@ -74,11 +75,7 @@ std::string Justify(const std::string& left, const std::string& right) {
 }
 
 void Tell(State& s, const std::string& message) {
-  if (s.Up.ShowMessageBox) {
-    s.Up.ShowMessageBox(message);
-  } else {
-    ShowMessageBox(s, message);
-  }
+  ShowMessage(s, message);
 }
 
 // "1. E7-E8N": a promotion with its piece, as the lines write it.
@@ -136,13 +133,13 @@ class AnalysisScreen {
     board_ = screen;
     p_.TextScreen();
     // Whatever the game's operations have to say goes on the status row.
-    s_.Up.StatusRow = [this](std::string_view message) { message_ = std::string(message); };
+    MessageHooksOf(s_).StatusRow = [this](std::string_view message) { message_ = std::string(message); };
     // Shift with a digit is a key of this screen: read as the key.
     p_.ReadShiftedDigits(true);
     struct Unhook {
       State& s;
       ~Unhook() {
-        s.Up.StatusRow = nullptr;
+        MessageHooksOf(s).StatusRow = nullptr;
         s.P.ReadShiftedDigits(false);
       }
     } unhook{s_};
@@ -216,7 +213,7 @@ class AnalysisScreen {
     const std::string upper = UpperCase(key);
     if (upper == "F" || upper == "B" || upper == "L" || upper == "T" || key == kKeyUp || key == kKeyDown) {
       message_.clear();
-      OnBoard([&] { RunPanelCommand(s_, upper); });
+      OnBoard([&] { RunLineCommand(s_, upper); });
       AfterMove();
       return true;
     }

@@ -59,11 +59,7 @@ void Row(Platform& p, int row, std::string text) {
 }
 
 void Tell(State& s, const std::string& message) {
-  if (s.Up.ShowMessageBox) {
-    s.Up.ShowMessageBox(message);
-  } else {
-    ShowMessageBox(s, message);
-  }
+  ShowMessage(s, message);
 }
 
 int NodeNumAt(const RecordState& rec, const LinePositions& lp, size_t i) {
@@ -285,10 +281,10 @@ class AnnotationScreen {
     line_ = s_.Rec.CurrentLine;
     start_line_ = s_.Rec.CurrentLine;
     start_node_ = s_.Rec.CurrentNode;
-    s_.Up.StatusRow = [this](std::string_view message) { note_ = std::string(message); };
+    MessageHooksOf(s_).StatusRow = [this](std::string_view message) { note_ = std::string(message); };
     struct Unhook {
       State& s;
-      ~Unhook() { s.Up.StatusRow = nullptr; }
+      ~Unhook() { MessageHooksOf(s).StatusRow = nullptr; }
     } unhook{s_};
     lp_ = engine::PositionsOfLine(s_.Rec, line_);
     pgn::GameTags tags;

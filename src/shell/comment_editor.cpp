@@ -19,6 +19,7 @@
 #include "files/game_replacement.h"
 #include "platform/platform.h"
 #include "shell/file_dialogs.h"
+#include "shell/message_box.h"
 #include "text/text.h"
 
 namespace gambitry {
@@ -217,7 +218,7 @@ class CommentEditor {
     // Said once: what is typed from here on stays on screen only.
     writing_ = false;
     KeepCursor(s_, 0);
-    ShowFileMessage(s_, kCommentNotWritten);
+    ShowMessage(s_, kCommentNotWritten);
     KeepCursor(s_, 1);
     return false;
   }
@@ -330,7 +331,7 @@ void EditComment(State& s) {
   std::filesystem::path resolved;
   const bool linked = files.Resolve(directory, resolved) == kErrBadFileName;
   if (!linked && !files.Exists(directory)) {
-    ShowFileMessage(s, kCommentNotWritten);
+    ShowMessage(s, kCommentNotWritten);
     RestorePanel(s);
     return;
   }
@@ -358,7 +359,7 @@ void EditComment(State& s) {
     // The file cannot be opened for writing (a read-only directory): said
     // so, unless the handler has just said why (a bad name); a comment
     // already there is still shown.
-    if (s.Errors.BadFileName == kFalse) ShowFileMessage(s, kCommentNotWritten);
+    if (s.Errors.BadFileName == kFalse) ShowMessage(s, kCommentNotWritten);
     s.Errors.FileAccessError = kFalse;
     s.Errors.BadFileName = kFalse;
     std::string bytes;

@@ -24,6 +24,7 @@
 #include "shell/board_input.h"
 #include "shell/clipboard.h"
 #include "shell/file_dialogs.h"
+#include "shell/message_box.h"
 #include "shell/opening_name.h"
 #include "shell/panel.h"
 
@@ -403,7 +404,7 @@ class Explorer {
     // hold the words, and the next key acts at once.
     if (kept) ShowPanelNote(s_, {"Unsaved game kept", "as UNSAVED.GAM"});
     // The database's own copy has no comments or variations: the player is told why it was taken.
-    if (!from_file) ShowFileMessage(s_, "Main line only: " + why + ".");
+    if (!from_file) ShowMessage(s_, "Main line only: " + why + ".");
     return true;
   }
 

@@ -4,6 +4,7 @@
 #include "display/panel_area.h"
 #include "platform/platform.h"
 #include "shell/message_box.h"
+#include "shell/panel.h"
 
 namespace gambitry {
 
@@ -40,20 +41,11 @@ std::string ReadPanelName(State& s, int row, int column) {
   return text;
 }
 
-void ShowFileMessage(State& s, std::string_view message) {
-  // Tests listen through the up-call; the program shows the box.
-  if (s.Up.ShowMessageBox) {
-    s.Up.ShowMessageBox(message);
-  } else {
-    ShowMessageBox(s, message);
-  }
-}
-
 // Up to column 80, where typed text may have reached; no prompt waits any
 // more, so no cursor shows.
 void RestorePanel(State& s) {
   ClearPanel(s, 1, 24, true, 0);
-  if (s.Up.DrawPanel) s.Up.DrawPanel();
+  DrawPanel(s);
 }
 
 }  // namespace gambitry

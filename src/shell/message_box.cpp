@@ -69,9 +69,14 @@ std::vector<std::string> Wrapped(std::string_view row, size_t width) {
 
 }  // namespace
 
+MessageHooks& MessageHooksOf(State& s) {
+  if (!s.Messages) s.Messages = std::make_shared<MessageHooks>();
+  return *s.Messages;
+}
+
 void ShowMessageBox(State& s, std::string_view message) {
-  if (s.Up.StatusRow) {
-    s.Up.StatusRow(message);
+  if (const MessageHooks& hooks = MessageHooksOf(s); hooks.StatusRow) {
+    hooks.StatusRow(message);
     return;
   }
   WithBox(s, [&] {
@@ -96,11 +101,19 @@ std::string ShowMessageBoxUntilKey(State& s, std::string_view message, std::stri
   return key;
 }
 
+void ShowMessage(State& s, std::string_view message) {
+  if (const MessageHooks& hooks = MessageHooksOf(s); hooks.Listener) {
+    hooks.Listener(message);
+  } else {
+    ShowMessageBox(s, message);
+  }
+}
+
 void ShowMessageRows(State& s, const std::vector<std::string>& rows) {
-  if (s.Up.StatusRow) {
+  if (const MessageHooks& hooks = MessageHooksOf(s); hooks.StatusRow) {
     std::string joined;
     for (const std::string& row : rows) joined += (joined.empty() ? "" : " ") + row;
-    s.Up.StatusRow(joined);
+    hooks.StatusRow(joined);
     return;
   }
   const size_t width = static_cast<size_t>(kTextColumns - kMessageColumn + 1);

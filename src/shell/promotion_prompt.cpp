@@ -9,6 +9,7 @@
 #include "display/panel_area.h"
 #include "platform/platform.h"
 #include "rules/show_move.h"
+#include "shell/panel.h"
 #include "text/text.h"
 
 namespace gambitry {
@@ -50,7 +51,7 @@ Code PanelPromotionPrompt::ChoosePromotionPiece(Code pawn, Square to_square) {
   s.P.Locate(24, 77, 0);  // the prompt is answered: no cursor left blinking on the board screen
   const Code result = SwapPromotedPicture(s, entry, to_square, letter);
   ClearPanel(s);
-  if (s.Up.DrawPanel) s.Up.DrawPanel();
+  DrawPanel(s);
   return result;
 }
 

@@ -16,6 +16,7 @@
 #include "record/game_record.h"
 #include "shell/comment_editor.h"
 #include "shell/file_dialogs.h"
+#include "shell/message_box.h"
 #include "text/text.h"
 
 namespace gambitry {
@@ -269,7 +270,7 @@ void SaveGame(State& s) {
     if (outcome == Outcome::Failed) {
       // The handler has given its own reaction; this says what it means.
       s.Errors.ClearAll();
-      ShowFileMessage(s, kGameNotSaved);
+      ShowMessage(s, kGameNotSaved);
       RestorePanel(s);
       return;
     }

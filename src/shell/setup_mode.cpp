@@ -19,6 +19,7 @@
 #include "rules/board.h"
 #include "shell/comment_editor.h"
 #include "shell/file_dialogs.h"
+#include "shell/message_box.h"
 #include "shell/panel.h"
 #include "text/text.h"
 
@@ -456,7 +457,7 @@ bool KeepBeforeReplacing(State& s) {
   if (!RecordChanged(s)) return true;
   if (WriteUnsavedPair(s) != 0) {
     s.Errors.ClearFileFlags();
-    ShowFileMessage(s, kGameNotSaved);
+    ShowMessage(s, kGameNotSaved);
     return false;
   }
   // Said without holding a key back: the game that replaces it shows the

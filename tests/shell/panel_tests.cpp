@@ -13,6 +13,7 @@
 #include "platform/keyboard.h"
 #include "platform/platform.h"
 #include "shell/errors.h"
+#include "shell/commands.h"
 #include "shell/panel.h"
 #include "shell/usage.h"
 #include "support/machine.h"
@@ -27,7 +28,6 @@ using testing::TextAt;
 
 struct Rig : testing::ShellRig {
   Rig() {
-    WirePanel(state);
     platform.ShowPointer();
   }
   // One panel poll with the pointer resting over the panel, no button.
