@@ -430,7 +430,7 @@ class AnalysisScreen {
   void DrawMessage() {
     std::vector<std::string> rows{message_.empty() ? KeysHelp(lines_) : message_};
     if (rows.front().size() > kTextColumns) {
-      rows = engine::FitWords("", Words(message_), kTextColumns, kMessageRows);
+      rows = Wrap(Words(message_), kTextColumns, LongWord::Dots, kMessageRows);
     }
     rows.insert(rows.begin(), static_cast<size_t>(kMessageRows) - std::min<size_t>(rows.size(), kMessageRows),
                 "");
@@ -477,10 +477,10 @@ class AnalysisScreen {
     Row(p_, kStatusRow, asked ? Justify(status, name) : status);
     std::vector<std::string> rows(kLineRows);
     if (!position_.Impossible.empty()) {
-      rows = engine::FitWords("", Words("This position cannot be analysed: " + position_.Impossible + "."),
-                              kLinesWidth, 3);
-      const auto more = engine::FitWords(
-          "", Words("Standard chess has no such position, so no engine is asked about it."), kLinesWidth, 3);
+      rows = Wrap(Words("This position cannot be analysed: " + position_.Impossible + "."), kLinesWidth,
+                  LongWord::Dots, 3);
+      const auto more = Wrap(Words("Standard chess has no such position, so no engine is asked about it."),
+                             kLinesWidth, LongWord::Dots, 3);
       rows.insert(rows.end(), more.begin(), more.end());
     } else if (!over_.empty()) {
       rows = {over_ + (over_ == "Checkmate"
@@ -519,7 +519,7 @@ class AnalysisScreen {
     std::vector<std::string> words;
     std::string why;
     engine::LineInListing(position_.Fields, line.Moves, words, why);
-    return engine::FitWords(head, words, kLinesWidth, static_cast<size_t>(rows));
+    return Wrap(words, kLinesWidth, LongWord::Dots, static_cast<size_t>(rows), head);
   }
 
   State& s_;

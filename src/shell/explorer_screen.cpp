@@ -27,6 +27,7 @@
 #include "shell/message_box.h"
 #include "shell/opening_name.h"
 #include "shell/panel.h"
+#include "text/text.h"
 
 namespace gambitry {
 namespace {
@@ -47,28 +48,6 @@ void Put(Platform& p, int row, int column, std::string text) {
   text.resize(width, ' ');
   p.Locate(row, column);
   p.Print(text);
-}
-
-// Words broken into rows of at most width characters.
-std::vector<std::string> Wrapped(const std::string& text, size_t width) {
-  std::vector<std::string> rows;
-  std::string row;
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.find(' ', at);
-    if (end == std::string::npos) end = text.size();
-    const std::string word = text.substr(at, end - at);
-    if (!row.empty() && row.size() + 1 + word.size() > width) {
-      rows.push_back(row);
-      row.clear();
-    }
-    // Appended piece by piece: GCC 12 takes a "+" of short strings here for an overlap.
-    if (!row.empty()) row += ' ';
-    row.append(word, 0, width);
-    at = end + 1;
-  }
-  if (!row.empty()) rows.push_back(row);
-  return rows;
 }
 
 // The PC's text as UTF-8, for the filter's names.
@@ -202,11 +181,10 @@ class Explorer {
     // The moves, or why there are none, beside the diagram.
     std::vector<std::string> right(10);
     if (!impossible_.empty()) {
-      right = Wrapped(
-          "This position is not one of standard chess (" + impossible_ + "): the database has none of it.",
-          kTextColumns - kMovesColumn - 1);
+      right = Wrap("This position is not one of standard chess (" + impossible_ + "): the database has none of it.",
+                   kTextColumns - kMovesColumn - 1, LongWord::Truncate, BlankRun::Kept);
     } else if (!db_) {
-      right = Wrapped(problem_, kTextColumns - kMovesColumn - 1);
+      right = Wrap(problem_, kTextColumns - kMovesColumn - 1, LongWord::Truncate, BlankRun::Kept);
     } else {
       right[0] = "   " + database::ScreenMoveHeading();
       for (size_t i = 0; i < MovesShown(); ++i) {

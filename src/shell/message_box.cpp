@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "text/text.h"
 
 namespace gambitry {
 namespace {
@@ -51,20 +52,6 @@ void WithBox(State& s, const std::function<void()>& shown) {
   // clears to the colours it had before.
   s.P.SetTextColours(saved.Foreground(), saved.Background(), saved.Border());
   s.P.ShowPointer();
-}
-
-// row cut into pieces of at most width characters, at blanks where it can.
-std::vector<std::string> Wrapped(std::string_view row, size_t width) {
-  std::vector<std::string> out;
-  while (row.size() > width) {
-    size_t cut = row.rfind(' ', width);
-    if (cut == std::string_view::npos || cut == 0) cut = width;
-    out.emplace_back(row.substr(0, cut));
-    row.remove_prefix(cut);
-    while (!row.empty() && row.front() == ' ') row.remove_prefix(1);
-  }
-  out.emplace_back(row);
-  return out;
 }
 
 }  // namespace
@@ -119,7 +106,7 @@ void ShowMessageRows(State& s, const std::vector<std::string>& rows) {
   const size_t width = static_cast<size_t>(kTextColumns - kMessageColumn + 1);
   std::vector<std::string> lines;
   for (const std::string& row : rows) {
-    for (std::string& piece : Wrapped(row, width)) lines.push_back(std::move(piece));
+    for (std::string& piece : Wrap(row, width, LongWord::Split, BlankRun::Kept)) lines.push_back(std::move(piece));
   }
   // As many rows as the screen holds without scrolling, from row 12 when
   // they fit below it, else higher up.

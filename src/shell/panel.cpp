@@ -176,32 +176,7 @@ void RedrawPieces(State& s) {
 }
 
 std::vector<std::string> PanelRows(std::string_view text) {
-  const auto width = static_cast<size_t>(kPanelWidth);
-  std::vector<std::string> rows;
-  std::string row;
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.find(' ', at);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view word = text.substr(at, end - at);
-    at = end + 1;
-    if (word.empty()) continue;
-    if (!row.empty() && row.size() + 1 + word.size() > width) {
-      rows.push_back(row);
-      row.clear();
-    }
-    if (!row.empty()) row += ' ';
-    // A word wider than a row fills rows of its own.
-    while (row.size() + word.size() > width) {
-      const size_t room = width - row.size();
-      rows.push_back(row + std::string(word.substr(0, room)));
-      row.clear();
-      word.remove_prefix(room);
-    }
-    row += word;
-  }
-  if (!row.empty()) rows.push_back(row);
-  return rows;
+  return Wrap(text, kPanelWidth);
 }
 
 void ShowPanelNote(State& s, std::vector<std::string> rows) {

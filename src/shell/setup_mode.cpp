@@ -106,21 +106,7 @@ void Row(State& s, int row, std::string_view text) {
 
 // The message rows: text cut into the panel's width at blanks.
 void Say(State& s, std::string_view text) {
-  std::vector<std::string> lines;
-  std::string line;
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.find(' ', at);
-    if (end == std::string_view::npos) end = text.size();
-    const std::string word(text.substr(at, end - at));
-    if (!line.empty() && line.size() + 1 + word.size() > static_cast<size_t>(kPanelWidth)) {
-      lines.push_back(line);
-      line.clear();
-    }
-    line += (line.empty() ? "" : " ") + word;
-    at = end + 1;
-  }
-  if (!line.empty()) lines.push_back(line);
+  const std::vector<std::string> lines = Wrap(text, kPanelWidth, LongWord::Truncate, BlankRun::Kept);
   for (int i = 0; i < kMessageRows; ++i) {
     Row(s, kMessageRow + i, static_cast<size_t>(i) < lines.size() ? lines[static_cast<size_t>(i)] : "");
   }
