@@ -54,8 +54,7 @@ const std::string kTagsLeaf{kTagsFileName};
 
 void Row(Platform& p, int row, std::string text) {
   text.resize(kTextColumns, ' ');
-  p.Locate(row, 1);
-  p.Print(text);
+  p.PrintAt(row, 1, text);
 }
 
 void Tell(State& s, const std::string& message) {

@@ -52,19 +52,16 @@ void AskForGameName(State& s) {
       s.P.Locate(row, kPanelColumn, 1);
       s.P.Print(kLines[row - 1]);
     }
-    s.P.Locate(5, kPanelColumn);
-    s.P.Print(Blanks(17));
+    s.P.PrintAt(5, kPanelColumn, Blanks(17));
     s.P.Locate(4, 67, 1);
     const std::string typed = Trim(s.P.ReadTypedLine("", 80));
     if (CheckGameName(typed) && !typed.empty()) {
       s.GameName = typed;
       return;
     }
-    s.P.Locate(5, kPanelColumn);
-    s.P.Print("bad name");
+    s.P.PrintAt(5, kPanelColumn, "bad name");
     s.P.WaitSeconds(3);
-    s.P.Locate(5, kPanelColumn);
-    s.P.Print(Blanks(kPanelWidth));
+    s.P.PrintAt(5, kPanelColumn, Blanks(kPanelWidth));
   }
 }
 
@@ -106,8 +103,7 @@ class CommentEditor {
   int Limit() const { return n_ + kExtension; }
 
   void PrintItem(int row, int item) {
-    s_.P.Locate(row, kPanelColumn);
-    s_.P.Print(items_[static_cast<size_t>(item)]);
+    s_.P.PrintAt(row, kPanelColumn, items_[static_cast<size_t>(item)]);
   }
 
   void Navigate(const std::string& key) {
@@ -160,8 +156,7 @@ class CommentEditor {
       } else {
         ++row;
       }
-      s_.P.Locate(row, kPanelColumn);
-      s_.P.Print(std::string(1, c));
+      s_.P.PrintAt(row, kPanelColumn, std::string(1, c));
       KeepCursor(s_, 0);
       // The row is written now, as any other typed into: the file holds
       // what the screen shows.
@@ -170,8 +165,7 @@ class CommentEditor {
       const int row = s_.P.CursorRow();
       const int column = s_.P.CursorColumn();
       if (column > kPanelColumn) {
-        s_.P.Locate(row, column - 1);
-        s_.P.Print(" ");
+        s_.P.PrintAt(row, column - 1, " ");
         s_.P.Locate(row, column - 1);
         KeepCursor(s_, 0);
         StoreRow(row);

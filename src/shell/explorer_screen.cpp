@@ -46,8 +46,7 @@ constexpr int kKeysRow = 24;
 void Put(Platform& p, int row, int column, std::string text) {
   const size_t width = static_cast<size_t>(kTextColumns - column + 1);
   text.resize(width, ' ');
-  p.Locate(row, column);
-  p.Print(text);
+  p.PrintAt(row, column, text);
 }
 
 // The PC's text as UTF-8, for the filter's names.

@@ -24,8 +24,7 @@ std::string ReadPanelName(State& s, int row, int column) {
         const int at_row = s.P.CursorRow();
         // A full field leaves the cursor on its last character, column 80.
         const int at_column = s.P.screen().WrapPending() ? kPanelLastColumn : s.P.CursorColumn() - 1;
-        s.P.Locate(at_row, at_column);
-        s.P.Print(" ");
+        s.P.PrintAt(at_row, at_column, " ");
         s.P.Locate(at_row, at_column);
       }
       continue;

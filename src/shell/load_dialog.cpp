@@ -158,8 +158,7 @@ void LoadGame(State& s) {
   DosFiles& files = s.P.files();
   for (;;) {
     ClearNameRow(s);
-    s.P.Locate(16, kPanelColumn);
-    s.P.Print("?");
+    s.P.PrintAt(16, kPanelColumn, "?");
     s.P.Locate(16, 65, 1);
     const std::string name = ReadPanelName(s, 16, 65);
     if (!CheckGameName(name)) {

@@ -80,8 +80,7 @@ std::string ShowMessageBoxUntilKey(State& s, std::string_view message, std::stri
     s.P.PrintLine(message);
     // A message long enough to run on into the next row pushes the hint down.
     const int row = std::max(s.P.CursorRow(), kMessageRow + 1) + 1;
-    s.P.Locate(std::min(row, kTextRows - kRowsBelowHint), kMessageColumn);
-    s.P.Print(hint);
+    s.P.PrintAt(std::min(row, kTextRows - kRowsBelowHint), kMessageColumn, hint);
     s.P.WaitSeconds(5);
     key = s.P.WaitKey();
   });
@@ -115,8 +114,7 @@ void ShowMessageRows(State& s, const std::vector<std::string>& rows) {
   const int first = std::min(kMessageRow, kTextRows - static_cast<int>(lines.size()));
   WithBox(s, [&] {
     for (size_t i = 0; i < lines.size(); ++i) {
-      s.P.Locate(first + static_cast<int>(i), kMessageColumn);
-      s.P.Print(lines[i]);
+      s.P.PrintAt(first + static_cast<int>(i), kMessageColumn, lines[i]);
     }
     s.P.WaitSeconds(5);
   });

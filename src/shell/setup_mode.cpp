@@ -98,10 +98,9 @@ void TakeFieldsOf(Setting& set, const chess::Position& pos) {
 }
 
 void Row(State& s, int row, std::string_view text) {
-  s.P.Locate(row, kPanelColumn);
   std::string line(text.substr(0, kPanelFullWidth - 1));
   line.resize(kPanelFullWidth - 1, ' ');
-  s.P.Print(line);
+  s.P.PrintAt(row, kPanelColumn, line);
 }
 
 // The message rows: text cut into the panel's width at blanks.
