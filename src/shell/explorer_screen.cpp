@@ -60,9 +60,11 @@ bool IsCloseKey(const std::string& key) {
   return key == "q" || key == "Q" || key == "\x1b";
 }
 
-class Explorer {
+// What the screen shows: the position on the board, what the database says
+// of it, and its drawing.
+class ExplorerPage {
  public:
-  Explorer(State& s, const ExplorerOptions& options) : s_(s), p_(s.P) {
+  ExplorerPage(State& s, const ExplorerOptions& options) : s_(s), p_(s.P) {
     const std::string path =
         options.DatabasePath.empty() ? database::DefaultDatabasePath() : options.DatabasePath;
     std::string why;
@@ -233,6 +235,29 @@ class Explorer {
     Put(p_, kKeysRow, 1, KeysText());
   }
 
+ protected:
+  State& s_;
+  Platform& p_;
+  std::unique_ptr<database::ReferenceDatabase> db_;
+  std::string problem_;
+  chess::Position pos_;
+  std::string fen_;
+  std::string impossible_;
+  bool white_to_move_ = true;
+  std::string opening_;
+  database::GameFilter filter_;  // stays while the screen is open, across the moves played
+  database::Explored found_;
+  size_t first_move_ = 0;  // the first of the moves shown
+  std::vector<database::GameRow> games_;
+  int selected_ = -1;
+  std::string message_;
+};
+
+// The screen's keys, on the page it shows.
+class Explorer : public ExplorerPage {
+ public:
+  using ExplorerPage::ExplorerPage;
+
   // Runs until the board screen is to come back; false when a game was
   // opened (the board screen shows it already).
   bool Run(Screen& saved) {
@@ -384,22 +409,6 @@ class Explorer {
     if (!from_file) ShowMessage(s_, "Main line only: " + why + ".");
     return true;
   }
-
-  State& s_;
-  Platform& p_;
-  std::unique_ptr<database::ReferenceDatabase> db_;
-  std::string problem_;
-  chess::Position pos_;
-  std::string fen_;
-  std::string impossible_;
-  bool white_to_move_ = true;
-  std::string opening_;
-  database::GameFilter filter_;  // stays while the screen is open, across the moves played
-  database::Explored found_;
-  size_t first_move_ = 0;  // the first of the moves shown
-  std::vector<database::GameRow> games_;
-  int selected_ = -1;
-  std::string message_;
 };
 
 }  // namespace
