@@ -24,8 +24,8 @@
 #include "platform/platform.h"
 #include "record/game_record.h"
 #include "rules/board.h"
-#include "shell/message_box.h"
 #include "shell/analysis_screen.h"
+#include "shell/message_box.h"
 
 namespace gambitry {
 namespace {

@@ -19,8 +19,8 @@
 #include "platform/headless/headless_backend.h"
 #include "platform/platform.h"
 #include "rules/board.h"
-#include "shell/message_box.h"
 #include "shell/annotation_screen.h"
+#include "shell/message_box.h"
 
 namespace gambitry {
 namespace {

@@ -12,8 +12,8 @@
 #include "record/stepping.h"
 #include "rules/move_table.h"
 #include "shell/errors.h"
-#include "shell/message_box.h"
 #include "shell/line_commands.h"
+#include "shell/message_box.h"
 #include "shell/panel.h"
 #include "shell/promotion_prompt.h"
 

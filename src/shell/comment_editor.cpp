@@ -102,9 +102,7 @@ class CommentEditor {
  private:
   int Limit() const { return n_ + kExtension; }
 
-  void PrintItem(int row, int item) {
-    s_.P.PrintAt(row, kPanelColumn, items_[static_cast<size_t>(item)]);
-  }
+  void PrintItem(int row, int item) { s_.P.PrintAt(row, kPanelColumn, items_[static_cast<size_t>(item)]); }
 
   void Navigate(const std::string& key) {
     const int row = s_.P.CursorRow();

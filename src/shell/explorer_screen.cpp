@@ -182,8 +182,9 @@ class ExplorerPage {
     // The moves, or why there are none, beside the diagram.
     std::vector<std::string> right(10);
     if (!impossible_.empty()) {
-      right = Wrap("This position is not one of standard chess (" + impossible_ + "): the database has none of it.",
-                   kTextColumns - kMovesColumn - 1, LongWord::Truncate, BlankRun::Kept);
+      right = Wrap(
+          "This position is not one of standard chess (" + impossible_ + "): the database has none of it.",
+          kTextColumns - kMovesColumn - 1, LongWord::Truncate, BlankRun::Kept);
     } else if (!db_) {
       right = Wrap(problem_, kTextColumns - kMovesColumn - 1, LongWord::Truncate, BlankRun::Kept);
     } else {

@@ -105,7 +105,8 @@ void ShowMessageRows(State& s, const std::vector<std::string>& rows) {
   const size_t width = static_cast<size_t>(kTextColumns - kMessageColumn + 1);
   std::vector<std::string> lines;
   for (const std::string& row : rows) {
-    for (std::string& piece : Wrap(row, width, LongWord::Split, BlankRun::Kept)) lines.push_back(std::move(piece));
+    for (std::string& piece : Wrap(row, width, LongWord::Split, BlankRun::Kept))
+      lines.push_back(std::move(piece));
   }
   // As many rows as the screen holds without scrolling, from row 12 when
   // they fit below it, else higher up.

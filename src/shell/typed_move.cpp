@@ -29,7 +29,8 @@ constexpr const char* kPieceNames[] = {"", "pawn", "knight", "bishop", "rook", "
 
 // Words in rows of the panel's width (a longer word is cut).
 void AddWrapped(std::vector<std::string>& rows, const std::string& text) {
-  for (std::string& row : Wrap(text, kPanelFullWidth, LongWord::Truncate, BlankRun::Kept)) rows.push_back(std::move(row));
+  for (std::string& row : Wrap(text, kPanelFullWidth, LongWord::Truncate, BlankRun::Kept))
+    rows.push_back(std::move(row));
 }
 
 // The message's part up to its colon, then the rest on the rows below, for

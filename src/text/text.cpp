@@ -109,7 +109,10 @@ constexpr std::string_view kCut = "...";
 // The rows as Wrap builds them: the finished ones and the one being filled.
 struct Rows {
   Rows(size_t width, LongWord long_word, size_t most, std::string_view head)
-      : Width(width), Long(long_word), Most(most), indent(std::min(head.size(), width), ' '),
+      : Width(width),
+        Long(long_word),
+        Most(most),
+        indent(std::min(head.size(), width), ' '),
         row(head.substr(0, width)) {}
 
   const size_t Width;
@@ -139,12 +142,8 @@ struct Rows {
   // A word longer than a row, on a fresh row; false when the text ends.
   bool PlaceLongWord(std::string_view word) {
     switch (Long) {
-      case LongWord::Truncate:
-        row.append(word.substr(0, Width - std::min(Width, row.size())));
-        return true;
-      case LongWord::Dots:
-        row.append(word);
-        return EndInDots();
+      case LongWord::Truncate: row.append(word.substr(0, Width - std::min(Width, row.size()))); return true;
+      case LongWord::Dots: row.append(word); return EndInDots();
       case LongWord::Split:
         while (row.size() + word.size() > Width) {
           const size_t room = Width - std::min(Width, row.size());
@@ -174,8 +173,9 @@ struct Rows {
 };
 
 // The words laid out; an empty word is a blank of a run, kept with Kept.
-std::vector<std::string> WrapWords(const std::vector<std::string_view>& words, size_t width, LongWord long_word,
-                                   BlankRun blanks, size_t rows_most, std::string_view head) {
+std::vector<std::string> WrapWords(const std::vector<std::string_view>& words, size_t width,
+                                   LongWord long_word, BlankRun blanks, size_t rows_most,
+                                   std::string_view head) {
   Rows rows(width, long_word, rows_most, head);
   for (const std::string_view word : words) {
     // An empty word stands for a blank of a run; on a fresh row it is none.
@@ -202,8 +202,8 @@ std::vector<std::string> WrapWords(const std::vector<std::string_view>& words, s
 
 }  // namespace
 
-std::vector<std::string> Wrap(std::string_view text, size_t width, LongWord long_word, BlankRun blanks, size_t rows,
-                              std::string_view head) {
+std::vector<std::string> Wrap(std::string_view text, size_t width, LongWord long_word, BlankRun blanks,
+                              size_t rows, std::string_view head) {
   std::vector<std::string_view> words;
   size_t at = 0;
   while (at < text.size()) {
@@ -215,8 +215,8 @@ std::vector<std::string> Wrap(std::string_view text, size_t width, LongWord long
   return WrapWords(words, width, long_word, blanks, rows, head);
 }
 
-std::vector<std::string> Wrap(const std::vector<std::string>& words, size_t width, LongWord long_word, size_t rows,
-                              std::string_view head) {
+std::vector<std::string> Wrap(const std::vector<std::string>& words, size_t width, LongWord long_word,
+                              size_t rows, std::string_view head) {
   return WrapWords({words.begin(), words.end()}, width, long_word, BlankRun::One, rows, head);
 }
 

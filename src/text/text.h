@@ -49,7 +49,7 @@ std::vector<std::string> Wrap(std::string_view text, size_t width, LongWord long
                               BlankRun blanks = BlankRun::One, size_t rows = 0, std::string_view head = {});
 // The same for words given one by one: a word with a blank in it ("5.
 // F1-B5") stays whole on its row.
-std::vector<std::string> Wrap(const std::vector<std::string>& words, size_t width, LongWord long_word, size_t rows = 0,
-                              std::string_view head = {});
+std::vector<std::string> Wrap(const std::vector<std::string>& words, size_t width, LongWord long_word,
+                              size_t rows = 0, std::string_view head = {});
 
 }  // namespace gambitry

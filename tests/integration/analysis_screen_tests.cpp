@@ -14,9 +14,9 @@
 #include "integration/session.h"
 #include "rules/board.h"
 #include "shell/analysis_screen.h"
+#include "shell/message_box.h"
 #include "shell/setup_mode.h"
 #include "support/fake_engine.h"
-#include "shell/message_box.h"
 
 namespace gambitry {
 namespace {

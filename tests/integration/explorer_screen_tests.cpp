@@ -16,8 +16,8 @@
 #include "platform/keyboard.h"
 #include "rules/board.h"
 #include "session.h"
-#include "support/sample_games.h"
 #include "shell/message_box.h"
+#include "support/sample_games.h"
 
 namespace gambitry {
 namespace {

@@ -15,8 +15,8 @@
 #include "record/stepping.h"
 #include "rules/board.h"
 #include "shell/file_dialogs.h"
-#include "support/machine.h"
 #include "shell/message_box.h"
+#include "support/machine.h"
 
 namespace gambitry::pgn {
 namespace {

@@ -19,8 +19,8 @@
 #include "record/game_record.h"
 #include "record/stepping.h"
 #include "shell/file_dialogs.h"
-#include "support/machine.h"
 #include "shell/message_box.h"
+#include "support/machine.h"
 
 namespace gambitry::pgn {
 namespace {

@@ -142,9 +142,11 @@ TEST(Wrap, WordsIntoRowsOfAWidth) {
 // last row as a whole too.
 TEST(Wrap, WordsGivenOneByOne) {
   const std::vector<std::string> moves = {"5. F1-B5", "A7-A6", "6. B5-A4", "G8-F6"};
-  EXPECT_EQ(Wrap(moves, 16, LongWord::Dots, 0, "1 "), (std::vector<std::string>{"1 5. F1-B5 A7-A6", "  6. B5-A4 G8-F6"}));
+  EXPECT_EQ(Wrap(moves, 16, LongWord::Dots, 0, "1 "),
+            (std::vector<std::string>{"1 5. F1-B5 A7-A6", "  6. B5-A4 G8-F6"}));
   EXPECT_EQ(Wrap(moves, 16, LongWord::Dots, 1, "1 "), (std::vector<std::string>{"1 5. F1-B5 ..."}));
-  EXPECT_EQ(Wrap(moves, 12, LongWord::Dots, 0, "1 "), (std::vector<std::string>{"1 5. F1-B5", "  A7-A6", "  6. B5-A4", "  G8-F6"}));
+  EXPECT_EQ(Wrap(moves, 12, LongWord::Dots, 0, "1 "),
+            (std::vector<std::string>{"1 5. F1-B5", "  A7-A6", "  6. B5-A4", "  G8-F6"}));
 }
 
 }  // namespace

@@ -16,8 +16,8 @@
 #include "platform/platform.h"
 #include "record/game_record.h"
 #include "rules/board.h"
-#include "support/machine.h"
 #include "shell/message_box.h"
+#include "support/machine.h"
 
 namespace gambitry::testing {
 

@@ -12,8 +12,8 @@
 
 #include "platform/keyboard.h"
 #include "platform/platform.h"
-#include "shell/errors.h"
 #include "shell/commands.h"
+#include "shell/errors.h"
 #include "shell/panel.h"
 #include "shell/usage.h"
 #include "support/machine.h"
@@ -27,9 +27,7 @@ using testing::RowText;
 using testing::TextAt;
 
 struct Rig : testing::ShellRig {
-  Rig() {
-    platform.ShowPointer();
-  }
+  Rig() { platform.ShowPointer(); }
   // One panel poll with the pointer resting over the panel, no button.
   void PollWithKeys(const std::vector<std::string>& keys) {
     for (const std::string& k : keys) backend.Key(k);
