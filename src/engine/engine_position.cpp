@@ -158,9 +158,8 @@ std::vector<PathMove> RecentMoves(const RecordState& rec, size_t most) {
     PathMove m;
     m.Number = (PlyBase(rec) + static_cast<int>(i)) / 2 + 1;
     m.White = WhiteMoves(rec, static_cast<int>(i) + 1);
-    m.Listing = ListingSquare(node.FromSquare) + "-" + ListingSquare(node.ToSquare);
+    m.Listing = ListingMove(node.FromSquare, node.ToSquare, PromotionLetter(node));
     const bool promotes = node.Special.Colour() == 'P';
-    if (promotes) m.Listing += node.Special.c[1];
     if (replayable) {
       std::string uci = SquareName(node.FromSquare) + SquareName(node.ToSquare);
       if (promotes) uci += static_cast<char>(std::tolower(static_cast<unsigned char>(node.Special.c[1])));

@@ -61,7 +61,4 @@ struct PathMove {
 // first move first.
 std::vector<PathMove> RecentMoves(const RecordState& rec, size_t most);
 
-// "E2" for square 25, as the line listing names squares.
-using ::gambitry::ListingSquare;
-
 }  // namespace gambitry::engine

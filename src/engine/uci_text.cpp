@@ -173,14 +173,8 @@ bool LineInListing(const FenFields& position, const std::vector<std::string>& mo
       why = "the move " + move + " promotes what cannot promote";
       return false;
     }
-    std::string text;
-    if (white) {
-      text = std::to_string(number) + ". ";
-    } else if (first) {
-      text = std::to_string(number) + "... ";
-    }
-    text += ListingSquare(from) + "-" + ListingSquare(to);
-    if (move.size() == 5) text += static_cast<char>(move[4] - 'a' + 'A');
+    std::string text = white || first ? MoveNumberPrefix(number, white) : "";
+    text += ListingMove(from, to, move.size() == 5 ? static_cast<char>(move[4] - 'a' + 'A') : '\0');
     out.push_back(text);
     // Play it on the copy: the castling rook, the pawn taken en passant,
     // the promoted piece.

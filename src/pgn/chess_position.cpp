@@ -120,7 +120,7 @@ ChessPosition StartPosition() {
 }
 
 std::string ChessPosition::MovePrefix() const {
-  return std::to_string((PlyBase + Ply) / 2 + 1) + (WhiteToMove ? ". " : "... ");
+  return MoveNumberPrefix((PlyBase + Ply) / 2 + 1, WhiteToMove);
 }
 
 ChessPosition PositionOf(const chess::Position& model) {

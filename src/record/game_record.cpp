@@ -94,7 +94,7 @@ int MoveNumberOf(const RecordState& rec, int node_num) {
 }
 
 std::string MovePrefix(const RecordState& rec, int node_num) {
-  return std::to_string(MoveNumberOf(rec, node_num)) + (WhiteMoves(rec, node_num) ? ". " : "... ");
+  return MoveNumberPrefix(MoveNumberOf(rec, node_num), WhiteMoves(rec, node_num));
 }
 
 BoardCells StartBoard(const RecordState& rec) {

@@ -44,4 +44,24 @@ void UpdateCastlingRights(CellPosition& rights, Square from, Square to) {
   rights.BlackQueenSide = (bits & chess::kBlackQueenSide) != 0;
 }
 
+chess::Move MoveOnSquares(Square from, Square to, char promotion) {
+  chess::Move move;
+  move.from = static_cast<int8_t>(Index64(from));
+  move.to = static_cast<int8_t>(Index64(to));
+  move.promotion = promotion == 0 ? chess::kNoKind : chess::KindOfLetter(promotion);
+  return move;
+}
+
+Square FromCell(const chess::Move& move) {
+  return SquareOf64(move.from);
+}
+
+Square ToCell(const chess::Move& move) {
+  return SquareOf64(move.to);
+}
+
+char PromotionLetter(const chess::Move& move) {
+  return move.promotion == chess::kNoKind ? '\0' : chess::KindLetter(move.promotion);
+}
+
 }  // namespace gambitry

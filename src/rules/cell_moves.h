@@ -5,6 +5,7 @@
 // PGN codec all use these; the rules themselves live in rules/position.h.
 #pragma once
 
+#include "rules/position.h"
 #include "state/types.h"
 
 namespace gambitry {
@@ -34,5 +35,15 @@ struct CellPosition {
 // Ends the castling rights a move between from and to ends: a king or rook
 // leaving its square, or a rook taken on its corner.
 void UpdateCastlingRights(CellPosition& pos, Square from, Square to);
+
+// A move between the model and the record's cells: its squares 11..88 and
+// the letter of the piece a promotion makes ('Q', 'R', 'B', 'N'; 0 for
+// none). A move made from squares carries what they say and no more: what
+// only a position tells (a capture, castling, en passant) comes with the
+// legal move, from chess::FromUci or LegalMoves.
+chess::Move MoveOnSquares(Square from, Square to, char promotion = 0);
+Square FromCell(const chess::Move& move);
+Square ToCell(const chess::Move& move);
+char PromotionLetter(const chess::Move& move);
 
 }  // namespace gambitry

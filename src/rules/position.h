@@ -37,6 +37,23 @@ constexpr Kind KindOf(Piece p) {
 constexpr Colour ColourOf(Piece p) {
   return static_cast<Colour>(p >> 3);
 }
+// The letter of a kind as SAN and White's FEN write it ('P', 'N', 'B',
+// 'R', 'Q', 'K'; ' ' for none), and back from the upper-case letter
+// (kNoKind for any other character).
+constexpr char KindLetter(Kind k) {
+  return k <= kKing ? " PNBRQK"[k] : ' ';
+}
+constexpr Kind KindOfLetter(char c) {
+  switch (c) {
+    case 'P': return kPawn;
+    case 'N': return kKnight;
+    case 'B': return kBishop;
+    case 'R': return kRook;
+    case 'Q': return kQueen;
+    case 'K': return kKing;
+    default: return kNoKind;
+  }
+}
 
 // Castling rights, one bit each.
 enum Castling : uint8_t {
