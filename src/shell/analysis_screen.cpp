@@ -49,7 +49,9 @@ class AnalysisScreen {
   std::string Run() {
     p_.TextScreen();
     // Whatever the game's operations have to say goes on the status row.
-    MessageHooksOf(s_).StatusRow = [this](std::string_view message) { prompt_.Message = std::string(message); };
+    MessageHooksOf(s_).StatusRow = [this](std::string_view message) {
+      prompt_.Message = std::string(message);
+    };
     // Shift with a digit is a key of this screen: read as the key.
     p_.ReadShiftedDigits(true);
     struct Unhook {

@@ -229,7 +229,8 @@ std::vector<std::string> AnalysisView::LinesText() const {
   const std::string& over = engine_.Over();
   if (!position.Impossible.empty()) {
     std::vector<std::string> rows =
-        Wrap(Words("This position cannot be analysed: " + position.Impossible + "."), kLinesWidth, LongWord::Dots, 3);
+        Wrap(Words("This position cannot be analysed: " + position.Impossible + "."), kLinesWidth,
+             LongWord::Dots, 3);
     const auto more = Wrap(Words("Standard chess has no such position, so no engine is asked about it."),
                            kLinesWidth, LongWord::Dots, 3);
     rows.insert(rows.end(), more.begin(), more.end());
