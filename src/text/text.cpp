@@ -204,9 +204,10 @@ std::vector<std::string> WrapWords(const std::vector<std::string_view>& words, s
 
 std::vector<std::string> Wrap(std::string_view text, size_t width, LongWord long_word, BlankRun blanks,
                               size_t rows, std::string_view head) {
+  // Cut at every blank: a run of n blanks leaves n - 1 empty words, and a
+  // blank at the end one.
   std::vector<std::string_view> words;
-  size_t at = 0;
-  while (at < text.size()) {
+  for (size_t at = 0; at <= text.size();) {
     size_t end = text.find(' ', at);
     if (end == std::string_view::npos) end = text.size();
     words.push_back(text.substr(at, end - at));

@@ -35,8 +35,9 @@ enum class LongWord {
   Dots,      // the row shows what fits of it before "...", and the text ends
 };
 
-// What Wrap does with a run of blanks between two words: one blank, or
-// kept on their row as it is. Blanks never start a row.
+// What Wrap does with blanks: a run of them is one blank between two words
+// (none before the first word or after the last), or every blank is kept
+// where it stands. Either way no row starts with a blank.
 enum class BlankRun { One, Kept };
 
 // Words (the text cut at blanks) into rows of at most width characters, as

@@ -125,9 +125,9 @@ TEST(Wrap, WordsIntoRowsOfAWidth) {
       {"aaa bbb ccc ddd eee", {10, kDots, kOne, 2, "1 "}, {"1 aaa bbb", "  ccc ..."}},
       {"a b c", {10, kDots, kOne, 1, "1 "}, {"1 a b c"}},
       {"aaa bbb ccc", {10, kDots, kOne, 2, "1 "}, {"1 aaa bbb", "  ccc"}},
-      // Several blanks: one, or kept between words; none starts a row.
+      // Several blanks: one between words, or each kept; none starts a row.
       {"  a   b  ", {10, kSplit, kOne, 0, ""}, {"a b"}},
-      {"  a   b", {10, kSplit, kKept, 0, ""}, {"a   b"}},
+      {"  a   b  ", {10, kSplit, kKept, 0, ""}, {"a   b  "}},
       {"aa   bb", {4, kSplit, kKept, 0, ""}, {"aa  ", "bb"}},
       {"aa   bb", {3, kSplit, kKept, 0, ""}, {"aa ", "bb"}},
   };
