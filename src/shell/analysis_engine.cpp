@@ -29,7 +29,7 @@ void AnalysisEngine::NewPosition(const State& s) {
     if (!session_.Start(program_)) return;
     session_.SetLines(lines_);
   }
-  session_.Search(position_.Fields, "go infinite");
+  session_.Search(position_.Position, "go infinite");
   asked_ = true;
 }
 

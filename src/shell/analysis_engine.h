@@ -49,7 +49,7 @@ class AnalysisEngine {
 
   const engine::EngineSession& Session() const { return session_; }
   const engine::EnginePosition& Position() const { return position_; }
-  bool WhiteToMove() const { return position_.Fields.WhiteToMove; }
+  bool WhiteToMove() const { return position_.WhiteToMove(); }
   // "Checkmate", "Stalemate" or "": the game is over on the board.
   const std::string& Over() const { return over_; }
   int Lines() const { return lines_; }

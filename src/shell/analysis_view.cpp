@@ -119,7 +119,7 @@ std::vector<std::string> LineRows(const AnalysisEngine& engine, int k, const eng
   head.resize(std::max<size_t>(head.size() + 1, 13), ' ');
   std::vector<std::string> words;
   std::string why;
-  engine::LineInListing(engine.Position().Fields, line.Moves, words, why);
+  engine::LineInListing(engine.Position().Position, line.Moves, words, why);
   return Wrap(words, kLinesWidth, LongWord::Dots, static_cast<size_t>(rows), head);
 }
 

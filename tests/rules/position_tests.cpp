@@ -205,9 +205,47 @@ TEST(Position, PlayKeepsRightsEnPassantAndClocks) {
 
 TEST(Position, CellsRoundTrip) {
   const BoardCells opening = OpeningPosition();
-  const Position pos = Position::FromCells(opening, true);
-  EXPECT_EQ(pos.ToCells(), opening);
+  const Position pos = PositionOfCells(opening, true);
+  EXPECT_EQ(CellsOf(pos), opening);
   EXPECT_EQ(pos.ToFen(), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1");
+}
+
+// A move of the model in the record's codes and back is the same move:
+// every legal move two plies deep from positions with castling, en passant
+// and promotions, each played both ways to the same position.
+TEST(CellMoves, RecordedMovesPlayAsTheModelsOwn) {
+  int specials = 0;
+  for (const char* fen : {kKiwipete, "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1",
+                          "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1"}) {
+    const Position start = Fen(fen);
+    MoveList first;
+    start.LegalMoves(first);
+    std::vector<Position> positions{start};
+    for (const Move& m : first) positions.push_back(start.Play(m));
+    for (const Position& pos : positions) {
+      MoveList moves;
+      pos.LegalMoves(moves);
+      for (const Move& m : moves) {
+        const Code special = SpecialOf(m);
+        specials += special == Code("RM") ? 0 : 1;
+        const Move back = MoveOfRecord(pos, SquareOf64(m.from), SquareOf64(m.to), special);
+        EXPECT_EQ(pos.Play(back), pos.Play(m)) << pos.ToFen() << " " << ToUci(m);
+        const bool takes = m.IsCapture();
+        EXPECT_EQ(MaterialOf(pos, m) != kEmpty, takes) << pos.ToFen() << " " << ToUci(m);
+      }
+    }
+  }
+  EXPECT_GT(specials, 100);
+}
+
+TEST(CellMoves, CastlingRightsOfTheStartBothWays) {
+  for (uint8_t rights = 0; rights < 16; ++rights) {
+    GameStart start;
+    SetCastlingRights(start, rights);
+    EXPECT_EQ(CastlingRightsOf(start), rights);
+    EXPECT_EQ(start.WhiteKingSide != 0, (rights & kWhiteKingSide) != 0);
+    EXPECT_EQ(start.BlackQueenSide != 0, (rights & kBlackQueenSide) != 0);
+  }
 }
 
 TEST(Notation, WritesSan) {
