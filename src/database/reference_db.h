@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "database/game_filter.h"
+#include "database/position_blocks.h"
 #include "rules/position.h"
 
 struct sqlite3;
@@ -20,12 +21,13 @@ struct sqlite3_stmt;
 
 namespace gambitry::database {
 
-struct PositionEntry;
 
 inline constexpr int32_t kApplicationId = 0x47616D62;  // "Gamb"
 // 2: each position block ends in a checksum; the rollback journal, not WAL.
 // 3: the games' players, ratings, days and openings as numbers for filters.
-inline constexpr int32_t kSchemaVersion = 3;
+// 4: the positions in segments of bit-packed blocks with every game's id;
+// the games' facts in chunks.
+inline constexpr int32_t kSchemaVersion = 4;
 
 // The database named by the environment or the default place:
 // GAMBITRY_DATABASE, else $XDG_DATA_HOME/gambitry/reference.db (XDG_DATA_HOME
@@ -107,25 +109,31 @@ class ReferenceDatabase {
                  size_t limit, std::vector<GameRow>& out, uint64_t* count, std::string& why);
 
   sqlite3* Handle() { return conn_.Db; }
-  // The entries stored for the position's key (position_blocks.h).
+  // The entries of the position's key, one a move (kGameEnded for the
+  // games that ended there), with every game: of every segment, the
+  // popular records' entries and the light records' games that reach the
+  // position (position_blocks.h).
   bool Entries(uint64_t key, std::vector<PositionEntry>& out, std::string& why);
+  // What the filters and figures read of game id (loaded a chunk at a
+  // time, once per open database).
+  bool Facts(uint32_t id, GameFacts& out, std::string& why);
 
  private:
-  // The games after id after through the position of key, up to missing of
-  // them or until ids (sorted) holds the first limit, merged into ids.
-  bool FindGamesThrough(uint64_t key, int64_t after, uint64_t missing, size_t limit,
-                        std::vector<uint32_t>& ids, std::string& why);
-
-  // Calls visit(row, place) for each game through the position that passes
-  // the filter (the row of columns of games g), with the place of the move
-  // it played there first (kGameEnded when it ended there), until visit
-  // returns false; tail ends the SQL (an order).
+  // Calls visit(id, place) for each game through the position that passes
+  // the filter, with the place of the move it played there first
+  // (kGameEnded when it ended there), in the order of tail (SQL's ORDER
+  // BY; "" the order of the ids) until visit returns false.
   template <typename Visit>
   bool ForGamesThrough(const chess::Position& pos, const std::string& tail, const GameFilter& filter,
-                       GameOrder order, const std::string& columns, Visit&& visit, std::string& why);
+                       GameOrder order, Visit&& visit, std::string& why);
+  bool ReadSegments(std::string& why);
 
   std::string path_;
   Connection conn_;
+  std::vector<int64_t> segments_;  // their ids, read once
+  bool segments_read_ = false;
+  std::vector<std::vector<GameFacts>> facts_;  // by chunk, loaded when first asked for
+  std::vector<bool> facts_loaded_;
 };
 
 // Checks the file's header before SQLite reads it: "" when it is one of
