@@ -17,6 +17,37 @@
 #include "rules/zobrist.h"
 
 namespace gambitry::database {
+
+// The filter as bounds on the facts' numbers.
+struct FactsBounds {
+  bool Elo = false, Year = false;
+  int64_t SumLow = 0, SumHigh = 0, YearLow = 0, YearHigh = 0;
+  int Result = -1;  // -1: any; else the facts' code (an unknown text: none passes)
+
+  explicit FactsBounds(const GameFilter& f) : Elo(f.Elo.Given), Year(f.Year.Given) {
+    SumLow = f.Elo.Low == INT_MIN ? INT64_MIN : 2 * int64_t{f.Elo.Low};
+    SumHigh = f.Elo.High == INT_MAX ? INT64_MAX : 2 * int64_t{f.Elo.High};
+    YearLow = f.Year.Low == INT_MIN ? INT64_MIN : f.Year.Low;
+    YearHigh = f.Year.High == INT_MAX ? INT64_MAX : f.Year.High;
+    static const std::array<const char*, 4> kResults = {"1-0", "1/2-1/2", "0-1", "*"};
+    if (!f.Result.empty()) {
+      Result = 4;
+      for (int r = 0; r < 4; ++r) {
+        if (f.Result == kResults[static_cast<size_t>(r)]) Result = r;
+      }
+    }
+  }
+  // Without branches: whether a game passes is as good as random, and a
+  // tally of a million games would spend its time on mispredictions.
+  bool Pass(const GameFacts& g) const {
+    const int64_t sum = g.WhiteRating + g.BlackRating;
+    // A game without both ratings has no mean, and fails either end.
+    const bool elo = (!Elo) | ((g.WhiteRating != 0) & (g.BlackRating != 0) & (sum >= SumLow) & (sum <= SumHigh));
+    const bool year = (!Year) | ((g.Year != 0) & (g.Year >= YearLow) & (g.Year <= YearHigh));
+    return elo & year & ((Result < 0) | (g.Result == Result));
+  }
+};
+
 namespace {
 
 // The filter as a WHERE clause on games g; its texts are bound in order.
@@ -115,40 +146,108 @@ bool FactsAnswer(const GameFilter& f) {
   return f.Player.empty() && f.White.empty() && f.Black.empty() && f.Event.empty() && !f.Eco.Given;
 }
 
-bool Passes(const GameFilter& f, const GameFacts& g) {
-  if (f.Elo.Given) {
-    // A game without both ratings has no mean, and fails either end.
-    if (g.WhiteRating == 0 || g.BlackRating == 0) return false;
-    const int sum = g.WhiteRating + g.BlackRating;
-    if ((f.Elo.Low != INT_MIN && sum < 2 * f.Elo.Low) || (f.Elo.High != INT_MAX && sum > 2 * f.Elo.High))
-      return false;
-  }
-  if (f.Year.Given) {
-    if (g.Year == 0 || (f.Year.Low != INT_MIN && g.Year < f.Year.Low) ||
-        (f.Year.High != INT_MAX && g.Year > f.Year.High))
-      return false;
-  }
-  if (!f.Result.empty()) {
-    static const std::array<const char*, 4> kResults = {"1-0", "1/2-1/2", "0-1", "*"};
-    if (f.Result != kResults[g.Result]) return false;
-  }
-  return true;
-}
-
 // Past this many games through a position, a search in an order walks the
 // games in that order and takes those through the position; up to it,
 // their ids go into the SQL.
 constexpr size_t kListedIds = 2000;
 constexpr uint16_t kNotThrough = 0xFFFF;
 
+// A move's sums over the games that pass, made into its row and figures once.
+struct MoveSums {
+  std::array<uint64_t, 4> Results{};
+  uint64_t Games = 0, Movers = 0, MoverSum = 0, Opponents = 0, OpponentSum = 0, HalfPoints = 0;
+  uint32_t LastYear = 0;
+
+  // Adds the game when pass is 1 (and nothing when 0), without branches.
+  void Add(const GameFacts& f, bool black, uint64_t pass) {
+    // The mover's half points by colour and result: a win of theirs 2, a draw 1.
+    static constexpr std::array<std::array<uint8_t, 4>, 2> kHalfPoints = {{{2, 1, 0, 0}, {0, 1, 2, 0}}};
+    Games += pass;
+    Results[f.Result & 3] += pass;
+    const uint64_t mover = black ? f.BlackRating : f.WhiteRating;
+    const uint64_t opponent = black ? f.WhiteRating : f.BlackRating;
+    Movers += pass & static_cast<uint64_t>(mover > 0);
+    MoverSum += pass * mover;
+    const uint64_t rated = pass & static_cast<uint64_t>(opponent > 0) & static_cast<uint64_t>(f.Result < 3);
+    Opponents += rated;
+    OpponentSum += rated * opponent;
+    HalfPoints += rated * kHalfPoints[black ? 1 : 0][f.Result & 3];
+    LastYear = std::max<uint32_t>(LastYear, static_cast<uint32_t>(pass * f.Year));
+  }
+  void Into(MoveRow& row, MoveFigures& sums) const {
+    row.Games += static_cast<uint32_t>(Games);
+    row.White += static_cast<uint32_t>(Results[0]);
+    row.Draws += static_cast<uint32_t>(Results[1]);
+    row.Black += static_cast<uint32_t>(Results[2]);
+    sums.Movers += static_cast<uint32_t>(Movers);
+    sums.MoverSum += MoverSum;
+    sums.Opponents += static_cast<uint32_t>(Opponents);
+    sums.OpponentSum += OpponentSum;
+    sums.HalfPoints += static_cast<uint32_t>(HalfPoints);
+    sums.LastYear = std::max(sums.LastYear, LastYear);
+  }
+};
+
+// Past this many games, the tally walks the facts once in the order of
+// the ids (each game's entry marked first), not once for each move.
+constexpr size_t kOnePass = 1 << 16;
+
 }  // namespace
+
+bool ReferenceDatabase::TallyByFacts(const std::vector<PositionEntry>& entries, const FactsBounds& bounds,
+                                     size_t through, bool black, int moves, std::vector<MoveRow>& rows,
+                                     std::vector<MoveFigures>& figures, uint64_t& total, std::string& why) {
+  std::vector<MoveSums> sums(entries.size());
+  GameFacts g;
+  const auto fetch = [&](uint32_t id) -> const GameFacts* {
+    const GameFacts* known = KnownFacts(id);
+    if (known != nullptr || !Facts(id, g, why)) return known;
+    return &g;
+  };
+  const auto counted = [&](const PositionEntry& e) { return e.Move == kGameEnded || e.Move < moves; };
+  if (through > kOnePass && entries.size() < 255) {
+    uint32_t low = UINT32_MAX, high = 0;
+    for (const PositionEntry& e : entries) {
+      if (!counted(e) || e.GameIds.empty()) continue;
+      low = std::min(low, e.GameIds.front());
+      high = std::max(high, e.GameIds.back());
+    }
+    std::vector<uint8_t> entry_of(high >= low ? high - low + 1 : 0, 0xFF);
+    for (size_t i = 0; i < entries.size(); ++i) {
+      if (!counted(entries[i])) continue;
+      for (uint32_t id : entries[i].GameIds) entry_of[id - low] = static_cast<uint8_t>(i);
+    }
+    for (size_t at = 0; at < entry_of.size(); ++at) {
+      if (entry_of[at] == 0xFF) continue;
+      const GameFacts* f = fetch(low + static_cast<uint32_t>(at));
+      if (f == nullptr) return false;
+      sums[entry_of[at]].Add(*f, black, bounds.Pass(*f) ? 1 : 0);
+    }
+  } else {
+    for (size_t i = 0; i < entries.size(); ++i) {
+      if (!counted(entries[i])) continue;
+      for (uint32_t id : entries[i].GameIds) {
+        const GameFacts* f = fetch(id);
+        if (f == nullptr) return false;
+        sums[i].Add(*f, black, bounds.Pass(*f) ? 1 : 0);
+      }
+    }
+  }
+  for (size_t i = 0; i < entries.size(); ++i) {
+    total += sums[i].Games;
+    if (counted(entries[i]) && entries[i].Move != kGameEnded) {
+      sums[i].Into(rows[entries[i].Move], figures[entries[i].Move]);
+    }
+  }
+  return true;
+}
 
 template <typename Visit>
 bool ReferenceDatabase::ForGamesThrough(const chess::Position& pos, const std::string& tail,
                                         const GameFilter& filter, GameOrder order, Visit&& visit,
                                         std::string& why) {
-  std::vector<PositionEntry> entries;
-  if (!Entries(chess::ZobristKey(pos), entries, why)) return false;
+  if (!Cached(chess::ZobristKey(pos), true, why)) return false;
+  const std::vector<PositionEntry>& entries = last_;
   chess::MoveList legal;
   pos.LegalMoves(legal);
   // The place of each game's move, by id: the entries hold every game.
@@ -164,11 +263,13 @@ bool ReferenceDatabase::ForGamesThrough(const chess::Position& pos, const std::s
   }
   if (through == 0) return true;
   if (tail.empty() && FactsAnswer(filter)) {
+    if (through > 4 * kFactsChunk && !AllFacts(why)) return false;
+    const FactsBounds bounds(filter);
     GameFacts g;
     for (uint32_t id = 0; id < place_of.size(); ++id) {
       if (place_of[id] == kNotThrough) continue;
       if (!Facts(id, g, why)) return false;
-      if (Passes(filter, g) && !visit(id, static_cast<uint8_t>(place_of[id]))) break;
+      if (bounds.Pass(g) && !visit(id, static_cast<uint8_t>(place_of[id]), &g)) break;
     }
     return true;
   }
@@ -195,7 +296,8 @@ bool ReferenceDatabase::ForGamesThrough(const chess::Position& pos, const std::s
     const int64_t id = sqlite3_column_int64(q.S, 0);
     if (id < 0 || static_cast<uint64_t>(id) >= place_of.size() || place_of[static_cast<size_t>(id)] == kNotThrough)
       continue;
-    if (!visit(static_cast<uint32_t>(id), static_cast<uint8_t>(place_of[static_cast<size_t>(id)]))) break;
+    if (!visit(static_cast<uint32_t>(id), static_cast<uint8_t>(place_of[static_cast<size_t>(id)]), nullptr))
+      break;
   }
   if (step != SQLITE_ROW && step != SQLITE_DONE) {
     why = SqliteWhy(conn_.Db, path_, step);
@@ -214,15 +316,7 @@ bool ReferenceDatabase::ExploreFiltered(const chess::Position& pos, const GameFi
   const bool white_moves = pos.SideToMove() == chess::kWhite;
   std::vector<MoveRow> rows(legal.count);
   std::vector<MoveFigures> figures(legal.count);
-  bool failed = false;
-  const auto visit = [&](uint32_t id, uint8_t place) {
-    ++out.Total;
-    if (place == kGameEnded || place >= legal.count) return true;
-    GameFacts g;
-    if (!Facts(id, g, why)) {
-      failed = true;
-      return false;
-    }
+  const auto tally = [&](uint8_t place, const GameFacts& g) {
     MoveRow& row = rows[place];
     ++row.Games;
     const int mover = white_moves ? g.WhiteRating : g.BlackRating;
@@ -234,9 +328,34 @@ bool ReferenceDatabase::ExploreFiltered(const chess::Position& pos, const GameFi
     row.Draws += g.Result == 1 ? 1 : 0;
     row.Black += g.Result == 2 ? 1 : 0;
     AddGame(figures[place], mover, opponent, g.Year, half_points);
+  };
+  bool failed = false;
+  const auto visit = [&](uint32_t id, uint8_t place, const GameFacts* known) {
+    ++out.Total;
+    if (place == kGameEnded || place >= legal.count) return true;
+    GameFacts g;
+    if (known != nullptr) {
+      g = *known;
+    } else if (!Facts(id, g, why)) {
+      failed = true;
+      return false;
+    }
+    tally(place, g);
     return true;
   };
-  if (!ForGamesThrough(pos, "", filter, GameOrder::Indexed, visit, why) || failed) return false;
+  if (FactsAnswer(filter)) {
+    // The entries' ids and the games' facts: no SQL, in no particular order.
+    if (!Cached(chess::ZobristKey(pos), true, why)) return false;
+    const std::vector<PositionEntry>& entries = last_;
+    size_t through = 0;
+    for (const PositionEntry& e : entries) through += e.GameIds.size();
+    if (through > 4 * kFactsChunk && !AllFacts(why)) return false;
+    if (!TallyByFacts(entries, FactsBounds(filter), through, !white_moves, legal.count, rows, figures,
+                      out.Total, why))
+      return false;
+  } else if (!ForGamesThrough(pos, "", filter, GameOrder::Indexed, visit, why) || failed) {
+    return false;
+  }
   for (size_t place = 0; place < rows.size(); ++place) {
     MoveRow& row = rows[place];
     if (row.Games == 0) continue;
@@ -257,7 +376,7 @@ bool ReferenceDatabase::FindGames(const chess::Position* pos, const GameFilter& 
   out.clear();
   std::vector<int64_t> ids;
   uint64_t passed = 0;
-  const auto take = [&](uint32_t id, uint8_t) {
+  const auto take = [&](uint32_t id, uint8_t, const GameFacts*) {
     ++passed;
     if (ids.size() < limit) ids.push_back(id);
     return count != nullptr || ids.size() < limit;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 
 namespace gambitry::database {
 namespace {
@@ -31,17 +32,29 @@ bool GetVarint(std::string_view bytes, size_t& at, uint64_t& v) {
 // CRC-32 (the polynomial of zlib and PNG): every single-bit flip, and
 // every burst of up to 32 bits, changes it.
 uint32_t Crc32(uint32_t crc, std::string_view bytes) {
-  static const std::array<uint32_t, 256> kTable = [] {
-    std::array<uint32_t, 256> table{};
+  // Eight tables, a byte's CRC moved on by 0..7 bytes: eight bytes a step.
+  using Tables = std::array<std::array<uint32_t, 256>, 8>;
+  static const Tables kTables = [] {
+    Tables t{};
     for (uint32_t n = 0; n < 256; ++n) {
       uint32_t c = n;
       for (int k = 0; k < 8; ++k) c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      table[n] = c;
+      t[0][n] = c;
     }
-    return table;
+    for (size_t k = 1; k < 8; ++k) {
+      for (uint32_t n = 0; n < 256; ++n) t[k][n] = t[0][t[k - 1][n] & 0xFF] ^ (t[k - 1][n] >> 8);
+    }
+    return t;
   }();
   crc = ~crc;
-  for (char ch : bytes) crc = kTable[(crc ^ static_cast<unsigned char>(ch)) & 0xFF] ^ (crc >> 8);
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  size_t n = bytes.size();
+  for (; n >= 8; n -= 8, p += 8) {
+    const uint32_t low = crc ^ (uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24);
+    crc = kTables[7][low & 0xFF] ^ kTables[6][low >> 8 & 0xFF] ^ kTables[5][low >> 16 & 0xFF] ^
+          kTables[4][low >> 24] ^ kTables[3][p[4]] ^ kTables[2][p[5]] ^ kTables[1][p[6]] ^ kTables[0][p[7]];
+  }
+  for (; n > 0; --n, ++p) crc = kTables[0][(crc ^ *p) & 0xFF] ^ (crc >> 8);
   return ~crc;
 }
 
@@ -94,6 +107,17 @@ class BitReader {
     return v;
   }
   uint64_t GetGolomb(int k) {
+    // A short code within the next 56 bits, in one step: the common case.
+    if (Left() >= 64) {
+      const uint64_t word = Peek();
+      const int z = word == 0 ? 64 : std::countr_zero(word);
+      if (2 * z + 1 + k <= 56) {
+        const uint64_t high = ((uint64_t{1} << z) | ((word >> (z + 1)) & ((uint64_t{1} << z) - 1))) - 1;
+        const uint64_t low = (word >> (2 * z + 1)) & ((uint64_t{1} << k) - 1);
+        at_ += static_cast<size_t>(2 * z + 1 + k);
+        return high << k | low;
+      }
+    }
     // The zeros before the gamma code's first 1: at most 63 - k, so that the value fits.
     int zeros = 0;
     for (;;) {
@@ -120,6 +144,14 @@ class BitReader {
     const uint64_t high = ((uint64_t{1} << zeros) | Get(zeros)) - 1;
     return high << k | Get(k);
   }
+  bool Skip(uint64_t bits) {
+    if (bits > Left()) {
+      ok_ = false;
+      return false;
+    }
+    at_ += static_cast<size_t>(bits);
+    return true;
+  }
   // The unused bits of the last byte are 0.
   bool CleanEnd() {
     const size_t rest = Left();
@@ -131,8 +163,13 @@ class BitReader {
   uint64_t Peek() const {
     const size_t byte = at_ / 8;
     uint64_t v = 0;
-    for (size_t i = 0; i < 8 && byte + i < bytes_.size(); ++i) {
-      v |= static_cast<uint64_t>(static_cast<unsigned char>(bytes_[byte + i])) << (8 * i);
+    if (byte + 8 <= bytes_.size()) {
+      std::memcpy(&v, bytes_.data() + byte, 8);
+      if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+    } else {
+      for (size_t i = 0; byte + i < bytes_.size(); ++i) {
+        v |= static_cast<uint64_t>(static_cast<unsigned char>(bytes_[byte + i])) << (8 * i);
+      }
     }
     return v >> (at_ % 8);
   }
@@ -290,11 +327,15 @@ void BlockWriter::EncodePopular(BitWriter& w, const std::vector<PositionEntry>& 
     const uint64_t span = e.GameIds.back() - p_.BaseId + 1;
     const int k = std::max(0, static_cast<int>(std::bit_width(span / e.GameIds.size())) - 1);
     w.Put(static_cast<uint64_t>(k), 5);
+    // Their length first, so that a reader of the counts alone steps over them.
+    BitWriter ids;
     uint64_t next = p_.BaseId;
     for (uint32_t id : e.GameIds) {
-      w.PutGolomb(id - next, k);
+      ids.PutGolomb(id - next, k);
       next = uint64_t{id} + 1;
     }
+    w.PutGolomb(ids.Bits(), 0);
+    w.Append(ids);
   }
 }
 
@@ -311,7 +352,7 @@ std::string BlockWriter::Seal() const {
 
 namespace {
 
-bool DecodePopular(BitReader& r, const BlockParameters& p, uint32_t fingerprint, bool keep,
+bool DecodePopular(BitReader& r, const BlockParameters& p, uint32_t fingerprint, bool keep, bool with_ids,
                    std::vector<PositionEntry>& out) {
   const uint64_t key = uint64_t{fingerprint} << kFingerprintShift | r.Get(kFingerprintShift);
   if (keep && !out.empty() && out.back().Key >= key) return false;
@@ -353,15 +394,23 @@ bool DecodePopular(BitReader& r, const BlockParameters& p, uint32_t fingerprint,
     f.HalfPoints = static_cast<uint32_t>(half_points);
     f.LastYear = static_cast<uint32_t>(year);
     const auto k = static_cast<int>(r.Get(5));
-    uint64_t next = p.BaseId;
-    if (keep) e.GameIds.reserve(e.Games);
-    for (uint64_t g = 0; g < games; ++g) {
-      const uint64_t id = next + r.GetGolomb(k);
-      if (!r.Ok() || id > 0xFFFFFFFFull) return false;
-      if (keep) e.GameIds.push_back(static_cast<uint32_t>(id));
-      next = id + 1;
+    const uint64_t length = r.GetGolomb(0);
+    if (!r.Ok() || length > r.Left()) return false;
+    if (keep && with_ids) {
+      const size_t end = r.Left() - length;
+      uint64_t next = p.BaseId;
+      e.GameIds.reserve(e.Games);
+      for (uint64_t g = 0; g < games; ++g) {
+        const uint64_t id = next + r.GetGolomb(k);
+        if (!r.Ok() || id > 0xFFFFFFFFull) return false;
+        e.GameIds.push_back(static_cast<uint32_t>(id));
+        next = id + 1;
+      }
+      if (r.Left() != end) return false;
+    } else if (!r.Skip(length)) {
+      // The checksum has vouched for the bits stepped over.
+      return false;
     }
-    if (!r.Ok()) return false;
     if (keep) out.push_back(std::move(e));
   }
   return true;
@@ -369,7 +418,7 @@ bool DecodePopular(BitReader& r, const BlockParameters& p, uint32_t fingerprint,
 
 }  // namespace
 
-bool DecodeBlock(std::string_view sealed, int64_t row_key, BlockRecords& out, int64_t wanted) {
+bool DecodeBlock(std::string_view sealed, int64_t row_key, BlockRecords& out, int64_t wanted, bool ids) {
   out.Clear();
   std::string_view bytes;
   if (row_key < 0 || !Unsealed(sealed, row_key, bytes) || bytes.size() < 2) return false;
@@ -415,7 +464,7 @@ bool DecodeBlock(std::string_view sealed, int64_t row_key, BlockRecords& out, in
       std::vector<PositionEntry> scratch;
       std::vector<PositionEntry>& into = keep ? out.Popular : scratch;
       popular_here = true;
-      if (!DecodePopular(r, p, static_cast<uint32_t>(fingerprint), keep, into)) return false;
+      if (!DecodePopular(r, p, static_cast<uint32_t>(fingerprint), keep, ids, into)) return false;
     }
   }
   return r.CleanEnd();

@@ -116,8 +116,10 @@ BlockParameters ParametersFor(uint32_t first, uint32_t last, uint64_t records);
 // The records of a block stored under row_key; false on bytes that are no
 // block or whose checksum does not match (a damaged file). With wanted >=
 // 0 only the records of that fingerprint are kept (the others are read
-// and checked all the same).
-bool DecodeBlock(std::string_view bytes, int64_t row_key, BlockRecords& out, int64_t wanted = -1);
+// and checked all the same); without ids the popular entries' ids are
+// stepped over (GameIds stays empty), for the counts alone.
+bool DecodeBlock(std::string_view bytes, int64_t row_key, BlockRecords& out, int64_t wanted = -1,
+                 bool ids = true);
 
 // Bits, low first in each byte.
 class BitWriter {

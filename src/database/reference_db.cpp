@@ -137,39 +137,91 @@ bool ReferenceDatabase::ReadSegments(std::string& why) {
   return true;
 }
 
-bool ReferenceDatabase::Facts(uint32_t id, GameFacts& out, std::string& why) {
-  const size_t chunk = id / kFactsChunk;
-  if (chunk >= facts_loaded_.size()) {
-    facts_loaded_.resize(chunk + 1);
-    facts_.resize(chunk + 1);
+// A chunk's facts into their ids' places; false when it does not read.
+bool ReferenceDatabase::Place(size_t chunk, std::string_view bytes) {
+  std::vector<GameFacts> read;
+  if (!DecodeFacts(bytes, static_cast<int64_t>(chunk), read)) return false;
+  if (chunk >= facts_loaded_.size()) facts_loaded_.resize(chunk + 1);
+  const size_t from = chunk * kFactsChunk;
+  if (facts_.size() < from + kFactsChunk) {
+    GameFacts none;
+    none.Result = kNoFacts;
+    facts_.resize(from + kFactsChunk, none);
   }
-  if (!facts_loaded_[chunk]) {
-    Statement q(conn_.Db, "SELECT data FROM facts WHERE chunk = ?1");
-    if (q.Code != SQLITE_OK) {
-      why = SqliteWhy(conn_.Db, path_, q.Code);
-      return false;
-    }
-    sqlite3_bind_int64(q.S, 1, static_cast<int64_t>(chunk));
-    const int step = sqlite3_step(q.S);
-    if (step != SQLITE_ROW && step != SQLITE_DONE) {
-      why = SqliteWhy(conn_.Db, path_, step);
-      return false;
-    }
-    if (step == SQLITE_DONE || !DecodeFacts(Blob(q.S, 0), static_cast<int64_t>(chunk), facts_[chunk])) {
-      why = "the database " + path_ + " is damaged (the facts of game " + std::to_string(id) + " do not read)";
-      return false;
-    }
-    facts_loaded_[chunk] = true;
-  }
-  if (id % kFactsChunk >= facts_[chunk].size()) {
-    why = "the database " + path_ + " is damaged (game " + std::to_string(id) + " has no facts)";
-    return false;
-  }
-  out = facts_[chunk][id % kFactsChunk];
+  std::copy(read.begin(), read.end(), facts_.begin() + static_cast<std::ptrdiff_t>(from));
+  facts_loaded_[chunk] = 1;
   return true;
 }
 
-bool ReferenceDatabase::Entries(uint64_t key, std::vector<PositionEntry>& out, std::string& why) {
+bool ReferenceDatabase::LoadFacts(uint32_t id, GameFacts& out, std::string& why) {
+  const size_t chunk = id / kFactsChunk;
+  const auto damaged = [&] {
+    why = "the database " + path_ + " is damaged (game " + std::to_string(id) + " has no facts)";
+    return false;
+  };
+  if (chunk < facts_loaded_.size() && facts_loaded_[chunk] != 0) return damaged();
+  if (!facts_chunk_) facts_chunk_ = std::make_unique<Statement>(conn_.Db, "SELECT data FROM facts WHERE chunk = ?1");
+  Statement& q = *facts_chunk_;
+  if (q.Code != SQLITE_OK) {
+    why = SqliteWhy(conn_.Db, path_, q.Code);
+    return false;
+  }
+  sqlite3_reset(q.S);
+  sqlite3_bind_int64(q.S, 1, static_cast<int64_t>(chunk));
+  const int step = sqlite3_step(q.S);
+  if (step != SQLITE_ROW && step != SQLITE_DONE) {
+    why = SqliteWhy(conn_.Db, path_, step);
+    return false;
+  }
+  const void* bytes = step == SQLITE_ROW ? sqlite3_column_blob(q.S, 0) : nullptr;
+  if (bytes == nullptr ||
+      !Place(chunk, std::string_view(static_cast<const char*>(bytes), static_cast<size_t>(sqlite3_column_bytes(q.S, 0)))))
+    return damaged();
+  sqlite3_reset(q.S);
+  if (facts_[id].Result == kNoFacts) return damaged();
+  out = facts_[id];
+  return true;
+}
+
+bool ReferenceDatabase::AllFacts(std::string& why) {
+  if (all_facts_) return true;
+  Statement q(conn_.Db, "SELECT chunk, data FROM facts ORDER BY chunk");
+  if (q.Code != SQLITE_OK) {
+    why = SqliteWhy(conn_.Db, path_, q.Code);
+    return false;
+  }
+  int step = SQLITE_ROW;
+  while ((step = sqlite3_step(q.S)) == SQLITE_ROW) {
+    const int64_t chunk = sqlite3_column_int64(q.S, 0);
+    // A chunk past any id is no game's; it is not read.
+    if (chunk < 0 || chunk > (int64_t{1} << 32) / kFactsChunk) continue;
+    const auto at = static_cast<size_t>(chunk);
+    if (at < facts_loaded_.size() && facts_loaded_[at] != 0) continue;
+    const void* bytes = sqlite3_column_blob(q.S, 1);
+    if (bytes == nullptr ||
+        !Place(at, std::string_view(static_cast<const char*>(bytes), static_cast<size_t>(sqlite3_column_bytes(q.S, 1))))) {
+      why = "the database " + path_ + " is damaged (the facts of the games do not read)";
+      return false;
+    }
+  }
+  if (step != SQLITE_DONE) {
+    why = SqliteWhy(conn_.Db, path_, step);
+    return false;
+  }
+  all_facts_ = true;
+  return true;
+}
+
+bool ReferenceDatabase::Entries(uint64_t key, std::vector<PositionEntry>& out, std::string& why, bool ids) {
+  if (!Cached(key, ids, why)) return false;
+  out = last_;
+  return true;
+}
+
+bool ReferenceDatabase::Cached(uint64_t key, bool ids, std::string& why) {
+  if (have_last_ && last_key_ == key && (last_ids_ || !ids)) return true;
+  have_last_ = false;
+  std::vector<PositionEntry>& out = last_;
   out.clear();
   if (!ReadSegments(why)) return false;
   Statement q(conn_.Db, "SELECT key, block FROM positions WHERE key <= ?1 AND key >= ?2 ORDER BY key DESC LIMIT 1");
@@ -191,7 +243,9 @@ bool ReferenceDatabase::Entries(uint64_t key, std::vector<PositionEntry>& out, s
       why = SqliteWhy(conn_.Db, path_, step);
       return false;
     }
-    if (!DecodeBlock(Blob(q.S, 1), sqlite3_column_int64(q.S, 0), block, fp)) {
+    const void* bytes = sqlite3_column_blob(q.S, 1);
+    const std::string_view view(static_cast<const char*>(bytes), static_cast<size_t>(sqlite3_column_bytes(q.S, 1)));
+    if (bytes == nullptr || !DecodeBlock(view, sqlite3_column_int64(q.S, 0), block, fp, ids)) {
       why = "the database " + path_ + " is damaged (a position block does not read)";
       return false;
     }
@@ -247,8 +301,14 @@ bool ReferenceDatabase::Entries(uint64_t key, std::vector<PositionEntry>& out, s
       out.push_back(std::move(e));
     }
   }
+  last_key_ = key;
+  last_ids_ = ids;
+  have_last_ = true;
   return true;
 }
+
+ReferenceDatabase::ReferenceDatabase() = default;
+ReferenceDatabase::~ReferenceDatabase() = default;
 
 Connection::~Connection() {
   if (Db != nullptr) sqlite3_close(Db);
@@ -370,11 +430,10 @@ bool ReferenceDatabase::GameCount(int64_t& count, std::string& why) {
 
 bool ReferenceDatabase::Explore(const chess::Position& pos, Explored& out, std::string& why) {
   out = Explored{};
-  std::vector<PositionEntry> entries;
-  if (!Entries(chess::ZobristKey(pos), entries, why)) return false;
+  if (!Cached(chess::ZobristKey(pos), false, why)) return false;
   chess::MoveList legal;
   SortedMoves(pos, legal);
-  for (PositionEntry& e : entries) {
+  for (const PositionEntry& e : last_) {
     if (e.Move == kGameEnded) {
       out.Total += e.Games;
       continue;
@@ -401,12 +460,11 @@ bool ReferenceDatabase::Explore(const chess::Position& pos, Explored& out, std::
 bool ReferenceDatabase::Games(const chess::Position& pos, size_t limit, std::vector<GameRow>& out,
                               std::string& why) {
   out.clear();
-  std::vector<PositionEntry> entries;
-  if (!Entries(chess::ZobristKey(pos), entries, why)) return false;
+  if (!Cached(chess::ZobristKey(pos), true, why)) return false;
   chess::MoveList legal;
   pos.LegalMoves(legal);
   std::vector<uint32_t> ids;
-  for (const PositionEntry& e : entries) {
+  for (const PositionEntry& e : last_) {
     if (e.Move != kGameEnded && e.Move >= legal.count) continue;
     ids.insert(ids.end(), e.GameIds.begin(), e.GameIds.end());
   }
