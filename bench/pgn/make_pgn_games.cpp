@@ -127,6 +127,21 @@ int WritePlain(long count, int plies, std::ofstream& out) {
   return out ? 0 : 1;
 }
 
+// The options after --distinct; false on one it does not know.
+bool Options(int argc, char** argv, long& from, bool& roster) {
+  for (int i = 4; i < argc; ++i) {
+    const std::string option = argv[i];
+    if (option == "--from" && i + 1 < argc) {
+      from = std::strtol(argv[++i], nullptr, 10);
+    } else if (option == "--roster") {
+      roster = true;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -134,18 +149,7 @@ int main(int argc, char** argv) {
   const bool plain = argc == 5 && std::string(argv[3]) == "--plain";
   long from = 0;
   bool roster = false;
-  bool usage = argc != 3 && !distinct && !plain;
-  for (int i = 4; distinct && i < argc; ++i) {
-    const std::string option = argv[i];
-    if (option == "--from" && i + 1 < argc) {
-      from = std::strtol(argv[++i], nullptr, 10);
-    } else if (option == "--roster") {
-      roster = true;
-    } else {
-      usage = true;
-    }
-  }
-  if (usage) {
+  if ((argc != 3 && !distinct && !plain) || (distinct && !Options(argc, argv, from, roster))) {
     std::fprintf(stderr,
                  "usage: make_pgn_games COUNT FILE.pgn [--distinct [--from K] [--roster] | --plain PLIES]\n");
     return 2;

@@ -42,7 +42,8 @@ struct FactsBounds {
   bool Pass(const GameFacts& g) const {
     const int64_t sum = g.WhiteRating + g.BlackRating;
     // A game without both ratings has no mean, and fails either end.
-    const bool elo = (!Elo) | ((g.WhiteRating != 0) & (g.BlackRating != 0) & (sum >= SumLow) & (sum <= SumHigh));
+    const bool elo =
+        (!Elo) | ((g.WhiteRating != 0) & (g.BlackRating != 0) & (sum >= SumLow) & (sum <= SumHigh));
     const bool year = (!Year) | ((g.Year != 0) & (g.Year >= YearLow) & (g.Year <= YearHigh));
     return elo & year & ((Result < 0) | (g.Result == Result));
   }
@@ -139,7 +140,6 @@ void Bind(sqlite3_stmt* s, const FilterSql& sql) {
     sqlite3_bind_text(s, static_cast<int>(i) + 1, sql.Texts[i].c_str(), -1, SQLITE_TRANSIENT);
   }
 }
-
 
 // A filter the games' facts answer alone (ratings, years, results).
 bool FactsAnswer(const GameFilter& f) {
@@ -255,7 +255,8 @@ bool ReferenceDatabase::ForGamesThrough(const chess::Position& pos, const std::s
   size_t through = 0;
   for (const PositionEntry& e : entries) {
     if (e.Move != kGameEnded && e.Move >= legal.count) continue;
-    if (!e.GameIds.empty() && e.GameIds.back() >= place_of.size()) place_of.resize(e.GameIds.back() + 1, kNotThrough);
+    if (!e.GameIds.empty() && e.GameIds.back() >= place_of.size())
+      place_of.resize(e.GameIds.back() + 1, kNotThrough);
     for (uint32_t id : e.GameIds) {
       if (place_of[id] == kNotThrough) ++through;
       place_of[id] = std::min<uint16_t>(place_of[id], e.Move);
@@ -284,7 +285,8 @@ bool ReferenceDatabase::ForGamesThrough(const chess::Position& pos, const std::s
     }
     sql.Where.append(" AND g.id IN (").append(ids).append(")");
   }
-  const std::string text = "SELECT g.id FROM games g WHERE " + sql.Where + (tail.empty() ? " ORDER BY g.id" : tail);
+  const std::string text =
+      "SELECT g.id FROM games g WHERE " + sql.Where + (tail.empty() ? " ORDER BY g.id" : tail);
   Statement q(conn_.Db, text.c_str());
   if (q.Code != SQLITE_OK) {
     why = SqliteWhy(conn_.Db, path_, q.Code);
@@ -294,7 +296,8 @@ bool ReferenceDatabase::ForGamesThrough(const chess::Position& pos, const std::s
   int step = SQLITE_ROW;
   while ((step = sqlite3_step(q.S)) == SQLITE_ROW) {
     const int64_t id = sqlite3_column_int64(q.S, 0);
-    if (id < 0 || static_cast<uint64_t>(id) >= place_of.size() || place_of[static_cast<size_t>(id)] == kNotThrough)
+    if (id < 0 || static_cast<uint64_t>(id) >= place_of.size() ||
+        place_of[static_cast<size_t>(id)] == kNotThrough)
       continue;
     if (!visit(static_cast<uint32_t>(id), static_cast<uint8_t>(place_of[static_cast<size_t>(id)]), nullptr))
       break;

@@ -28,7 +28,6 @@ bool GetVarint(std::string_view bytes, size_t& at, uint64_t& v) {
   return false;
 }
 
-
 // CRC-32 (the polynomial of zlib and PNG): every single-bit flip, and
 // every burst of up to 32 bits, changes it.
 uint32_t Crc32(uint32_t crc, std::string_view bytes) {
@@ -50,7 +49,8 @@ uint32_t Crc32(uint32_t crc, std::string_view bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   size_t n = bytes.size();
   for (; n >= 8; n -= 8, p += 8) {
-    const uint32_t low = crc ^ (uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24);
+    const uint32_t low =
+        crc ^ (uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24);
     crc = kTables[7][low & 0xFF] ^ kTables[6][low >> 8 & 0xFF] ^ kTables[5][low >> 16 & 0xFF] ^
           kTables[4][low >> 24] ^ kTables[3][p[4]] ^ kTables[2][p[5]] ^ kTables[1][p[6]] ^ kTables[0][p[7]];
   }
@@ -108,10 +108,9 @@ class BitReader {
   }
   uint64_t GetGolomb(int k) {
     // A short code within the next 56 bits, in one step: the common case.
-    if (Left() >= 64) {
-      const uint64_t word = Peek();
-      const int z = word == 0 ? 64 : std::countr_zero(word);
-      if (2 * z + 1 + k <= 56) {
+    if (const uint64_t word = Left() >= 64 ? Peek() : 0; word != 0) {
+      const int z = std::countr_zero(word);
+      if (z < 28 && 2 * z + 1 + k <= 56) {
         const uint64_t high = ((uint64_t{1} << z) | ((word >> (z + 1)) & ((uint64_t{1} << z) - 1))) - 1;
         const uint64_t low = (word >> (2 * z + 1)) & ((uint64_t{1} << k) - 1);
         at_ += static_cast<size_t>(2 * z + 1 + k);
@@ -486,7 +485,8 @@ std::string EncodeFacts(int64_t chunk, const std::vector<GameFacts>& facts) {
 bool DecodeFacts(std::string_view sealed, int64_t chunk, std::vector<GameFacts>& out) {
   out.clear();
   std::string_view bytes;
-  if (!Unsealed(sealed, chunk, bytes) || bytes.size() % 5 != 0 || bytes.size() / 5 > kFactsChunk) return false;
+  if (!Unsealed(sealed, chunk, bytes) || bytes.size() % 5 != 0 || bytes.size() / 5 > kFactsChunk)
+    return false;
   for (size_t at = 0; at < bytes.size(); at += 5) {
     uint64_t v = 0;
     for (size_t i = 0; i < 5; ++i) v |= uint64_t{static_cast<unsigned char>(bytes[at + i])} << (8 * i);

@@ -160,7 +160,8 @@ bool ReferenceDatabase::LoadFacts(uint32_t id, GameFacts& out, std::string& why)
     return false;
   };
   if (chunk < facts_loaded_.size() && facts_loaded_[chunk] != 0) return damaged();
-  if (!facts_chunk_) facts_chunk_ = std::make_unique<Statement>(conn_.Db, "SELECT data FROM facts WHERE chunk = ?1");
+  if (!facts_chunk_)
+    facts_chunk_ = std::make_unique<Statement>(conn_.Db, "SELECT data FROM facts WHERE chunk = ?1");
   Statement& q = *facts_chunk_;
   if (q.Code != SQLITE_OK) {
     why = SqliteWhy(conn_.Db, path_, q.Code);
@@ -174,8 +175,8 @@ bool ReferenceDatabase::LoadFacts(uint32_t id, GameFacts& out, std::string& why)
     return false;
   }
   const void* bytes = step == SQLITE_ROW ? sqlite3_column_blob(q.S, 0) : nullptr;
-  if (bytes == nullptr ||
-      !Place(chunk, std::string_view(static_cast<const char*>(bytes), static_cast<size_t>(sqlite3_column_bytes(q.S, 0)))))
+  if (bytes == nullptr || !Place(chunk, std::string_view(static_cast<const char*>(bytes),
+                                                         static_cast<size_t>(sqlite3_column_bytes(q.S, 0)))))
     return damaged();
   sqlite3_reset(q.S);
   if (facts_[id].Result == kNoFacts) return damaged();
@@ -198,8 +199,8 @@ bool ReferenceDatabase::AllFacts(std::string& why) {
     const auto at = static_cast<size_t>(chunk);
     if (at < facts_loaded_.size() && facts_loaded_[at] != 0) continue;
     const void* bytes = sqlite3_column_blob(q.S, 1);
-    if (bytes == nullptr ||
-        !Place(at, std::string_view(static_cast<const char*>(bytes), static_cast<size_t>(sqlite3_column_bytes(q.S, 1))))) {
+    if (bytes == nullptr || !Place(at, std::string_view(static_cast<const char*>(bytes),
+                                                        static_cast<size_t>(sqlite3_column_bytes(q.S, 1))))) {
       why = "the database " + path_ + " is damaged (the facts of the games do not read)";
       return false;
     }
@@ -218,43 +219,9 @@ bool ReferenceDatabase::Entries(uint64_t key, std::vector<PositionEntry>& out, s
   return true;
 }
 
-bool ReferenceDatabase::Cached(uint64_t key, bool ids, std::string& why) {
-  if (have_last_ && last_key_ == key && (last_ids_ || !ids)) return true;
-  have_last_ = false;
-  std::vector<PositionEntry>& out = last_;
-  out.clear();
-  if (!ReadSegments(why)) return false;
-  Statement q(conn_.Db, "SELECT key, block FROM positions WHERE key <= ?1 AND key >= ?2 ORDER BY key DESC LIMIT 1");
-  if (q.Code != SQLITE_OK) {
-    why = SqliteWhy(conn_.Db, path_, q.Code);
-    return false;
-  }
-  const uint32_t fp = FingerprintOf(key);
-  std::vector<PositionEntry> found;
-  std::vector<uint32_t> light;
-  BlockRecords block;
-  for (const int64_t segment : segments_) {
-    sqlite3_reset(q.S);
-    sqlite3_bind_int64(q.S, 1, BlockRowKey(static_cast<uint32_t>(segment), fp));
-    sqlite3_bind_int64(q.S, 2, segment << 32);
-    const int step = sqlite3_step(q.S);
-    if (step == SQLITE_DONE) continue;
-    if (step != SQLITE_ROW) {
-      why = SqliteWhy(conn_.Db, path_, step);
-      return false;
-    }
-    const void* bytes = sqlite3_column_blob(q.S, 1);
-    const std::string_view view(static_cast<const char*>(bytes), static_cast<size_t>(sqlite3_column_bytes(q.S, 1)));
-    if (bytes == nullptr || !DecodeBlock(view, sqlite3_column_int64(q.S, 0), block, fp, ids)) {
-      why = "the database " + path_ + " is damaged (a position block does not read)";
-      return false;
-    }
-    for (PositionEntry& e : block.Popular) {
-      if (e.Key == key) found.push_back(std::move(e));
-    }
-    for (const LightRecord& r : block.Light) light.insert(light.end(), r.GameIds.begin(), r.GameIds.end());
-  }
-  // The light records' games: those that reach the position, with their move there.
+// The light records' games: those that reach the position, with their move there.
+bool ReferenceDatabase::LightEntries(uint64_t key, const std::vector<uint32_t>& light,
+                                     std::vector<PositionEntry>& found, std::string& why) {
   Statement game(conn_.Db, "SELECT fen, moves, counted FROM games WHERE id = ?1");
   if (game.Code != SQLITE_OK) {
     why = SqliteWhy(conn_.Db, path_, game.Code);
@@ -277,8 +244,9 @@ bool ReferenceDatabase::Cached(uint64_t key, bool ids, std::string& why) {
     if (!Facts(id, g, why)) return false;
     PositionEntry e;
     e.Key = key;
-    e.Move = static_cast<size_t>(ply) < moves.size() ? static_cast<unsigned char>(moves[static_cast<size_t>(ply)])
-                                                     : kGameEnded;
+    e.Move = static_cast<size_t>(ply) < moves.size()
+                 ? static_cast<unsigned char>(moves[static_cast<size_t>(ply)])
+                 : kGameEnded;
     e.Games = 1;
     e.White = g.Result == 0 ? 1 : 0;
     e.Draws = g.Result == 1 ? 1 : 0;
@@ -292,6 +260,48 @@ bool ReferenceDatabase::Cached(uint64_t key, bool ids, std::string& why) {
     AddGame(e.Figures, mover, opponent, g.Year, half_points);
     found.push_back(std::move(e));
   }
+  return true;
+}
+
+bool ReferenceDatabase::Cached(uint64_t key, bool ids, std::string& why) {
+  if (have_last_ && last_key_ == key && (last_ids_ || !ids)) return true;
+  have_last_ = false;
+  std::vector<PositionEntry>& out = last_;
+  out.clear();
+  if (!ReadSegments(why)) return false;
+  Statement q(conn_.Db,
+              "SELECT key, block FROM positions WHERE key <= ?1 AND key >= ?2 ORDER BY key DESC LIMIT 1");
+  if (q.Code != SQLITE_OK) {
+    why = SqliteWhy(conn_.Db, path_, q.Code);
+    return false;
+  }
+  const uint32_t fp = FingerprintOf(key);
+  std::vector<PositionEntry> found;
+  std::vector<uint32_t> light;
+  BlockRecords block;
+  for (const int64_t segment : segments_) {
+    sqlite3_reset(q.S);
+    sqlite3_bind_int64(q.S, 1, BlockRowKey(static_cast<uint32_t>(segment), fp));
+    sqlite3_bind_int64(q.S, 2, segment << 32);
+    const int step = sqlite3_step(q.S);
+    if (step == SQLITE_DONE) continue;
+    if (step != SQLITE_ROW) {
+      why = SqliteWhy(conn_.Db, path_, step);
+      return false;
+    }
+    const void* bytes = sqlite3_column_blob(q.S, 1);
+    const std::string_view view(static_cast<const char*>(bytes),
+                                static_cast<size_t>(sqlite3_column_bytes(q.S, 1)));
+    if (bytes == nullptr || !DecodeBlock(view, sqlite3_column_int64(q.S, 0), block, fp, ids)) {
+      why = "the database " + path_ + " is damaged (a position block does not read)";
+      return false;
+    }
+    for (PositionEntry& e : block.Popular) {
+      if (e.Key == key) found.push_back(std::move(e));
+    }
+    for (const LightRecord& r : block.Light) light.insert(light.end(), r.GameIds.begin(), r.GameIds.end());
+  }
+  if (!LightEntries(key, light, found, why)) return false;
   std::stable_sort(found.begin(), found.end(),
                    [](const PositionEntry& a, const PositionEntry& b) { return a.Move < b.Move; });
   for (PositionEntry& e : found) {

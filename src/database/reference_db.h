@@ -21,7 +21,6 @@ struct sqlite3_stmt;
 
 namespace gambitry::database {
 
-
 inline constexpr int32_t kApplicationId = 0x47616D62;  // "Gamb"
 // 2: each position block ends in a checksum; the rollback journal, not WAL.
 // 3: the games' players, ratings, days and openings as numbers for filters.
@@ -153,6 +152,9 @@ class ReferenceDatabase {
                     uint64_t& total, std::string& why);
   // Entries into the last position's, which stays until the next call.
   bool Cached(uint64_t key, bool ids, std::string& why);
+  // The games of light records that reach the position of key, as entries into found.
+  bool LightEntries(uint64_t key, const std::vector<uint32_t>& light, std::vector<PositionEntry>& found,
+                    std::string& why);
   bool LoadFacts(uint32_t id, GameFacts& out, std::string& why);
   // Every chunk of facts in one pass: for a tally of many games.
   bool AllFacts(std::string& why);

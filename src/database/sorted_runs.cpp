@@ -120,7 +120,8 @@ class FreshEntries {
 // (the run's own games are written there first).
 class FactsTable {
  public:
-  FactsTable(sqlite3* db, int& failure) : select_(db, "SELECT data FROM facts WHERE chunk = ?1"), failure_(failure) {}
+  FactsTable(sqlite3* db, int& failure)
+      : select_(db, "SELECT data FROM facts WHERE chunk = ?1"), failure_(failure) {}
 
   // The game's facts; false on a failure (a missing or damaged chunk is damage).
   bool Of(uint32_t id, GameFacts& out) {
@@ -183,7 +184,8 @@ class StoredSegment {
   uint32_t Fingerprint() const {
     uint32_t fp = UINT32_MAX;
     if (light_at_ < block_.Light.size()) fp = block_.Light[light_at_].Fingerprint;
-    if (popular_at_ < block_.Popular.size()) fp = std::min(fp, FingerprintOf(block_.Popular[popular_at_].Key));
+    if (popular_at_ < block_.Popular.size())
+      fp = std::min(fp, FingerprintOf(block_.Popular[popular_at_].Key));
     return fp;
   }
   // The records at fingerprint fp: light ids to ids, popular entries to entries.
@@ -228,7 +230,9 @@ class StoredSegment {
 class BlockOutput {
  public:
   BlockOutput(sqlite3* db, uint32_t segment, BlockParameters p, int& failure)
-      : put_(db, "INSERT INTO positions(key, block) VALUES(?1, ?2)"), failure_(failure), blocks_(segment, p) {}
+      : put_(db, "INSERT INTO positions(key, block) VALUES(?1, ?2)"),
+        failure_(failure),
+        blocks_(segment, p) {}
 
   int Code() const { return put_.Code; }
   uint64_t Records() const { return records_; }
@@ -554,10 +558,10 @@ bool PositionRuns::Merge(sqlite3* db, std::vector<Segment>& segments, size_t mer
     records += static_cast<uint64_t>(segments[i].Records);
   }
   {
-    BlockOutput out(db, static_cast<uint32_t>(fresh.Id),
-                    ParametersFor(static_cast<uint32_t>(fresh.FirstGame), static_cast<uint32_t>(fresh.LastGame),
-                                  records),
-                    failure);
+    BlockOutput out(
+        db, static_cast<uint32_t>(fresh.Id),
+        ParametersFor(static_cast<uint32_t>(fresh.FirstGame), static_cast<uint32_t>(fresh.LastGame), records),
+        failure);
     if (out.Code() != SQLITE_OK) {
       failure = out.Code();
       return false;
@@ -591,7 +595,8 @@ bool PositionRuns::Merge(sqlite3* db, std::vector<Segment>& segments, size_t mer
     }
     segments.resize(merged);
   }
-  Statement put(db, "INSERT INTO segments(id, games, first_game, last_game, records) VALUES(?1, ?2, ?3, ?4, ?5)");
+  Statement put(db,
+                "INSERT INTO segments(id, games, first_game, last_game, records) VALUES(?1, ?2, ?3, ?4, ?5)");
   if (put.Code != SQLITE_OK) {
     failure = put.Code;
     return false;

@@ -265,8 +265,7 @@ std::string RandomGames(int count, uint32_t seed,
 // Every (position, move) the tally knows against what the database says,
 // and nothing stored beyond it: the games of the records of every segment
 // add up to the tally's.
-void ExpectTally(const fs::path& db,
-                 const std::map<std::pair<uint64_t, uint8_t>, std::array<int, 4>>& tally,
+void ExpectTally(const fs::path& db, const std::map<std::pair<uint64_t, uint8_t>, std::array<int, 4>>& tally,
                  size_t segments = 0) {
   auto ref = Open(db);
   ASSERT_TRUE(ref);
@@ -280,7 +279,7 @@ void ExpectTally(const fs::path& db,
     for (const PositionEntry& e : entries) {
       const int none = static_cast<int>(e.Games - e.White - e.Draws - e.Black);
       stored[{e.Key, static_cast<uint8_t>(e.Move)}] = {static_cast<int>(e.White), static_cast<int>(e.Draws),
-                                                        static_cast<int>(e.Black), none};
+                                                       static_cast<int>(e.Black), none};
       EXPECT_EQ(e.GameIds.size(), e.Games);  // every game's id
     }
     for (; at != tally.end() && at->first.first == key; ++at) {
@@ -387,7 +386,8 @@ TEST(Database, AddingAFileLeavesTheStoredBlocksAsTheyAre) {
   Index(once, {big, small});
   auto a = Open(db);
   auto b = Open(once);
-  for (const char* moves : {"", "e4", "d4 Nf6", "e4 e5 Nf3"}) EXPECT_EQ(Summary(*a, At(moves)), Summary(*b, At(moves)));
+  for (const char* moves : {"", "e4", "d4 Nf6", "e4 e5 Nf3"})
+    EXPECT_EQ(Summary(*a, At(moves)), Summary(*b, At(moves)));
 }
 
 TEST(Database, BlocksReadBackAndRefuseWrongBytes) {
@@ -732,9 +732,9 @@ std::pair<int64_t, std::string> BlockOf(const fs::path& db, const chess::Positio
   Connection conn;
   EXPECT_EQ(sqlite3_open_v2(db.c_str(), &conn.Db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
   sqlite3_stmt* s = nullptr;
-  sqlite3_prepare_v2(conn.Db,
-                     "SELECT key, block FROM positions WHERE key <= ?1 AND key >= ?2 ORDER BY key DESC LIMIT 1", -1,
-                     &s, nullptr);
+  sqlite3_prepare_v2(
+      conn.Db, "SELECT key, block FROM positions WHERE key <= ?1 AND key >= ?2 ORDER BY key DESC LIMIT 1", -1,
+      &s, nullptr);
   sqlite3_bind_int64(s, 1, BlockRowKey(1, FingerprintOf(chess::ZobristKey(pos))));
   sqlite3_bind_int64(s, 2, BlockRowKey(1, 0));
   std::pair<int64_t, std::string> out;

@@ -176,7 +176,8 @@ void Change(sqlite3* db, FuzzedDataProvider& in) {
     case 2: {
       int64_t row = 0;
       const std::string block = EncodedBlock(in, row);
-      if (!block.empty()) Exec(db, "INSERT OR REPLACE INTO positions(key, block) VALUES(?2, ?1)", {block}, {row});
+      if (!block.empty())
+        Exec(db, "INSERT OR REPLACE INTO positions(key, block) VALUES(?2, ?1)", {block}, {row});
       break;
     }
     case 5: {
