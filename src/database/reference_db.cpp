@@ -263,7 +263,35 @@ bool ReferenceDatabase::LightEntries(uint64_t key, const std::vector<uint32_t>& 
   return true;
 }
 
+bool ReferenceDatabase::Current(std::string& why) {
+  Statement q(conn_.Db, "PRAGMA data_version");
+  const int step = q.Code == SQLITE_OK ? sqlite3_step(q.S) : q.Code;
+  if (step != SQLITE_ROW) {
+    why = SqliteWhy(conn_.Db, path_, step);
+    return false;
+  }
+  const int64_t version = sqlite3_column_int64(q.S, 0);
+  if (version != data_version_) {
+    // Another process's run has committed: its segments and facts are read again.
+    data_version_ = version;
+    segments_read_ = false;
+    have_last_ = false;
+    facts_.clear();
+    facts_loaded_.clear();
+    all_facts_ = false;
+  }
+  return true;
+}
+
 bool ReferenceDatabase::Cached(uint64_t key, bool ids, std::string& why) {
+  // One snapshot for the segments and their blocks: another process's run
+  // may merge segments between two statements.
+  sqlite3_exec(conn_.Db, "BEGIN", nullptr, nullptr, nullptr);
+  struct End {
+    sqlite3* Db;
+    ~End() { sqlite3_exec(Db, "COMMIT", nullptr, nullptr, nullptr); }
+  } end{conn_.Db};
+  if (!Current(why)) return false;
   if (have_last_ && last_key_ == key && (last_ids_ || !ids)) return true;
   have_last_ = false;
   std::vector<PositionEntry>& out = last_;

@@ -152,6 +152,8 @@ class ReferenceDatabase {
                     uint64_t& total, std::string& why);
   // Entries into the last position's, which stays until the next call.
   bool Cached(uint64_t key, bool ids, std::string& why);
+  // Forgets what was read when another process has committed since.
+  bool Current(std::string& why);
   // The games of light records that reach the position of key, as entries into found.
   bool LightEntries(uint64_t key, const std::vector<uint32_t>& light, std::vector<PositionEntry>& found,
                     std::string& why);
@@ -163,6 +165,7 @@ class ReferenceDatabase {
   Connection conn_;
   std::vector<int64_t> segments_;  // their ids, read once
   bool segments_read_ = false;
+  int64_t data_version_ = -1;
   // By id, a chunk at a time when first asked for; kNoFacts where not (yet) read.
   static constexpr uint8_t kNoFacts = 0xFF;
   std::vector<GameFacts> facts_;

@@ -367,6 +367,10 @@ TEST(Database, AddingAFileLeavesTheStoredBlocksAsTheyAre) {
   Write(small, RandomGames(20, 6, nullptr, 60));
   Index(db, {big});
   const std::map<int64_t, std::string> before = Blocks(db);
+  // A reader open across the run sees its segment after the commit.
+  auto reader = Open(db);
+  ASSERT_TRUE(reader);
+  const std::string start_before = Summary(*reader, At(""));
   Index(db, {small});
   const std::map<int64_t, std::string> after = Blocks(db);
   // Every block stored before is there as it was; the new ones are a segment of their own.
@@ -386,8 +390,11 @@ TEST(Database, AddingAFileLeavesTheStoredBlocksAsTheyAre) {
   Index(once, {big, small});
   auto a = Open(db);
   auto b = Open(once);
-  for (const char* moves : {"", "e4", "d4 Nf6", "e4 e5 Nf3"})
+  for (const char* moves : {"", "e4", "d4 Nf6", "e4 e5 Nf3"}) {
     EXPECT_EQ(Summary(*a, At(moves)), Summary(*b, At(moves)));
+    EXPECT_EQ(Summary(*reader, At(moves)), Summary(*b, At(moves)));
+  }
+  EXPECT_NE(Summary(*reader, At("")), start_before);
 }
 
 TEST(Database, BlocksReadBackAndRefuseWrongBytes) {
