@@ -13,12 +13,12 @@
 #include <string>
 
 #include "engine/engine_lookup.h"
-#include "pgn/chess_position.h"
 #include "pgn/record_import.h"
-#include "pgn/san.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/platform.h"
 #include "rules/board.h"
+#include "rules/notation.h"
+#include "rules/position.h"
 #include "shell/annotation_screen.h"
 
 namespace gambitry {
@@ -46,19 +46,20 @@ class WatchingBackend : public HeadlessBackend {
 // checks that no side wins at once.
 std::unique_ptr<pgn::ImportedGame> Game() {
   pgn::PgnGame game;
-  pgn::ChessPosition pos = pgn::StartPosition();
+  chess::Position pos = chess::Position::Start();
   pgn::PgnNode* at = &game.Root;
   uint32_t seed = 12345;
   for (int ply = 0; ply < 80; ++ply) {
-    const std::vector<pgn::ChessMove> moves = pgn::LegalMoves(pos);
-    if (moves.empty()) break;
+    chess::MoveList moves;
+    pos.LegalMoves(moves);
+    if (moves.size() == 0) break;
     seed = seed * 1103515245 + 12345;
-    const pgn::ChessMove& move = moves[(seed >> 16) % moves.size()];
+    const chess::Move& move = moves.moves[(seed >> 16) % static_cast<uint32_t>(moves.size())];
     pgn::PgnNode node;
-    node.San = pgn::MoveToSan(pos, move);
+    node.San = chess::ToSan(pos, move);
     at->Children.push_back(node);
     at = &at->Children.front();
-    pos = pgn::AfterMove(pos, move);
+    pos = pos.Play(move);
   }
   auto out = std::make_unique<pgn::ImportedGame>();
   pgn::ImportError error;

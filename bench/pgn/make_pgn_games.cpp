@@ -25,13 +25,15 @@
 #include <string>
 #include <vector>
 
-#include "pgn/chess_position.h"
 #include "pgn/pgn_writer.h"
 #include "pgn/san.h"
+#include "rules/notation.h"
+#include "rules/position.h"
 
 namespace {
 
 using namespace gambitry::pgn;
+namespace chess = gambitry::chess;
 
 struct Random {
   uint64_t state = 0x9E3779B97F4A7C15ull;
@@ -45,32 +47,34 @@ struct Random {
 
 // A line of up to plies random legal moves from pos, as a chain of nodes
 // hanging from parent; some moves carry a comment, a symbol or a variation.
-void RandomLine(Random& random, ChessPosition pos, int plies, int depth, PgnNode& parent) {
+void RandomLine(Random& random, chess::Position pos, int plies, int depth, PgnNode& parent) {
   PgnNode* at = &parent;
   for (int i = 0; i < plies; ++i) {
-    const std::vector<ChessMove> moves = LegalMoves(pos);
-    if (moves.empty()) return;
-    const ChessMove& move = moves[random.Next(static_cast<uint32_t>(moves.size()))];
+    chess::MoveList moves;
+    pos.LegalMoves(moves);
+    if (moves.size() == 0) return;
+    const size_t chosen = random.Next(static_cast<uint32_t>(moves.size()));
+    const chess::Move& move = moves.moves[chosen];
     PgnNode node;
-    node.San = MoveToSan(pos, move);
+    node.San = chess::ToSan(pos, move);
     if (random.Next(12) == 0) node.Nags.push_back(static_cast<int>(1 + random.Next(6)));
     if (random.Next(20) == 0)
       node.CommentsAfter.push_back("Der L\u00e4ufer f\u00fcr den Springer, \u00bd Punkt");
     // A variation: another move here, a few plies long.
     if (depth < 2 && moves.size() > 1 && random.Next(15) == 0) {
-      const ChessMove& other = moves[(random.Next(static_cast<uint32_t>(moves.size() - 1)) + 1 +
-                                      static_cast<size_t>(&move - moves.data())) %
-                                     moves.size()];
+      const chess::Move& other =
+          moves.moves[(random.Next(static_cast<uint32_t>(moves.size() - 1)) + 1 + chosen) %
+                      static_cast<size_t>(moves.size())];
       PgnNode alternative;
-      alternative.San = MoveToSan(pos, other);
-      RandomLine(random, AfterMove(pos, other), static_cast<int>(2 + random.Next(6)), depth + 1, alternative);
+      alternative.San = chess::ToSan(pos, other);
+      RandomLine(random, pos.Play(other), static_cast<int>(2 + random.Next(6)), depth + 1, alternative);
       at->Children.push_back(std::move(node));
       at->Children.push_back(std::move(alternative));
     } else {
       at->Children.push_back(std::move(node));
     }
     at = &at->Children.front();
-    pos = AfterMove(pos, move);
+    pos = pos.Play(move);
   }
 }
 
@@ -84,20 +88,20 @@ constexpr const char* kOpenings[] = {
 
 // The position after an opening's moves, their nodes hanging from parent;
 // the last node is returned for the rest of the game.
-PgnNode* PlayOpening(const char* moves, ChessPosition& pos, PgnNode& parent) {
+PgnNode* PlayOpening(const char* moves, chess::Position& pos, PgnNode& parent) {
   PgnNode* at = &parent;
   std::string text(moves);
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find(' ', start);
     if (end == std::string::npos) end = text.size();
-    ChessMove move;
+    chess::Move move;
     if (!ParseSan(pos, text.substr(start, end - start), move).empty()) break;
     PgnNode node;
-    node.San = MoveToSan(pos, move);
+    node.San = chess::ToSan(pos, move);
     at->Children.push_back(std::move(node));
     at = &at->Children.front();
-    pos = AfterMove(pos, move);
+    pos = pos.Play(move);
     start = end + 1;
   }
   return at;
@@ -108,17 +112,18 @@ int WritePlain(long count, int plies, std::ofstream& out) {
   Random random;
   for (long i = 0; i < count; ++i) {
     PgnGame game;
-    ChessPosition pos = StartPosition();
+    chess::Position pos = chess::Position::Start();
     PgnNode* at = &game.Root;
     for (int k = 0; k < plies; ++k) {
-      const std::vector<ChessMove> moves = LegalMoves(pos);
-      if (moves.empty()) break;
-      const ChessMove& move = moves[random.Next(static_cast<uint32_t>(moves.size()))];
+      chess::MoveList moves;
+      pos.LegalMoves(moves);
+      if (moves.size() == 0) break;
+      const chess::Move& move = moves.moves[random.Next(static_cast<uint32_t>(moves.size()))];
       PgnNode node;
-      node.San = MoveToSan(pos, move);
+      node.San = chess::ToSan(pos, move);
       at->Children.push_back(std::move(node));
       at = &at->Children.front();
-      pos = AfterMove(pos, move);
+      pos = pos.Play(move);
     }
     game.Tags = {{"Event", "Annotation bench", {}}, {"Round", std::to_string(i + 1), {}}};
     out << WritePgn(game);
@@ -163,13 +168,13 @@ int main(int argc, char** argv) {
   std::vector<PgnGame> bases(1000);
   const char* results[] = {"1-0", "0-1", "1/2-1/2", "*"};
   for (PgnGame& base : bases) {
-    RandomLine(random, StartPosition(), static_cast<int>(40 + random.Next(80)), 0, base.Root);
+    RandomLine(random, chess::Position::Start(), static_cast<int>(40 + random.Next(80)), 0, base.Root);
     base.Result = results[random.Next(4)];
   }
   for (long i = 0; i < count; ++i) {
     PgnGame game;
     if (distinct) {
-      ChessPosition pos = StartPosition();
+      chess::Position pos = chess::Position::Start();
       PgnNode* rest = PlayOpening(kOpenings[random.Next(std::size(kOpenings))], pos, game.Root);
       RandomLine(random, pos, static_cast<int>(30 + random.Next(80)), 0, *rest);
       game.Result = results[random.Next(4)];

@@ -9,13 +9,6 @@
 namespace gambitry::database {
 namespace {
 
-std::string SquareName(int square) {
-  std::string name;
-  name += static_cast<char>('A' + square % 8);
-  name += static_cast<char>('1' + square / 8);
-  return name;
-}
-
 bool IsSquareMove(std::string_view word) {
   // "E2-E4", "e2e4", "e7e8q", "E7-E8Q"
   auto file = [](char c) { return (c >= 'a' && c <= 'h') || (c >= 'A' && c <= 'H'); };
@@ -79,7 +72,7 @@ bool DecodeLine(const chess::Position& start, std::string_view bytes, std::vecto
 }
 
 std::string SquareNotation(const chess::Move& move) {
-  return SquareName(move.from) + "-" + SquareName(move.to);
+  return ListingMove(SquareOf64(move.from), SquareOf64(move.to));
 }
 
 std::string PositionFromText(std::string_view text, chess::Position& out, std::vector<chess::Position>* way) {
@@ -127,8 +120,7 @@ std::string PositionFromText(std::string_view text, chess::Position& out, std::v
       why = chess::FromSan(pos, word, move);
     }
     if (!why.empty()) {
-      return "move " + std::to_string(ply / 2 + 1) + (ply % 2 == 0 ? ". " : "... ") + std::string(word) +
-             " " + why;
+      return "move " + MoveNumberPrefix(ply / 2 + 1, ply % 2 == 0) + std::string(word) + " " + why;
     }
     pos = pos.Play(move);
     passed.push_back(pos);

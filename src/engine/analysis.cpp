@@ -194,7 +194,7 @@ bool EngineSession::Send(const std::string& line) {
   return false;
 }
 
-void EngineSession::Search(const FenFields& position, const std::string& go) {
+void EngineSession::Search(const chess::Position& position, const std::string& go) {
   position_ = position;
   go_ = go;
   lines_.clear();

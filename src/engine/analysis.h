@@ -79,7 +79,7 @@ class EngineSession {
   // bestmove (a one-shot engine, or one that ends once it has answered
   // stop) is started again for it, and so is one that does not answer stop
   // within StopSeconds (with a notice).
-  void Search(const FenFields& position, const std::string& go);
+  void Search(const chess::Position& position, const std::string& go);
   // No search: a running one is stopped (a position with no move to play).
   void Halt();
   // The number of best lines asked for (clamped to what the engine offers);
@@ -156,7 +156,7 @@ class EngineSession {
   bool offers_analyse_mode_ = false;
   int multipv_ = 1;
   bool search_waiting_ = false;
-  FenFields position_;
+  chess::Position position_;
   std::string go_;
   std::vector<EngineLine> lines_;
   int depth_ = 0;

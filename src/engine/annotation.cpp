@@ -3,10 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <memory>
 
 #include "record/game_record.h"
-#include "rules/board.h"
 #include "rules/cell_moves.h"
 #include "rules/position.h"
 
@@ -84,41 +84,17 @@ LinePositions PositionsOfLine(const RecordState& rec, int line) {
   const std::vector<int16_t> path = RecordPath(*walk);
   size_t first = path.size();
   while (first > 0 && rec.NodeTable[static_cast<size_t>(path[first - 1])].LineNum == line) --first;
-  const GameStart& start = rec.Start;
-  FenFields f;
-  f.Board = start.SetUp != 0 ? StartBoard(rec) : OpeningPosition();
-  f.WhiteKingSide = start.WhiteKingSide != 0;
-  f.WhiteQueenSide = start.WhiteQueenSide != 0;
-  f.BlackKingSide = start.BlackKingSide != 0;
-  f.BlackQueenSide = start.BlackQueenSide != 0;
-  f.EnPassant = start.EnPassant;
-  f.HalfMoveClock = start.HalfMoveClock;
-  for (size_t i = 0; i <= path.size(); ++i) {
-    f.WhiteToMove = WhiteToMoveAfter(rec, static_cast<int>(i)) != 0;
-    f.FullMoveNumber = (PlyBase(rec) + static_cast<int>(i)) / 2 + 1;
-    if (i >= first) out.Positions.push_back(f);
-    if (i == path.size()) break;
-    if (i >= first) out.Nodes.push_back(path[i]);
-    const NodeRecord& node = rec.NodeTable[static_cast<size_t>(path[i])];
-    const Square from = node.FromSquare;
-    const Square to = node.ToSquare;
-    if (!IsPlayingSquare(from) || !IsPlayingSquare(to)) continue;
-    const Code piece = f.Board[static_cast<size_t>(from)];
-    const bool pawn = piece.c[1] == 'P';
-    f.HalfMoveClock = pawn || f.Board[static_cast<size_t>(to)] != kEmpty || node.Material != kEmpty
-                          ? 0
-                          : f.HalfMoveClock + 1;
-    f.EnPassant = pawn && (to - from == 20 || from - to == 20) ? static_cast<Square>((from + to) / 2) : 0;
-    UpdateCastlingRights(f, from, to);
-    PlayOnCells(f.Board, from, to, node.Special);
-  }
+  const std::vector<chess::Position> positions = PathPositions(rec, path);
+  out.Positions.assign(positions.begin() + static_cast<std::ptrdiff_t>(first), positions.end());
+  out.Nodes.assign(path.begin() + static_cast<std::ptrdiff_t>(first), path.end());
   return out;
 }
 
-LineSearch::LineSearch(EngineSession& session, std::vector<FenFields> positions, std::string go)
+LineSearch::LineSearch(EngineSession& session, std::vector<chess::Position> positions, std::string go)
     : session_(session), positions_(std::move(positions)), go_(std::move(go)) {
   verdicts_.resize(positions_.size());
-  for (size_t i = 0; i < positions_.size(); ++i) verdicts_[i].WhiteToMove = positions_[i].WhiteToMove;
+  for (size_t i = 0; i < positions_.size(); ++i)
+    verdicts_[i].WhiteToMove = positions_[i].SideToMove() == chess::kWhite;
 }
 
 std::string LineSearch::Failure() const {
@@ -130,9 +106,9 @@ void LineSearch::Begin() {
   while (done_ < positions_.size() && !searching_) {
     PositionVerdict& v = verdicts_[done_];
     chess::Position pos;
-    const FenFields& f = positions_[done_];
-    const bool readable =
-        ImpossibleReason(f.Board, f.WhiteToMove).empty() && chess::Position::FromFen(MakeFen(f), pos).empty();
+    const chess::Position& f = positions_[done_];
+    const bool readable = ImpossibleReason(CellsOf(f), f.SideToMove() == chess::kWhite).empty() &&
+                          chess::Position::FromFen(MakeFen(f), pos).empty();
     if (!readable) {
       ++done_;  // standard chess has no such position: nothing to judge
       continue;

@@ -66,7 +66,7 @@ int WhiteCentipawns(const PositionVerdict& verdict, int limit);
 // move and after each, with the clocks and rights of the path to them.
 struct LinePositions {
   std::vector<int16_t> Nodes;
-  std::vector<FenFields> Positions;  // Nodes.size() + 1 of them
+  std::vector<chess::Position> Positions;  // Nodes.size() + 1 of them
 };
 LinePositions PositionsOfLine(const RecordState& rec, int line);
 
@@ -75,7 +75,7 @@ LinePositions PositionsOfLine(const RecordState& rec, int line);
 // longer than it is asked, so a window keeps working.
 class LineSearch {
  public:
-  LineSearch(EngineSession& session, std::vector<FenFields> positions, std::string go);
+  LineSearch(EngineSession& session, std::vector<chess::Position> positions, std::string go);
   // Reads the engine up to timeout_ms; true when every position is done,
   // or the engine failed (Failure()).
   bool Step(int timeout_ms);
@@ -90,7 +90,7 @@ class LineSearch {
   void Finish();
 
   EngineSession& session_;
-  std::vector<FenFields> positions_;
+  std::vector<chess::Position> positions_;
   std::string go_;
   std::vector<PositionVerdict> verdicts_;
   size_t done_ = 0;

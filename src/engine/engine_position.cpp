@@ -6,7 +6,6 @@
 #include <initializer_list>
 
 #include "record/game_record.h"
-#include "rules/board.h"
 #include "rules/cell_moves.h"
 #include "rules/notation.h"
 #include "rules/position.h"
@@ -21,29 +20,20 @@ Code At(const BoardCells& board, int square) {
 
 }  // namespace
 
-bool Attacked(const BoardCells& board, Square square, bool by_white) {
-  return CellAttacked(board, square, by_white);
-}
-
-std::string MakeFen(const FenFields& f) {
-  chess::Position pos = chess::Position::FromCells(f.Board, f.WhiteToMove);
-  const bool white_king = At(f.Board, 15) == Code("WK");
-  const bool black_king = At(f.Board, 85) == Code("BK");
-  uint8_t castling = 0;
-  if (f.WhiteKingSide && white_king && At(f.Board, 18) == Code("WR")) castling |= chess::kWhiteKingSide;
-  if (f.WhiteQueenSide && white_king && At(f.Board, 11) == Code("WR")) castling |= chess::kWhiteQueenSide;
-  if (f.BlackKingSide && black_king && At(f.Board, 88) == Code("BR")) castling |= chess::kBlackKingSide;
-  if (f.BlackQueenSide && black_king && At(f.Board, 81) == Code("BR")) castling |= chess::kBlackQueenSide;
-  pos.SetCastlingRights(castling);
+std::string MakeFen(const chess::Position& position) {
+  chess::Position pos = position;
+  pos.SetCastlingRights(static_cast<uint8_t>(pos.CastlingRights() & chess::RightsAtHome(pos)));
   // The square behind a pawn of the side not to move that has just passed
   // it: rank 3 with Black to move, rank 6 with White to move.
-  bool ep = false;
-  if (IsPlayingSquare(f.EnPassant) && At(f.Board, f.EnPassant) == kEmpty) {
-    if (!f.WhiteToMove && RankOf(f.EnPassant) == 3) ep = At(f.Board, f.EnPassant + 10) == Code("WP");
-    if (f.WhiteToMove && RankOf(f.EnPassant) == 6) ep = At(f.Board, f.EnPassant - 10) == Code("BP");
+  const int ep = pos.EnPassant();
+  bool passed = false;
+  if (ep != chess::kNoSquare && pos.At(ep) == chess::kNoPiece) {
+    const bool white = pos.SideToMove() == chess::kWhite;
+    if (!white && ep / 8 == 2) passed = pos.At(ep + 8) == chess::MakePiece(chess::kWhite, chess::kPawn);
+    if (white && ep / 8 == 5) passed = pos.At(ep - 8) == chess::MakePiece(chess::kBlack, chess::kPawn);
   }
-  if (ep) pos.SetEnPassant(Index64(f.EnPassant));
-  pos.SetClocks(std::max(0, f.HalfMoveClock), std::max(1, f.FullMoveNumber));
+  if (!passed) pos.SetEnPassant(chess::kNoSquare);
+  pos.SetClocks(std::max(0, pos.HalfMoveClock()), std::max(1, pos.MoveNumber()));
   return pos.ToFen();
 }
 
@@ -57,8 +47,7 @@ std::string ImpossibleReason(const BoardCells& board, bool white_to_move) {
     const Code c = At(board, SquareOf64(s));
     if (c != kEmpty && !IsPieceCode(c)) bad_code = s;
   }
-  const std::vector<chess::SetUpProblem> problems =
-      chess::Position::FromCells(board, white_to_move).SetUpProblems();
+  const std::vector<chess::SetUpProblem> problems = PositionOfCells(board, white_to_move).SetUpProblems();
   const auto first = [&](std::initializer_list<chess::SetUpFault> faults) {
     return std::find_if(problems.begin(), problems.end(), [&](const chess::SetUpProblem& p) {
       return std::find(faults.begin(), faults.end(), p.Fault) != faults.end();
@@ -85,7 +74,7 @@ std::string ImpossibleReason(const BoardCells& board, bool white_to_move) {
   }
   // What is left (too many men, a check no move gives) has no square to
   // name: the rules' own words.
-  if (!problems.empty()) return chess::Position::FromCells(board, white_to_move).Validate();
+  if (!problems.empty()) return PositionOfCells(board, white_to_move).Validate();
   return {};
 }
 
@@ -107,43 +96,41 @@ std::vector<int16_t> RecordPath(const RecordState& rec) {
   return path;
 }
 
+std::vector<chess::Position> PathPositions(const RecordState& rec, const std::vector<int16_t>& path) {
+  std::vector<chess::Position> out;
+  out.reserve(path.size() + 1);
+  chess::Position pos = StartChessPosition(rec);
+  for (size_t i = 0;; ++i) {
+    const int plies = static_cast<int>(i);
+    pos.SetSideToMove(WhiteToMoveAfter(rec, plies) != 0 ? chess::kWhite : chess::kBlack);
+    pos.SetClocks(pos.HalfMoveClock(), (PlyBase(rec) + plies) / 2 + 1);
+    out.push_back(pos);
+    if (i == path.size()) break;
+    const NodeRecord& node = rec.NodeTable[static_cast<size_t>(path[i])];
+    if (!IsPlayingSquare(node.FromSquare) || !IsPlayingSquare(node.ToSquare)) continue;
+    pos = pos.Play(MoveOfRecord(pos, node.FromSquare, node.ToSquare, node.Special));
+  }
+  return out;
+}
+
 EnginePosition PositionForEngine(const BoardCells& board, int16_t white_to_move, const RecordState& rec) {
   EnginePosition out;
   const std::vector<int16_t> path = RecordPath(rec);
-  FenFields& f = out.Fields;
-  // The path is replayed from the game's start (the opening position or a
-  // set-up one, with its rights, en passant square and clocks) only to
-  // learn what moved: the pieces sent are those of board.
-  const GameStart& start = rec.Start;
-  f.WhiteKingSide = start.WhiteKingSide != 0;
-  f.WhiteQueenSide = start.WhiteQueenSide != 0;
-  f.BlackKingSide = start.BlackKingSide != 0;
-  f.BlackQueenSide = start.BlackQueenSide != 0;
-  BoardCells replay = start.SetUp != 0 ? StartBoard(rec) : OpeningPosition();
-  int halfmove = start.HalfMoveClock;
-  Square en_passant = start.EnPassant;
+  // The path is replayed only to learn what moved: the pieces sent are
+  // those of board.
+  const chess::Position replay = PathPositions(rec, path).back();
+  out.Ply = static_cast<int>(path.size());
   for (const int16_t index : path) {
     const NodeRecord& node = rec.NodeTable[static_cast<size_t>(index)];
-    const Square from = node.FromSquare;
-    const Square to = node.ToSquare;
-    if (!IsPlayingSquare(from) || !IsPlayingSquare(to)) continue;
-    const Code piece = replay[static_cast<size_t>(from)];
-    const Code taken = replay[static_cast<size_t>(to)];
-    const bool pawn = piece.c[1] == 'P';
-    halfmove = pawn || taken != kEmpty || node.Material != kEmpty ? 0 : halfmove + 1;
-    en_passant = pawn && (to - from == 20 || from - to == 20) ? static_cast<Square>((from + to) / 2) : 0;
-    UpdateCastlingRights(f, from, to);
-    PlayOnCells(replay, from, to, node.Special);
-    out.LastMove = index;
+    if (IsPlayingSquare(node.FromSquare) && IsPlayingSquare(node.ToSquare)) out.LastMove = index;
   }
-  out.Ply = static_cast<int>(path.size());
-  f.Board = board;
-  f.WhiteToMove = white_to_move != 0;
-  f.EnPassant = en_passant;
-  f.HalfMoveClock = halfmove;
-  f.FullMoveNumber = (PlyBase(rec) + out.Ply) / 2 + 1;
-  out.Impossible = ImpossibleReason(board, f.WhiteToMove);
-  if (out.Impossible.empty()) out.Fen = MakeFen(f);
+  chess::Position& pos = out.Position;
+  pos = PositionOfCells(board, white_to_move != 0);
+  pos.SetCastlingRights(replay.CastlingRights());
+  pos.SetEnPassant(replay.EnPassant());
+  pos.SetClocks(replay.HalfMoveClock(), replay.MoveNumber());
+  out.Impossible = ImpossibleReason(board, white_to_move != 0);
+  if (out.Impossible.empty()) out.Fen = MakeFen(pos);
   return out;
 }
 
@@ -158,9 +145,8 @@ std::vector<PathMove> RecentMoves(const RecordState& rec, size_t most) {
     PathMove m;
     m.Number = (PlyBase(rec) + static_cast<int>(i)) / 2 + 1;
     m.White = WhiteMoves(rec, static_cast<int>(i) + 1);
-    m.Listing = ListingSquare(node.FromSquare) + "-" + ListingSquare(node.ToSquare);
+    m.Listing = ListingMove(node.FromSquare, node.ToSquare, PromotionLetter(node));
     const bool promotes = node.Special.Colour() == 'P';
-    if (promotes) m.Listing += node.Special.c[1];
     if (replayable) {
       std::string uci = SquareName(node.FromSquare) + SquareName(node.ToSquare);
       if (promotes) uci += static_cast<char>(std::tolower(static_cast<unsigned char>(node.Special.c[1])));

@@ -7,29 +7,20 @@
 #include <string>
 #include <vector>
 
-#include "rules/cell_moves.h"
+#include "rules/position.h"
 #include "state/state.h"
 
 namespace gambitry::engine {
 
-// The position with its clocks.
-struct FenFields : CellPosition {
-  int HalfMoveClock = 0;
-  int FullMoveNumber = 1;
-};
-
 // "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1". A castling
 // right whose king or rook is not on its square is left out, so is an en
 // passant square without the pawn that passed it.
-std::string MakeFen(const FenFields& fields);
+std::string MakeFen(const chess::Position& position);
 
 // Why standard chess cannot have the position ("White has no king"), or ""
 // when it can: one king of each colour, no pawn on the first or last rank,
 // the side not to move not in check, and piece codes only.
 std::string ImpossibleReason(const BoardCells& board, bool white_to_move);
-
-// Whether a piece of the given side attacks the square.
-bool Attacked(const BoardCells& board, Square square, bool by_white);
 
 // The moves from the opening position to the position on the board: the
 // current move and the ones before it back to the game's first; after a
@@ -37,12 +28,21 @@ bool Attacked(const BoardCells& board, Square square, bool by_white);
 // NodeTable, first move first.
 std::vector<int16_t> RecordPath(const RecordState& rec);
 
+// The positions of path played from the game's start (the opening
+// position or a set-up one, with its rights, en passant square and clocks)
+// as the record's codes say: before the first move and after each. Side to
+// move and move number follow the record's numbering; a move with a square
+// off the board is passed over.
+std::vector<chess::Position> PathPositions(const RecordState& rec, const std::vector<int16_t>& path);
+
 struct EnginePosition {
-  FenFields Fields;
-  std::string Fen;         // empty when impossible
-  std::string Impossible;  // why the engine is not asked, or ""
-  int Ply = 0;             // moves played to reach it
-  int16_t LastMove = -1;   // node index of the move that led here, -1 none
+  chess::Position Position;  // the board with the path's rights, en passant and clocks
+  std::string Fen;           // empty when impossible
+  std::string Impossible;    // why the engine is not asked, or ""
+  int Ply = 0;               // moves played to reach it
+  int16_t LastMove = -1;     // node index of the move that led here, -1 none
+
+  bool WhiteToMove() const { return Position.SideToMove() == chess::kWhite; }
 };
 
 // The position on board with white_to_move, reached through the record's
@@ -60,8 +60,5 @@ struct PathMove {
 // The last most moves of the record's path to the position on the board,
 // first move first.
 std::vector<PathMove> RecentMoves(const RecordState& rec, size_t most);
-
-// "E2" for square 25, as the line listing names squares.
-using ::gambitry::ListingSquare;
 
 }  // namespace gambitry::engine

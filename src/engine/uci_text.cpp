@@ -5,7 +5,6 @@
 #include <charconv>
 #include <cstdlib>
 
-#include "rules/board.h"
 #include "rules/cell_moves.h"
 
 namespace gambitry::engine {
@@ -186,27 +185,27 @@ std::string EvalText(const Score& score, bool white_to_move) {
   return text.append(std::to_string(white));
 }
 
-bool LineInListing(const FenFields& position, const std::vector<std::string>& moves,
+bool LineInListing(const chess::Position& position, const std::vector<std::string>& moves,
                    std::vector<std::string>& out, std::string& why) {
   out.clear();
-  BoardCells board = position.Board;
-  bool white = position.WhiteToMove;
-  int number = position.FullMoveNumber;
+  chess::Position pos = position;
   bool first = true;
   for (const std::string& move : moves) {
     if (!IsUciMove(move)) {
       why = "\"" + move + "\" is no move";
       return false;
     }
+    const bool white = pos.SideToMove() == chess::kWhite;
+    const int number = pos.MoveNumber();
     const Square from = ParseSquareName(move[0], move[1]);
     const Square to = ParseSquareName(move[2], move[3]);
-    const Code piece = board[static_cast<size_t>(from)];
+    const Code piece = CodeAt(pos, from);
     const char side = white ? 'W' : 'B';
     if (piece.c[0] != side || !IsPieceCode(piece)) {
       why = "the move " + move + " has no piece of the side to move on its square";
       return false;
     }
-    const Code target = board[static_cast<size_t>(to)];
+    const Code target = CodeAt(pos, to);
     if (target.c[0] == side) {
       why = "the move " + move + " takes a piece of its own side";
       return false;
@@ -215,17 +214,11 @@ bool LineInListing(const FenFields& position, const std::vector<std::string>& mo
       why = "the move " + move + " promotes what cannot promote";
       return false;
     }
-    std::string text;
-    if (white) {
-      text = std::to_string(number) + ". ";
-    } else if (first) {
-      text = std::to_string(number) + "... ";
-    }
-    text += ListingSquare(from) + "-" + ListingSquare(to);
-    if (move.size() == 5) text += static_cast<char>(move[4] - 'a' + 'A');
+    std::string text = white || first ? MoveNumberPrefix(number, white) : "";
+    text += ListingMove(from, to, move.size() == 5 ? static_cast<char>(move[4] - 'a' + 'A') : '\0');
     out.push_back(text);
-    // Play it on the copy: the castling rook, the pawn taken en passant,
-    // the promoted piece.
+    // Played as the record would hold it: the castling rook, the pawn
+    // taken en passant, the promoted piece.
     Code special{"RM"};
     if (piece.c[1] == 'K' && (to - from == 2 || from - to == 2)) {
       special = to > from ? Code("CK") : Code("CQ");
@@ -234,9 +227,7 @@ bool LineInListing(const FenFields& position, const std::vector<std::string>& mo
     } else if (move.size() == 5) {
       special = Code('P', static_cast<char>(move[4] - 'a' + 'A'));
     }
-    PlayOnCells(board, from, to, special);
-    if (!white) ++number;
-    white = !white;
+    pos = pos.Play(MoveOfRecord(pos, from, to, special));
     first = false;
   }
   return true;

@@ -64,7 +64,7 @@ std::string EvalText(const Score& score, bool white_to_move);
 // its piece: "E7-E8Q". False, with why, when a move cannot be played there
 // (no piece of the side to move on its square, or a piece of its own on
 // the target), which no engine that reads the position writes.
-bool LineInListing(const FenFields& position, const std::vector<std::string>& moves,
+bool LineInListing(const chess::Position& position, const std::vector<std::string>& moves,
                    std::vector<std::string>& out, std::string& why);
 
 }  // namespace gambitry::engine

@@ -24,21 +24,21 @@ std::string CommentDirectory(std::string_view game_name) {
   return name.substr(0, name.find('.'));
 }
 
-std::string CommentFileName(std::string_view game_name, int line, int node_num) {
-  return CommentDirectory(game_name) + "\\TXT" + Padded(line, 2) + Padded(node_num, 3) + ".DAT";
-}
-
 std::string CommentLeafName(int line, int node_num) {
   return "TXT" + Padded(line, 2) + Padded(node_num, 3) + ".DAT";
 }
 
-std::optional<std::pair<int, int>> CommentLeafPosition(std::string_view leaf) {
+std::string CommentFileName(std::string_view game_name, int line, int node_num) {
+  return CommentDirectory(game_name) + "\\" + CommentLeafName(line, node_num);
+}
+
+std::optional<CommentPosition> ParseCommentName(std::string_view leaf) {
   const std::string name = UpperCase(leaf);
   if (name.size() != 12 || name.compare(0, 3, "TXT") != 0 || name.compare(8, 4, ".DAT") != 0)
     return std::nullopt;
   if (!std::all_of(name.begin() + 3, name.begin() + 8, [](char c) { return c >= '0' && c <= '9'; }))
     return std::nullopt;
-  return std::pair<int, int>{std::stoi(name.substr(3, 2)), std::stoi(name.substr(5, 3))};
+  return CommentPosition{std::stoi(name.substr(3, 2)), std::stoi(name.substr(5, 3))};
 }
 
 std::string UnwrittenCommentRow(int k, int n) {

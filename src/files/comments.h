@@ -16,6 +16,10 @@
 
 namespace gambitry {
 
+// A position of the record, named as its comment file names it: the line
+// and the node number of the move that leads to it (0 for the line's start).
+using CommentPosition = std::pair<int, int>;
+
 // The row layout of a comment file, for the editor and gambitry-pgn alike.
 // Record k is text row k: 16 PC character codes, no line ends.
 inline constexpr int kCommentRowWidth = 16;
@@ -49,20 +53,21 @@ std::string_view TypedPartOfRow(std::string_view row);
 // go: cut into rows, the last filled up with the filler. "" for "".
 std::string CommentRowsFor(std::string_view pc_text);
 
-// "TXTllnnn.DAT": the leaf name of the comment file of line and node_num.
-std::string CommentLeafName(int line, int node_num);
-// The position a comment file's leaf name (any case) names; none for
-// another name.
-std::optional<std::pair<int, int>> CommentLeafPosition(std::string_view leaf);
-
 // The directory a game name gives: its part before the first ".".
 std::string CommentDirectory(std::string_view game_name);
 // The message of a comment the disk will not take (a read-only directory,
 // a full disk); what was typed stays on screen until the editor closes.
 inline constexpr std::string_view kCommentNotWritten = "Comment cannot be written";
 
-// "BASE\TXTllnnn.DAT" for a game name, line and node number.
+// The name of the comment file of line (0..99) and node_num (0..999, 0 the
+// line's start), and its inverse:
+// "TXTllnnn.DAT", the file's name in the comment directory;
+std::string CommentLeafName(int line, int node_num);
+// "BASE\TXTllnnn.DAT" for a game name (CommentDirectory, then the leaf).
 std::string CommentFileName(std::string_view game_name, int line, int node_num);
+// The line and node number a leaf name (any case) gives; none for any other
+// name (TAGS.PGN, a name with a folder, too few or other characters).
+std::optional<CommentPosition> ParseCommentName(std::string_view leaf);
 
 // The most bytes a file of a comment directory (a comment file, TAGS.PGN)
 // is read with when a save under a new name takes it along; a larger one
@@ -115,10 +120,6 @@ std::optional<uint32_t> MainLineCommandOf(std::string_view text);
 // kept without keys, from before them, is taken at its word).
 bool StillTheMove(const RecordState& rec, const std::map<std::pair<int, int>, uint32_t>& keys, int line,
                   int node_num);
-
-// A position of the record, named as its comment file names it: the line
-// and the node number of the move that leads to it (0 for the line's start).
-using CommentPosition = std::pair<int, int>;
 
 // A key of the position (line, node_num) and of the way to it: the move's
 // key (MoveKey) for a move, for a line's start the key of its branch move;

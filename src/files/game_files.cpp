@@ -13,6 +13,7 @@
 
 #include "record/game_record.h"
 #include "record/record_replay.h"
+#include "rules/cell_moves.h"
 #include "rules/position.h"
 #include "text/text.h"
 
@@ -321,7 +322,7 @@ std::string DecodeGame(std::string_view gam, std::string_view hbd, RecordState& 
       return "the FEN tag: " + why;
     // Refused as a set-up would be, clocks the record cannot keep included.
     if (std::string why = SetUpRefusal(start); !why.empty()) return "the FEN tag: " + why;
-    const BoardCells placement = start.ToCells();
+    const BoardCells placement = CellsOf(start);
     for (int k = 11; k <= 88; ++k) {
       if (IsPlayingSquare(k) &&
           !(placement[static_cast<size_t>(k)] == rec->LineStartBoards[0][static_cast<size_t>(k)]))
@@ -355,22 +356,15 @@ std::string StartFenOfPair(std::string_view gam, std::string_view hbd, bool* sid
     if (!IsCellCode(code)) return "";
     if (IsPlayingSquare(k)) cells[static_cast<size_t>(k)] = code;
   }
-  const chess::Position opening = chess::Position::Start();
-  if (cells == opening.ToCells()) return "";
+  if (cells == CellsOf(chess::Position::Start())) return "";
   const int16_t node_num = Get16(gam, 0);
   const int16_t line = Get16(gam, 2);
   const int16_t from = Get16(gam, 4);
   const int16_t to = Get16(gam, 6);
   const Code mover = IsPlayingSquare(from) ? cells[static_cast<size_t>(from)] : kEmpty;
   const bool has_move = line == 0 && node_num == 1 && IsPieceCode(mover);
-  chess::Position pos = chess::Position::FromCells(cells, !has_move || mover.IsWhite());
-  const auto at = [&](int square, Code code) { return cells[static_cast<size_t>(square)] == code; };
-  uint8_t rights = 0;
-  if (at(15, "WK") && at(18, "WR")) rights |= chess::kWhiteKingSide;
-  if (at(15, "WK") && at(11, "WR")) rights |= chess::kWhiteQueenSide;
-  if (at(85, "BK") && at(88, "BR")) rights |= chess::kBlackKingSide;
-  if (at(85, "BK") && at(81, "BR")) rights |= chess::kBlackQueenSide;
-  pos.SetCastlingRights(rights);
+  chess::Position pos = PositionOfCells(cells, !has_move || mover.IsWhite());
+  pos.SetCastlingRights(chess::RightsAtHome(pos));
   if (has_move && GetCode(gam, 10) == Code("EP") && IsPlayingSquare(to)) pos.SetEnPassant(Index64(to));
   // A pair no game could have left (no king, an en passant square the
   // side to move cannot take) gives no start: the load then refuses it.

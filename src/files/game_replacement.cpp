@@ -2,21 +2,15 @@
 #include "files/game_replacement.h"
 
 #include <algorithm>
-#include <cctype>
 #include <set>
 
 #include "files/comments.h"
+#include "text/text.h"
 
 namespace gambitry {
 namespace {
 
 using Kind = GameFileSystem::Kind;
-
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
 
 // The extensions of a replacement's entries, the mark's last.
 constexpr std::string_view kEntryExtensions[] = {"GA$", "HB$", "CM$", "GA~", "HB~", "CM~", "RN$"};
@@ -97,10 +91,7 @@ GameReplacementNames::GameReplacementNames(std::string_view base) {
 }
 
 bool IsGameFolderFile(std::string_view leaf) {
-  const std::string n = Upper(leaf);
-  if (n == kTagsFileName) return true;
-  if (n.size() != 12 || n.compare(0, 3, "TXT") != 0 || n.compare(8, 4, ".DAT") != 0) return false;
-  return std::all_of(n.begin() + 3, n.begin() + 8, [](char c) { return c >= '0' && c <= '9'; });
+  return UpperCase(leaf) == kTagsFileName || ParseCommentName(leaf).has_value();
 }
 
 std::string GameReplacementMarkText(std::string_view base) {
@@ -130,11 +121,12 @@ std::vector<std::string> GameReplacementsLeft(const std::vector<std::string>& na
   for (const std::string& name : names) {
     const size_t dot = name.rfind('.');
     if (dot == std::string::npos || dot == 0) continue;
-    const std::string extension = Upper(name.substr(dot + 1));
+    const std::string extension = UpperCase(name.substr(dot + 1));
     const bool ours = std::find(std::begin(kEntryExtensions), std::end(kEntryExtensions), extension) !=
                       std::end(kEntryExtensions);
     const std::string base = name.substr(0, dot);
-    if (ours && base.find('.') == std::string::npos && seen.insert(Upper(base)).second) bases.push_back(base);
+    if (ours && base.find('.') == std::string::npos && seen.insert(UpperCase(base)).second)
+      bases.push_back(base);
   }
   return bases;
 }
@@ -230,8 +222,8 @@ ReplaceOutcome ReplaceGame(GameFileSystem& files, std::string_view base, const N
     written = files.MakeFolder(n.NewFolder);
     for (const auto& [leaf, bytes] : game.FolderFiles) {
       if (!written) break;
-      written =
-          files.WriteNew(In(n.NewFolder, leaf), bytes, Upper(leaf) == kTagsFileName ? 0 : kCommentRowWidth);
+      written = files.WriteNew(In(n.NewFolder, leaf), bytes,
+                               UpperCase(leaf) == kTagsFileName ? 0 : kCommentRowWidth);
     }
   }
   written = written && (!had_gam || files.Copy(n.Gam, n.OldGam, 16)) &&

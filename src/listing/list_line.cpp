@@ -24,7 +24,7 @@ constexpr int kBlackMoveColumn = 74;
 constexpr int kPaperBlackColumn = 20;
 
 std::string MoveText(const NodeRecord& node, std::string_view separator) {
-  return ListingSquare(node.FromSquare) + std::string(separator) + ListingSquare(node.ToSquare);
+  return ListingMove(node.FromSquare, node.ToSquare, 0, separator);
 }
 
 // The panel's columns 62..80: typed answers may reach column 80, so a clear
@@ -132,7 +132,7 @@ class Listing {
       if (on_paper_) return Printed([&] { p_.PrinterPrint(MoveText(move, "-") + Glyph(move), false); });
       const int row = p_.CursorRow();
       p_.Locate(row, kPanelColumn);
-      p_.Print(std::to_string(MoveNumberOf(s_.Rec, move.NodeNum)) + ".");
+      p_.Print(MoveNumberText(MoveNumberOf(s_.Rec, move.NodeNum), true));
       p_.Locate(row, kWhiteMoveColumn);
       p_.Print(MoveText(move, "-"));
       return true;
@@ -140,7 +140,9 @@ class Listing {
     if (first && !on_paper_) {
       const int row = p_.CursorRow();
       p_.Locate(row, kPanelColumn);
-      p_.Print(std::to_string(MoveNumberOf(s_.Rec, move.NodeNum)) + ".");
+      // The number column reads "12." on every row; "..." stands in
+      // White's column.
+      p_.Print(MoveNumberText(MoveNumberOf(s_.Rec, move.NodeNum), true));
       p_.Locate(row, kWhiteMoveColumn);
       p_.Print("...");
     } else if (first && !Printed([&] { p_.PrinterPrint("...", false); })) {

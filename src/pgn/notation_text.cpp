@@ -8,6 +8,7 @@
 
 #include "pgn/line_marks.h"
 #include "pgn/text_encoding.h"
+#include "state/types.h"
 
 namespace gambitry::pgn {
 namespace {
@@ -85,11 +86,7 @@ class Builder {
       word.Text += ": ";
     }
     const int number = (ply + 1) / 2;
-    if (ply % 2 == 1) {
-      word.Text += std::to_string(number) + ". ";
-    } else if (number_black) {
-      word.Text += std::to_string(number) + "... ";
-    }
+    if (ply % 2 == 1 || number_black) word.Text += MoveNumberPrefix(number, ply % 2 == 1);
     word.MarkFrom = word.Text.size();
     word.Text += node.San;
     std::string others;

@@ -42,35 +42,12 @@ bool IsSymbolChar(char c) {
   return IsAlnum(c) || c == '_' || c == '+' || c == '#' || c == '=' || c == ':' || c == '-' || c == '/';
 }
 
-class Reader {
+// A place in a game's text: its line and column for messages, blanks and
+// escape lines passed over, and the first fault met.
+class Cursor {
  public:
-  Reader(std::string_view text, SourcePlace start, bool main_line_only)
-      : text_(text),
-        line_(std::max(start.Line, 1)),
-        column_(std::max(start.Column, 1)),
-        main_line_only_(main_line_only) {}
-
-  bool Read(PgnGame& game, PgnReadError& error) {
-    if (text_.size() > kMostGameBytes) {
-      error =
-          PgnReadError{Here(), "the game is too long, " + OverLimit(kGameTextLimit, kMostGameBytes, "bytes")};
-      return false;
-    }
-    if (!ReadTags(game) || !ReadMovetext(game)) {
-      error = error_;
-      return false;
-    }
-    return true;
-  }
-
- private:
-  struct Frame {
-    int parent;       // the next move becomes a child of this node
-    int last = -1;    // the last move read in this frame
-    int before_last;  // the parent of last: where a variation of it goes
-    SourcePlace opened;
-    std::vector<std::string> pending;  // comments before the frame's first move
-  };
+  Cursor(std::string_view text, SourcePlace start)
+      : text_(text), line_(std::max(start.Line, 1)), column_(std::max(start.Column, 1)) {}
 
   bool AtEnd() const { return pos_ >= text_.size(); }
   char Peek(size_t ahead = 0) const { return pos_ + ahead < text_.size() ? text_[pos_ + ahead] : '\0'; }
@@ -111,75 +88,6 @@ class Reader {
     }
   }
 
-  bool ReadTags(PgnGame& game) {
-    // Rest-of-line comments: those before a tag have no move to belong to;
-    // those after the last tag are the game's first, before its first move.
-    std::vector<std::string> line_comments;
-    for (;;) {
-      SkipSpace();
-      if (Peek() == ';') {
-        Advance();
-        std::string comment;
-        while (!AtEnd() && !AtLineEnd()) {
-          comment += Peek();
-          Advance();
-        }
-        line_comments.push_back(std::move(comment));
-        continue;
-      }
-      if (Peek() == '{' && game.Tags.empty()) {
-        // A comment before the tags: of the game, before its first move.
-        std::string comment;
-        if (!ReadComment(comment)) return false;
-        for (std::string& c : line_comments) lead_.push_back(std::move(c));
-        line_comments.clear();
-        lead_.push_back(std::move(comment));
-        continue;
-      }
-      if (AtEnd() || Peek() != '[') {
-        if (!AtEnd()) {
-          for (std::string& c : line_comments) lead_.push_back(std::move(c));
-        }
-        return true;
-      }
-      line_comments.clear();
-      const SourcePlace start = Here();
-      Advance();
-      while (!AtEnd() && (Peek() == ' ' || Peek() == '\t')) Advance();
-      std::string name;
-      while (!AtEnd() && (std::isalnum(static_cast<unsigned char>(Peek())) || Peek() == '_')) {
-        name += Peek();
-        Advance();
-      }
-      while (!AtEnd() && (Peek() == ' ' || Peek() == '\t')) Advance();
-      if (name.empty() || Peek() != '"') return Fail(start, "a tag pair is not of the form [Name \"value\"]");
-      Advance();
-      std::string value;
-      for (;;) {
-        if (AtEnd() || AtLineEnd()) {
-          return Fail(start, "the value of the tag " + name + " is not closed with \"");
-        }
-        char c = Peek();
-        Advance();
-        if (c == '"') break;
-        if (c == '\\' && (Peek() == '"' || Peek() == '\\')) {
-          c = Peek();
-          Advance();
-        }
-        value += c;
-      }
-      while (!AtEnd() && (Peek() == ' ' || Peek() == '\t')) Advance();
-      if (Peek() != ']') {
-        if (AtEnd() || AtLineEnd()) return Fail(start, "the tag " + name + " is not closed with ]");
-        // Most often a quote inside the value that is not written \".
-        return Fail(Here(), "the tag " + name + " has more after its value \"" + Shortened(value) +
-                                "\" where ] should close it (a \" inside a value is written \\\")");
-      }
-      Advance();
-      game.Tags.push_back(PgnTag{name, value, start});
-    }
-  }
-
   bool ReadComment(std::string& comment) {
     const SourcePlace start = Here();
     Advance();  // "{"
@@ -191,6 +99,112 @@ class Reader {
     Advance();
     return true;
   }
+
+ protected:
+  std::string_view text_;
+  size_t pos_ = 0;
+  int line_ = 1;
+  int column_ = 1;
+  PgnReadError error_;
+};
+
+// The tag pairs, and the comments before the first move among them (lead).
+bool ReadTags(Cursor& in, PgnGame& game, std::vector<std::string>& lead) {
+  // Rest-of-line comments: those before a tag have no move to belong to;
+  // those after the last tag are the game's first, before its first move.
+  std::vector<std::string> line_comments;
+  for (;;) {
+    in.SkipSpace();
+    if (in.Peek() == ';') {
+      in.Advance();
+      std::string comment;
+      while (!in.AtEnd() && !in.AtLineEnd()) {
+        comment += in.Peek();
+        in.Advance();
+      }
+      line_comments.push_back(std::move(comment));
+      continue;
+    }
+    if (in.Peek() == '{' && game.Tags.empty()) {
+      // A comment before the tags: of the game, before its first move.
+      std::string comment;
+      if (!in.ReadComment(comment)) return false;
+      for (std::string& c : line_comments) lead.push_back(std::move(c));
+      line_comments.clear();
+      lead.push_back(std::move(comment));
+      continue;
+    }
+    if (in.AtEnd() || in.Peek() != '[') {
+      if (!in.AtEnd()) {
+        for (std::string& c : line_comments) lead.push_back(std::move(c));
+      }
+      return true;
+    }
+    line_comments.clear();
+    const SourcePlace start = in.Here();
+    in.Advance();
+    while (!in.AtEnd() && (in.Peek() == ' ' || in.Peek() == '\t')) in.Advance();
+    std::string name;
+    while (!in.AtEnd() && (std::isalnum(static_cast<unsigned char>(in.Peek())) || in.Peek() == '_')) {
+      name += in.Peek();
+      in.Advance();
+    }
+    while (!in.AtEnd() && (in.Peek() == ' ' || in.Peek() == '\t')) in.Advance();
+    if (name.empty() || in.Peek() != '"')
+      return in.Fail(start, "a tag pair is not of the form [Name \"value\"]");
+    in.Advance();
+    std::string value;
+    for (;;) {
+      if (in.AtEnd() || in.AtLineEnd()) {
+        return in.Fail(start, "the value of the tag " + name + " is not closed with \"");
+      }
+      char c = in.Peek();
+      in.Advance();
+      if (c == '"') break;
+      if (c == '\\' && (in.Peek() == '"' || in.Peek() == '\\')) {
+        c = in.Peek();
+        in.Advance();
+      }
+      value += c;
+    }
+    while (!in.AtEnd() && (in.Peek() == ' ' || in.Peek() == '\t')) in.Advance();
+    if (in.Peek() != ']') {
+      if (in.AtEnd() || in.AtLineEnd()) return in.Fail(start, "the tag " + name + " is not closed with ]");
+      // Most often a quote inside the value that is not written \".
+      return in.Fail(in.Here(), "the tag " + name + " has more after its value \"" + Shortened(value) +
+                                    "\" where ] should close it (a \" inside a value is written \\\")");
+    }
+    in.Advance();
+    game.Tags.push_back(PgnTag{name, value, start});
+  }
+}
+
+class Reader : public Cursor {
+ public:
+  Reader(std::string_view text, SourcePlace start, bool main_line_only)
+      : Cursor(text, start), main_line_only_(main_line_only) {}
+
+  bool Read(PgnGame& game, PgnReadError& error) {
+    if (text_.size() > kMostGameBytes) {
+      error =
+          PgnReadError{Here(), "the game is too long, " + OverLimit(kGameTextLimit, kMostGameBytes, "bytes")};
+      return false;
+    }
+    if (!ReadTags(*this, game, lead_) || !ReadMovetext(game)) {
+      error = error_;
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  struct Frame {
+    int parent;       // the next move becomes a child of this node
+    int last = -1;    // the last move read in this frame
+    int before_last;  // the parent of last: where a variation of it goes
+    SourcePlace opened;
+    std::vector<std::string> pending;  // comments before the frame's first move
+  };
 
   // The movetext's tree as it is read: the drafts (0 the root) and the open
   // variations, innermost last.
@@ -403,11 +417,6 @@ class Reader {
     if (frame.last >= 0) drafts[static_cast<size_t>(frame.last)].Nags.push_back(nag);
   }
 
-  std::string_view text_;
-  size_t pos_ = 0;
-  int line_ = 1;
-  int column_ = 1;
-  PgnReadError error_;
   std::vector<std::string> lead_;  // comments before the tags
   bool main_line_only_ = false;
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pgn/text_encoding.h"
+#include "state/types.h"
 
 namespace gambitry::pgn {
 namespace {
@@ -127,11 +128,7 @@ class Movetext {
 
 void Move(const PgnNode& node, int ply, bool number_black, Movetext& out) {
   const int number = (ply + 1) / 2;
-  if (ply % 2 == 1) {
-    out.Add(std::to_string(number) + ".");
-  } else if (number_black) {
-    out.Add(std::to_string(number) + "...");
-  }
+  if (ply % 2 == 1 || number_black) out.Add(MoveNumberText(number, ply % 2 == 1));
   out.Add(node.San);
   for (const int nag : node.Nags) {
     // Built by appending: "$" + to_string(n) makes GCC 12 -O3 see an

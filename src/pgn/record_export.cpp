@@ -5,12 +5,13 @@
 #include <array>
 #include <vector>
 
-#include "pgn/chess_position.h"
 #include "pgn/game_tags.h"
 #include "pgn/line_marks.h"
-#include "pgn/san.h"
+#include "pgn/recorded_move.h"
 #include "record/game_record.h"
 #include "record/record_replay.h"
+#include "rules/cell_moves.h"
+#include "rules/notation.h"
 
 namespace gambitry::pgn {
 namespace {
@@ -49,7 +50,7 @@ class Exporter {
     game.Result.assign(1, '*');  // not = "*": a false -Wrestrict of GCC 12 at -O3
     const std::string start = Comment(0, 0);
     if (!start.empty()) game.Root.CommentsAfter.push_back(start);
-    const ChessPosition opening = StartPositionOf(rec_);
+    const chess::Position opening = StartPositionOf(rec_);
     if (first_[0] != NoNode) {
       Built line0 = BuildLine(0, 0, opening);
       if (line0.ok) {
@@ -94,9 +95,9 @@ class Exporter {
     }
   }
 
-  std::string CutNote(int line, int16_t x, const ChessPosition& pos, const std::string& reason) const {
+  std::string CutNote(int line, int16_t x, const chess::Position& pos, const std::string& reason) const {
     const NodeRecord& node = rec_.NodeTable[static_cast<size_t>(x)];
-    std::string note = "Line " + std::to_string(line) + " goes on with " + pos.MovePrefix() +
+    std::string note = "Line " + std::to_string(line) + " goes on with " + MovePrefixAt(pos) +
                        SquareName(node.FromSquare) + "-" + SquareName(node.ToSquare) +
                        ", which standard chess does not allow (it " + reason +
                        "); the rest of the line is left out.";
@@ -115,8 +116,8 @@ class Exporter {
     return note;
   }
 
-  bool StartBoardMatches(int line, const ChessPosition& pos) const {
-    return SameStartBoard(rec_, line, pos.Board);
+  bool StartBoardMatches(int line, const chess::Position& pos) const {
+    return SameStartBoard(rec_, line, CellsOf(pos));
   }
 
   // A line hanging from node (a move whose position the line starts at):
@@ -137,7 +138,7 @@ class Exporter {
     node.Children.push_back(std::move(built.node));
   }
 
-  Built BuildBranch(int line, const ChessPosition& start) {
+  Built BuildBranch(int line, const chess::Position& start) {
     if (!StartBoardMatches(line, start)) {
       Built built;
       built.note = "Line " + std::to_string(line) +
@@ -147,22 +148,22 @@ class Exporter {
     return BuildLine(line, first_[static_cast<size_t>(line)], start);
   }
 
-  Built BuildLine(int line, int16_t first, const ChessPosition& start) {
+  Built BuildLine(int line, int16_t first, const chess::Position& start) {
     std::vector<PgnNode> chain;
     std::vector<std::vector<std::pair<int, Built>>> hanging;
     std::string cut_note;
-    ChessPosition pos = start;
+    chess::Position pos = start;
     int16_t x = first;
     for (int steps = 0; Continues(x, line) && steps < kNodeCount; ++steps) {
       const NodeRecord& record = rec_.NodeTable[static_cast<size_t>(x)];
-      ChessMove move;
+      chess::Move move;
       const std::string reason = CheckRecordedMove(pos, record, move);
       if (!reason.empty()) {
         cut_note = CutNote(line, x, pos, reason);
         break;
       }
       PgnNode node;
-      node.San = MoveToSan(pos, move);
+      node.San = chess::ToSan(pos, move);
       std::string text = Comment(line, record.NodeNum);
       if (chain.empty() && line != 0 && choices_.LineMarks)
         text = text.empty() ? LineMark(line) : LineMark(line) + " " + text;
@@ -172,7 +173,7 @@ class Exporter {
         if (const std::string eval = choices_.Evals(line, record.NodeNum); !eval.empty())
           node.CommentsAfter.push_back("[%eval " + eval + "]");
       }
-      pos = AfterMove(pos, move);
+      pos = pos.Play(move);
       std::vector<std::pair<int, Built>> branches;
       for (const int branch : branches_[static_cast<size_t>(x)])
         branches.emplace_back(branch, BuildBranch(branch, pos));

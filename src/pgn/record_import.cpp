@@ -6,15 +6,16 @@
 #include <cctype>
 #include <vector>
 
-#include "pgn/chess_position.h"
 #include "pgn/comment_text.h"
 #include "pgn/game_tags.h"
 #include "pgn/line_marks.h"
 #include "pgn/pgn_limits.h"
 #include "pgn/pgn_reader.h"
+#include "pgn/recorded_move.h"
 #include "pgn/san.h"
 #include "record/game_record.h"
 #include "rules/board.h"
+#include "rules/cell_moves.h"
 
 namespace gambitry::pgn {
 namespace {
@@ -56,8 +57,8 @@ bool IsStandardChess(const std::string& variant) {
   return false;
 }
 
-std::string MoveLabel(const ChessPosition& pos, const std::string& san) {
-  return pos.MovePrefix() + Shortened(san);
+std::string MoveLabel(const chess::Position& pos, const std::string& san) {
+  return MovePrefixAt(pos) + Shortened(san);
 }
 
 class Importer {
@@ -133,7 +134,8 @@ class Importer {
  private:
   struct Item {
     const PgnNode* node = nullptr;  // a position, or a variation's first move
-    ChessPosition pos;              // at that position, or before that move
+    chess::Position pos;            // at that position, or before that move
+    int ply = 0;                    // moves played to reach pos
     int16_t record = -1;            // the move leading to pos; -1 at the start
     int line = 0;                   // the line of that move
     bool variation = false;
@@ -194,33 +196,37 @@ class Importer {
 
   // Text order: a move, then its variations in full, then what follows it.
   bool Walk() {
-    std::vector<Item> stack{Item{&game_.Root, start_, -1, 0, false}};
+    std::vector<Item> stack{Item{&game_.Root, start_, 0, -1, 0, false}};
     while (!stack.empty()) {
       const Item item = std::move(stack.back());
       stack.pop_back();
       if (item.variation) {
         Item next;
-        if (!AddMove(*item.node, item.pos, item.record, item.line, true, next)) return false;
+        if (!AddMove(*item.node, item, true, next)) return false;
         stack.push_back(std::move(next));
         continue;
       }
       const auto& children = item.node->Children;
       if (children.empty()) continue;
       Item next;
-      if (!AddMove(children.front(), item.pos, item.record, item.line, false, next)) return false;
+      if (!AddMove(children.front(), item, false, next)) return false;
       stack.push_back(std::move(next));
       for (size_t i = children.size(); i-- > 1;) {
-        stack.push_back(Item{&children[i], item.pos, item.record, item.line, true});
+        stack.push_back(Item{&children[i], item.pos, item.ply, item.record, item.line, true});
       }
     }
     return true;
   }
 
-  bool AddMove(const PgnNode& child, const ChessPosition& pos, int16_t parent_record, int parent_line,
-               bool variation, Item& next) {
+  // The move of child played from parent (its position, the move before
+  // it and that move's line).
+  bool AddMove(const PgnNode& child, const Item& parent, bool variation, Item& next) {
     RecordState& rec = out_.Rec;
+    const chess::Position& pos = parent.pos;
+    const int16_t parent_record = parent.record;
+    const int parent_line = parent.line;
     const std::string label = MoveLabel(pos, child.San);
-    ChessMove move;
+    chess::Move move;
     const std::string reason = ParseSan(pos, child.San, move);
     if (!reason.empty()) return Fail(child.Place, label + " " + reason);
     const CommentCommands cmds = Commands(child.CommentsAfter);
@@ -253,19 +259,20 @@ class Importer {
       return Fail(child.Place, label + " is one move too many: the record holds at most 1000 moves");
     }
     NodeRecord& node = rec.NodeTable[static_cast<size_t>(index)];
-    node.NodeNum = static_cast<int16_t>(pos.Ply + 1);
+    node.NodeNum = static_cast<int16_t>(parent.ply + 1);
     node.LineNum = static_cast<int16_t>(line);
-    node.FromSquare = move.From;
-    node.ToSquare = move.To;
-    node.Material = move.Captured;
-    node.Special = move.Special;
+    node.FromSquare = SquareOf64(move.from);
+    node.ToSquare = SquareOf64(move.to);
+    node.Material = MaterialOf(pos, move);
+    node.Special = SpecialOf(move);
     node.NextIndex = NoNode;
     node.PrevIndex = parent_record;
     if (parent_record >= 0 && !new_line) rec.NodeTable[static_cast<size_t>(parent_record)].NextIndex = index;
     if (new_line) {
-      const auto ply = static_cast<int16_t>(pos.Ply);
+      const auto ply = static_cast<int16_t>(parent.ply);
       rec.LineTable[static_cast<size_t>(line)] = LineRecord{kTrue, ply, static_cast<int16_t>(parent_line)};
-      for (size_t k = 11; k <= 88; ++k) rec.LineStartBoards[static_cast<size_t>(line)][k] = pos.Board[k];
+      const BoardCells board = CellsOf(pos);
+      for (size_t k = 11; k <= 88; ++k) rec.LineStartBoards[static_cast<size_t>(line)][k] = board[k];
       SetStartNumber(rec, line, ply);
       used_[static_cast<size_t>(line)] = true;
       high_line_ = std::max(high_line_, line);
@@ -281,9 +288,9 @@ class Importer {
     if (new_line) {
       AddComment(line, 0, before, {line, 0});
     } else {
-      AddComment(parent_line, pos.Ply, before, {parent_line, pos.Ply});
+      AddComment(parent_line, parent.ply, before, {parent_line, parent.ply});
     }
-    next = Item{&child, AfterMove(pos, move), index, line, false};
+    next = Item{&child, pos.Play(move), parent.ply + 1, index, line, false};
     return true;
   }
 
@@ -293,7 +300,7 @@ class Importer {
   bool marks_ = false;
   bool set_up_ = false;
   chess::Position start_model_;
-  ChessPosition start_;
+  chess::Position start_;
   int next_order_ = 1;
   int high_line_ = 0;
   std::array<bool, kLineCount> used_{};

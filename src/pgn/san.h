@@ -1,17 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Standard algebraic notation for the moves of a position.
+// SAN moves as PGN text holds them.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-#include "pgn/chess_position.h"
+#include "rules/position.h"
 
 namespace gambitry::pgn {
-
-// The move (one of LegalMoves(pos)) in SAN, with "+" or "#" when it gives
-// check or mate: "Nbd7", "exd6", "e8=Q+", "O-O-O".
-std::string MoveToSan(const ChessPosition& pos, const ChessMove& move);
 
 // Reads a SAN move of the side to move. Accepts what PGN files commonly
 // hold besides the strict form: "0-0", a missing or extra "x", a promotion
@@ -19,7 +15,7 @@ std::string MoveToSan(const ChessPosition& pos, const ChessMove& move);
 // trailing "+", "#", "!", "?" and "e.p.". Returns "" and the move, or why
 // it cannot be read: "is not a move", "is not a legal move here",
 // "is ambiguous here", "needs a promotion piece", "is a null move, which
-// the record cannot hold".
-std::string ParseSan(const ChessPosition& pos, std::string_view text, ChessMove& out);
+// the record cannot hold". chess::ToSan writes a move.
+std::string ParseSan(const chess::Position& pos, std::string_view text, chess::Move& out);
 
 }  // namespace gambitry::pgn

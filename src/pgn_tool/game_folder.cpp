@@ -1,15 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "pgn_tool/game_folder.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
-#include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -20,11 +15,13 @@
 #include "files/comments.h"
 #include "files/game_files.h"
 #include "files/game_replacement.h"
+#include "host_files/host_files.h"
 #include "pgn/comment_text.h"
 #include "pgn/pgn_limits.h"
 #include "pgn/pgn_reader.h"
 #include "pgn/record_export.h"
 #include "record/game_record.h"
+#include "text/text.h"
 
 namespace gambitry::pgn {
 namespace fs = std::filesystem;
@@ -37,25 +34,9 @@ std::string StartFenOf(const std::vector<PgnTag>& tags) {
   return "";
 }
 
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
 // The limits import keeps to: a comment file's rows, the tags file as a game's text.
 constexpr size_t kMostCommentBytes = kMostCommentChars;
 constexpr size_t kMostTagsBytes = kMostGameBytes;
-
-bool IsLink(const fs::path& path) {
-  std::error_code ec;
-  return fs::symlink_status(path, ec).type() == fs::file_type::symlink;
-}
-
-bool IsPlainFile(const fs::path& path) {
-  std::error_code ec;
-  return fs::symlink_status(path, ec).type() == fs::file_type::regular;
-}
 
 // The game's files never lead out of their directory: a name that is a
 // symbolic link is refused, as the program refuses it.
@@ -65,86 +46,26 @@ std::string LinkRefusal(const fs::path& path) {
 
 // Reads a regular file, never through a final symbolic link and never
 // waiting on a pipe or a device; at most limit bytes, and longer tells
-// whether it held more (its size is checked before anything is read).
+// whether it held more. errno tells why it could not.
 bool ReadBytes(const fs::path& path, std::string& bytes, size_t limit, bool* longer = nullptr) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return false;
-  }
-  const auto size = static_cast<uintmax_t>(st.st_size < 0 ? 0 : st.st_size);
-  if (longer != nullptr) *longer = size > limit;
-  bytes.clear();
-  bool ok = true;
-  char chunk[8192];
-  while (bytes.size() < limit) {
-    const ssize_t got = ::read(fd, chunk, std::min(sizeof chunk, limit - bytes.size()));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) ok = false;
-    if (got <= 0) break;
-    bytes.append(chunk, static_cast<size_t>(got));
-  }
-  ::close(fd);
-  return ok;
-}
-
-// Writes a new file (replacing a regular one), never through a symbolic
-// link.
-bool WriteBytes(const fs::path& path, std::string_view bytes) {
-  const int fd =
-      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  struct stat st {};
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  for (size_t done = 0; ok && done < bytes.size();) {
-    const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0)
-      ok = false;
-    else
-      done += static_cast<size_t>(put);
-  }
-  // Wholly on the disk before the replacement counts on it.
-  if (ok && ::fsync(fd) != 0) ok = false;
-  if (::close(fd) != 0) ok = false;
-  return ok;
-}
-
-// Line and node number of a comment file name "TXTllnnn.DAT" (any case).
-bool ParseCommentName(const std::string& name, int& line, int& node_num) {
-  const std::string n = Upper(name);
-  if (n.size() != 12 || n.compare(0, 3, "TXT") != 0 || n.compare(8, 4, ".DAT") != 0) return false;
-  for (size_t i = 3; i < 8; ++i) {
-    if (!std::isdigit(static_cast<unsigned char>(n[i]))) return false;
-  }
-  line = std::stoi(n.substr(3, 2));
-  node_num = std::stoi(n.substr(5, 3));
-  return true;
+  const int err = host::ReadRegular(path, true, bytes, limit, longer);
+  // What is no regular file has no cause to tell.
+  errno = err == ENXIO || err == EISDIR ? 0 : err;
+  return err == 0;
 }
 
 std::vector<fs::path> CommentFilesIn(const fs::path& dir) {
   std::vector<fs::path> found;
   std::error_code ec;
-  if (IsLink(dir) || !fs::is_directory(dir, ec)) return found;
+  if (host::IsLink(dir) || !fs::is_directory(dir, ec)) return found;
   for (const auto& entry : fs::directory_iterator(dir, ec)) {
-    int line = 0;
-    int node_num = 0;
     // Only the files themselves: a link in there is none of the game's.
     if (entry.symlink_status(ec).type() == fs::file_type::regular &&
-        ParseCommentName(entry.path().filename().string(), line, node_num)) {
+        ParseCommentName(entry.path().filename().string())) {
       found.push_back(entry.path());
     }
   }
   return found;
-}
-
-// The file part of the program's comment file name.
-std::string CommentLeaf(const std::string& base, int line, int node_num) {
-  const std::string full = CommentFileName(base, line, node_num);
-  const size_t slash = full.rfind('\\');
-  return slash == std::string::npos ? full : full.substr(slash + 1);
 }
 
 }  // namespace
@@ -171,12 +92,8 @@ std::string GameBaseName(std::string_view name, std::string& why) {
 }
 
 fs::path FindEntry(const fs::path& dir, std::string_view name) {
-  const std::string wanted = Upper(name);
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(dir, ec)) {
-    if (Upper(entry.path().filename().string()) == wanted) return entry.path();
-  }
-  return dir / std::string(name);
+  const std::string found = host::MatchEntry(dir, name);
+  return dir / (found.empty() ? std::string(name) : found);
 }
 
 bool ReadSavedGame(const fs::path& dir, const std::string& base, RecordState& rec, CommentMap& comments,
@@ -187,7 +104,7 @@ bool ReadSavedGame(const fs::path& dir, const std::string& base, RecordState& re
   const fs::path hbd_path = FindEntry(dir, base + ".HBD");
   std::error_code ec;
   for (const fs::path& p : {gam_path, hbd_path, FindEntry(dir, base)}) {
-    if (IsLink(p)) {
+    if (host::IsLink(p)) {
       why = LinkRefusal(p);
       return false;
     }
@@ -197,7 +114,7 @@ bool ReadSavedGame(const fs::path& dir, const std::string& base, RecordState& re
       why = "there is no saved game " + base + ": " + p.filename().string() + " is missing";
       return false;
     }
-    if (!IsPlainFile(p)) {
+    if (!host::IsPlainFile(p)) {
       why = p.filename().string() + " is no regular file, so it holds no saved game";
       return false;
     }
@@ -238,9 +155,7 @@ bool ReadSavedGame(const fs::path& dir, const std::string& base, RecordState& re
   rec = *scratch;
   comments.clear();
   for (const fs::path& file : CommentFilesIn(FindEntry(dir, base))) {
-    int line = 0;
-    int node_num = 0;
-    ParseCommentName(file.filename().string(), line, node_num);
+    const CommentPosition position = *ParseCommentName(file.filename().string());
     std::string rows;
     // Rows past those the editor keeps are no part of the comment.
     errno = 0;
@@ -250,7 +165,7 @@ bool ReadSavedGame(const fs::path& dir, const std::string& base, RecordState& re
       return false;
     }
     std::string text = CommentRowsToText(rows);
-    if (!text.empty()) comments[{line, node_num}] = std::move(text);
+    if (!text.empty()) comments[position] = std::move(text);
   }
   return true;
 }
@@ -260,17 +175,17 @@ bool ReadGameTags(const fs::path& dir, const std::string& base, GameTags& tags, 
   const fs::path comment_dir = FindEntry(dir, base);
   std::error_code ec;
   // A linked comment directory holds none of this game's files.
-  if (IsLink(comment_dir) || !fs::is_directory(comment_dir, ec)) return false;
+  if (host::IsLink(comment_dir) || !fs::is_directory(comment_dir, ec)) return false;
   const fs::path file = FindEntry(comment_dir, kTagsFileName);
   if (!fs::exists(fs::symlink_status(file, ec))) return false;
-  if (IsLink(file)) {
+  if (host::IsLink(file)) {
     why = LinkRefusal(file);
     return false;
   }
   std::string text;
   const std::string shown = base + "/" + file.filename().string();
   bool longer = false;
-  if (!IsPlainFile(file) || !ReadBytes(file, text, kMostTagsBytes, &longer)) {
+  if (!host::IsPlainFile(file) || !ReadBytes(file, text, kMostTagsBytes, &longer)) {
     why = shown + " cannot be read";
     return false;
   }
@@ -309,8 +224,9 @@ class HostGameFiles final : public GameFileSystem {
   bool WriteNew(const std::string& name, std::string_view bytes, int) override {
     const fs::path path = Path(name);
     errno = 0;
-    if (write_ ? write_(path, bytes) : WriteBytes(path, bytes)) return true;
-    return Failed("cannot write " + Shown(name), errno);
+    if (write_) return write_(path, bytes) || Failed("cannot write " + Shown(name), errno);
+    const int err = host::WriteNew(path, bytes);
+    return err == 0 || Failed("cannot write " + Shown(name), err);
   }
   bool Copy(const std::string& from, const std::string& to, int record_length) override {
     // A second name for the old file is copy enough: it is never written.
@@ -323,12 +239,12 @@ class HostGameFiles final : public GameFileSystem {
     return WriteNew(to, bytes, record_length);
   }
   bool MakeFolder(const std::string& name) override {
-    if (::mkdir(Path(name).c_str(), 0755) == 0) return true;
-    return Failed("cannot make the directory " + Shown(name), errno);
+    const int err = host::MakeFolder(Path(name));
+    return err == 0 || Failed("cannot make the directory " + Shown(name), err);
   }
   bool Rename(const std::string& from, const std::string& to, bool) override {
-    if (std::rename(Path(from).c_str(), Path(to).c_str()) == 0) return true;
-    return Failed("cannot put " + Shown(to) + " in place", errno);
+    const int err = host::RenameDurably(Path(from), Path(to));
+    return err == 0 || Failed("cannot put " + Shown(to) + " in place", err);
   }
   bool RemoveAll(const std::string& name) override {
     std::error_code ec;
@@ -372,53 +288,13 @@ class HostGameFiles final : public GameFileSystem {
 
 }  // namespace
 
-// Writes text as the file target: beside it first, flushed, then renamed
-// over it, so a failure (a full disk) leaves the old file whole. Through a
-// symbolic link the file it names is replaced; an existing file keeps its
-// permissions.
+// The host's one safe replacement, in the tool's words.
 bool WriteFileSafely(fs::path target, const std::string& shown, const std::string& text, std::string& why) {
-  std::error_code ec;
-  if (fs::is_symlink(target, ec)) {
-    const fs::path real = fs::weakly_canonical(target, ec);
-    if (!ec) target = real;
-  }
-  struct stat old {};
-  const bool existed = ::stat(target.c_str(), &old) == 0;
-  if (existed && S_ISDIR(old.st_mode)) {
-    why = "cannot write " + shown + ": " + Cause(EISDIR);
-    return false;
-  }
-  fs::path aside;
-  int fd = -1;
-  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-    // Built by appending: g++ 12 sees a false overlap in "." + string.
-    std::string leaf(1, '.');
-    leaf.append(target.filename().string()).append(".new").append(std::to_string(attempt));
-    aside = target.parent_path() / leaf;
-    fd = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) {
-    why = "cannot write " + shown + ": " + Cause(errno);
-    return false;
-  }
-  int error = 0;
-  if (existed && ::fchmod(fd, old.st_mode & 07777) != 0) error = errno;
-  for (size_t done = 0; error == 0 && done < text.size();) {
-    const ssize_t put = ::write(fd, text.data() + done, text.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0) error = errno;
-    if (put > 0) done += static_cast<size_t>(put);
-  }
-  if (error == 0 && ::fsync(fd) != 0) error = errno;
-  if (::close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && std::rename(aside.c_str(), target.c_str()) != 0) error = errno;
-  if (error != 0) {
-    ::unlink(aside.c_str());
-    why = "cannot write " + shown + ": " + Cause(error) + (existed ? "; the old " + shown + " is kept" : "");
-    return false;
-  }
-  return true;
+  const host::Replacement done = host::ReplaceFile(std::move(target), text);
+  if (done.Error == 0) return true;
+  why = "cannot write " + shown + ": " + Cause(done.Error) +
+        (done.OldKept ? "; the old " + shown + " is kept" : "");
+  return false;
 }
 
 std::vector<std::string> RecoverCutShortImports(const fs::path& dir) {
@@ -452,7 +328,7 @@ bool ImportedGameFiles(const std::string& base, const ImportedGame& game, bool h
   StampKeys(tags, game.Rec);
   files.WithFolder = !game.Comments.empty() || HasAnything(tags) || had_dir;
   for (const auto& [key, text] : game.Comments) {
-    files.FolderFiles.emplace_back(CommentLeaf(base, key.first, key.second), CommentTextToRows(text));
+    files.FolderFiles.emplace_back(CommentLeafName(key.first, key.second), CommentTextToRows(text));
   }
   const std::string tags_text = HasAnything(tags) ? TagsFileText(tags) : "";
   if (!tags_text.empty()) files.FolderFiles.emplace_back(std::string(kTagsFileName), tags_text);
@@ -475,13 +351,13 @@ bool WriteSavedGame(const fs::path& dir, const std::string& base, const Imported
   std::error_code ec;
   // Writing or deleting through a link would reach files outside dir.
   for (const fs::path& p : {gam_path, hbd_path, comment_dir}) {
-    if (IsLink(p)) {
+    if (host::IsLink(p)) {
       why = LinkRefusal(p);
       return false;
     }
   }
   for (const fs::path& p : {gam_path, hbd_path}) {
-    if (fs::exists(p, ec) && !IsPlainFile(p)) {
+    if (fs::exists(p, ec) && !host::IsPlainFile(p)) {
       why = p.filename().string() + " exists and is no regular file, so it is not replaced";
       return false;
     }
@@ -515,9 +391,9 @@ bool WriteSavedGame(const fs::path& dir, const std::string& base, const Imported
   if (had_dir) {
     for (const auto& entry : fs::directory_iterator(comment_dir, ec)) {
       const fs::path& p = entry.path();
-      if (IsPlainFile(p)) continue;
+      if (host::IsPlainFile(p)) continue;
       for (const auto& [leaf, bytes] : files.FolderFiles) {
-        if (Upper(leaf) == Upper(p.filename().string())) {
+        if (UpperCase(leaf) == UpperCase(p.filename().string())) {
           why = base + "/" + p.filename().string() + " is in the way of the new game's file of that name";
           return false;
         }

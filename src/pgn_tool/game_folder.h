@@ -24,8 +24,9 @@ namespace gambitry::pgn {
 // and why it is no game name.
 std::string GameBaseName(std::string_view name, std::string& why);
 
-// The entry of dir whose name equals name ignoring case; dir / name when
-// there is none.
+// The entry of dir whose name equals name ignoring case (the exact
+// spelling first, else the first in name order, as the program finds it);
+// dir / name when there is none.
 std::filesystem::path FindEntry(const std::filesystem::path& dir, std::string_view name);
 
 using CommentMap = std::map<std::pair<int, int>, std::string>;
@@ -61,6 +62,9 @@ using FileWriter = std::function<bool(const std::filesystem::path&, std::string_
 // should a later one fail, so a failure anywhere leaves the old game and
 // every old comment file as they were, and nothing of the new game behind.
 // write (for tests) replaces the writing of the new files.
+bool WriteSavedGame(const std::filesystem::path& dir, const std::string& base, const ImportedGame& game,
+                    bool force, std::string& why, const FileWriter& write = {});
+
 // Writes text as the file target (an export's -o FILE): beside it first,
 // flushed, then renamed over it, so a failure (a full disk) leaves the old
 // file whole and nothing beside it. Through a symbolic link the file it
@@ -77,8 +81,5 @@ std::string Cause(int error);
 // import or a save killed halfway), as the program does at its start; one
 // line for each, to be told.
 std::vector<std::string> RecoverCutShortImports(const std::filesystem::path& dir);
-
-bool WriteSavedGame(const std::filesystem::path& dir, const std::string& base, const ImportedGame& game,
-                    bool force, std::string& why, const FileWriter& write = {});
 
 }  // namespace gambitry::pgn

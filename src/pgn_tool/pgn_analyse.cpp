@@ -16,16 +16,17 @@
 #include "engine/analysis.h"
 #include "engine/engine_lookup.h"
 #include "engine/engine_position.h"
-#include "pgn/chess_position.h"
 #include "pgn/pgn_reader.h"
 #include "pgn/pgn_stream.h"
 #include "pgn/pgn_writer.h"
 #include "pgn/record_export.h"
+#include "pgn/recorded_move.h"
 #include "pgn/san.h"
 #include "pgn_tool/game_folder.h"
 #include "pgn_tool/pgn_annotate.h"
 #include "pgn_tool/tool_exit.h"
 #include "record/game_record.h"
+#include "rules/cell_moves.h"
 #include "text/text.h"
 
 namespace gambitry::pgn {
@@ -180,40 +181,34 @@ class Analyser {
   // its clocks.
   bool Run(PgnGame& game, const RecordState& rec, std::string& why) {
     total_ = Count(game.Root);
-    const ChessPosition start = StartPositionOf(rec);
-    const int clock = rec.Start.SetUp != 0 ? StartChessPosition(rec).HalfMoveClock() : 0;
-    if (!Evaluate(start, clock, game.Root, why)) return false;
-    if (!Walk(game.Root, start, clock, why)) return false;
+    const chess::Position start = StartPositionOf(rec);
+    if (!Evaluate(start, game.Root, why)) return false;
+    if (!Walk(game.Root, start, why)) return false;
     if (terminal_ && total_ > 0) err_ << "\n";
     return true;
   }
 
  private:
-  bool Walk(PgnNode& node, const ChessPosition& pos, int halfmove, std::string& why) {
+  bool Walk(PgnNode& node, const chess::Position& pos, std::string& why) {
     for (PgnNode& child : node.Children) {
-      ChessMove move;
+      chess::Move move;
       if (const std::string bad = ParseSan(pos, child.San, move); !bad.empty()) {
         why = child.San + " " + bad;  // the export writes only legal moves
         return false;
       }
-      const Code piece = pos.Board[static_cast<size_t>(move.From)];
-      const int clock = piece.Kind() == 'P' || move.Captured != kEmpty ? 0 : halfmove + 1;
-      const ChessPosition next = AfterMove(pos, move);
-      if (!Evaluate(next, clock, child, why)) return false;
-      if (!Walk(child, next, clock, why)) return false;
+      const chess::Position next = pos.Play(move);
+      if (!Evaluate(next, child, why)) return false;
+      if (!Walk(child, next, why)) return false;
     }
     return true;
   }
 
-  bool Evaluate(const ChessPosition& pos, int halfmove, PgnNode& node, std::string& why) {
+  bool Evaluate(const chess::Position& pos, PgnNode& node, std::string& why) {
     ++done_;
     Progress();
-    engine::FenFields f;
-    static_cast<CellPosition&>(f) = pos;
-    f.HalfMoveClock = halfmove;
-    f.FullMoveNumber = (pos.PlyBase + pos.Ply) / 2 + 1;
-    if (!engine::ImpossibleReason(f.Board, f.WhiteToMove).empty()) return true;
-    session_.Search(f, go_);
+    const bool white_to_move = pos.SideToMove() == chess::kWhite;
+    if (!engine::ImpossibleReason(CellsOf(pos), white_to_move).empty()) return true;
+    session_.Search(pos, go_);
     Notices();
     auto heard = std::chrono::steady_clock::now();
     using Phase = engine::EngineSession::Phase;
@@ -231,7 +226,7 @@ class Analyser {
     }
     const auto& lines = session_.Lines();
     if (lines.empty() || !lines.front().Reported) return true;
-    const std::string eval = engine::EvalText(lines.front().Value, f.WhiteToMove);
+    const std::string eval = engine::EvalText(lines.front().Value, white_to_move);
     // A game annotated in the program has its evaluations already: this
     // search's replaces them.
     std::erase_if(node.CommentsAfter, [](const std::string& c) { return c.rfind("[%eval ", 0) == 0; });

@@ -9,7 +9,6 @@
 #include <ostream>
 #include <thread>
 
-#include "pgn/chess_position.h"
 #include "pgn/san.h"
 #include "rules/notation.h"
 #include "rules/position.h"
@@ -21,42 +20,38 @@ namespace {
 // each and after the last.
 struct MainLine {
   std::vector<PgnNode*> Nodes;
-  std::vector<ChessPosition> Positions;
-  std::vector<int> HalfMoves;
+  std::vector<chess::Position> Positions;
 };
 
-bool StartOf(const PgnGame& game, ChessPosition& start, int& halfmove, std::string& why) {
-  start = StartPosition();
-  halfmove = 0;
+bool StartOf(const PgnGame& game, chess::Position& start, std::string& why) {
+  start = chess::Position::Start();
   const std::string fen = game.Tag("FEN");
   if (fen.empty()) return true;
-  chess::Position model;
-  if (const std::string bad = chess::Position::FromFen(fen, model); !bad.empty()) {
+  if (const std::string bad = chess::Position::FromFen(fen, start); !bad.empty()) {
     why = "its FEN tag cannot be read: " + bad;
     return false;
   }
-  start = PositionOf(model);
-  start.PlyBase = (model.MoveNumber() - 1) * 2 + (model.SideToMove() == chess::kWhite ? 0 : 1);
-  halfmove = model.HalfMoveClock();
+  // An en passant square without the pawn that passed it allows no capture.
+  const int ep = start.EnPassant();
+  const chess::Colour passed = chess::Other(start.SideToMove());
+  const int pawn = ep + (passed == chess::kWhite ? 8 : -8);
+  if (ep != chess::kNoSquare && start.At(pawn) != chess::MakePiece(passed, chess::kPawn))
+    start.SetEnPassant(chess::kNoSquare);
   return true;
 }
 
 bool PlayOut(PgnGame& game, MainLine& line, std::string& why) {
-  ChessPosition pos;
-  int halfmove = 0;
-  if (!StartOf(game, pos, halfmove, why)) return false;
+  chess::Position pos;
+  if (!StartOf(game, pos, why)) return false;
   line.Positions.push_back(pos);
-  line.HalfMoves.push_back(halfmove);
   for (PgnNode* node = &game.Root; !node->Children.empty();) {
     PgnNode* next = &node->Children.front();
-    ChessMove move;
+    chess::Move move;
     if (const std::string bad = ParseSan(pos, next->San, move); !bad.empty()) {
       why = next->San + " " + bad;
       return false;
     }
-    const bool resets = pos.Board[static_cast<size_t>(move.From)].Kind() == 'P' || move.Captured != kEmpty;
-    line.HalfMoves.push_back(resets ? 0 : line.HalfMoves.back() + 1);
-    pos = AfterMove(pos, move);
+    pos = pos.Play(move);
     line.Nodes.push_back(next);
     line.Positions.push_back(pos);
     node = next;
@@ -64,27 +59,18 @@ bool PlayOut(PgnGame& game, MainLine& line, std::string& why) {
   return true;
 }
 
-engine::FenFields FieldsOf(const ChessPosition& pos, int halfmove) {
-  engine::FenFields f;
-  static_cast<CellPosition&>(f) = pos;
-  f.HalfMoveClock = halfmove;
-  f.FullMoveNumber = (pos.PlyBase + pos.Ply) / 2 + 1;
-  return f;
-}
-
 // The engine's line from pos as moves of a variation (up to its first
 // move that is not legal there).
-PgnNode Variation(ChessPosition pos, const std::vector<std::string>& uci) {
+PgnNode Variation(chess::Position pos, const std::vector<std::string>& uci) {
   PgnNode head;
   std::vector<PgnNode> chain;
   for (size_t k = 0; k < uci.size() && k < engine::kMostBetterPlies; ++k) {
-    chess::Move m;
-    if (!chess::FromUci(ModelOf(pos), uci[k], m).empty()) break;
-    const ChessMove move = MoveOf(pos, m);
+    chess::Move move;
+    if (!chess::FromUci(pos, uci[k], move).empty()) break;
     PgnNode node;
-    node.San = MoveToSan(pos, move);
+    node.San = chess::ToSan(pos, move);
     chain.push_back(std::move(node));
-    pos = AfterMove(pos, move);
+    pos = pos.Play(move);
   }
   for (size_t k = chain.size(); k-- > 1;) chain[k - 1].Children.push_back(std::move(chain[k]));
   if (!chain.empty()) head = std::move(chain.front());
@@ -108,10 +94,7 @@ bool AnnotateGame(engine::EngineSession& session, PgnGame& game, const AnnotateC
                   const std::function<void()>& searched, std::string& why) {
   MainLine line;
   if (!PlayOut(game, line, why)) return false;
-  std::vector<engine::FenFields> fields;
-  for (size_t i = 0; i < line.Positions.size(); ++i)
-    fields.push_back(FieldsOf(line.Positions[i], line.HalfMoves[i]));
-  engine::LineSearch search(session, fields, choices.Go);
+  engine::LineSearch search(session, line.Positions, choices.Go);
   for (size_t done = 0; !search.Step(1000);) {
     for (; done < search.Done(); ++done) searched();
   }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "charset/pc_charset.h"
+#include "host_files/host_files.h"
 
 namespace gambitry {
 
@@ -61,31 +62,6 @@ int ErrorFromErrno(int host_errno, bool is_directory_part_missing) {
 
 namespace {
 
-bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
-}
-
-// The entry of dir named part, the exact spelling first, else any spelling
-// that matches ignoring case (the first in name order, so the choice is
-// stable). Empty when none.
-std::string MatchEntry(const fs::path& dir, const std::string& part) {
-  std::error_code ec;
-  if (fs::symlink_status(dir / part, ec).type() != fs::file_type::not_found && !ec) return part;
-  std::string best;
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string entry = it->path().filename().string();
-    if (SameNameIgnoringCase(entry, part) && (best.empty() || entry < best)) best = entry;
-  }
-  return best;
-}
-
 constexpr char kEndOfText = 0x1A;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
@@ -93,42 +69,10 @@ bool IsBlank(char c) {
   return c == ' ' || c == '\t';
 }
 
-bool IsLink(const fs::path& path) {
-  std::error_code ec;
-  return fs::symlink_status(path, ec).type() == fs::file_type::symlink;
-}
-
-// Results of OpenRegular besides 0 and the PC's error numbers.
-constexpr int kNotRegular = -1;  // a pipe, a device, a socket
-constexpr int kIsDirectory = -2;
-
-// Opens path without ever waiting: a pipe or a device is refused before
-// it is opened, and the open itself does not block should one appear in
-// between; with no_follow a final symbolic link is not followed either.
-// Only a regular file stays open, in blocking mode again.
-int OpenRegular(const fs::path& path, int flags, bool no_follow, int& fd) {
-  struct stat st {};
-  const int found = no_follow ? ::lstat(path.c_str(), &st) : ::stat(path.c_str(), &st);
-  if (found == 0) {
-    if (S_ISDIR(st.st_mode)) return kIsDirectory;
-    if (S_ISLNK(st.st_mode)) return kErrBadFileName;
-    if (!S_ISREG(st.st_mode)) return kNotRegular;
-  }
-  fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | (no_follow ? O_NOFOLLOW : 0), 0644);
-  if (fd < 0) {
-    const int err = errno;
-    if (err == ENXIO || err == ENODEV || err == EOPNOTSUPP) return kNotRegular;
-    return ErrorFromErrno(err);
-  }
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    const bool directory = S_ISDIR(st.st_mode);
-    ::close(fd);
-    fd = -1;
-    return directory ? kIsDirectory : kNotRegular;
-  }
-  const int status = ::fcntl(fd, F_GETFL);
-  if (status != -1) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
-  return 0;
+// Maps what host::OpenRegular refuses to the PC's errors: a pipe or a
+// device is not_regular, a directory 75, a link 64.
+int OpenError(int host_error, int not_regular) {
+  return host_error == ENXIO ? not_regular : ErrorFromErrno(host_error);
 }
 
 }  // namespace
@@ -136,6 +80,7 @@ int OpenRegular(const fs::path& path, int flags, bool no_follow, int& fd) {
 struct DosFiles::OpenFile {
   enum class Kind { Random, Text } kind = Kind::Random;
   std::string name;
+  fs::path path;  // on the host, for a random file
   int fd = -1;
   long record_length = 0;
   std::string text;   // a text input file, read whole at open
@@ -193,51 +138,16 @@ int DosFiles::ResolveIn(const fs::path& base, std::string_view name, fs::path& o
   }
   fs::path at = base;
   for (size_t i = 0; i + 1 < parts.size(); ++i) {
-    const std::string found = MatchEntry(at, parts[i]);
+    const std::string found = host::MatchEntry(at, parts[i]);
     std::error_code ec;
-    if (!found.empty() && refuse_links && IsLink(at / found)) return kErrBadFileName;
+    if (!found.empty() && refuse_links && host::IsLink(at / found)) return kErrBadFileName;
     if (found.empty() || !fs::is_directory(at / found, ec)) return kErrPathNotFound;
     at /= found;
   }
-  const std::string found = MatchEntry(at, parts.back());
-  if (!found.empty() && refuse_links && IsLink(at / found)) return kErrBadFileName;
+  const std::string found = host::MatchEntry(at, parts.back());
+  if (!found.empty() && refuse_links && host::IsLink(at / found)) return kErrBadFileName;
   out = at / (found.empty() ? parts.back() : found);
   return 0;
-}
-
-// The data (pictures, help text) may be linked into the current directory:
-// only what the program writes or reads as a game stays clear of links.
-int DosFiles::FindForReading(std::string_view name, fs::path& out) const {
-  const int err = ResolveIn(root_, name, out, false);
-  if (err == kErrBadFileName) return err;
-  std::error_code ec;
-  if (err == 0 && fs::exists(out, ec)) return 0;
-  for (const fs::path& dir : DataDirectories) {
-    fs::path candidate;
-    if (ResolveIn(dir, name, candidate, false) == 0 && fs::is_regular_file(candidate, ec)) {
-      out = candidate;
-      return 0;
-    }
-  }
-  return err != 0 ? err : kErrFileNotFound;
-}
-
-DosFiles::EntryKind DosFiles::DataKind(std::string_view name) const {
-  fs::path path;
-  std::error_code ec;
-  if (ResolveIn(root_, name, path, false) == 0 && fs::exists(path, ec)) {
-    switch (fs::status(path, ec).type()) {
-      case fs::file_type::regular: return EntryKind::Regular;
-      case fs::file_type::directory: return EntryKind::Directory;
-      default: return EntryKind::Other;
-    }
-  }
-  for (const fs::path& dir : DataDirectories) {
-    fs::path candidate;
-    if (ResolveIn(dir, name, candidate, false) == 0 && fs::is_regular_file(candidate, ec))
-      return EntryKind::Regular;
-  }
-  return EntryKind::None;
 }
 
 DosFiles::OpenFile* DosFiles::Find(int handle) const {
@@ -259,13 +169,14 @@ int DosFiles::OpenRandom(std::string_view name, int record_length, int& handle) 
     if (const int err = FaultHook("open", name); err != 0) return err;
   }
   int fd = -1;
-  if (const int err = OpenRegular(path, O_RDWR | O_CREAT, true, fd); err != 0) {
-    return err == kNotRegular || err == kIsDirectory ? kErrAccess : err;
+  if (const int err = host::OpenRegular(path, O_RDWR | O_CREAT, true, fd); err != 0) {
+    return OpenError(err, kErrAccess);
   }
   auto file = std::make_unique<OpenFile>();
   file->kind = OpenFile::Kind::Random;
   file->name = std::string(name);
   file->fd = fd;
+  file->path = path;
   file->record_length = record_length;
   handle = NewHandle();
   open_[handle] = std::move(file);
@@ -325,7 +236,9 @@ int DosFiles::Flush(int handle) {
   if (FaultHook) {
     if (const int err = FaultHook("flush", f->name); err != 0) return err;
   }
-  if (::fsync(f->fd) != 0 && errno != EINVAL && errno != EROFS) return ErrorFromErrno(errno);
+  if (const int err = host::SyncFile(f->fd); err != 0) return ErrorFromErrno(err);
+  // A new file's name is on the disk too.
+  host::SyncFolder(f->path.parent_path());
   return 0;
 }
 
@@ -366,48 +279,6 @@ int DosFiles::OpenTextInput(std::string_view name, int& handle) {
   handle = NewHandle();
   open_[handle] = std::move(file);
   return 0;
-}
-
-int DosFiles::ReadDataFile(std::string_view name, std::string& bytes, size_t limit) {
-  const int err = ReadAll(name, bytes, limit);
-  if (err == kErrFileNotFound) ReportMissing({std::string(name)});
-  return err;
-}
-
-int DosFiles::OpenDataInput(std::string_view name, int& handle) {
-  const int err = OpenTextInput(name, handle);
-  if (err == kErrFileNotFound) ReportMissing({std::string(name)});
-  return err;
-}
-
-std::vector<fs::path> DosFiles::SearchedDirectories() const {
-  std::vector<fs::path> dirs = {root_};
-  dirs.insert(dirs.end(), DataDirectories.begin(), DataDirectories.end());
-  return dirs;
-}
-
-void DosFiles::ReportMissing(const std::vector<std::string>& names) {
-  std::string listed;
-  for (const std::string& name : names) {
-    std::string key(name);
-    for (char& c : key) {
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    if (!reported_.insert(key).second) continue;
-    listed.append(listed.empty() ? "" : ", ").append(name);
-  }
-  if (listed.empty()) return;
-  std::string line = "gambitry: " + listed + " not found; looked in ";
-  bool first = true;
-  for (const fs::path& dir : SearchedDirectories()) {
-    line.append(first ? "" : ", ").append(dir.string());
-    first = false;
-  }
-  if (ReportMissingData) {
-    ReportMissingData(line);
-  } else {
-    std::fprintf(stderr, "%s\n", line.c_str());
-  }
 }
 
 int DosFiles::ReadItem(int handle, std::string& item) {
@@ -476,7 +347,7 @@ int DosFiles::MakeDirectory(std::string_view name) {
     // A link of that name is there already: as for anything else there,
     // the directory is not made (and what uses it refuses the link).
     if (err == kErrBadFileName && name.find_first_of("\\/") == std::string_view::npos &&
-        ResolveIn(root_, name, path, false) == 0 && IsLink(path))
+        ResolveIn(root_, name, path, false) == 0 && host::IsLink(path))
       return kErrAccess;
     return err;
   }
@@ -485,7 +356,7 @@ int DosFiles::MakeDirectory(std::string_view name) {
   if (FaultHook) {
     if (const int err = FaultHook("mkdir", name); err != 0) return err;
   }
-  if (::mkdir(path.c_str(), 0755) != 0) return ErrorFromErrno(errno);
+  if (const int err = host::MakeFolder(path); err != 0) return ErrorFromErrno(err);
   return 0;
 }
 
@@ -498,9 +369,7 @@ int DosFiles::Rename(std::string_view from, std::string_view to) {
   if (FaultHook) {
     if (const int err = FaultHook("rename", to); err != 0) return err;
   }
-  // rename(2) replaces the target in one step: a reader sees the old file
-  // or the new one, never a half-written one.
-  if (std::rename(source.c_str(), target.c_str()) != 0) return ErrorFromErrno(errno);
+  if (const int err = host::RenameDurably(source, target); err != 0) return ErrorFromErrno(err);
   return 0;
 }
 
@@ -559,42 +428,9 @@ int DosFiles::ReadLocal(std::string_view name, std::string& bytes, size_t limit,
 }
 
 int DosFiles::ReadPath(const fs::path& path, bool in_root, std::string& bytes, size_t limit, bool* longer) {
-  int fd = -1;
-  if (const int err = OpenRegular(path, O_RDONLY, in_root, fd); err != 0) {
-    if (err == kIsDirectory) return kErrAccess;
-    // No file of that name holds anything to read.
-    return err == kNotRegular ? kErrFileNotFound : err;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    const int err = ErrorFromErrno(errno);
-    ::close(fd);
-    return err;
-  }
-  const auto size = static_cast<uintmax_t>(st.st_size < 0 ? 0 : st.st_size);
-  if (longer != nullptr) *longer = size > limit;
-  bytes.clear();
-  // Never more than the reader can use, even should the file grow meanwhile.
-  const size_t wanted = static_cast<size_t>(std::min<uintmax_t>(size, limit));
-  bytes.reserve(wanted);
-  char chunk[8192];
-  while (bytes.size() < limit) {
-    const size_t room = std::min(sizeof chunk, limit - bytes.size());
-    const ssize_t got = ::read(fd, chunk, room);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      const int err = ErrorFromErrno(errno);
-      ::close(fd);
-      return err;
-    }
-    if (got == 0) break;
-    bytes.append(chunk, static_cast<size_t>(got));
-  }
-  if (longer != nullptr && bytes.size() >= limit && !*longer) {
-    char probe = 0;
-    *longer = ::read(fd, &probe, 1) > 0;
-  }
-  ::close(fd);
+  // No file of that name holds anything to read: a pipe is no file.
+  if (const int err = host::ReadRegular(path, in_root, bytes, limit, longer); err != 0)
+    return OpenError(err, kErrFileNotFound);
   return 0;
 }
 

@@ -67,7 +67,8 @@ class DosFiles {
   // as zeros for the missing bytes and sets past_end.
   int ReadRecord(int handle, long n, std::span<uint8_t> out, bool* past_end = nullptr);
   int WriteRecord(int handle, long n, std::span<const uint8_t> data);
-  // Flushes written data to the disk (fsync).
+  // Flushes written data to the disk (fsync), and the file's name in its
+  // folder.
   int Flush(int handle);
   int Length(int handle, long& bytes);
   int Close(int handle);
@@ -87,8 +88,9 @@ class DosFiles {
   // hold no item); for a random file, when it is empty.
   bool AtEnd(int handle) const;
 
+  // Both on the disk, name and all, before they return.
   int MakeDirectory(std::string_view name);                // 75 when it exists
-  int Rename(std::string_view from, std::string_view to);  // replaces "to"
+  int Rename(std::string_view from, std::string_view to);  // replaces "to" in one step
   int Remove(std::string_view name);
   // A file, or a directory with everything in it (links removed, never
   // followed).

@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "rules/board.h"
+#include "rules/cell_moves.h"
 #include "text/text.h"
 
 namespace gambitry {
@@ -94,7 +95,7 @@ int MoveNumberOf(const RecordState& rec, int node_num) {
 }
 
 std::string MovePrefix(const RecordState& rec, int node_num) {
-  return std::to_string(MoveNumberOf(rec, node_num)) + (WhiteMoves(rec, node_num) ? ". " : "... ");
+  return MoveNumberPrefix(MoveNumberOf(rec, node_num), WhiteMoves(rec, node_num));
 }
 
 BoardCells StartBoard(const RecordState& rec) {
@@ -108,13 +109,8 @@ BoardCells StartBoard(const RecordState& rec) {
 
 chess::Position StartChessPosition(const RecordState& rec) {
   const GameStart& g = rec.Start;
-  chess::Position pos = chess::Position::FromCells(StartBoard(rec), g.WhiteToMove != 0);
-  uint8_t rights = 0;
-  if (g.WhiteKingSide != 0) rights |= chess::kWhiteKingSide;
-  if (g.WhiteQueenSide != 0) rights |= chess::kWhiteQueenSide;
-  if (g.BlackKingSide != 0) rights |= chess::kBlackKingSide;
-  if (g.BlackQueenSide != 0) rights |= chess::kBlackQueenSide;
-  pos.SetCastlingRights(rights);
+  chess::Position pos = PositionOfCells(StartBoard(rec), g.WhiteToMove != 0);
+  pos.SetCastlingRights(CastlingRightsOf(g));
   if (IsPlayingSquare(g.EnPassant)) pos.SetEnPassant(Index64(g.EnPassant));
   pos.SetClocks(g.HalfMoveClock < 0 ? 0 : g.HalfMoveClock, g.MoveNumber < 1 ? 1 : g.MoveNumber);
   return pos;
@@ -126,12 +122,8 @@ std::string StartFen(const RecordState& rec) {
 
 GameStart GameStartOf(const chess::Position& pos) {
   GameStart g;
-  const uint8_t rights = pos.CastlingRights();
   g.WhiteToMove = Flag(pos.SideToMove() == chess::kWhite);
-  g.WhiteKingSide = Flag((rights & chess::kWhiteKingSide) != 0);
-  g.WhiteQueenSide = Flag((rights & chess::kWhiteQueenSide) != 0);
-  g.BlackKingSide = Flag((rights & chess::kBlackKingSide) != 0);
-  g.BlackQueenSide = Flag((rights & chess::kBlackQueenSide) != 0);
+  SetCastlingRights(g, pos.CastlingRights());
   g.EnPassant = pos.EnPassant() == chess::kNoSquare ? Square{0} : SquareOf64(pos.EnPassant());
   g.HalfMoveClock = static_cast<int16_t>(pos.HalfMoveClock() > 9999 ? 9999 : pos.HalfMoveClock());
   g.MoveNumber = static_cast<int16_t>(pos.MoveNumber() > 9999 ? 9999 : pos.MoveNumber());
@@ -155,7 +147,7 @@ std::string CountsRefusal(const chess::Position& pos) {
 
 std::string SetUpGameRecord(RecordState& rec, const chess::Position& pos) {
   if (std::string why = SetUpRefusal(pos); !why.empty()) return why;
-  ResetGameRecord(rec, pos.ToCells());
+  ResetGameRecord(rec, CellsOf(pos));
   rec.Start = GameStartOf(pos);
   return "";
 }

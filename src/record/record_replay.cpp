@@ -8,6 +8,7 @@
 #include "rules/board.h"
 #include "rules/cell_moves.h"
 #include "rules/move_table.h"
+#include "rules/position.h"
 
 namespace gambitry {
 namespace {
@@ -20,17 +21,21 @@ bool LastRank(Code pawn, int square) {
   return RankOf(square) == (pawn.Colour() == 'W' ? 8 : 1);
 }
 
-// Plays the recorded move x on board, as stepping forward replays it;
+// Plays the recorded move x on pos, as stepping forward replays it;
 // "" or why the program could not have recorded it there.
-std::string Play(const RecordState& rec, int x, BoardCells& board) {
+std::string Play(const RecordState& rec, int x, chess::Position& pos) {
   const NodeRecord& n = rec.NodeTable[static_cast<size_t>(x)];
-  const auto from = static_cast<size_t>(n.FromSquare);
-  const auto to = static_cast<size_t>(n.ToSquare);
-  const Code mover = board[from];
+  const auto board = [&](int square) { return CodeAt(pos, static_cast<Square>(square)); };
+  const Square from = n.FromSquare;
+  const Square to = n.ToSquare;
+  const Code mover = board(from);
   if (!IsPieceCode(mover)) return Why("a move from an empty square", x);
+  if (!IsPlayingSquare(to)) return Why("a move off the board", x);
   const bool white = WhiteMoves(rec, n.NodeNum);
   if ((mover.Colour() == 'W') != white) return Why("a move by the side not to move", x);
   const Code special = n.Special;
+  // The side to move is the mover's, whatever the rights and clocks say.
+  pos.SetSideToMove(white ? chess::kWhite : chess::kBlack);
 
   if (special == Code("EP")) {
     // Only right after the other side's pawn advanced two squares onto the
@@ -49,21 +54,21 @@ std::string Play(const RecordState& rec, int x, BoardCells& board) {
       return Why("an en passant without a pawn advance before it", x);
     }
     if (mover.Kind() != 'P') return Why("an en passant without a pawn advance before it", x);
-    const Code victim = board[static_cast<size_t>(p.ToSquare)];
+    const Code victim = board(p.ToSquare);
     const Code other_pawn = white ? Code("BP") : Code("WP");
     const int advance = RankOf(p.FromSquare) - RankOf(p.ToSquare);
     const bool shape = RankOf(n.FromSquare) == (white ? 5 : 4) && RankOf(n.ToSquare) == (white ? 6 : 3);
     if (!(victim == other_pawn) || advance != (white ? 2 : -2) ||
         FileOf(p.FromSquare) != FileOf(p.ToSquare) || FileOf(p.ToSquare) != FileOf(n.ToSquare) ||
-        RankOf(p.ToSquare) != RankOf(n.FromSquare) || !shape || !(board[to] == kEmpty))
+        RankOf(p.ToSquare) != RankOf(n.FromSquare) || !shape || !(board(to) == kEmpty))
       return Why("an en passant without a pawn advance before it", x);
     if (!(n.Material == other_pawn)) return Why("an en passant that names another piece taken", x);
-    PlayOnCells(board, n.FromSquare, n.ToSquare, special);
+    pos = pos.Play(MoveOfRecord(pos, from, to, special));
     return "";
   }
 
-  if (!(n.Material == board[to])) return Why("a move that names another piece taken", x);
-  if (board[to].Colour() == mover.Colour()) return Why("a move onto a piece of its own side", x);
+  if (!(n.Material == board(to))) return Why("a move that names another piece taken", x);
+  if (board(to).Colour() == mover.Colour()) return Why("a move onto a piece of its own side", x);
 
   if (special == Code("CK") || special == Code("CQ")) {
     const int home = white ? 15 : 85;
@@ -72,7 +77,7 @@ std::string Play(const RecordState& rec, int x, BoardCells& board) {
     const int rook_to = king_side ? home + 1 : home - 1;
     const Code rook = white ? Code("WR") : Code("BR");
     if (mover.Kind() != 'K' || n.FromSquare != home || n.ToSquare != (king_side ? home + 2 : home - 2) ||
-        !(board[static_cast<size_t>(corner)] == rook) || !(board[static_cast<size_t>(rook_to)] == kEmpty))
+        !(board(corner) == rook) || !(board(rook_to) == kEmpty))
       return Why("castling without its king and rook at home", x);
   } else if (special.Colour() == 'P') {
     const char kind = special.Kind();
@@ -83,7 +88,7 @@ std::string Play(const RecordState& rec, int x, BoardCells& board) {
     return Why("a pawn left on the last rank", x);
   }
   // Checked: the move is played as stepping plays it.
-  PlayOnCells(board, n.FromSquare, n.ToSquare, special);
+  pos = pos.Play(MoveOfRecord(pos, from, to, special));
   return "";
 }
 
@@ -111,19 +116,20 @@ std::string CheckReplay(const RecordState& rec) {
 std::string CheckReplay(const RecordState& rec, const BoardCells& opening) {
   // The board after each move; a line's parent is always a lower line, so
   // walking the lines in order finds every branch move already played.
-  auto after = std::make_unique<std::array<BoardCells, kNodeCount>>();
+  auto after = std::make_unique<std::array<chess::Position, kNodeCount>>();
+  const chess::Position start = PositionOfCells(opening, WhiteToMoveAfter(rec, 0) != 0);
   std::vector<bool> played(kNodeCount, false);
   for (int line = 0; line < kLineCount; ++line) {
     const int16_t first = FindNode(rec, -1, static_cast<int16_t>(line));
     if (!HoldsMove(rec, first)) continue;
     const int16_t branch = rec.NodeTable[static_cast<size_t>(first)].PrevIndex;
-    BoardCells board = opening;
+    chess::Position board = start;
     if (branch >= 0) {
       if (branch >= NoNode || !played[static_cast<size_t>(branch)])
         return "line " + std::to_string(line) + ": its branch move is not played before it";
       board = (*after)[static_cast<size_t>(branch)];
     }
-    if (!SameStartBoard(rec, line, board))
+    if (!SameStartBoard(rec, line, CellsOf(board)))
       return "line " + std::to_string(line) + ": the start board is not the position it branches off at";
     int16_t x = first;
     for (int steps = 0; HoldsMove(rec, x) && steps < kNodeCount; ++steps) {

@@ -1,47 +1,102 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "rules/cell_moves.h"
 
-#include "rules/position.h"
-
 namespace gambitry {
+namespace {
 
-bool CellAttacked(const BoardCells& board, Square square, bool by_white) {
-  if (!IsPlayingSquare(square)) return false;
-  const chess::Position pos = chess::Position::FromCells(board, !by_white);
-  return pos.Attacked(Index64(square), by_white ? chess::kWhite : chess::kBlack);
-}
+// The four flags of a start against the model's bits, in one order.
+struct Flag4 {
+  int16_t GameStart::*flag;
+  uint8_t bit;
+};
+constexpr Flag4 kRightFlags[] = {{&GameStart::WhiteKingSide, chess::kWhiteKingSide},
+                                 {&GameStart::WhiteQueenSide, chess::kWhiteQueenSide},
+                                 {&GameStart::BlackKingSide, chess::kBlackKingSide},
+                                 {&GameStart::BlackQueenSide, chess::kBlackQueenSide}};
 
-void PlayOnCells(BoardCells& board, Square from, Square to, Code special) {
-  const auto at = [&](int square) -> Code& { return board[static_cast<size_t>(square)]; };
-  const Code piece = at(from);
-  at(to) = piece;
-  at(from) = kEmpty;
-  if (special == Code("EP")) {
-    at(SquareAt(RankOf(from), FileOf(to))) = kEmpty;
-  } else if (special == Code("CK") || special == Code("CQ")) {
-    const int base = RankOf(from) * 10;
-    const bool king_side = special == Code("CK");
-    const int rook_from = base + (king_side ? 8 : 1);
-    const int rook_to = base + (king_side ? 6 : 4);
-    at(rook_to) = at(rook_from);
-    at(rook_from) = kEmpty;
-  } else if (special.c[0] == 'P') {
-    at(to) = Code(piece.c[0], special.c[1]);
+}  // namespace
+
+chess::Position PositionOfCells(const BoardCells& cells, bool white_to_move) {
+  chess::Position pos;
+  for (int s = 0; s < 64; ++s) {
+    const Code c = cells[static_cast<size_t>(SquareOf64(s))];
+    if (!IsPieceCode(c)) continue;
+    pos.Put(s, chess::MakePiece(c.IsWhite() ? chess::kWhite : chess::kBlack, chess::KindOfLetter(c.Kind())));
   }
+  pos.SetSideToMove(white_to_move ? chess::kWhite : chess::kBlack);
+  return pos;
 }
 
-void UpdateCastlingRights(CellPosition& rights, Square from, Square to) {
-  if (!IsPlayingSquare(from) || !IsPlayingSquare(to)) return;
-  uint8_t bits = 0;
-  if (rights.WhiteKingSide) bits |= chess::kWhiteKingSide;
-  if (rights.WhiteQueenSide) bits |= chess::kWhiteQueenSide;
-  if (rights.BlackKingSide) bits |= chess::kBlackKingSide;
-  if (rights.BlackQueenSide) bits |= chess::kBlackQueenSide;
-  bits = chess::RightsAfter(bits, Index64(from), Index64(to));
-  rights.WhiteKingSide = (bits & chess::kWhiteKingSide) != 0;
-  rights.WhiteQueenSide = (bits & chess::kWhiteQueenSide) != 0;
-  rights.BlackKingSide = (bits & chess::kBlackKingSide) != 0;
-  rights.BlackQueenSide = (bits & chess::kBlackQueenSide) != 0;
+BoardCells CellsOf(const chess::Position& pos) {
+  BoardCells cells{};
+  cells.fill(kBorder);
+  for (int s = 0; s < 64; ++s) cells[static_cast<size_t>(SquareOf64(s))] = CodeAt(pos, SquareOf64(s));
+  return cells;
+}
+
+Code CodeAt(const chess::Position& pos, Square square) {
+  if (!IsPlayingSquare(square)) return kBorder;
+  const chess::Piece p = pos.At(Index64(square));
+  if (p == chess::kNoPiece) return kEmpty;
+  return Code(chess::ColourOf(p) == chess::kWhite ? 'W' : 'B', chess::KindLetter(chess::KindOf(p)));
+}
+
+chess::Move MoveOfRecord(const chess::Position& pos, Square from, Square to, Code special) {
+  chess::Move m{static_cast<int8_t>(Index64(from)), static_cast<int8_t>(Index64(to)), chess::kNoKind, 0};
+  if (pos.At(m.to) != chess::kNoPiece) m.flags |= chess::Move::kCapture;
+  const bool home = from == 15 || from == 85;
+  if (special == Code("EP")) {
+    m.flags |= chess::Move::kCapture | chess::Move::kEnPassant;
+  } else if ((special == Code("CK") || special == Code("CQ")) && home) {
+    m.flags |= chess::Move::kCastle;
+  } else if (special.c[0] == 'P') {
+    m.promotion = chess::KindOfLetter(special.c[1]);
+  }
+  return m;
+}
+
+Code SpecialOf(const chess::Move& move) {
+  if (move.IsCastle()) return move.to > move.from ? Code("CK") : Code("CQ");
+  if (move.IsEnPassant()) return Code("EP");
+  if (move.promotion != chess::kNoKind) return Code('P', chess::KindLetter(move.promotion));
+  return Code("RM");
+}
+
+Code MaterialOf(const chess::Position& pos, const chess::Move& move) {
+  if (move.IsEnPassant()) return pos.SideToMove() == chess::kWhite ? Code("BP") : Code("WP");
+  return CodeAt(pos, SquareOf64(move.to));
+}
+
+uint8_t CastlingRightsOf(const GameStart& start) {
+  uint8_t rights = 0;
+  for (const Flag4& f : kRightFlags) {
+    if (start.*f.flag != 0) rights = static_cast<uint8_t>(rights | f.bit);
+  }
+  return rights;
+}
+
+void SetCastlingRights(GameStart& start, uint8_t rights) {
+  for (const Flag4& f : kRightFlags) start.*f.flag = Flag((rights & f.bit) != 0);
+}
+
+chess::Move MoveOnSquares(Square from, Square to, char promotion) {
+  chess::Move move;
+  move.from = static_cast<int8_t>(Index64(from));
+  move.to = static_cast<int8_t>(Index64(to));
+  move.promotion = promotion == 0 ? chess::kNoKind : chess::KindOfLetter(promotion);
+  return move;
+}
+
+Square FromCell(const chess::Move& move) {
+  return SquareOf64(move.from);
+}
+
+Square ToCell(const chess::Move& move) {
+  return SquareOf64(move.to);
+}
+
+char PromotionLetter(const chess::Move& move) {
+  return move.promotion == chess::kNoKind ? '\0' : chess::KindLetter(move.promotion);
 }
 
 }  // namespace gambitry

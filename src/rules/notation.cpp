@@ -7,20 +7,6 @@
 namespace gambitry::chess {
 namespace {
 
-constexpr char kKindLetters[] = " PNBRQK";
-
-Kind KindOfLetter(char c) {
-  switch (c) {
-    case 'P': return kPawn;
-    case 'N': return kKnight;
-    case 'B': return kBishop;
-    case 'R': return kRook;
-    case 'Q': return kQueen;
-    case 'K': return kKing;
-    default: return kNoKind;
-  }
-}
-
 std::string Name(int square) {
   return SquareName(SquareOf64(square));
 }
@@ -57,10 +43,10 @@ std::string ToSan(const Position& pos, const Move& move) {
     san += Name(move.to);
     if (move.promotion != kNoKind) {
       san += '=';
-      san += kKindLetters[move.promotion];
+      san += KindLetter(move.promotion);
     }
   } else {
-    san += kKindLetters[KindOf(piece)];
+    san += KindLetter(KindOf(piece));
     bool rivals = false;
     bool same_file = false;
     bool same_rank = false;
@@ -204,7 +190,7 @@ std::vector<Move> SanMatches(const Position& pos, std::string_view text) {
 std::string ToUci(const Move& move) {
   std::string uci = Name(move.from) + Name(move.to);
   if (move.promotion != kNoKind) {
-    uci += static_cast<char>(std::tolower(static_cast<unsigned char>(kKindLetters[move.promotion])));
+    uci += static_cast<char>(std::tolower(static_cast<unsigned char>(KindLetter(move.promotion))));
   }
   return uci;
 }

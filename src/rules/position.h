@@ -3,7 +3,7 @@
 // rights, en passant square, clocks), FEN in and out, the checks a set-up
 // position must pass, legal moves, check, mate and stalemate, and playing a
 // move. Squares are numbered 0..63 (a1 = 0, h8 = 63; see Index64 in
-// state/types.h); FromCells and ToCells translate to the board cells of the
+// state/types.h); rules/cell_moves.h translates to the board cells of the
 // record. Moves are played by copy: Play returns a new position (it is a
 // hundred bytes), so there is no undo to keep in step. Nothing here uses
 // the heap except the texts of FEN and messages.
@@ -36,6 +36,23 @@ constexpr Kind KindOf(Piece p) {
 }
 constexpr Colour ColourOf(Piece p) {
   return static_cast<Colour>(p >> 3);
+}
+// The letter of a kind as SAN and White's FEN write it ('P', 'N', 'B',
+// 'R', 'Q', 'K'; ' ' for none), and back from the upper-case letter
+// (kNoKind for any other character).
+constexpr char KindLetter(Kind k) {
+  return k <= kKing ? " PNBRQK"[k] : ' ';
+}
+constexpr Kind KindOfLetter(char c) {
+  switch (c) {
+    case 'P': return kPawn;
+    case 'N': return kKnight;
+    case 'B': return kBishop;
+    case 'R': return kRook;
+    case 'Q': return kQueen;
+    case 'K': return kKing;
+    default: return kNoKind;
+  }
 }
 
 // Castling rights, one bit each.
@@ -142,12 +159,6 @@ class Position {
   // (K, Q, k, q), the en passant square. Validate words the first.
   std::vector<SetUpProblem> SetUpProblems() const;
 
-  // The record's board cells (any code other than the twelve pieces counts
-  // as empty) with the side to move; no rights, no en passant, clocks 0, 1.
-  static Position FromCells(const BoardCells& cells, bool white_to_move);
-  // The placement as board cells, border "KO".
-  BoardCells ToCells() const;
-
   Piece At(int square) const { return board_[static_cast<size_t>(square)]; }
   Colour SideToMove() const { return side_; }
   uint8_t CastlingRights() const { return castling_; }
@@ -203,6 +214,9 @@ class Position {
 // or rook leaving its square, or a rook taken on its corner, ends castling
 // on that side.
 uint8_t RightsAfter(uint8_t rights, int from, int to);
+
+// The castling rights whose king and rook stand on their home squares.
+uint8_t RightsAtHome(const Position& pos);
 
 // Leaf count of the legal move tree to depth (perft).
 uint64_t Perft(const Position& pos, int depth);

@@ -77,7 +77,7 @@ std::string NodeUci(const NodeRecord& node) {
 }
 
 // The move in SAN from the position; "" when standard chess refuses it.
-std::string SanOf(const engine::FenFields& f, const std::string& uci) {
+std::string SanOf(const chess::Position& f, const std::string& uci) {
   chess::Position pos;
   chess::Move move;
   if (!chess::Position::FromFen(engine::MakeFen(f), pos).empty() || !chess::FromUci(pos, uci, move).empty())
@@ -140,7 +140,7 @@ std::vector<GraphPly> GraphOf(const RecordState& rec, const pgn::GameTags& tags,
     const int node_num = NodeNumAt(rec, lp, i);
     if (i > 0) {
       g.Node = lp.Nodes[i - 1];
-      g.WhiteMoved = lp.Positions[i - 1].WhiteToMove;
+      g.WhiteMoved = lp.Positions[i - 1].SideToMove() == chess::kWhite;
       const std::string san = SanOf(lp.Positions[i - 1], NodeUci(rec.NodeTable[static_cast<size_t>(g.Node)]));
       g.Move = MovePrefix(rec, node_num) + san;
       if (const auto it = glyphs.find({line, node_num}); it != glyphs.end()) g.Symbol = it->second;

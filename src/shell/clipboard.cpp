@@ -154,7 +154,7 @@ void PasteFromClipboard(State& s) {
 
 void CopyPositionToClipboard(State& s) {
   const engine::EnginePosition position = engine::PositionForEngine(s.Pos.Board, s.Pos.WhiteToMove, s.Rec);
-  s.P.SetClipboardText(engine::MakeFen(position.Fields));
+  s.P.SetClipboardText(engine::MakeFen(position.Position));
   SayOnPanel(s, {"FEN copied"});
 }
 

@@ -419,7 +419,7 @@ bool GameFolderFiles(State& s, std::vector<std::pair<std::string, std::string>>&
   }
   out.clear();
   for (auto& [leaf, bytes] : files) {
-    const auto position = CommentLeafPosition(leaf);
+    const auto position = ParseCommentName(leaf);
     // A comment of a position the game does not hold belongs to nothing.
     if (position && !PositionKey(s.Rec, position->first, position->second)) continue;
     out.emplace_back(leaf, std::move(bytes));
@@ -438,7 +438,7 @@ void AdoptGameFolder(State& s, const RecordState& rec) {
   std::vector<std::string> leaves;
   if (folder.empty() || s.P.files().List(folder, leaves) != 0) return;
   for (const std::string& leaf : leaves) {
-    const auto position = CommentLeafPosition(leaf);
+    const auto position = ParseCommentName(leaf);
     if (position && !PositionKey(rec, position->first, position->second))
       s.Folder.Own[UpperCase(leaf)] = std::nullopt;
   }

@@ -81,61 +81,11 @@ bool IsCloseKey(const std::string& key) {
   return key == "q" || key == "Q" || key == "\x1b";
 }
 
-class Explorer {
+// What the explorer screen shows of the position on the board, and its
+// drawing; Explorer below fills it from the database and takes the keys.
+class ExplorerPage {
  public:
-  Explorer(State& s, const ExplorerOptions& options) : s_(s), p_(s.P) {
-    const std::string path =
-        options.DatabasePath.empty() ? database::DefaultDatabasePath() : options.DatabasePath;
-    std::string why;
-    if (path.empty()) {
-      problem_ = "No reference database is known: set GAMBITRY_DATABASE, or HOME for the default place.";
-      return;
-    }
-    if (const std::string bad = database::ParseFilterWords(options.Filter, filter_); !bad.empty()) {
-      message_ = "Filter: " + bad + ".";
-    }
-    db_ = database::ReferenceDatabase::OpenReadOnly(path, why);
-    int64_t games = 0;
-    if (db_ && !db_->GameCount(games, why)) db_.reset();
-    if (db_ && games == 0) {
-      why = "the database " + path + " holds no games yet";
-      db_.reset();
-    }
-    if (!db_) {
-      why[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(why[0])));
-      problem_ = why + ". Games are added with: gambitry-pgn index FILE.pgn";
-    }
-  }
-
-  // The position on the board and what the database says of it.
-  void Load() {
-    found_ = database::Explored{};
-    games_.clear();
-    impossible_.clear();
-    const engine::EnginePosition position =
-        engine::PositionForEngine(s_.Pos.Board, s_.Pos.WhiteToMove, s_.Rec);
-    white_to_move_ = s_.Pos.WhiteToMove != 0;
-    if (!position.Impossible.empty() || !chess::Position::FromFen(position.Fen, pos_).empty()) {
-      impossible_ = position.Impossible.empty() ? "no position of standard chess" : position.Impossible;
-      fen_.clear();
-      return;
-    }
-    fen_ = position.Fen;
-    opening_ = OpeningOnBoard(s_);
-    if (!db_) return;
-    std::string why;
-    // The best rated games first, then the newest.
-    if (!db_->ExploreFiltered(pos_, filter_, found_, why) ||
-        !db_->FindGames(&pos_, filter_, database::GameOrder::Elo, false, kGamesShown, games_, nullptr, why)) {
-      problem_ = why;
-      db_.reset();
-      found_ = database::Explored{};
-      games_.clear();
-    }
-    first_move_ =
-        found_.Moves.empty() ? 0 : std::min(first_move_, (found_.Moves.size() - 1) / kMostMoves * kMostMoves);
-    selected_ = std::min(selected_, Rows() - 1);
-  }
+  explicit ExplorerPage(State& s) : s_(s), p_(s.P) {}
 
   // The moves on the page shown: nine at most, from first_move_ on.
   size_t MovesShown() const {
@@ -253,6 +203,80 @@ class Explorer {
     Put(p_, kMessageRow, 1, Utf8ToPcText(message_));
     Put(p_, 23, 1, "");
     Put(p_, kKeysRow, 1, KeysText());
+  }
+
+ protected:
+  State& s_;
+  Platform& p_;
+  std::unique_ptr<database::ReferenceDatabase> db_;
+  std::string problem_;
+  chess::Position pos_;
+  std::string fen_;
+  std::string impossible_;
+  bool white_to_move_ = true;
+  std::string opening_;
+  database::GameFilter filter_;  // stays while the screen is open, across the moves played
+  database::Explored found_;
+  size_t first_move_ = 0;  // the first of the moves shown
+  std::vector<database::GameRow> games_;
+  int selected_ = -1;
+  std::string message_;
+};
+
+class Explorer : public ExplorerPage {
+ public:
+  Explorer(State& s, const ExplorerOptions& options) : ExplorerPage(s) {
+    const std::string path =
+        options.DatabasePath.empty() ? database::DefaultDatabasePath() : options.DatabasePath;
+    std::string why;
+    if (path.empty()) {
+      problem_ = "No reference database is known: set GAMBITRY_DATABASE, or HOME for the default place.";
+      return;
+    }
+    if (const std::string bad = database::ParseFilterWords(options.Filter, filter_); !bad.empty()) {
+      message_ = "Filter: " + bad + ".";
+    }
+    db_ = database::ReferenceDatabase::OpenReadOnly(path, why);
+    int64_t games = 0;
+    if (db_ && !db_->GameCount(games, why)) db_.reset();
+    if (db_ && games == 0) {
+      why = "the database " + path + " holds no games yet";
+      db_.reset();
+    }
+    if (!db_) {
+      why[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(why[0])));
+      problem_ = why + ". Games are added with: gambitry-pgn index FILE.pgn";
+    }
+  }
+
+  // The position on the board and what the database says of it.
+  void Load() {
+    found_ = database::Explored{};
+    games_.clear();
+    impossible_.clear();
+    const engine::EnginePosition position =
+        engine::PositionForEngine(s_.Pos.Board, s_.Pos.WhiteToMove, s_.Rec);
+    white_to_move_ = s_.Pos.WhiteToMove != 0;
+    if (!position.Impossible.empty() || !chess::Position::FromFen(position.Fen, pos_).empty()) {
+      impossible_ = position.Impossible.empty() ? "no position of standard chess" : position.Impossible;
+      fen_.clear();
+      return;
+    }
+    fen_ = position.Fen;
+    opening_ = OpeningOnBoard(s_);
+    if (!db_) return;
+    std::string why;
+    // The best rated games first, then the newest.
+    if (!db_->ExploreFiltered(pos_, filter_, found_, why) ||
+        !db_->FindGames(&pos_, filter_, database::GameOrder::Elo, false, kGamesShown, games_, nullptr, why)) {
+      problem_ = why;
+      db_.reset();
+      found_ = database::Explored{};
+      games_.clear();
+    }
+    first_move_ =
+        found_.Moves.empty() ? 0 : std::min(first_move_, (found_.Moves.size() - 1) / kMostMoves * kMostMoves);
+    selected_ = std::min(selected_, Rows() - 1);
   }
 
   // Runs until the board screen is to come back; false when a game was
@@ -406,22 +430,6 @@ class Explorer {
     if (!from_file) ShowFileMessage(s_, "Main line only: " + why + ".");
     return true;
   }
-
-  State& s_;
-  Platform& p_;
-  std::unique_ptr<database::ReferenceDatabase> db_;
-  std::string problem_;
-  chess::Position pos_;
-  std::string fen_;
-  std::string impossible_;
-  bool white_to_move_ = true;
-  std::string opening_;
-  database::GameFilter filter_;  // stays while the screen is open, across the moves played
-  database::Explored found_;
-  size_t first_move_ = 0;  // the first of the moves shown
-  std::vector<database::GameRow> games_;
-  int selected_ = -1;
-  std::string message_;
 };
 
 }  // namespace

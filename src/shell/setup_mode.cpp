@@ -17,6 +17,7 @@
 #include "record/game_record.h"
 #include "record/lines.h"
 #include "rules/board.h"
+#include "rules/cell_moves.h"
 #include "shell/comment_editor.h"
 #include "shell/file_dialogs.h"
 #include "shell/panel.h"
@@ -50,23 +51,16 @@ int TextColumn(int x) {
 struct Setting {
   BoardCells board{};
   bool white_to_move = true;
-  std::array<bool, 4> rights{};  // K, Q, k, q
-  int en_passant_file = -1;      // 0..7 for a..h, -1 for none
+  uint8_t rights = 0;        // the model's castling bits
+  int en_passant_file = -1;  // 0..7 for a..h, -1 for none
   int half_move_clock = 0;
   int move_number = 1;
   Code piece{"WP"};
 };
 
+// The rights keys 1 to 4 turn on and off: K, Q, k, q.
 constexpr std::array<uint8_t, 4> kRightBits = {chess::kWhiteKingSide, chess::kWhiteQueenSide,
                                                chess::kBlackKingSide, chess::kBlackQueenSide};
-
-// The rights the placement allows: each with its king and rook at home.
-std::array<bool, 4> HomeRights(const BoardCells& b) {
-  const bool wk = b[15] == Code("WK");
-  const bool bk = b[85] == Code("BK");
-  return {wk && b[18] == Code("WR"), wk && b[11] == Code("WR"), bk && b[88] == Code("BR"),
-          bk && b[81] == Code("BR")};
-}
 
 // The square passed by the pawn that just moved two: rank 6 when White is
 // to move (Black's pawn passed it), rank 3 when Black is.
@@ -76,12 +70,8 @@ int EnPassantSquare(const Setting& set) {
 }
 
 chess::Position PositionOf(const Setting& set) {
-  chess::Position pos = chess::Position::FromCells(set.board, set.white_to_move);
-  uint8_t rights = 0;
-  for (size_t i = 0; i < 4; ++i) {
-    if (set.rights[i]) rights = static_cast<uint8_t>(rights | kRightBits[i]);
-  }
-  pos.SetCastlingRights(rights);
+  chess::Position pos = PositionOfCells(set.board, set.white_to_move);
+  pos.SetCastlingRights(set.rights);
   pos.SetEnPassant(EnPassantSquare(set));
   pos.SetClocks(set.half_move_clock, set.move_number);
   return pos;
@@ -90,7 +80,7 @@ chess::Position PositionOf(const Setting& set) {
 // Everything of pos but its placement, which the screen shows.
 void TakeFieldsOf(Setting& set, const chess::Position& pos) {
   set.white_to_move = pos.SideToMove() == chess::kWhite;
-  for (size_t i = 0; i < 4; ++i) set.rights[i] = (pos.CastlingRights() & kRightBits[i]) != 0;
+  set.rights = pos.CastlingRights();
   set.en_passant_file = pos.EnPassant() == chess::kNoSquare ? -1 : pos.EnPassant() % 8;
   set.half_move_clock = pos.HalfMoveClock();
   set.move_number = std::clamp(pos.MoveNumber(), 1, kMostMoveNumber);
@@ -151,7 +141,8 @@ void DrawSetUpPanel(State& s, const Setting& set) {
   Row(s, 9, "Castling 1 2 3 4:");
   std::string rights;
   const char names[4] = {'K', 'Q', 'k', 'q'};
-  for (size_t i = 0; i < 4; ++i) rights += std::string(1, set.rights[i] ? names[i] : '-') + " ";
+  for (size_t i = 0; i < 4; ++i)
+    rights += std::string(1, (set.rights & kRightBits[i]) != 0 ? names[i] : '-') + " ";
   Row(s, 10, "         " + rights);
   Row(s, kEnPassantRow, "E en passant: " + EnPassantText(set));
   Row(s, 12, "C clear  O opening");
@@ -213,7 +204,7 @@ Setting StartingSetting(const State& s) {
   Setting set;
   set.board = s.Pos.Board;
   set.white_to_move = s.Pos.WhiteToMove != 0;
-  set.rights = HomeRights(set.board);
+  set.rights = chess::RightsAtHome(PositionOfCells(set.board, set.white_to_move));
   const engine::EnginePosition now = engine::PositionForEngine(s.Pos.Board, s.Pos.WhiteToMove, s.Rec);
   chess::Position pos;
   if (now.Impossible.empty() && chess::Position::FromFen(now.Fen, pos).empty()) TakeFieldsOf(set, pos);
@@ -333,7 +324,7 @@ SetUp::Outcome SetUp::OnKey(const std::string& key) {
       if (IsPlayingSquare(k)) empty[static_cast<size_t>(k)] = kEmpty;
     }
     PutAll(s_, set_, empty);
-    set_.rights = {};
+    set_.rights = 0;
     set_.en_passant_file = -1;
   } else if (upper == "O") {
     PutAll(s_, set_, OpeningPosition());
@@ -342,7 +333,7 @@ SetUp::Outcome SetUp::OnKey(const std::string& key) {
     set_.white_to_move = !set_.white_to_move;
   } else if (key.size() == 1 && key[0] >= '1' && key[0] <= '4') {
     const auto i = static_cast<size_t>(key[0] - '1');
-    set_.rights[i] = !set_.rights[i];
+    set_.rights = static_cast<uint8_t>(set_.rights ^ kRightBits[i]);
   } else if (upper == "M") {
     AskMoveNumber();
   } else if (upper == "E") {
@@ -430,7 +421,7 @@ void SetUp::Paste() {
     Say(s_, "No FEN pasted: " + why);
     return;
   }
-  PutAll(s_, set_, pos.ToCells());
+  PutAll(s_, set_, CellsOf(pos));
   TakeFieldsOf(set_, pos);
   DrawSetUpPanel(s_, set_);
   const std::string problem = SetUpRefusal(PositionOf(set_));

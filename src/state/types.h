@@ -90,6 +90,31 @@ inline std::string SquareName(int square) {
 inline std::string ListingSquare(int square) {
   return static_cast<char>('A' + FileOf(square) - 1) + std::to_string(RankOf(square));
 }
+
+// The one spelling of a move in the listing's notation: "E2-E4", a capture
+// alike ("E4-D5"), castling as the king's move ("E1-G1"), en passant as the
+// pawn's ("E5-D6"), a promotion by its squares, followed by the piece's
+// letter when one is given ("E7-E8", "E7-E8Q"). The printed listing spaces
+// Black's moves: between " - " gives "E7 - E5".
+inline std::string ListingMove(int from, int to, char promotion = 0, std::string_view between = "-") {
+  std::string text = ListingSquare(from);
+  text += between;
+  text += ListingSquare(to);
+  if (promotion != 0) text += promotion;
+  return text;
+}
+
+// The move number as PGN writes it, a word of its own: "12." before
+// White's twelfth move, "12..." before Black's.
+inline std::string MoveNumberText(int number, bool white) {
+  std::string text = std::to_string(number);
+  text += white ? "." : "...";
+  return text;
+}
+// The same as the program's texts put it before a move: "12. ", "12... ".
+inline std::string MoveNumberPrefix(int number, bool white) {
+  return MoveNumberText(number, white) + ' ';
+}
 // 45 for 'e', '4'; 0 when the characters name no square.
 constexpr Square ParseSquareName(char file, char rank) {
   if (file < 'a' || file > 'h' || rank < '1' || rank > '8') return 0;
@@ -146,6 +171,12 @@ struct NodeRecord {
   friend bool operator==(const NodeRecord&, const NodeRecord&) = default;
 };
 static_assert(sizeof(NodeRecord) == 16, "NodeRecord is the 16-byte disk record");
+
+// The letter of the piece a recorded promotion makes ('Q', 'R', 'B', 'N'),
+// 0 for any other move.
+constexpr char PromotionLetter(const NodeRecord& node) {
+  return node.Special.c[0] == 'P' ? node.Special.c[1] : '\0';
+}
 
 struct LineRecord {
   int16_t InUse = 0;           // -1 when the line exists

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/annotation.h"
+#include "rules/cell_moves.h"
 #include "rules/position.h"
 #include "session_support.h"
 #include "support/fake_engine.h"
@@ -78,13 +79,10 @@ TEST(JudgeMove, AThresholdReachedExactlyMarks) {
   EXPECT_EQ(JudgeMove(Cp(0, true), Cp(50, false), {0.01, 0.02, drop}).Mark, engine::kBlunderNag);
 }
 
-engine::FenFields FromFen(const std::string& fen) {
+chess::Position FromFen(const std::string& fen) {
   chess::Position pos;
   EXPECT_EQ(chess::Position::FromFen(fen, pos), "");
-  engine::FenFields f;
-  f.Board = pos.ToCells();
-  f.WhiteToMove = pos.SideToMove() == chess::kWhite;
-  return f;
+  return pos;
 }
 
 TEST(LineSearch, EveryPositionInTurnAndTheEndWithoutTheEngine) {

@@ -36,13 +36,10 @@ using testing::FakeEngine;
 using testing::Opening;
 using testing::PollUntil;
 
-engine::FenFields AfterE4() {
-  engine::FenFields f = Opening();
-  f.Board[static_cast<size_t>(SquareAt(2, 5))] = kEmpty;
-  f.Board[static_cast<size_t>(SquareAt(4, 5))] = Code("WP");
-  f.EnPassant = SquareAt(3, 5);
-  f.WhiteToMove = false;
-  return f;
+chess::Position AfterE4() {
+  chess::Position pos;
+  EXPECT_EQ(chess::Position::FromFen("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", pos), "");
+  return pos;
 }
 
 EngineSettings Quick(EngineSettings settings = {}) {

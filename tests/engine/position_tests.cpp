@@ -12,6 +12,7 @@
 #include "engine/engine_position.h"
 #include "record/game_fixture.h"
 #include "record/lines.h"
+#include "rules/cell_moves.h"
 
 namespace gambitry {
 namespace {
@@ -204,11 +205,10 @@ TEST(ImpossibleOrder, TellsTheFirstFault) {
 }
 
 TEST(Fen, LeavesOutRightsWithoutTheirPieces) {
-  engine::FenFields f;
-  f.Board = Placement({"r3k3", "8", "8", "8", "8", "8", "8", "4K2R"});
-  f.WhiteKingSide = f.WhiteQueenSide = f.BlackKingSide = f.BlackQueenSide = true;
-  f.EnPassant = SquareAt(3, 5);  // no pawn passed e3
-  f.WhiteToMove = false;
+  chess::Position f = PositionOfCells(Placement({"r3k3", "8", "8", "8", "8", "8", "8", "4K2R"}), false);
+  f.SetCastlingRights(chess::kWhiteKingSide | chess::kWhiteQueenSide | chess::kBlackKingSide |
+                      chess::kBlackQueenSide);
+  f.SetEnPassant(Index64(SquareAt(3, 5)));  // no pawn passed e3
   EXPECT_EQ(engine::MakeFen(f), "r3k3/8/8/8/8/8/8/4K2R b Kq - 0 1");
 }
 

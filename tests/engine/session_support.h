@@ -7,15 +7,12 @@
 #include <functional>
 
 #include "engine/analysis.h"
-#include "rules/board.h"
+#include "rules/position.h"
 
 namespace gambitry::testing {
 
-inline engine::FenFields Opening() {
-  engine::FenFields f;
-  f.Board = OpeningPosition();
-  f.WhiteKingSide = f.WhiteQueenSide = f.BlackKingSide = f.BlackQueenSide = true;
-  return f;
+inline chess::Position Opening() {
+  return chess::Position::Start();
 }
 
 // Polls until done() or seconds pass; true when done.

@@ -7,6 +7,7 @@
 #include "engine/engine_position.h"
 #include "record/game_fixture.h"
 #include "record/game_record.h"
+#include "rules/cell_moves.h"
 
 namespace gambitry {
 namespace {
@@ -20,7 +21,7 @@ TEST(SetUpStart, TheEnginesFenFollowsTheStart) {
   const std::string fen = "r3k2r/8/8/8/8/8/8/R3K2R b Kq - 3 40";
   chess::Position start;
   ASSERT_EQ(chess::Position::FromFen(fen, start), "");
-  g.SetPosition(start.ToCells(), false);
+  g.SetPosition(CellsOf(start), false);
   ASSERT_EQ(SetUpGameRecord(g.s.Rec, fen), "");
   g.s.Moves.MoveTableStale = kTrue;
   BuildMoveTable(g.s);

@@ -8,6 +8,7 @@
 
 #include "engine/uci_text.h"
 #include "rules/board.h"
+#include "rules/cell_moves.h"
 
 namespace gambitry {
 namespace {
@@ -106,11 +107,9 @@ TEST(FitWords, RowsOfTheWidthAndACutLineEndsInDots) {
   }
 }
 
-engine::FenFields Opening(bool white_to_move, int number) {
-  engine::FenFields f;
-  f.Board = OpeningPosition();
-  f.WhiteToMove = white_to_move;
-  f.FullMoveNumber = number;
+chess::Position Opening(bool white_to_move, int number, const BoardCells& board = OpeningPosition()) {
+  chess::Position f = PositionOfCells(board, white_to_move);
+  f.SetClocks(0, number);
   return f;
 }
 
@@ -120,13 +119,13 @@ TEST(LineInListing, GamesMoveNumbersAndSquares) {
   ASSERT_TRUE(engine::LineInListing(Opening(true, 5), {"e2e4", "e7e5", "g1f3"}, out, why)) << why;
   EXPECT_EQ(out, (std::vector<std::string>{"5. E2-E4", "E7-E5", "6. G1-F3"}));
   // Black first: the number with three dots.
-  engine::FenFields black = Opening(false, 5);
+  const chess::Position black = Opening(false, 5);
   ASSERT_TRUE(engine::LineInListing(black, {"e7e5", "g1f3"}, out, why)) << why;
   EXPECT_EQ(out, (std::vector<std::string>{"5... E7-E5", "6. G1-F3"}));
 }
 
 TEST(LineInListing, CastlingEnPassantAndPromotionOnTheWay) {
-  engine::FenFields f = Opening(true, 1);
+  const chess::Position f = Opening(true, 1);
   std::vector<std::string> out;
   std::string why;
   // The rook goes along with the king: h1 is empty afterwards and f1 holds it.
@@ -137,10 +136,10 @@ TEST(LineInListing, CastlingEnPassantAndPromotionOnTheWay) {
       << why;
   EXPECT_EQ(out[4], "3. E5-F6");
   EXPECT_EQ(out.back(), "7. F1-E1");
-  f.Board = OpeningPosition();
-  f.Board[static_cast<size_t>(SquareAt(7, 1))] = Code("WP");
-  f.Board[static_cast<size_t>(SquareAt(8, 2))] = kEmpty;
-  ASSERT_TRUE(engine::LineInListing(f, {"a7b8n", "e7e6", "b8c6"}, out, why)) << why;
+  BoardCells board = OpeningPosition();
+  board[static_cast<size_t>(SquareAt(7, 1))] = Code("WP");
+  board[static_cast<size_t>(SquareAt(8, 2))] = kEmpty;
+  ASSERT_TRUE(engine::LineInListing(Opening(true, 1, board), {"a7b8n", "e7e6", "b8c6"}, out, why)) << why;
   EXPECT_EQ(out, (std::vector<std::string>{"1. A7-B8N", "E7-E6", "2. B8-C6"}));
 }
 

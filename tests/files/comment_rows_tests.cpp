@@ -3,6 +3,7 @@
 // and their commands in TAGS.PGN.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -29,12 +30,27 @@ TEST(PositionsGone, TheMovesDeletedAndTheStartsOfTheLinesFreed) {
   EXPECT_EQ(PositionsGone(*after, *before), Gone{});
 }
 
-// A comment file's leaf name and the position it names, both ways.
-TEST(CommentLeafName, NamesThePositionBothWays) {
-  EXPECT_EQ(CommentLeafName(1, 5), "TXT01005.DAT");
-  EXPECT_EQ(CommentLeafPosition("txt12345.dat"), (CommentPosition{12, 345}));
-  for (const char* other : {"TAGS.PGN", "TXT0100.DAT", "TXT0100X.DAT", "TXT01005.DAX", "XTXT01005.DAT"})
-    EXPECT_FALSE(CommentLeafPosition(other).has_value()) << other;
+// A comment file's name and the position it names, both ways, at the
+// limits of the line and node numbers; what is no comment file's name is
+// refused, whatever its case.
+TEST(ParseCommentName, RoundTripsTheNamesAndRefusesOthers) {
+  const struct {
+    int line, node_num;
+    const char* leaf;
+  } names[] = {{0, 0, "TXT00000.DAT"},    {0, 999, "TXT00999.DAT"}, {99, 0, "TXT99000.DAT"},
+               {99, 999, "TXT99999.DAT"}, {1, 5, "TXT01005.DAT"},   {12, 345, "TXT12345.DAT"}};
+  for (const auto& n : names) {
+    EXPECT_EQ(CommentLeafName(n.line, n.node_num), n.leaf);
+    EXPECT_EQ(CommentFileName("GAME.HBD", n.line, n.node_num), std::string("GAME\\") + n.leaf);
+    EXPECT_EQ(ParseCommentName(n.leaf), (CommentPosition{n.line, n.node_num})) << n.leaf;
+    std::string lower = n.leaf;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_EQ(ParseCommentName(lower), (CommentPosition{n.line, n.node_num})) << lower;
+  }
+  for (const char* other :
+       {"TAGS.PGN", "TXT0100.DAT", "TXT010050.DAT", "TXT0100X.DAT", "TXT-1005.DAT", "TXT 1005.DAT",
+        "TXT01005.DAX", "TXT01005DAT", "XTXT01005.DAT", "TXT01005.DAT ", "GAME\\TXT01005.DAT", "", "TXT"})
+    EXPECT_FALSE(ParseCommentName(other).has_value()) << other;
 }
 
 // The key of a position is the same wherever the way to it is the same, and

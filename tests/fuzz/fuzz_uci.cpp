@@ -11,12 +11,11 @@
 #include <vector>
 
 #include "engine/uci_text.h"
-#include "rules/board.h"
+#include "rules/position.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  gambitry::engine::FenFields opening;
-  opening.Board = gambitry::OpeningPosition();
+  const gambitry::chess::Position opening = gambitry::chess::Position::Start();
   size_t start = 0;
   while (start <= text.size()) {
     size_t end = text.find('\n', start);

@@ -18,6 +18,8 @@
 #include "pgn_tool/pgn_tool.h"
 #include "record/game_record.h"
 #include "rules/board.h"
+#include "rules/cell_moves.h"
+#include "rules/notation.h"
 #include "support/machine.h"
 
 namespace gambitry::pgn::testing {
@@ -175,43 +177,38 @@ std::string DescribeRecord(const RecordState& rec) {
   return out;
 }
 
-ChessPosition PositionFrom(std::string_view pieces, bool white_to_move) {
-  ChessPosition pos;
-  pos.Board = OpeningPosition();
+chess::Position PositionFrom(std::string_view pieces, bool white_to_move) {
+  BoardCells board = OpeningPosition();
   for (int s = 11; s <= 88; ++s) {
-    if (pos.Board[static_cast<size_t>(s)] != kBorder) pos.Board[static_cast<size_t>(s)] = kEmpty;
+    if (board[static_cast<size_t>(s)] != kBorder) board[static_cast<size_t>(s)] = kEmpty;
   }
   const std::vector<std::string> words = Words(pieces);
-  for (size_t i = 0; i + 1 < words.size(); i += 2)
-    pos.Board[SquareOf(words[i + 1])] = Code::FromText(words[i]);
-  pos.WhiteToMove = white_to_move;
-  pos.WhiteKingSide = pos.Board[15] == Code("WK") && pos.Board[18] == Code("WR");
-  pos.WhiteQueenSide = pos.Board[15] == Code("WK") && pos.Board[11] == Code("WR");
-  pos.BlackKingSide = pos.Board[85] == Code("BK") && pos.Board[88] == Code("BR");
-  pos.BlackQueenSide = pos.Board[85] == Code("BK") && pos.Board[81] == Code("BR");
-  pos.Ply = white_to_move ? 0 : 1;
+  for (size_t i = 0; i + 1 < words.size(); i += 2) board[SquareOf(words[i + 1])] = Code::FromText(words[i]);
+  chess::Position pos = PositionOfCells(board, white_to_move);
+  pos.SetCastlingRights(chess::RightsAtHome(pos));
   return pos;
 }
 
-ChessMove Find(const ChessPosition& pos, std::string_view square_move) {
+std::optional<chess::Move> Find(const chess::Position& pos, std::string_view square_move) {
   const Square from = SquareOf(square_move.substr(0, 2));
   const Square to = SquareOf(square_move.substr(2, 2));
   const char letter = square_move.size() > 4 ? static_cast<char>(std::toupper(square_move[4])) : '\0';
-  for (const ChessMove& m : LegalMoves(pos)) {
-    if (m.From == from && m.To == to &&
-        (m.Promotion() == letter || (letter == '\0' && m.Promotion() == 'Q'))) {
+  chess::MoveList legal;
+  pos.LegalMoves(legal);
+  for (const chess::Move& m : legal) {
+    const char made = m.promotion == chess::kNoKind ? '\0' : " PNBRQK"[m.promotion];
+    if (m.from == Index64(from) && m.to == Index64(to) && (made == letter || (letter == '\0' && made == 'Q')))
       return m;
-    }
   }
-  return ChessMove{};
+  return std::nullopt;
 }
 
-ChessPosition Play(ChessPosition pos, std::string_view moves) {
+chess::Position Play(chess::Position pos, std::string_view moves) {
   for (const std::string& move : Words(moves)) {
-    const ChessMove m = Find(pos, move);
-    EXPECT_NE(m.From, 0) << move << " is not legal";
-    if (m.From == 0) return pos;
-    pos = AfterMove(pos, m);
+    const std::optional<chess::Move> m = Find(pos, move);
+    EXPECT_TRUE(m.has_value()) << move << " is not legal";
+    if (!m) return pos;
+    pos = pos.Play(*m);
   }
   return pos;
 }
@@ -397,24 +394,21 @@ class RecordTree {
   std::string out_;
 };
 
-void PgnTree(const PgnNode& node, const ChessPosition& pos, int depth, std::string& out) {
+void PgnTree(const PgnNode& node, const chess::Position& pos, int depth, std::string& out) {
   if (node.Children.empty()) return;
-  std::vector<ChessPosition> after;
+  std::vector<chess::Position> after;
   for (const PgnNode& child : node.Children) {
-    ChessMove m;
+    chess::Move m;
     if (!ParseSan(pos, child.San, m).empty()) {
       after.push_back(pos);
       continue;
     }
-    after.push_back(AfterMove(pos, m));
+    after.push_back(pos.Play(m));
   }
   const auto emit = [&](size_t i) {
-    ChessMove m;
+    chess::Move m;
     std::string uci = "?";
-    if (ParseSan(pos, node.Children[i].San, m).empty()) {
-      uci = SquareName(m.From) + SquareName(m.To);
-      if (m.Promotion() != '\0') uci += static_cast<char>(std::tolower(m.Promotion()));
-    }
+    if (ParseSan(pos, node.Children[i].San, m).empty()) uci = chess::ToUci(m);
     out += std::to_string(depth + 1) + " " + uci + "\n";
   };
   emit(0);
@@ -436,7 +430,7 @@ std::string TreeOfPgn(std::string_view pgn) {
   PgnReadError error;
   if (!ReadFirstGame(pgn, game, error)) return "unreadable: " + error.Message;
   std::string out;
-  PgnTree(game.Root, StartPosition(), 0, out);
+  PgnTree(game.Root, chess::Position::Start(), 0, out);
   return out;
 }
 

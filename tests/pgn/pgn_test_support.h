@@ -7,13 +7,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "pgn/chess_position.h"
 #include "pgn_tool/game_folder.h"
+#include "rules/position.h"
 #include "state/state.h"
 
 namespace gambitry::pgn::testing {
@@ -47,12 +48,13 @@ std::string DescribeRecord(const RecordState& rec);
 
 // A position from "WK e1, WR h1, BK e8" (castling allowed where king and
 // rook stand at home), side to move as given.
-ChessPosition PositionFrom(std::string_view pieces, bool white_to_move);
+chess::Position PositionFrom(std::string_view pieces, bool white_to_move);
 // The position after moves in square notation played from pos; every move
 // must be legal (else the test fails and the rest is skipped).
-ChessPosition Play(ChessPosition pos, std::string_view moves);
-// The legal move from..to (with promotion letter) of pos, From 0 when none.
-ChessMove Find(const ChessPosition& pos, std::string_view square_move);
+chess::Position Play(chess::Position pos, std::string_view moves);
+// The legal move from..to (with promotion letter, a queen when none) of
+// pos; none when it has no such move.
+std::optional<chess::Move> Find(const chess::Position& pos, std::string_view square_move);
 
 // The PGN text a record exports to, through its files in a temporary
 // directory as the tool reads them.

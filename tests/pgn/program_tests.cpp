@@ -7,13 +7,14 @@
 #include <sstream>
 
 #include "display/pictures.h"
-#include "pgn/chess_position.h"
+#include "pgn/recorded_move.h"
 #include "pgn_tool/pgn_tool.h"
 #include "platform/platform.h"
 #include "record/game_record.h"
 #include "record/lines.h"
 #include "record/stepping.h"
 #include "rules/board.h"
+#include "rules/cell_moves.h"
 #include "shell/file_dialogs.h"
 #include "support/machine.h"
 
@@ -32,32 +33,32 @@ class ProgramLoad : public ::testing::Test {
   }
 
   // The standard position after every move of a line, from its start.
-  std::vector<BoardCells> Positions(int line, ChessPosition pos) const {
+  std::vector<BoardCells> Positions(int line, chess::Position pos) const {
     std::vector<BoardCells> boards;
     for (int16_t x = line == 0 ? int16_t{0} : FindNode(s.Rec, -1, static_cast<int16_t>(line));
          x < NoNode && s.Rec.NodeTable[static_cast<size_t>(x)].LineNum == line;
          x = s.Rec.NodeTable[static_cast<size_t>(x)].NextIndex) {
-      ChessMove move;
+      chess::Move move;
       EXPECT_EQ(CheckRecordedMove(pos, s.Rec.NodeTable[static_cast<size_t>(x)], move), "");
-      pos = AfterMove(pos, move);
-      boards.push_back(pos.Board);
+      pos = pos.Play(move);
+      boards.push_back(CellsOf(pos));
     }
     return boards;
   }
 
   // The position a line starts from, played along the record.
-  ChessPosition StartOf(int line) const {
+  chess::Position StartOf(int line) const {
     std::vector<int16_t> path;
     const int16_t first = line == 0 ? int16_t{0} : FindNode(s.Rec, -1, static_cast<int16_t>(line));
     for (int16_t x = s.Rec.NodeTable[static_cast<size_t>(first)].PrevIndex; x >= 0 && line != 0;
          x = s.Rec.NodeTable[static_cast<size_t>(x)].PrevIndex) {
       path.insert(path.begin(), x);
     }
-    ChessPosition pos = StartPosition();
+    chess::Position pos = chess::Position::Start();
     for (const int16_t x : path) {
-      ChessMove move;
+      chess::Move move;
       EXPECT_EQ(CheckRecordedMove(pos, s.Rec.NodeTable[static_cast<size_t>(x)], move), "");
-      pos = AfterMove(pos, move);
+      pos = pos.Play(move);
     }
     return pos;
   }
@@ -98,7 +99,7 @@ TEST_F(ProgramLoad, ReplaysEveryLineOfEveryImportedSampleGame) {
         step = 1;
       } else {
         ASSERT_TRUE(GoToLine(s, static_cast<int16_t>(line))) << where << " line " << line;
-        EXPECT_EQ(s.Pos.Board, StartOf(line).Board) << where << " start of line " << line;
+        EXPECT_EQ(s.Pos.Board, CellsOf(StartOf(line))) << where << " start of line " << line;
       }
       for (; step < expected.size(); ++step) {
         StepForward(s);

@@ -3,6 +3,7 @@
 
 #include "pgn/san.h"
 #include "pgn_test_support.h"
+#include "rules/notation.h"
 
 namespace gambitry::pgn {
 namespace {
@@ -20,11 +21,11 @@ struct SanCase {
   const char* san;
 };
 
-ChessPosition PositionOf(const SanCase& c) {
-  return c.pieces != nullptr ? PositionFrom(c.pieces, c.white) : Play(StartPosition(), c.before);
+chess::Position PositionOf(const SanCase& c) {
+  return c.pieces != nullptr ? PositionFrom(c.pieces, c.white) : Play(chess::Position::Start(), c.before);
 }
 
-TEST(MoveToSan, WritesStandardAlgebraicNotation) {
+TEST(ToSan, WritesStandardAlgebraicNotation) {
   const SanCase cases[] = {
       {"pawn push", nullptr, "", true, "e2e4", "e4"},
       {"knight", nullptr, "", true, "g1f3", "Nf3"},
@@ -48,28 +49,32 @@ TEST(MoveToSan, WritesStandardAlgebraicNotation) {
       {"mate by castling", "WK e1 WR h1 BK f8 BR e8 BR g8 BP e7 BP g7", nullptr, true, "e1g1", "O-O#"},
   };
   for (const SanCase& c : cases) {
-    const ChessPosition pos = PositionOf(c);
-    const ChessMove m = Find(pos, c.move);
-    ASSERT_NE(m.From, 0) << c.name;
-    EXPECT_EQ(MoveToSan(pos, m), c.san) << c.name;
+    const chess::Position pos = PositionOf(c);
+    const std::optional<chess::Move> m = Find(pos, c.move);
+    ASSERT_TRUE(m.has_value()) << c.name;
+    EXPECT_EQ(chess::ToSan(pos, *m), c.san) << c.name;
   }
 }
 
 TEST(ParseSan, ReadsEveryMoveItWrites) {
   const char* games[] = {"", "e2e4 e7e5 g1f3 b8c6 f1c4 g8f6", "e2e4 a7a6 e4e5 d7d5"};
   for (const char* before : games) {
-    const ChessPosition pos = Play(StartPosition(), before);
-    for (const ChessMove& m : LegalMoves(pos)) {
-      ChessMove back;
-      const std::string san = MoveToSan(pos, m);
+    const chess::Position pos = Play(chess::Position::Start(), before);
+    chess::MoveList legal;
+    pos.LegalMoves(legal);
+    for (const chess::Move& m : legal) {
+      chess::Move back;
+      const std::string san = chess::ToSan(pos, m);
       EXPECT_EQ(ParseSan(pos, san, back), "") << san;
       EXPECT_EQ(back, m) << san;
     }
   }
-  const ChessPosition promo = PositionFrom("WK a1 WP e7 BK h7 BR d8 BN f8", true);
-  for (const ChessMove& m : LegalMoves(promo)) {
-    ChessMove back;
-    const std::string san = MoveToSan(promo, m);
+  const chess::Position promo = PositionFrom("WK a1 WP e7 BK h7 BR d8 BN f8", true);
+  chess::MoveList legal;
+  promo.LegalMoves(legal);
+  for (const chess::Move& m : legal) {
+    chess::Move back;
+    const std::string san = chess::ToSan(promo, m);
     EXPECT_EQ(ParseSan(promo, san, back), "") << san;
     EXPECT_EQ(back, m) << san;
   }
@@ -100,9 +105,9 @@ TEST(ParseSan, AcceptsCommonLooseForms) {
       {"WK a1 WP e7 BK h7", nullptr, true, "e7e8r", "e7e8r"},
   };
   for (const Case& c : cases) {
-    const ChessPosition pos =
-        c.pieces != nullptr ? PositionFrom(c.pieces, c.white) : Play(StartPosition(), c.before);
-    ChessMove m;
+    const chess::Position pos =
+        c.pieces != nullptr ? PositionFrom(c.pieces, c.white) : Play(chess::Position::Start(), c.before);
+    chess::Move m;
     EXPECT_EQ(ParseSan(pos, c.text, m), "") << c.text;
     EXPECT_EQ(m, Find(pos, c.move)) << c.text;
   }
@@ -131,8 +136,8 @@ TEST(ParseSan, SaysWhyAMoveCannotBeRead) {
       {"WK a1 WP e7 BK h7", "e6=Q", "is not a legal move here"},
   };
   for (const Case& c : cases) {
-    const ChessPosition pos = PositionFrom(c.pieces, true);
-    ChessMove m;
+    const chess::Position pos = PositionFrom(c.pieces, true);
+    chess::Move m;
     EXPECT_EQ(ParseSan(pos, c.text, m), c.reason) << c.text;
   }
 }

@@ -10,6 +10,7 @@
 #include "game_fixture.h"
 #include "record/game_record.h"
 #include "record/record_replay.h"
+#include "rules/cell_moves.h"
 
 namespace gambitry {
 namespace {
@@ -104,7 +105,7 @@ TEST(SetUpStart, TheFirstMoveMayTakeEnPassantOnTheStartsSquare) {
   const std::string fen = "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 12";
   chess::Position start;
   ASSERT_EQ(chess::Position::FromFen(fen, start), "");
-  g.SetPosition(start.ToCells(), true);
+  g.SetPosition(CellsOf(start), true);
   ASSERT_EQ(SetUpGameRecord(g.s.Rec, fen), "");
   g.s.Moves.MoveTableStale = kTrue;
   BuildMoveTable(g.s);
@@ -128,7 +129,7 @@ TEST(SetUpStart, TheFirstMoveMayTakeEnPassantOnTheStartsSquare) {
 
   // Taken back at once, the capture puts the pawn on d5 back.
   Game h;
-  h.SetPosition(start.ToCells(), true);
+  h.SetPosition(CellsOf(start), true);
   ASSERT_EQ(SetUpGameRecord(h.s.Rec, fen), "");
   h.s.Moves.MoveTableStale = kTrue;
   BuildMoveTable(h.s);
@@ -138,7 +139,7 @@ TEST(SetUpStart, TheFirstMoveMayTakeEnPassantOnTheStartsSquare) {
   EXPECT_EQ(h.At(55), Code("WP"));
   EXPECT_EQ(h.At(64), kEmpty);
   EXPECT_EQ(h.s.Pos.WhiteToMove, kTrue);
-  EXPECT_TRUE(h.Screen() == testing::FrameOf(start.ToCells()));
+  EXPECT_TRUE(h.Screen() == testing::FrameOf(CellsOf(start)));
 }
 
 // The move table follows the start's castling rights: a castling the start
@@ -161,7 +162,7 @@ TEST(SetUpStart, CastlingFollowsTheStartsRights) {
     Game g;
     chess::Position start;
     ASSERT_EQ(chess::Position::FromFen(c.fen, start), "");
-    g.SetPosition(start.ToCells(), start.SideToMove() == chess::kWhite);
+    g.SetPosition(CellsOf(start), start.SideToMove() == chess::kWhite);
     ASSERT_EQ(SetUpGameRecord(g.s.Rec, c.fen), "");
     g.s.Moves.MoveTableStale = kTrue;
     BuildMoveTable(g.s);
@@ -179,7 +180,7 @@ TEST(SetUpStart, CastlingFollowsTheStartsRights) {
   const std::string fen = "4k3/8/8/8/8/8/8/4K2R w - - 0 1";
   chess::Position start;
   ASSERT_EQ(chess::Position::FromFen(fen, start), "");
-  g.SetPosition(start.ToCells(), true);
+  g.SetPosition(CellsOf(start), true);
   ASSERT_EQ(SetUpGameRecord(g.s.Rec, fen), "");
   g.s.Moves.MoveTableStale = kTrue;
   BuildMoveTable(g.s);

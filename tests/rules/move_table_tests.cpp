@@ -7,6 +7,7 @@
 
 #include "display/build_move_table.h"
 #include "rules/board.h"
+#include "rules/cell_moves.h"
 #include "rules/move_table.h"
 #include "rules/position.h"
 #include "support/machine.h"
@@ -329,7 +330,7 @@ TEST_F(BuildMoveTableTest, EnPassantComesFromTheCurrentNode) {
 // square of the last move, as the record path would give them.
 chess::Position PositionOf(const BoardCells& board, int16_t white_to_move, int16_t last_from,
                            int16_t last_to) {
-  chess::Position pos = chess::Position::FromCells(board, white_to_move != 0);
+  chess::Position pos = PositionOfCells(board, white_to_move != 0);
   struct Home {
     uint8_t right;
     int king;
@@ -428,7 +429,7 @@ TEST(MoveTableAgainstPosition, ThePerftPositionsAndTheirTwoPlyTrees) {
       "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
   };
   auto check = [](const chess::Position& pos, int16_t last_from, int16_t last_to) {
-    ExpectTableMatchesPosition(pos.ToCells(), Flag(pos.SideToMove() == chess::kWhite), last_from, last_to);
+    ExpectTableMatchesPosition(CellsOf(pos), Flag(pos.SideToMove() == chess::kWhite), last_from, last_to);
   };
   for (const char* fen : fens) {
     SCOPED_TRACE(fen);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "rules/board.h"
+#include "rules/cell_moves.h"
 #include "rules/notation.h"
 #include "rules/position.h"
 #include "rules/zobrist.h"
@@ -204,9 +205,47 @@ TEST(Position, PlayKeepsRightsEnPassantAndClocks) {
 
 TEST(Position, CellsRoundTrip) {
   const BoardCells opening = OpeningPosition();
-  const Position pos = Position::FromCells(opening, true);
-  EXPECT_EQ(pos.ToCells(), opening);
+  const Position pos = PositionOfCells(opening, true);
+  EXPECT_EQ(CellsOf(pos), opening);
   EXPECT_EQ(pos.ToFen(), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1");
+}
+
+// A move of the model in the record's codes and back is the same move:
+// every legal move two plies deep from positions with castling, en passant
+// and promotions, each played both ways to the same position.
+TEST(CellMoves, RecordedMovesPlayAsTheModelsOwn) {
+  int specials = 0;
+  for (const char* fen : {kKiwipete, "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1",
+                          "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1"}) {
+    const Position start = Fen(fen);
+    MoveList first;
+    start.LegalMoves(first);
+    std::vector<Position> positions{start};
+    for (const Move& m : first) positions.push_back(start.Play(m));
+    for (const Position& pos : positions) {
+      MoveList moves;
+      pos.LegalMoves(moves);
+      for (const Move& m : moves) {
+        const Code special = SpecialOf(m);
+        specials += special == Code("RM") ? 0 : 1;
+        const Move back = MoveOfRecord(pos, SquareOf64(m.from), SquareOf64(m.to), special);
+        EXPECT_EQ(pos.Play(back), pos.Play(m)) << pos.ToFen() << " " << ToUci(m);
+        const bool takes = m.IsCapture();
+        EXPECT_EQ(MaterialOf(pos, m) != kEmpty, takes) << pos.ToFen() << " " << ToUci(m);
+      }
+    }
+  }
+  EXPECT_GT(specials, 100);
+}
+
+TEST(CellMoves, CastlingRightsOfTheStartBothWays) {
+  for (uint8_t rights = 0; rights < 16; ++rights) {
+    GameStart start;
+    SetCastlingRights(start, rights);
+    EXPECT_EQ(CastlingRightsOf(start), rights);
+    EXPECT_EQ(start.WhiteKingSide != 0, (rights & kWhiteKingSide) != 0);
+    EXPECT_EQ(start.BlackQueenSide != 0, (rights & kBlackQueenSide) != 0);
+  }
 }
 
 TEST(Notation, WritesSan) {
@@ -328,6 +367,71 @@ TEST(Notation, ReadsMovesTypedFromSquareToSquare) {
     EXPECT_EQ(from, c.from) << c.text;
     EXPECT_EQ(to, c.to) << c.text;
     EXPECT_EQ(promotion, c.promotion) << c.text;
+  }
+}
+
+// The listing's move text of every kind of move, from the model's legal
+// move through the bridge to the record's squares, and back: castling as
+// the king's move, en passant as the pawn's, a promotion by its squares and
+// with the piece's letter.
+TEST(MoveText, ListingMovesOfEveryKind) {
+  struct Case {
+    const char* fen;
+    const char* uci;
+    const char* listing;     // as the line listing writes it
+    const char* with_piece;  // as the engine lines write it
+    uint8_t flags;
+  };
+  constexpr const char* kCastlings = "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1";
+  constexpr const char* kBlackCastlings = "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1";
+  constexpr const char* kPromotion = "1r2k3/P7/8/8/8/8/8/4K3 w - - 0 1";
+  const Case cases[] = {
+      {kStartFen, "e2e4", "E2-E4", "E2-E4", Move::kDoubleStep},
+      {kStartFen, "g1f3", "G1-F3", "G1-F3", 0},
+      {"4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", "e4d5", "E4-D5", "E4-D5", Move::kCapture},
+      {kCastlings, "e1g1", "E1-G1", "E1-G1", Move::kCastle},
+      {kCastlings, "e1c1", "E1-C1", "E1-C1", Move::kCastle},
+      {kBlackCastlings, "e8g8", "E8-G8", "E8-G8", Move::kCastle},
+      {kBlackCastlings, "e8c8", "E8-C8", "E8-C8", Move::kCastle},
+      {kPromotion, "a7a8q", "A7-A8", "A7-A8Q", 0},
+      {kPromotion, "a7a8r", "A7-A8", "A7-A8R", 0},
+      {kPromotion, "a7a8b", "A7-A8", "A7-A8B", 0},
+      {kPromotion, "a7a8n", "A7-A8", "A7-A8N", 0},
+      {kPromotion, "a7b8n", "A7-B8", "A7-B8N", Move::kCapture},
+      {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5d6", "E5-D6", "E5-D6", Move::kCapture | Move::kEnPassant},
+      {"4k3/8/8/8/3Pp3/8/8/4K3 b - d3 0 1", "e4d3", "E4-D3", "E4-D3", Move::kCapture | Move::kEnPassant},
+  };
+  for (const Case& c : cases) {
+    const Position pos = Fen(c.fen);
+    Move move;
+    ASSERT_EQ(FromUci(pos, c.uci, move), "") << c.uci;
+    EXPECT_EQ(move.flags, c.flags) << c.uci;
+    const Square from = FromCell(move);
+    const Square to = ToCell(move);
+    EXPECT_EQ(ListingMove(from, to), c.listing) << c.uci;
+    EXPECT_EQ(ListingMove(from, to, PromotionLetter(move)), c.with_piece) << c.uci;
+    const Move back = MoveOnSquares(from, to, PromotionLetter(move));
+    EXPECT_EQ(ToUci(back), c.uci);
+    EXPECT_EQ(back.flags, 0) << "the squares alone tell no more";
+  }
+  // The printed listing spaces Black's moves.
+  EXPECT_EQ(ListingMove(SquareAt(7, 5), SquareAt(5, 5), 0, " - "), "E7 - E5");
+}
+
+TEST(MoveText, MoveNumbersForBothSides) {
+  struct Case {
+    int number;
+    bool white;
+    const char* prefix;  // before a move in the program's texts
+    const char* word;    // as PGN writes it
+  };
+  const Case cases[] = {
+      {1, true, "1. ", "1."},         {1, false, "1... ", "1..."},  {12, true, "12. ", "12."},
+      {12, false, "12... ", "12..."}, {100, true, "100. ", "100."}, {100, false, "100... ", "100..."},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MoveNumberPrefix(c.number, c.white), c.prefix) << c.number << c.white;
+    EXPECT_EQ(MoveNumberText(c.number, c.white), c.word) << c.number << c.white;
   }
 }
 

@@ -2,9 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
-#include "pgn/chess_position.h"
+#include "pgn/recorded_move.h"
 #include "pgn_test_support.h"
+#include "rules/board.h"
+#include "rules/cell_moves.h"
+#include "rules/notation.h"
 
 namespace gambitry::pgn {
 namespace {
@@ -13,14 +17,23 @@ using testing::Find;
 using testing::Play;
 using testing::PositionFrom;
 
-bool Has(const ChessPosition& pos, std::string_view move) {
-  return Find(pos, move).From != 0;
+// The model's moves on positions made of the record's cells, and their
+// Special and Material as the record writes them.
+
+bool Has(const chess::Position& pos, std::string_view move) {
+  return Find(pos, move).has_value();
+}
+
+chess::Position Start() {
+  return chess::Position::Start();
 }
 
 TEST(LegalMoves, OpeningPositionHasTwentyMovesAndNoCheck) {
-  const ChessPosition pos = StartPosition();
-  EXPECT_EQ(LegalMoves(pos).size(), 20u);
-  EXPECT_FALSE(InCheck(pos));
+  const chess::Position pos = PositionOfCells(OpeningPosition(), true);
+  chess::MoveList legal;
+  pos.LegalMoves(legal);
+  EXPECT_EQ(legal.size(), 20);
+  EXPECT_FALSE(pos.InCheck());
 }
 
 TEST(LegalMoves, CastlingFollowsStandardChess) {
@@ -42,7 +55,7 @@ TEST(LegalMoves, CastlingFollowsStandardChess) {
       {"no rook", "WK e1 WR a1 BK e8", false, true},
   };
   for (const Case& c : cases) {
-    const ChessPosition pos = PositionFrom(c.pieces, true);
+    const chess::Position pos = PositionFrom(c.pieces, true);
     EXPECT_EQ(Has(pos, "e1g1"), c.king_side) << c.name;
     EXPECT_EQ(Has(pos, "e1c1"), c.queen_side) << c.name;
   }
@@ -50,72 +63,84 @@ TEST(LegalMoves, CastlingFollowsStandardChess) {
 
 TEST(LegalMoves, CastlingRightsGoWithKingOrRookMoves) {
   // The king goes out and back: the board allows castling again, chess not.
-  ChessPosition pos = Play(StartPosition(), "e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 e1f1 f8c5 f1e1 d7d6");
+  chess::Position pos = Play(Start(), "e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 e1f1 f8c5 f1e1 d7d6");
   EXPECT_FALSE(Has(pos, "e1g1"));
-  pos = Play(StartPosition(), "e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 h1g1 f8c5 g1h1 d7d6");
+  pos = Play(Start(), "e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 h1g1 f8c5 g1h1 d7d6");
   EXPECT_FALSE(Has(pos, "e1g1"));
-  pos = Play(StartPosition(), "e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 b1c3 d7d6");
+  pos = Play(Start(), "e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 b1c3 d7d6");
   EXPECT_TRUE(Has(pos, "e1g1"));
   // A rook taken on its corner takes the castling on that side with it.
-  pos = Play(StartPosition(), "h2h4 g7g5 h4g5 h7h6 g5h6 h8h6 a2a3 h6h1");
-  EXPECT_FALSE(pos.WhiteKingSide);
-  EXPECT_TRUE(pos.WhiteQueenSide);
+  pos = Play(Start(), "h2h4 g7g5 h4g5 h7h6 g5h6 h8h6 a2a3 h6h1");
+  EXPECT_EQ(pos.CastlingRights() & chess::kWhiteKingSide, 0);
+  EXPECT_NE(pos.CastlingRights() & chess::kWhiteQueenSide, 0);
 }
 
 TEST(LegalMoves, EnPassantOnlyRightAfterTheTwoSquareAdvance) {
-  ChessPosition pos = Play(StartPosition(), "e2e4 a7a6 e4e5 d7d5");
-  const ChessMove ep = Find(pos, "e5d6");
-  ASSERT_NE(ep.From, 0);
-  EXPECT_EQ(ep.Special, Code("EP"));
-  EXPECT_EQ(ep.Captured, Code("BP"));
-  const ChessPosition after = AfterMove(pos, ep);
-  EXPECT_EQ(after.Board[54], kEmpty);
-  EXPECT_EQ(after.Board[64], Code("WP"));
+  chess::Position pos = Play(Start(), "e2e4 a7a6 e4e5 d7d5");
+  const std::optional<chess::Move> ep = Find(pos, "e5d6");
+  ASSERT_TRUE(ep.has_value());
+  EXPECT_EQ(SpecialOf(*ep), Code("EP"));
+  EXPECT_EQ(MaterialOf(pos, *ep), Code("BP"));
+  const chess::Position after = pos.Play(*ep);
+  EXPECT_EQ(CodeAt(after, 54), kEmpty);
+  EXPECT_EQ(CodeAt(after, 64), Code("WP"));
   // One move later the chance is gone.
   EXPECT_FALSE(Has(Play(pos, "a2a3 a6a5"), "e5d6"));
   // Two single steps are no two-square advance.
-  EXPECT_FALSE(Has(Play(StartPosition(), "e2e4 d7d6 e4e5 d6d5"), "e5d6"));
+  EXPECT_FALSE(Has(Play(Start(), "e2e4 d7d6 e4e5 d6d5"), "e5d6"));
 }
 
 TEST(LegalMoves, NothingLeavesTheOwnKingAttacked) {
   // The knight on e2 is pinned by the rook on e8; the king may not step
   // onto the rook's file nor take the protected bishop.
-  const ChessPosition pos = PositionFrom("WK e1 WN e2 BR e8 BK a8 BB d2 BN b3", true);
-  for (const ChessMove& m : LegalMoves(pos)) EXPECT_NE(m.From, 25) << SquareName(m.To);
+  const chess::Position pos = PositionFrom("WK e1 WN e2 BR e8 BK a8 BB d2 BN b3", true);
+  chess::MoveList legal;
+  pos.LegalMoves(legal);
+  for (const chess::Move& m : legal) EXPECT_NE(m.from, Index64(25)) << chess::ToUci(m);
   EXPECT_FALSE(Has(pos, "e1d2"));
   EXPECT_TRUE(Has(pos, "e1f2"));
   // No move ever takes a king.
-  const ChessPosition exposed = PositionFrom("WK e1 WQ e4 BK e8", true);
+  const chess::Position exposed = PositionFrom("WK e1 WQ e4 BK e8", true);
   EXPECT_FALSE(Has(exposed, "e4e8"));
 }
 
 TEST(LegalMoves, APromotionIsFourMoves) {
-  const ChessPosition pos = PositionFrom("WK a1 WP e7 BK h8 BR d8", true);
+  const chess::Position pos = PositionFrom("WK a1 WP e7 BK h8 BR d8", true);
   int push = 0;
   int capture = 0;
-  for (const ChessMove& m : LegalMoves(pos)) {
-    if (m.From == 75 && m.To == 85) ++push;
-    if (m.From == 75 && m.To == 84) {
+  chess::MoveList legal;
+  pos.LegalMoves(legal);
+  for (const chess::Move& m : legal) {
+    if (m.from == Index64(75) && m.to == Index64(85)) ++push;
+    if (m.from == Index64(75) && m.to == Index64(84)) {
       ++capture;
-      EXPECT_EQ(m.Captured, Code("BR"));
+      EXPECT_EQ(MaterialOf(pos, m), Code("BR"));
     }
   }
   EXPECT_EQ(push, 4);
   EXPECT_EQ(capture, 4);
-  const ChessPosition after = AfterMove(pos, Find(pos, "e7d8n"));
-  EXPECT_EQ(after.Board[84], Code("WN"));
+  const std::optional<chess::Move> knight = Find(pos, "e7d8n");
+  ASSERT_TRUE(knight.has_value());
+  EXPECT_EQ(SpecialOf(*knight), Code("PN"));
+  EXPECT_EQ(CodeAt(pos.Play(*knight), 84), Code("WN"));
 }
 
 TEST(LegalMoves, CastlingMovesTheRook) {
-  const ChessPosition pos = PositionFrom("WK e1 WR a1 WR h1 BK e8 BR a8 BR h8", true);
-  ChessPosition after = AfterMove(pos, Find(pos, "e1g1"));
-  EXPECT_EQ(after.Board[16], Code("WR"));
-  EXPECT_EQ(after.Board[18], kEmpty);
-  EXPECT_FALSE(after.WhiteQueenSide);
-  after = AfterMove(after, Find(after, "e8c8"));
-  EXPECT_EQ(after.Board[84], Code("BR"));
-  EXPECT_EQ(after.Board[81], kEmpty);
-  EXPECT_EQ(after.Board[83], Code("BK"));
+  const chess::Position pos = PositionFrom("WK e1 WR a1 WR h1 BK e8 BR a8 BR h8", true);
+  const std::optional<chess::Move> short_castling = Find(pos, "e1g1");
+  ASSERT_TRUE(short_castling.has_value());
+  EXPECT_EQ(SpecialOf(*short_castling), Code("CK"));
+  chess::Position after = pos.Play(*short_castling);
+  EXPECT_EQ(CodeAt(after, 16), Code("WR"));
+  EXPECT_EQ(CodeAt(after, 18), kEmpty);
+  EXPECT_EQ(after.CastlingRights() & chess::kWhiteQueenSide, 0);
+  const std::optional<chess::Move> long_castling = Find(after, "e8c8");
+  ASSERT_TRUE(long_castling.has_value());
+  EXPECT_EQ(SpecialOf(*long_castling), Code("CQ"));
+  after = after.Play(*long_castling);
+  EXPECT_EQ(CodeAt(after, 84), Code("BR"));
+  EXPECT_EQ(CodeAt(after, 81), kEmpty);
+  EXPECT_EQ(CodeAt(after, 83), Code("BK"));
 }
 
 // A move as the board records it, against the position it is played in.
@@ -167,13 +192,12 @@ TEST(CheckRecordedMove, NamesWhyStandardChessRefusesAMove) {
        "is a pawn capture onto an empty square"},
   };
   for (const RecordedCase& c : cases) {
-    const ChessPosition pos =
-        c.pieces != nullptr ? PositionFrom(c.pieces, true) : Play(StartPosition(), c.before);
-    ChessMove out;
+    const chess::Position pos = c.pieces != nullptr ? PositionFrom(c.pieces, true) : Play(Start(), c.before);
+    chess::Move out;
     EXPECT_EQ(CheckRecordedMove(pos, c.node, out), c.reason) << c.name;
     if (std::string(c.reason).empty()) {
-      EXPECT_EQ(out.From, c.node.FromSquare) << c.name;
-      EXPECT_EQ(out.Special, c.node.Special) << c.name;
+      EXPECT_EQ(SquareOf64(out.from), c.node.FromSquare) << c.name;
+      EXPECT_EQ(SpecialOf(out), c.node.Special) << c.name;
     }
   }
 }
