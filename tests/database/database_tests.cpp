@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <set>
 #include <sstream>
 
 #include "database/explorer_text.h"
@@ -264,35 +265,55 @@ std::string RandomGames(int count, uint32_t seed,
   return out.str();
 }
 
-// Every (position, move) the tally knows against what the database says.
-void ExpectTally(const fs::path& db,
-                 const std::map<std::pair<uint64_t, uint8_t>, std::array<int, 4>>& tally) {
+// Every (position, move) the tally knows against what the database says,
+// and nothing stored beyond it: the games of the records of every segment
+// add up to the tally's.
+void ExpectTally(const fs::path& db, const std::map<std::pair<uint64_t, uint8_t>, std::array<int, 4>>& tally,
+                 size_t segments = 0) {
+  auto ref = Open(db);
+  ASSERT_TRUE(ref);
+  std::map<std::pair<uint64_t, uint8_t>, std::array<int, 4>> stored;
+  uint64_t tallied = 0;
+  std::string why;
+  for (auto at = tally.begin(); at != tally.end();) {
+    const uint64_t key = at->first.first;
+    std::vector<PositionEntry> entries;
+    ASSERT_TRUE(ref->Entries(key, entries, why)) << why;
+    for (const PositionEntry& e : entries) {
+      const int none = static_cast<int>(e.Games - e.White - e.Draws - e.Black);
+      stored[{e.Key, static_cast<uint8_t>(e.Move)}] = {static_cast<int>(e.White), static_cast<int>(e.Draws),
+                                                       static_cast<int>(e.Black), none};
+      EXPECT_EQ(e.GameIds.size(), e.Games);  // every game's id
+    }
+    for (; at != tally.end() && at->first.first == key; ++at) {
+      for (int n : at->second) tallied += static_cast<uint64_t>(n);
+    }
+  }
+  EXPECT_EQ(stored, tally);
   Connection conn;
   ASSERT_EQ(sqlite3_open_v2(db.c_str(), &conn.Db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
   sqlite3_stmt* s = nullptr;
   ASSERT_EQ(sqlite3_prepare_v2(conn.Db, "SELECT key, block FROM positions ORDER BY key", -1, &s, nullptr),
             SQLITE_OK);
-  std::map<std::pair<uint64_t, uint8_t>, std::array<int, 4>> stored;
+  uint64_t held = 0;
   int blocks = 0;
-  uint64_t last = 0;
+  std::set<int64_t> segment_ids;
   while (sqlite3_step(s) == SQLITE_ROW) {
     ++blocks;
-    std::vector<PositionEntry> entries;
+    BlockRecords records;
     const std::string bytes(static_cast<const char*>(sqlite3_column_blob(s, 1)),
                             static_cast<size_t>(sqlite3_column_bytes(s, 1)));
-    ASSERT_TRUE(DecodeBlock(bytes, ZobristOf(sqlite3_column_int64(s, 0)), entries));
-    for (const PositionEntry& e : entries) {
-      EXPECT_GE(e.Key, last);  // sorted across blocks
-      last = e.Key;
-      const int none = static_cast<int>(e.Games - e.White - e.Draws - e.Black);
-      stored[{e.Key, e.Move}] = {static_cast<int>(e.White), static_cast<int>(e.Draws),
-                                 static_cast<int>(e.Black), none};
-      EXPECT_EQ(e.GameIds.size(), std::min<size_t>(e.Games, kKeptGameIds));
-    }
+    ASSERT_TRUE(DecodeBlock(bytes, sqlite3_column_int64(s, 0), records));
+    segment_ids.insert(sqlite3_column_int64(s, 0) >> 32);
+    for (const LightRecord& r : records.Light) held += r.GameIds.size();
+    for (const PositionEntry& e : records.Popular) held += e.Games;
   }
   sqlite3_finalize(s);
   EXPECT_GT(blocks, 1);
-  EXPECT_EQ(stored, tally);
+  EXPECT_EQ(held, tallied);
+  if (segments > 0) {
+    EXPECT_EQ(segment_ids.size(), segments);
+  }
 }
 
 TEST(Database, SortedRunsAndMergesCountAsAPlainTally) {
@@ -300,64 +321,152 @@ TEST(Database, SortedRunsAndMergesCountAsAPlainTally) {
   std::map<std::pair<uint64_t, uint8_t>, std::array<int, 4>> tally;
   const fs::path first = dir.path() / "first.pgn";
   const fs::path second = dir.path() / "second.pgn";
+  const fs::path third = dir.path() / "third.pgn";
   Write(first, RandomGames(300, 1, &tally, 60));
   Write(second, RandomGames(200, 2, &tally, 60));
+  Write(third, RandomGames(30, 4, &tally, 60));
   // In memory at once; in runs of 97 entries; the second file into a database that has the first.
   const fs::path whole = dir.path() / "whole.db";
-  Index(whole, {first, second});
-  ExpectTally(whole, tally);
+  Index(whole, {first, second, third});
+  ExpectTally(whole, tally, 1);
   IndexOptions runs;
   runs.RunEntries = 97;
   runs.Threads = 3;
   const fs::path in_runs = dir.path() / "runs.db";
-  Index(in_runs, {first, second}, runs);
-  ExpectTally(in_runs, tally);
+  Index(in_runs, {first, second, third}, runs);
+  ExpectTally(in_runs, tally, 1);
+  // The second file has grown to more than a quarter of the first: their
+  // segments are merged; the third is a segment of its own.
   const fs::path merged = dir.path() / "merged.db";
   Index(merged, {first}, runs);
   const IndexSummary s = Index(merged, {second});
   EXPECT_EQ(s.Added, 200u);
-  ExpectTally(merged, tally);
+  const IndexSummary t = Index(merged, {third});
+  EXPECT_EQ(t.Added, 30u);
+  ExpectTally(merged, tally, 2);
+}
+
+// The rows of the position table, by key.
+std::map<int64_t, std::string> Blocks(const fs::path& db) {
+  Connection conn;
+  EXPECT_EQ(sqlite3_open_v2(db.c_str(), &conn.Db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* s = nullptr;
+  sqlite3_prepare_v2(conn.Db, "SELECT key, block FROM positions", -1, &s, nullptr);
+  std::map<int64_t, std::string> out;
+  while (sqlite3_step(s) == SQLITE_ROW) {
+    out[sqlite3_column_int64(s, 0)].assign(static_cast<const char*>(sqlite3_column_blob(s, 1)),
+                                           static_cast<size_t>(sqlite3_column_bytes(s, 1)));
+  }
+  sqlite3_finalize(s);
+  return out;
+}
+
+TEST(Database, AddingAFileLeavesTheStoredBlocksAsTheyAre) {
+  TempDir dir;
+  const fs::path big = dir.path() / "big.pgn";
+  const fs::path small = dir.path() / "small.pgn";
+  const fs::path db = dir.path() / "ref.db";
+  Write(big, RandomGames(400, 5, nullptr, 60));
+  Write(small, RandomGames(20, 6, nullptr, 60));
+  Index(db, {big});
+  const std::map<int64_t, std::string> before = Blocks(db);
+  // A reader open across the run sees its segment after the commit.
+  auto reader = Open(db);
+  ASSERT_TRUE(reader);
+  const std::string start_before = Summary(*reader, At(""));
+  Index(db, {small});
+  const std::map<int64_t, std::string> after = Blocks(db);
+  // Every block stored before is there as it was; the new ones are a segment of their own.
+  for (const auto& [key, bytes] : before) {
+    const auto found = after.find(key);
+    ASSERT_NE(found, after.end()) << key;
+    EXPECT_EQ(found->second, bytes) << key;
+  }
+  EXPECT_GT(after.size(), before.size());
+  for (const auto& [key, bytes] : after) {
+    if (before.count(key) == 0) {
+      EXPECT_EQ(key >> 32, 2) << key;
+    }
+  }
+  // And a database of both files in one run counts the same.
+  const fs::path once = dir.path() / "once.db";
+  Index(once, {big, small});
+  auto a = Open(db);
+  auto b = Open(once);
+  for (const char* moves : {"", "e4", "d4 Nf6", "e4 e5 Nf3"}) {
+    EXPECT_EQ(Summary(*a, At(moves)), Summary(*b, At(moves)));
+    EXPECT_EQ(Summary(*reader, At(moves)), Summary(*b, At(moves)));
+  }
+  EXPECT_NE(Summary(*reader, At("")), start_before);
 }
 
 TEST(Database, BlocksReadBackAndRefuseWrongBytes) {
-  std::vector<PositionEntry> entries(4);
-  entries[0] = {10, 3, 1, 1, 0, 0, {7}, {}};
-  entries[1] = {10, 17, 3, 0, 3, 0, {1, 2, 9}, {}};
-  // More games than ids kept: its figures are stored.
-  entries[2] = {5000000000ull, 0, 20, 5, 6, 7, {}, {15, 15 * 2400, 10, 10 * 2300, 13, 2019}};
-  for (uint32_t i = 0; i < kKeptGameIds; ++i) entries[2].GameIds.push_back(100 + i * 1000);
-  entries[3] = {~0ull, kGameEnded, 2, 0, 0, 0, {3, 4}, {}};  // two games without a result
-  const std::string bytes = EncodeBlock(entries);
-  std::vector<PositionEntry> back;
-  ASSERT_TRUE(DecodeBlock(bytes, 10, back));
-  ASSERT_EQ(back.size(), entries.size());
-  for (size_t i = 0; i < entries.size(); ++i) {
-    EXPECT_EQ(back[i].Key, entries[i].Key);
-    EXPECT_EQ(back[i].Move, entries[i].Move);
-    EXPECT_EQ(back[i].Games, entries[i].Games);
-    EXPECT_EQ(back[i].White, entries[i].White);
-    EXPECT_EQ(back[i].Draws, entries[i].Draws);
-    EXPECT_EQ(back[i].Black, entries[i].Black);
-    EXPECT_EQ(back[i].GameIds, entries[i].GameIds);
-    EXPECT_EQ(back[i].Figures.Movers, entries[i].Figures.Movers);
-    EXPECT_EQ(back[i].Figures.MoverSum, entries[i].Figures.MoverSum);
-    EXPECT_EQ(back[i].Figures.OpponentSum, entries[i].Figures.OpponentSum);
-    EXPECT_EQ(back[i].Figures.HalfPoints, entries[i].Figures.HalfPoints);
-    EXPECT_EQ(back[i].Figures.LastYear, entries[i].Figures.LastYear);
+  // A popular position (two moves, one of mixed results), a light record at a later fingerprint.
+  std::vector<PositionEntry> popular(2);
+  const uint64_t key = 0x0000001200000077ull;
+  popular[0] = {key, 3, 3, 1, 1, 0, {101, 102, 150}, {3, 3 * 2400, 2, 2 * 2300, 3, 2019}};
+  popular[1] = {key, kGameEnded, 14, 0, 0, 14, {}, {}};
+  for (uint32_t i = 0; i < 14; ++i) popular[1].GameIds.push_back(100 + i * 7);
+  const std::vector<uint32_t> light = {100, 199, 140000};
+  const BlockParameters p = ParametersFor(100, 140000, 1000);
+  BlockWriter writer(7, p);
+  std::vector<std::pair<int64_t, std::string>> blocks;
+  const auto sink = [&](int64_t row, const std::string& bytes) { blocks.emplace_back(row, bytes); };
+  writer.AddPopular(popular, sink);
+  writer.AddLight(0x13, light, sink);
+  writer.Flush(sink);
+  ASSERT_EQ(blocks.size(), 1u);
+  EXPECT_EQ(blocks[0].first, BlockRowKey(7, 0x12));
+  const std::string& bytes = blocks[0].second;
+  BlockRecords back;
+  ASSERT_TRUE(DecodeBlock(bytes, blocks[0].first, back));
+  ASSERT_EQ(back.Popular.size(), popular.size());
+  for (size_t i = 0; i < popular.size(); ++i) {
+    EXPECT_EQ(back.Popular[i].Key, popular[i].Key);
+    EXPECT_EQ(back.Popular[i].Move, popular[i].Move);
+    EXPECT_EQ(back.Popular[i].Games, popular[i].Games);
+    EXPECT_EQ(back.Popular[i].White, popular[i].White);
+    EXPECT_EQ(back.Popular[i].Draws, popular[i].Draws);
+    EXPECT_EQ(back.Popular[i].Black, popular[i].Black);
+    EXPECT_EQ(back.Popular[i].GameIds, popular[i].GameIds);
+    EXPECT_EQ(back.Popular[i].Figures.Movers, popular[i].Figures.Movers);
+    EXPECT_EQ(back.Popular[i].Figures.MoverSum, popular[i].Figures.MoverSum);
+    EXPECT_EQ(back.Popular[i].Figures.OpponentSum, popular[i].Figures.OpponentSum);
+    EXPECT_EQ(back.Popular[i].Figures.HalfPoints, popular[i].Figures.HalfPoints);
+    EXPECT_EQ(back.Popular[i].Figures.LastYear, popular[i].Figures.LastYear);
   }
-  EXPECT_EQ(MeanElo(back[2].Figures), 2400);
-  EXPECT_EQ(Performance(back[2].Figures), 2300 + 110);  // 65%
-  EXPECT_FALSE(DecodeBlock(bytes.substr(0, bytes.size() - 1), 10, back));
-  EXPECT_FALSE(DecodeBlock(bytes + "x", 10, back));
+  ASSERT_EQ(back.Light.size(), 1u);
+  EXPECT_EQ(back.Light[0].Fingerprint, 0x13u);
+  EXPECT_EQ(back.Light[0].GameIds, light);
+  EXPECT_EQ(MeanElo(back.Popular[0].Figures), 2400);
+  EXPECT_EQ(Performance(back.Popular[0].Figures), 2300 + 193);  // 75%
+  // Only one fingerprint's records when asked for.
+  ASSERT_TRUE(DecodeBlock(bytes, blocks[0].first, back, 0x13));
+  EXPECT_TRUE(back.Popular.empty());
+  EXPECT_EQ(back.Light.size(), 1u);
+  EXPECT_FALSE(DecodeBlock(bytes.substr(0, bytes.size() - 1), blocks[0].first, back));
+  EXPECT_FALSE(DecodeBlock(bytes + "x", blocks[0].first, back));
+  EXPECT_FALSE(DecodeBlock(bytes, blocks[0].first + 1, back));  // under another row's key
   EXPECT_FALSE(DecodeBlock("\xff\xff\xff", 10, back));
   EXPECT_FALSE(DecodeBlock("", 10, back));
+  // The facts of games read back, and refuse another chunk's key.
+  const std::vector<GameFacts> facts = {{2400, 2350, 2019, 0}, {0, 0, 0, 3}, {4000, 1, 9999, 2}};
+  const std::string chunk = EncodeFacts(3, facts);
+  std::vector<GameFacts> read;
+  ASSERT_TRUE(DecodeFacts(chunk, 3, read));
+  ASSERT_EQ(read.size(), 3u);
+  EXPECT_EQ(read[2].WhiteRating, 4000);
+  EXPECT_EQ(read[2].BlackRating, 1);
+  EXPECT_EQ(read[2].Year, 9999);
+  EXPECT_EQ(read[2].Result, 2);
+  EXPECT_FALSE(DecodeFacts(chunk, 4, read));
 
   PositionEntry a{1, 2, 2, 1, 1, 0, {5, 8}, {}};
   const PositionEntry b{1, 2, 12, 0, 0, 12, {1, 2, 3, 4, 6, 7, 9, 10, 11, 12, 13, 14}, {}};
   MergeEntry(a, b);
   EXPECT_EQ(a.Games, 14u);
   EXPECT_EQ(a.Black, 12u);
-  EXPECT_EQ(a.GameIds, (std::vector<uint32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+  EXPECT_EQ(a.GameIds, (std::vector<uint32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}));
 }
 
 TEST(Database, AnIndexKilledOnTheWayLeavesTheDatabaseAsItWas) {
@@ -682,9 +791,11 @@ std::pair<int64_t, std::string> BlockOf(const fs::path& db, const chess::Positio
   Connection conn;
   EXPECT_EQ(sqlite3_open_v2(db.c_str(), &conn.Db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
   sqlite3_stmt* s = nullptr;
-  sqlite3_prepare_v2(conn.Db, "SELECT key, block FROM positions WHERE key <= ?1 ORDER BY key DESC LIMIT 1",
-                     -1, &s, nullptr);
-  sqlite3_bind_int64(s, 1, StoredKey(chess::ZobristKey(pos)));
+  sqlite3_prepare_v2(
+      conn.Db, "SELECT key, block FROM positions WHERE key <= ?1 AND key >= ?2 ORDER BY key DESC LIMIT 1", -1,
+      &s, nullptr);
+  sqlite3_bind_int64(s, 1, BlockRowKey(1, FingerprintOf(chess::ZobristKey(pos))));
+  sqlite3_bind_int64(s, 2, BlockRowKey(1, 0));
   std::pair<int64_t, std::string> out;
   if (sqlite3_step(s) == SQLITE_ROW) {
     out.first = sqlite3_column_int64(s, 0);
@@ -898,7 +1009,7 @@ TEST(Database, EveryGameThroughAPositionIsListedForAnyLimit) {
     Explored found;
     std::string why;
     ASSERT_TRUE(ref->Explore(At(moves), found, why)) << why;
-    ASSERT_GT(found.Total, kKeptGameIds) << moves;
+    ASSERT_GT(found.Total, kLightGames) << moves;
     for (const size_t limit : {size_t{5}, size_t{13}, size_t{30}, size_t{1000}}) {
       std::vector<GameRow> games;
       ASSERT_TRUE(ref->Games(At(moves), limit, games, why)) << why;
