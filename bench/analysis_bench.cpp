@@ -25,6 +25,7 @@
 #include "record/game_record.h"
 #include "rules/board.h"
 #include "shell/analysis_screen.h"
+#include "shell/message_box.h"
 
 namespace gambitry {
 namespace {
@@ -66,7 +67,7 @@ void BM_FirstLineAfterE(benchmark::State& state) {
     platform.SetView(0, 0, 480, 199);
     s.Pos.Board = OpeningPosition();
     ResetGameRecord(s.Rec, s.Pos.Board);
-    s.Up.ShowMessageBox = [&](std::string_view m) { state.SkipWithError(std::string(m).c_str()); };
+    MessageHooksOf(s).Listener = [&](std::string_view m) { state.SkipWithError(std::string(m).c_str()); };
     const auto start = Clock::now();
     ShowAnalysisScreen(s);
     if (!backend.seen) {
@@ -230,7 +231,7 @@ void BM_FirstLineAfterF(benchmark::State& state) {
     s.Pos.DisplayBoard = s.Pos.Board;  // as the set-up leaves it
     ResetGameRecord(s.Rec, s.Pos.Board);
     s.Moves.MoveTableStale = kTrue;
-    s.Up.ShowMessageBox = [&](std::string_view m) { state.SkipWithError(std::string(m).c_str()); };
+    MessageHooksOf(s).Listener = [&](std::string_view m) { state.SkipWithError(std::string(m).c_str()); };
     ShowAnalysisScreen(s);
     if (backend.samples.size() != static_cast<size_t>(kSamples)) {
       state.SkipWithError("not every F showed a line");

@@ -20,6 +20,7 @@
 #include "rules/notation.h"
 #include "rules/position.h"
 #include "shell/annotation_screen.h"
+#include "shell/message_box.h"
 
 namespace gambitry {
 namespace {
@@ -90,7 +91,7 @@ void BM_GraphAfterTheLastPosition(benchmark::State& state) {
     platform.SetView(0, 0, 480, 199);
     s.Pos.Board = OpeningPosition();
     s.Rec = game->Rec;
-    s.Up.ShowMessageBox = [&](std::string_view m) { state.SkipWithError(std::string(m).c_str()); };
+    MessageHooksOf(s).Listener = [&](std::string_view m) { state.SkipWithError(std::string(m).c_str()); };
     ShowAnnotationScreen(s, options);
     if (!backend.done || !backend.graph) {
       state.SkipWithError("no graph was shown");

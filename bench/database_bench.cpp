@@ -75,7 +75,7 @@ std::vector<chess::Position> Positions(const std::string& path) {
   sqlite3* db = nullptr;
   sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
   sqlite3_stmt* s = nullptr;
-  sqlite3_prepare_v2(db, "SELECT moves, fen FROM games WHERE id % ?1 = 0 LIMIT 1000", -1, &s, nullptr);
+  sqlite3_prepare_v2(db, "SELECT moves, fen, plies FROM games WHERE id % ?1 = 0 LIMIT 1000", -1, &s, nullptr);
   int64_t count = 0;
   sqlite3_stmt* c = nullptr;
   sqlite3_prepare_v2(db, "SELECT count(*) FROM games", -1, &c, nullptr);
@@ -88,8 +88,10 @@ std::vector<chess::Position> Positions(const std::string& path) {
     if (sqlite3_column_type(s, 1) != SQLITE_NULL) {
       chess::Position::FromFen(reinterpret_cast<const char*>(sqlite3_column_text(s, 1)), pos);
     }
-    const std::string bytes(static_cast<const char*>(sqlite3_column_blob(s, 0)),
-                            static_cast<size_t>(sqlite3_column_bytes(s, 0)));
+    const std::string packed(static_cast<const char*>(sqlite3_column_blob(s, 0)),
+                             static_cast<size_t>(sqlite3_column_bytes(s, 0)));
+    std::string bytes;
+    database::UnpackPlaces(pos, packed, sqlite3_column_int(s, 2), bytes);
     std::vector<chess::Move> line;
     database::DecodeLine(pos, bytes, line);
     const size_t plies = random() % (std::min<size_t>(line.size(), 60) + 1);

@@ -3,7 +3,7 @@
 // gambitry-pgn: random legal games (a fixed seed, so every run writes the
 // same file) with the seven-tag roster and more, variations, comments with
 // accented letters and annotation symbols.
-//   make_pgn_games COUNT FILE.pgn [--distinct | --plain PLIES]
+//   make_pgn_games COUNT FILE.pgn [--distinct [--from K] [--roster] | --plain PLIES]
 // By default a thousand games are written again and again under other
 // tags. With --distinct every game is its own: one of a few openings, each
 // known in two move orders that transpose, then random legal moves, so an
@@ -11,7 +11,10 @@
 // games; its players come from a pool of 400 (5,000 games each in a
 // million), each with a rating of their own (a game in twenty without
 // them), its dates from 1990 to 2024 (one in twenty unknown), and half of
-// the games have no ECO tag. With --plain PLIES every game is a main line
+// the games have no ECO tag. --from K writes the games after the first K
+// of that sequence (games that no file of K games or fewer holds: what is
+// added to a database of those), --roster only the seven tags of the
+// roster (no ratings, no ECO). With --plain PLIES every game is a main line
 // of PLIES random legal moves (fewer where one side is mated), nothing
 // else: the annotation's measurement.
 #include <cstdint>
@@ -129,16 +132,34 @@ int WritePlain(long count, int plies, std::ofstream& out) {
   return out ? 0 : 1;
 }
 
+// The options after --distinct; false on one it does not know.
+bool Options(int argc, char** argv, long& from, bool& roster) {
+  for (int i = 4; i < argc; ++i) {
+    const std::string option = argv[i];
+    if (option == "--from" && i + 1 < argc) {
+      from = std::strtol(argv[++i], nullptr, 10);
+    } else if (option == "--roster") {
+      roster = true;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool distinct = argc == 4 && std::string(argv[3]) == "--distinct";
+  const bool distinct = argc >= 4 && std::string(argv[3]) == "--distinct";
   const bool plain = argc == 5 && std::string(argv[3]) == "--plain";
-  if (argc != 3 && !distinct && !plain) {
-    std::fprintf(stderr, "usage: make_pgn_games COUNT FILE.pgn [--distinct | --plain PLIES]\n");
+  long from = 0;
+  bool roster = false;
+  if ((argc != 3 && !distinct && !plain) || (distinct && !Options(argc, argv, from, roster))) {
+    std::fprintf(stderr,
+                 "usage: make_pgn_games COUNT FILE.pgn [--distinct [--from K] [--roster] | --plain PLIES]\n");
     return 2;
   }
-  const long count = std::strtol(argv[1], nullptr, 10);
+  const long count = std::strtol(argv[1], nullptr, 10) + from;
   std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
   if (plain) return WritePlain(count, static_cast<int>(std::strtol(argv[4], nullptr, 10)), out);
   // A thousand distinct games, written again and again under other tags:
@@ -191,12 +212,13 @@ int main(int argc, char** argv) {
                    {"White", name(white), {}},
                    {"Black", name(black), {}},
                    {"Result", game.Result, {}}};
-      if (random.Next(2) == 0) game.Tags.push_back({"ECO", "C" + std::to_string(10 + i % 90), {}});
-      if (rated) {
+      // The same random numbers drawn either way: the games stay those of the sequence.
+      if (random.Next(2) == 0 && !roster) game.Tags.push_back({"ECO", "C" + std::to_string(10 + i % 90), {}});
+      if (rated && !roster) {
         game.Tags.push_back({"WhiteElo", rating(white), {}});
         game.Tags.push_back({"BlackElo", rating(black), {}});
       }
-      out << WritePgn(game);
+      if (i >= from) out << WritePgn(game);
       continue;
     }
     game.Tags = {

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <array>
 #include <fstream>
 
 #include "database/indexed_game.h"
@@ -20,6 +21,17 @@ std::string ResultOf(const GameRow& row) {
     if (row.Result == result) return row.Result;
   }
   return "*";
+}
+
+// The game read is the one stored: its tags, start and main line.
+bool SameGame(const IndexedGame& form, const GameRow& row) {
+  const std::array<const std::string*, kKeptTags.size()> tags = {
+      &row.Event, &row.Site,   &row.Date,     &row.Round,    &row.White,
+      &row.Black, &row.Result, &row.WhiteElo, &row.BlackElo, &row.Eco};
+  for (size_t i = 0; i < tags.size(); ++i) {
+    if (form.Tags[i] != *tags[i]) return false;
+  }
+  return form.Fen == row.Fen && form.Plies == row.Plies && form.Packed == row.Packed;
 }
 
 }  // namespace
@@ -60,10 +72,21 @@ bool ReadSourceGame(const GameRow& row, pgn::PgnGame& out, std::string& why) {
   }
   IndexedGame form;
   Refusal refusal;
-  if (!IndexedForm(game, start, -1, form, refusal) || form.Digest != row.Digest) return false;
+  if (!IndexedForm(game, start, -1, form, refusal) || !SameGame(form, row)) return false;
   why.clear();
   out = std::move(game);
   return true;
+}
+
+bool MainLine(const GameRow& row, chess::Position& start, std::vector<chess::Move>& line) {
+  line.clear();
+  start = chess::Position::Start();
+  if (!row.Fen.empty() && (!chess::Position::FromFen(row.Fen, start).empty() || !start.Validate().empty())) {
+    return false;
+  }
+  std::string places;
+  const bool whole = UnpackPlaces(start, row.Packed, row.Plies, places);
+  return DecodeLine(start, places, line) && whole;
 }
 
 pgn::PgnGame StoredGame(const GameRow& row) {
@@ -77,20 +100,16 @@ pgn::PgnGame StoredGame(const GameRow& row) {
   for (const auto& [name, value] : tags) {
     if (!value->empty()) game.Tags.push_back({name, *value, {}});
   }
-  chess::Position pos = chess::Position::Start();
   if (!row.Fen.empty()) {
     game.Tags.push_back({"SetUp", "1", {}});
     game.Tags.push_back({"FEN", row.Fen, {}});
-    // A position no game can reach gets no moves: the import that opens
-    // the game says what is wrong with its FEN.
-    if (!chess::Position::FromFen(row.Fen, pos).empty() || !pos.Validate().empty()) {
-      game.Result = ResultOf(row);
-      return game;
-    }
   }
   game.Result = ResultOf(row);
+  // A position no game can reach gets no moves: the import that opens the
+  // game says what is wrong with its FEN.
+  chess::Position pos;
   std::vector<chess::Move> line;
-  DecodeLine(pos, row.Moves, line);
+  MainLine(row, pos, line);
   pgn::PgnNode* at = &game.Root;
   for (const chess::Move& m : line) {
     pgn::PgnNode node;

@@ -118,6 +118,7 @@ bool IndexedForm(const pgn::PgnGame& game, pgn::SourcePlace start, int plies, In
     if (pos.ToFen() != chess::Position::Start().ToFen()) out.Fen = pos.ToFen();
   }
   chess::MoveList legal;
+  std::string counts;  // the legal moves of each ply: the bases of the packed places
   int ply = 0;
   const int classified = ClassifiedPlies();
   const auto classify = [&](uint64_t key) {
@@ -142,6 +143,7 @@ bool IndexedForm(const pgn::PgnGame& game, pgn::SourcePlace start, int plies, In
       if (ply <= classified) classify(key);
     }
     out.Moves += static_cast<char>(place);
+    counts += static_cast<char>(legal.count);
     ++ply;
     pos = pos.Play(move);
   }
@@ -152,11 +154,11 @@ bool IndexedForm(const pgn::PgnGame& game, pgn::SourcePlace start, int plies, In
     if (ply <= classified) classify(key);
   }
   out.Plies = ply;
-  FinishIndexedForm(game.Result, out);
+  FinishIndexedForm(game.Result, counts, out);
   return true;
 }
 
-void FinishIndexedForm(std::string_view movetext_result, IndexedGame& out) {
+void FinishIndexedForm(std::string_view movetext_result, std::string_view counts, IndexedGame& out) {
   out.WhiteRating = RatingOf(out.Tags[7]);
   out.BlackRating = RatingOf(out.Tags[8]);
   out.Day = DayOf(out.Tags[2]);
@@ -171,6 +173,7 @@ void FinishIndexedForm(std::string_view movetext_result, IndexedGame& out) {
   h = Fnv(h, out.Fen);
   h = Fnv(h, out.Moves);
   out.Digest = h;
+  out.Packed = PackPlaces(out.Moves, counts);
 }
 
 }  // namespace gambitry::database

@@ -36,6 +36,7 @@ struct IndexedGame {
   std::array<std::string, kKeptTags.size()> Tags;  // UTF-8; Result the one result the game counts with
   std::string Fen;                                 // "" from the opening position
   std::string Moves;                               // one byte per ply (move_codes.h)
+  std::string Packed;                              // the same packed for the games table (PackPlaces)
   int Plies = 0;
   uint8_t Result = 3;  // 0 White won, 1 draw, 2 Black won, 3 none
   uint64_t Digest = 0;
@@ -73,10 +74,11 @@ bool IndexedForm(const pgn::PgnGame& game, pgn::SourcePlace start, int plies, In
 // reads the game and says why it refuses it.
 bool QuickIndexedForm(std::string_view text, int plies, IndexedGame& out);
 
-// What follows from the tags, the main line and the movetext's result
-// ("*" when it gave none): the numbers, the file's ECO code, the entries'
-// order, the one result and the digest.
-void FinishIndexedForm(std::string_view movetext_result, IndexedGame& out);
+// What follows from the tags, the main line, the number of legal moves at
+// each of its plies and the movetext's result ("*" when it gave none): the
+// numbers, the file's ECO code, the entries' order, the one result, the
+// digest and the packed line.
+void FinishIndexedForm(std::string_view movetext_result, std::string_view counts, IndexedGame& out);
 
 // A rating tag's number (1..4000), else 0.
 int RatingOf(const std::string& tag);

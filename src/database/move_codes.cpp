@@ -71,6 +71,77 @@ bool DecodeLine(const chess::Position& start, std::string_view bytes, std::vecto
   return true;
 }
 
+std::string PackPlaces(std::string_view places, std::string_view counts) {
+  // The number is built from the last ply down, so that the first ply's
+  // place is its lowest digit and a reader takes the digits in order. The
+  // digits are gathered in one word while their bases' product stays
+  // under 2^32, then the number is multiplied by them at once.
+  std::vector<uint32_t> limbs;
+  uint64_t product = 1;
+  uint64_t gathered = 0;
+  const auto flush = [&] {
+    uint64_t carry = gathered;
+    for (uint32_t& limb : limbs) {
+      const uint64_t v = limb * product + carry;
+      limb = static_cast<uint32_t>(v);
+      carry = v >> 32;
+    }
+    if (carry != 0) limbs.push_back(static_cast<uint32_t>(carry));
+    product = 1;
+    gathered = 0;
+  };
+  for (size_t i = places.size(); i-- > 0;) {
+    const uint64_t base = static_cast<unsigned char>(counts[i]);
+    if (base <= 1) continue;
+    if (product * base > UINT32_MAX) flush();
+    gathered = gathered * base + static_cast<unsigned char>(places[i]);
+    product *= base;
+  }
+  flush();
+  std::string out;
+  for (uint32_t limb : limbs) {
+    for (int shift = 0; shift < 32; shift += 8) out += static_cast<char>(limb >> shift);
+  }
+  while (!out.empty() && out.back() == '\0') out.pop_back();
+  return out;
+}
+
+PlaceReader::PlaceReader(std::string_view packed) {
+  limbs_.assign((packed.size() + 3) / 4, 0);
+  for (size_t i = 0; i < packed.size(); ++i) {
+    limbs_[i / 4] |= static_cast<uint32_t>(static_cast<unsigned char>(packed[i])) << (8 * (i % 4));
+  }
+  while (!limbs_.empty() && limbs_.back() == 0) limbs_.pop_back();
+}
+
+int PlaceReader::Next(int count) {
+  if (count <= 1) return 0;
+  const auto base = static_cast<uint64_t>(count);
+  uint64_t rest = 0;
+  for (size_t i = limbs_.size(); i-- > 0;) {
+    const uint64_t v = rest << 32 | limbs_[i];
+    limbs_[i] = static_cast<uint32_t>(v / base);
+    rest = v % base;
+  }
+  if (!limbs_.empty() && limbs_.back() == 0) limbs_.pop_back();
+  return static_cast<int>(rest);
+}
+
+bool UnpackPlaces(const chess::Position& start, std::string_view packed, int plies, std::string& places) {
+  places.clear();
+  PlaceReader reader(packed);
+  chess::Position pos = start;
+  chess::MoveList legal;
+  for (int ply = 0; ply < plies; ++ply) {
+    SortedMoves(pos, legal);
+    if (legal.count == 0) return false;
+    const int place = reader.Next(legal.count);
+    places += static_cast<char>(place);
+    pos = pos.Play(legal.moves[static_cast<size_t>(place)]);
+  }
+  return reader.Done();
+}
+
 std::string SquareNotation(const chess::Move& move) {
   return ListingMove(SquareOf64(move.from), SquareOf64(move.to));
 }

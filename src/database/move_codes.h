@@ -2,8 +2,8 @@
 // Moves as the database stores them: one byte, the move's place among the
 // position's legal moves sorted by their code (from | to << 6 | promotion
 // << 12: an order of the squares, not of any move generator, so it stays
-// when the generator changes). So in the position table and in a game's
-// main line.
+// when the generator changes). So in the position table; a game's main
+// line packs the places (PackPlaces).
 #pragma once
 
 #include <cstdint>
@@ -28,6 +28,31 @@ int PlaceOf(const chess::MoveList& sorted, const chess::Move& move);
 bool EncodeLine(const chess::Position& start, const std::vector<chess::Move>& moves, std::string& out);
 // The moves back; false on a byte that names no legal move.
 bool DecodeLine(const chess::Position& start, std::string_view bytes, std::vector<chess::Move>& out);
+
+// A main line packed for the games table: the places as one number in
+// mixed radix, each ply's digit its place and its base the number of legal
+// moves there (the first ply the lowest digit), written low byte first
+// without the high zero bytes. About five bits a ply instead of eight; a
+// forced move takes nothing.
+std::string PackPlaces(std::string_view places, std::string_view counts);
+
+// The places of a packed line, read ply by ply as the line is replayed:
+// each Next gives the place among count legal moves.
+class PlaceReader {
+ public:
+  explicit PlaceReader(std::string_view packed);
+  int Next(int count);
+  // Nothing is left: the packed number held exactly the places read.
+  bool Done() const { return limbs_.empty(); }
+
+ private:
+  std::vector<uint32_t> limbs_;  // low first, no high zero limb
+};
+
+// The places of a packed line of plies moves from start, one byte per
+// ply; false when it does not read (a ply without legal moves, or a number
+// left over), with the places read up to there.
+bool UnpackPlaces(const chess::Position& start, std::string_view packed, int plies, std::string& places);
 
 // "E2-E4": the program's square notation (promotion and castling by their
 // squares only, as the listing writes them).

@@ -462,6 +462,16 @@ bool QuickBoard::Resolve(std::string_view text, chess::Move& move, int& place) {
   return true;
 }
 
+int QuickBoard::LegalCount() {
+  if (!generated_) Generate();
+  int count = 0;
+  for (int i = 0; i < count_; ++i) {
+    const Targets& p = targets_[i];
+    count += i == king_index_ ? Count(KingMoves(~uint64_t{0})) : Count(p.Plain) + 4 * Count(p.Promoted);
+  }
+  return count;
+}
+
 void QuickBoard::Play(const chess::Move& m) {
   const Tables& t = T();
   const auto take = [&](int square) {

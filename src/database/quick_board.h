@@ -25,6 +25,8 @@ class QuickBoard {
   // moves sorted by code); false when it names none, more than one, or is
   // written in a form this board leaves to the full reader.
   bool Resolve(std::string_view san, chess::Move& move, int& place);
+  // The number of legal moves of the position.
+  int LegalCount();
   void Play(const chess::Move& move);
   // As chess::ZobristKey of the same position.
   uint64_t Key() const;

@@ -225,6 +225,7 @@ bool QuickIndexedForm(std::string_view text, int plies, IndexedGame& out) {
   const int keyed = std::max(plies, classified);
   out.Entries.reserve(static_cast<size_t>(std::max(0, std::min(plies, 400)) + 1));
   int ply = 0;
+  std::string counts;  // the legal moves of each ply, for the packed line
   const auto visit = [&](uint8_t move) {
     if (ply > keyed) return;
     const uint64_t key = board.Key();
@@ -246,6 +247,7 @@ bool QuickIndexedForm(std::string_view text, int plies, IndexedGame& out) {
     if (static_cast<size_t>(ply) >= pgn::kMostMoves || !board.Resolve(token, move, place)) return false;
     visit(static_cast<uint8_t>(place));
     out.Moves += static_cast<char>(place);
+    counts += static_cast<char>(board.LegalCount());
     ++ply;
     board.Play(move);
   }
@@ -253,7 +255,7 @@ bool QuickIndexedForm(std::string_view text, int plies, IndexedGame& out) {
   // The position where the game ended counts its game too, under no move.
   visit(kGameEnded);
   out.Plies = ply;
-  FinishIndexedForm(scan.Result(), out);
+  FinishIndexedForm(scan.Result(), counts, out);
   return true;
 }
 

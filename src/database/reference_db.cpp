@@ -12,8 +12,10 @@
 #include "database/move_codes.h"
 #include "database/name_fold.h"
 #include "database/openings.h"
+#include "database/player_games.h"
 #include "database/position_blocks.h"
 #include "database/statement.h"
+#include "database/stored_tags.h"
 #include "rules/zobrist.h"
 
 namespace gambitry::database {
@@ -37,90 +39,94 @@ std::string Blob(sqlite3_stmt* s, int column) {
   return b == nullptr ? std::string() : std::string(static_cast<const char*>(b), static_cast<size_t>(n));
 }
 
-// The entries stored for the position's key, from the one block that can hold them.
-bool EntriesOf(sqlite3* db, const std::string& path, uint64_t key, std::vector<PositionEntry>& out,
-               std::string& why) {
-  out.clear();
-  Statement q(db, "SELECT key, block FROM positions WHERE key <= ?1 ORDER BY key DESC LIMIT 1");
-  if (q.Code != SQLITE_OK) {
-    why = SqliteWhy(db, path, q.Code);
-    return false;
+// The first ply at which the game's main line (packed, of plies moves)
+// reaches the position of key (up to counted, where the index counted
+// it), whose move it was there and the place of the move played there
+// (kGameEnded where the line ends); -1 when it does not.
+int FirstVisit(const std::string& fen, std::string_view packed, int plies, int counted, uint64_t key,
+               bool& black, uint8_t& place) {
+  chess::Position pos = chess::Position::Start();
+  if (!fen.empty() && !chess::Position::FromFen(fen, pos).empty()) return -1;
+  chess::MoveList legal;
+  PlaceReader places(packed);
+  for (int ply = 0;; ++ply) {
+    if (ply > plies) return -1;
+    const bool here = chess::ZobristKey(pos) == key;
+    if (!here && (ply >= plies || ply >= counted)) return -1;
+    if (ply < plies) {
+      SortedMoves(pos, legal);
+      if (legal.count == 0) return -1;
+    }
+    const int next = ply < plies ? places.Next(legal.count) : -1;
+    if (here) {
+      black = pos.SideToMove() == chess::kBlack;
+      place = next < 0 ? kGameEnded : static_cast<uint8_t>(next);
+      return ply;
+    }
+    pos = pos.Play(legal.moves[static_cast<size_t>(next)]);
   }
-  sqlite3_bind_int64(q.S, 1, StoredKey(key));
-  const int step = sqlite3_step(q.S);
-  if (step == SQLITE_DONE) return true;
-  if (step != SQLITE_ROW) {
-    why = SqliteWhy(db, path, step);
-    return false;
-  }
-  std::vector<PositionEntry> block;
-  if (!DecodeBlock(Blob(q.S, 1), ZobristOf(sqlite3_column_int64(q.S, 0)), block)) {
-    why = "the database " + path + " is damaged (a position block does not read)";
-    return false;
-  }
-  for (PositionEntry& e : block) {
-    if (e.Key == key) out.push_back(std::move(e));
-  }
-  return true;
 }
 
+// A tag kept as text where it differs from what its number gives back.
+std::string TagOr(sqlite3_stmt* s, int column, const std::string& rebuilt) {
+  return sqlite3_column_type(s, column) == SQLITE_NULL ? rebuilt : Text(s, column);
+}
+
+int NumberOr(sqlite3_stmt* s, int column, int none) {
+  return sqlite3_column_type(s, column) == SQLITE_NULL ? none : sqlite3_column_int(s, column);
+}
+
+// The row of kGameColumns, its tags as the file wrote them.
 bool ReadGameRow(sqlite3_stmt* s, GameRow& g) {
   g.Id = sqlite3_column_int64(s, 0);
-  g.Event = Text(s, 1);
-  g.Site = Text(s, 2);
-  g.Date = Text(s, 3);
-  g.Round = Text(s, 4);
-  g.White = Text(s, 5);
-  g.Black = Text(s, 6);
-  g.Result = Text(s, 7);
-  g.WhiteElo = Text(s, 8);
-  g.BlackElo = Text(s, 9);
-  g.Eco = Text(s, 10);
-  g.Fen = Text(s, 11);
-  g.Moves = Blob(s, 12);
-  g.Plies = sqlite3_column_int(s, 13);
-  g.Offset = sqlite3_column_int64(s, 14);
-  g.Source = Text(s, 15);
-  g.SourceSize = sqlite3_column_type(s, 16) == SQLITE_NULL ? -1 : sqlite3_column_int64(s, 16);
-  g.SourceTime = sqlite3_column_type(s, 17) == SQLITE_NULL ? -1 : sqlite3_column_int64(s, 17);
-  g.Digest = static_cast<uint64_t>(sqlite3_column_int64(s, 18));
-  g.WhiteRating = sqlite3_column_int(s, 19);
-  g.BlackRating = sqlite3_column_int(s, 20);
-  g.Day = sqlite3_column_int(s, 21);
-  g.EcoCode = sqlite3_column_type(s, 22) == SQLITE_NULL ? -1 : sqlite3_column_int(s, 22);
-  if (sqlite3_column_type(s, 23) != SQLITE_NULL) {
-    chess::Position start = chess::Position::Start();
-    if (g.Fen.empty() || chess::Position::FromFen(g.Fen, start).empty()) {
-      if (const OpeningEntry* e = OpeningAtPly(start, g.Moves, sqlite3_column_int(s, 23)); e != nullptr) {
-        g.Opening = e->Name;
-        g.OpeningCode = e->Code;
-      }
-    }
+  g.White = Text(s, 1);
+  g.Black = Text(s, 2);
+  g.WhiteRating = NumberOr(s, 3, 0);
+  g.BlackRating = NumberOr(s, 4, 0);
+  g.Day = NumberOr(s, 5, 0);
+  g.Result = ResultText(NumberOr(s, 6, 3));
+  g.EcoCode = NumberOr(s, 7, -1);
+  g.Event = Text(s, 9);
+  g.Site = Text(s, 10);
+  g.Round = sqlite3_column_type(s, 11) == SQLITE_INTEGER ? std::to_string(sqlite3_column_int64(s, 11))
+                                                         : Text(s, 11);
+  g.Date = TagOr(s, 12, DateText(g.Day));
+  g.WhiteElo = TagOr(s, 13, RatingText(g.WhiteRating));
+  g.BlackElo = TagOr(s, 14, RatingText(g.BlackRating));
+  g.Eco = TagOr(s, 15, EcoText(g.EcoCode));
+  g.Fen = Text(s, 16);
+  g.Plies = sqlite3_column_int(s, 17);
+  g.Packed = Blob(s, 18);
+  g.Offset = sqlite3_column_int64(s, 19);
+  g.Source = Text(s, 20);
+  g.SourceSize = sqlite3_column_type(s, 21) == SQLITE_NULL ? -1 : sqlite3_column_int64(s, 21);
+  g.SourceTime = sqlite3_column_type(s, 22) == SQLITE_NULL ? -1 : sqlite3_column_int64(s, 22);
+  // The opening's name at its ply: the line replayed that far only.
+  chess::Position pos = chess::Position::Start();
+  const int opening = NumberOr(s, 8, -1);
+  if (opening < 0 || opening > g.Plies || (!g.Fen.empty() && !chess::Position::FromFen(g.Fen, pos).empty())) {
+    return true;
+  }
+  PlaceReader places(g.Packed);
+  chess::MoveList legal;
+  for (int ply = 0; ply < opening; ++ply) {
+    SortedMoves(pos, legal);
+    if (legal.count == 0) return true;
+    pos = pos.Play(legal.moves[static_cast<size_t>(places.Next(legal.count))]);
+  }
+  if (const OpeningEntry* e = OpeningOf(chess::ZobristKey(pos)); e != nullptr) {
+    g.Opening = e->Name;
+    g.OpeningCode = e->Code;
   }
   return true;
-}
-
-// The game's main line reaches the position of key by ply counted (where
-// the index counted it).
-bool PassesThrough(const std::string& fen, const std::string& moves, int counted, uint64_t key) {
-  chess::Position pos = chess::Position::Start();
-  if (!fen.empty() && !chess::Position::FromFen(fen, pos).empty()) return false;
-  chess::MoveList legal;
-  for (size_t ply = 0;; ++ply) {
-    if (chess::ZobristKey(pos) == key) return true;
-    if (ply >= moves.size() || static_cast<int>(ply) >= counted) return false;
-    SortedMoves(pos, legal);
-    const auto place = static_cast<unsigned char>(moves[ply]);
-    if (place >= legal.count) return false;
-    pos = pos.Play(legal.moves[place]);
-  }
 }
 
 constexpr const char* kGameColumns =
-    "SELECT g.id, g.event, g.site, g.date, g.round, g.white, g.black, g.result, g.white_elo, g.black_elo, "
-    "g.eco, g.fen, g.moves, g.plies, g.offset, s.path, s.size, s.mtime, g.digest, g.white_rating, "
-    "g.black_rating, g.day, g.eco_code, g.opening FROM games g "
-    "LEFT JOIN sources s ON s.id = g.source WHERE g.id = ?1";
+    "SELECT g.id, w.name, b.name, g.white_rating, g.black_rating, g.day, g.result, g.eco_code, g.opening, "
+    "e.name, t.name, g.round, g.date, g.white_elo, g.black_elo, g.eco, g.fen, g.plies, g.moves, g.offset, "
+    "s.path, s.size, s.mtime FROM games g LEFT JOIN players w ON w.id = g.white_player "
+    "LEFT JOIN players b ON b.id = g.black_player LEFT JOIN events e ON e.id = g.event "
+    "LEFT JOIN sites t ON t.id = g.site LEFT JOIN sources s ON s.id = g.source WHERE g.id = ?1";
 
 // gambitry_folded(text): the text as name_fold.h folds it, for filters.
 void FoldedFunction(sqlite3_context* context, int, sqlite3_value** values) {
@@ -135,9 +141,241 @@ void FoldedFunction(sqlite3_context* context, int, sqlite3_value** values) {
 
 }  // namespace
 
-bool ReferenceDatabase::Entries(uint64_t key, std::vector<PositionEntry>& out, std::string& why) {
-  return EntriesOf(conn_.Db, path_, key, out, why);
+bool ReferenceDatabase::ReadSegments(std::string& why) {
+  if (segments_read_) return true;
+  Statement q(conn_.Db, "SELECT id FROM segments ORDER BY id");
+  if (q.Code != SQLITE_OK) {
+    why = SqliteWhy(conn_.Db, path_, q.Code);
+    return false;
+  }
+  int step = SQLITE_ROW;
+  segments_.clear();
+  while ((step = sqlite3_step(q.S)) == SQLITE_ROW) {
+    const int64_t id = sqlite3_column_int64(q.S, 0);
+    if (id < 1 || id >= (int64_t{1} << 30)) {
+      why = "the database " + path_ + " is damaged (a segment of positions is out of range)";
+      return false;
+    }
+    segments_.push_back(id);
+  }
+  if (step != SQLITE_DONE) {
+    why = SqliteWhy(conn_.Db, path_, step);
+    return false;
+  }
+  segments_read_ = true;
+  return true;
 }
+
+// A chunk's facts into their ids' places; false when it does not read.
+bool ReferenceDatabase::Place(size_t chunk, std::string_view bytes) {
+  std::vector<GameFacts> read;
+  if (!DecodeFacts(bytes, static_cast<int64_t>(chunk), read)) return false;
+  if (chunk >= facts_loaded_.size()) facts_loaded_.resize(chunk + 1);
+  const size_t from = chunk * kFactsChunk;
+  if (facts_.size() < from + kFactsChunk) {
+    GameFacts none;
+    none.Result = kNoFacts;
+    facts_.resize(from + kFactsChunk, none);
+  }
+  std::copy(read.begin(), read.end(), facts_.begin() + static_cast<std::ptrdiff_t>(from));
+  facts_loaded_[chunk] = 1;
+  return true;
+}
+
+bool ReferenceDatabase::LoadFacts(uint32_t id, GameFacts& out, std::string& why) {
+  const size_t chunk = id / kFactsChunk;
+  const auto damaged = [&] {
+    why = "the database " + path_ + " is damaged (game " + std::to_string(id) + " has no facts)";
+    return false;
+  };
+  if (chunk < facts_loaded_.size() && facts_loaded_[chunk] != 0) return damaged();
+  if (!facts_chunk_)
+    facts_chunk_ = std::make_unique<Statement>(conn_.Db, "SELECT data FROM facts WHERE chunk = ?1");
+  Statement& q = *facts_chunk_;
+  if (q.Code != SQLITE_OK) {
+    why = SqliteWhy(conn_.Db, path_, q.Code);
+    return false;
+  }
+  sqlite3_reset(q.S);
+  sqlite3_bind_int64(q.S, 1, static_cast<int64_t>(chunk));
+  const int step = sqlite3_step(q.S);
+  if (step != SQLITE_ROW && step != SQLITE_DONE) {
+    why = SqliteWhy(conn_.Db, path_, step);
+    return false;
+  }
+  const void* bytes = step == SQLITE_ROW ? sqlite3_column_blob(q.S, 0) : nullptr;
+  if (bytes == nullptr || !Place(chunk, std::string_view(static_cast<const char*>(bytes),
+                                                         static_cast<size_t>(sqlite3_column_bytes(q.S, 0)))))
+    return damaged();
+  sqlite3_reset(q.S);
+  if (facts_[id].Result == kNoFacts) return damaged();
+  out = facts_[id];
+  return true;
+}
+
+bool ReferenceDatabase::AllFacts(std::string& why) {
+  if (all_facts_) return true;
+  Statement q(conn_.Db, "SELECT chunk, data FROM facts ORDER BY chunk");
+  if (q.Code != SQLITE_OK) {
+    why = SqliteWhy(conn_.Db, path_, q.Code);
+    return false;
+  }
+  int step = SQLITE_ROW;
+  while ((step = sqlite3_step(q.S)) == SQLITE_ROW) {
+    const int64_t chunk = sqlite3_column_int64(q.S, 0);
+    // A chunk past any id is no game's; it is not read.
+    if (chunk < 0 || chunk > (int64_t{1} << 32) / kFactsChunk) continue;
+    const auto at = static_cast<size_t>(chunk);
+    if (at < facts_loaded_.size() && facts_loaded_[at] != 0) continue;
+    const void* bytes = sqlite3_column_blob(q.S, 1);
+    if (bytes == nullptr || !Place(at, std::string_view(static_cast<const char*>(bytes),
+                                                        static_cast<size_t>(sqlite3_column_bytes(q.S, 1))))) {
+      why = "the database " + path_ + " is damaged (the facts of the games do not read)";
+      return false;
+    }
+  }
+  if (step != SQLITE_DONE) {
+    why = SqliteWhy(conn_.Db, path_, step);
+    return false;
+  }
+  all_facts_ = true;
+  return true;
+}
+
+bool ReferenceDatabase::Entries(uint64_t key, std::vector<PositionEntry>& out, std::string& why, bool ids) {
+  if (!Cached(key, ids, why)) return false;
+  out = last_;
+  return true;
+}
+
+// The light records' games: those that reach the position, with their move there.
+bool ReferenceDatabase::LightEntries(uint64_t key, const std::vector<uint32_t>& light,
+                                     std::vector<PositionEntry>& found, std::string& why) {
+  Statement game(conn_.Db, "SELECT fen, moves, counted, plies FROM games WHERE id = ?1");
+  if (game.Code != SQLITE_OK) {
+    why = SqliteWhy(conn_.Db, path_, game.Code);
+    return false;
+  }
+  for (uint32_t id : light) {
+    sqlite3_reset(game.S);
+    sqlite3_bind_int64(game.S, 1, id);
+    if (const int step = sqlite3_step(game.S); step != SQLITE_ROW) {
+      why = step == SQLITE_DONE
+                ? "the database " + path_ + " is damaged (game " + std::to_string(id) + " is missing)"
+                : SqliteWhy(conn_.Db, path_, step);
+      return false;
+    }
+    const std::string moves = Blob(game.S, 1);
+    bool black = false;
+    uint8_t place = kGameEnded;
+    const int ply = FirstVisit(Text(game.S, 0), moves, sqlite3_column_int(game.S, 3),
+                               sqlite3_column_int(game.S, 2), key, black, place);
+    if (ply < 0) continue;
+    GameFacts g;
+    if (!Facts(id, g, why)) return false;
+    PositionEntry e;
+    e.Key = key;
+    e.Move = place;
+    e.Games = 1;
+    e.White = g.Result == 0 ? 1 : 0;
+    e.Draws = g.Result == 1 ? 1 : 0;
+    e.Black = g.Result == 2 ? 1 : 0;
+    e.GameIds = {id};
+    const int mover = black ? g.BlackRating : g.WhiteRating;
+    const int opponent = black ? g.WhiteRating : g.BlackRating;
+    int half_points = -1;
+    if (g.Result == 1) half_points = 1;
+    if (g.Result == 0 || g.Result == 2) half_points = (g.Result == 0) != black ? 2 : 0;
+    AddGame(e.Figures, mover, opponent, g.Year, half_points);
+    found.push_back(std::move(e));
+  }
+  return true;
+}
+
+bool ReferenceDatabase::Current(std::string& why) {
+  Statement q(conn_.Db, "PRAGMA data_version");
+  const int step = q.Code == SQLITE_OK ? sqlite3_step(q.S) : q.Code;
+  if (step != SQLITE_ROW) {
+    why = SqliteWhy(conn_.Db, path_, step);
+    return false;
+  }
+  const int64_t version = sqlite3_column_int64(q.S, 0);
+  if (version != data_version_) {
+    // Another process's run has committed: its segments and facts are read again.
+    data_version_ = version;
+    segments_read_ = false;
+    have_last_ = false;
+    facts_.clear();
+    facts_loaded_.clear();
+    all_facts_ = false;
+  }
+  return true;
+}
+
+bool ReferenceDatabase::Cached(uint64_t key, bool ids, std::string& why) {
+  // One snapshot for the segments and their blocks: another process's run
+  // may merge segments between two statements.
+  sqlite3_exec(conn_.Db, "BEGIN", nullptr, nullptr, nullptr);
+  struct End {
+    sqlite3* Db;
+    ~End() { sqlite3_exec(Db, "COMMIT", nullptr, nullptr, nullptr); }
+  } end{conn_.Db};
+  if (!Current(why)) return false;
+  if (have_last_ && last_key_ == key && (last_ids_ || !ids)) return true;
+  have_last_ = false;
+  std::vector<PositionEntry>& out = last_;
+  out.clear();
+  if (!ReadSegments(why)) return false;
+  Statement q(conn_.Db,
+              "SELECT key, block FROM positions WHERE key <= ?1 AND key >= ?2 ORDER BY key DESC LIMIT 1");
+  if (q.Code != SQLITE_OK) {
+    why = SqliteWhy(conn_.Db, path_, q.Code);
+    return false;
+  }
+  const uint32_t fp = FingerprintOf(key);
+  std::vector<PositionEntry> found;
+  std::vector<uint32_t> light;
+  BlockRecords block;
+  for (const int64_t segment : segments_) {
+    sqlite3_reset(q.S);
+    sqlite3_bind_int64(q.S, 1, BlockRowKey(static_cast<uint32_t>(segment), fp));
+    sqlite3_bind_int64(q.S, 2, segment << 32);
+    const int step = sqlite3_step(q.S);
+    if (step == SQLITE_DONE) continue;
+    if (step != SQLITE_ROW) {
+      why = SqliteWhy(conn_.Db, path_, step);
+      return false;
+    }
+    const void* bytes = sqlite3_column_blob(q.S, 1);
+    const std::string_view view(static_cast<const char*>(bytes),
+                                static_cast<size_t>(sqlite3_column_bytes(q.S, 1)));
+    if (bytes == nullptr || !DecodeBlock(view, sqlite3_column_int64(q.S, 0), block, fp, ids)) {
+      why = "the database " + path_ + " is damaged (a position block does not read)";
+      return false;
+    }
+    for (PositionEntry& e : block.Popular) {
+      if (e.Key == key) found.push_back(std::move(e));
+    }
+    for (const LightRecord& r : block.Light) light.insert(light.end(), r.GameIds.begin(), r.GameIds.end());
+  }
+  if (!LightEntries(key, light, found, why)) return false;
+  std::stable_sort(found.begin(), found.end(),
+                   [](const PositionEntry& a, const PositionEntry& b) { return a.Move < b.Move; });
+  for (PositionEntry& e : found) {
+    if (!out.empty() && out.back().Move == e.Move) {
+      MergeEntry(out.back(), e);
+    } else {
+      out.push_back(std::move(e));
+    }
+  }
+  last_key_ = key;
+  last_ids_ = ids;
+  have_last_ = true;
+  return true;
+}
+
+ReferenceDatabase::ReferenceDatabase() = default;
+ReferenceDatabase::~ReferenceDatabase() = default;
 
 Connection::~Connection() {
   if (Db != nullptr) sqlite3_close(Db);
@@ -225,10 +463,12 @@ std::unique_ptr<ReferenceDatabase> ReferenceDatabase::OpenReadOnly(const std::st
   sqlite3_busy_timeout(db->conn_.Db, 2000);
   sqlite3_create_function(db->conn_.Db, "gambitry_folded", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                           FoldedFunction, nullptr, nullptr);
+  RegisterPlayerGames(db->conn_.Db);
   // The tables must be there, with the columns we read.
   Statement check(
       db->conn_.Db,
-      "SELECT count(*) FROM sqlite_schema WHERE name IN ('games', 'positions', 'sources', 'players')");
+      "SELECT count(*) FROM sqlite_schema WHERE name IN ('games', 'positions', 'sources', 'players', "
+      "'digests', 'events', 'sites', 'segments', 'facts')");
   if (check.Code != SQLITE_OK) {
     why = SqliteWhy(db->conn_.Db, path, check.Code);
     return nullptr;
@@ -238,7 +478,7 @@ std::unique_ptr<ReferenceDatabase> ReferenceDatabase::OpenReadOnly(const std::st
     why = SqliteWhy(db->conn_.Db, path, step);
     return nullptr;
   }
-  if (sqlite3_column_int(check.S, 0) != 4) {
+  if (sqlite3_column_int(check.S, 0) != 9) {
     why = "the database " + path + " is damaged (its tables are missing)";
     return nullptr;
   }
@@ -258,18 +498,10 @@ bool ReferenceDatabase::GameCount(int64_t& count, std::string& why) {
 
 bool ReferenceDatabase::Explore(const chess::Position& pos, Explored& out, std::string& why) {
   out = Explored{};
-  std::vector<PositionEntry> entries;
-  if (!EntriesOf(conn_.Db, path_, chess::ZobristKey(pos), entries, why)) return false;
+  if (!Cached(chess::ZobristKey(pos), false, why)) return false;
   chess::MoveList legal;
   SortedMoves(pos, legal);
-  // The figures of an entry that keeps all its games' ids come from their rows.
-  Statement facts(conn_.Db, "SELECT white_rating, black_rating, day, result FROM games WHERE id = ?1");
-  if (facts.Code != SQLITE_OK) {
-    why = SqliteWhy(conn_.Db, path_, facts.Code);
-    return false;
-  }
-  const bool black = pos.SideToMove() == chess::kBlack;
-  for (PositionEntry& e : entries) {
+  for (const PositionEntry& e : last_) {
     if (e.Move == kGameEnded) {
       out.Total += e.Games;
       continue;
@@ -282,24 +514,6 @@ bool ReferenceDatabase::Explore(const chess::Position& pos, Explored& out, std::
     row.White = e.White;
     row.Draws = e.Draws;
     row.Black = e.Black;
-    for (uint32_t id : e.Games > kKeptGameIds ? std::vector<uint32_t>{} : e.GameIds) {
-      sqlite3_reset(facts.S);
-      sqlite3_bind_int64(facts.S, 1, id);
-      if (const int step = sqlite3_step(facts.S); step != SQLITE_ROW) {
-        why = step == SQLITE_DONE
-                  ? "the database " + path_ + " is damaged (game " + std::to_string(id) + " is missing)"
-                  : SqliteWhy(conn_.Db, path_, step);
-        return false;
-      }
-      const int white = sqlite3_column_int(facts.S, 0);
-      const int black_rating = sqlite3_column_int(facts.S, 1);
-      const std::string result = Text(facts.S, 3);
-      int half_points = -1;
-      if (result == "1/2-1/2") half_points = 1;
-      if (result == "1-0" || result == "0-1") half_points = (result == "1-0") != black ? 2 : 0;
-      AddGame(e.Figures, black ? black_rating : white, black ? white : black_rating,
-              sqlite3_column_int(facts.S, 2) / 10000, half_points);
-    }
     row.MeanElo = MeanElo(e.Figures);
     row.Performance = Performance(e.Figures);
     row.LastYear = static_cast<int>(e.Figures.LastYear);
@@ -314,63 +528,22 @@ bool ReferenceDatabase::Explore(const chess::Position& pos, Explored& out, std::
 bool ReferenceDatabase::Games(const chess::Position& pos, size_t limit, std::vector<GameRow>& out,
                               std::string& why) {
   out.clear();
-  const uint64_t key = chess::ZobristKey(pos);
-  std::vector<PositionEntry> entries;
-  if (!EntriesOf(conn_.Db, path_, key, entries, why)) return false;
+  if (!Cached(chess::ZobristKey(pos), true, why)) return false;
   chess::MoveList legal;
   pos.LegalMoves(legal);
   std::vector<uint32_t> ids;
-  // The games an entry counts beyond the ids it keeps, all after its last kept one.
-  uint64_t missing = 0;
-  int64_t after = -1;
-  for (const PositionEntry& e : entries) {
+  for (const PositionEntry& e : last_) {
     if (e.Move != kGameEnded && e.Move >= legal.count) continue;
     ids.insert(ids.end(), e.GameIds.begin(), e.GameIds.end());
-    if (e.Games > e.GameIds.size() && !e.GameIds.empty()) {
-      missing += e.Games - e.GameIds.size();
-      after = after < 0 ? e.GameIds.back() : std::min<int64_t>(after, e.GameIds.back());
-    }
   }
   std::sort(ids.begin(), ids.end());
   ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-  if (missing > 0 && ids.size() < limit && !FindGamesThrough(key, after, missing, limit, ids, why)) {
-    return false;
-  }
   if (ids.size() > limit) ids.resize(limit);
   for (uint32_t id : ids) {
     GameRow g;
     if (!Game(id, g, why)) return false;
     out.push_back(std::move(g));
   }
-  return true;
-}
-
-bool ReferenceDatabase::FindGamesThrough(uint64_t key, int64_t after, uint64_t missing, size_t limit,
-                                         std::vector<uint32_t>& ids, std::string& why) {
-  Statement q(conn_.Db, "SELECT id, fen, moves, counted FROM games WHERE id > ?1 ORDER BY id");
-  if (q.Code != SQLITE_OK) {
-    why = SqliteWhy(conn_.Db, path_, q.Code);
-    return false;
-  }
-  sqlite3_bind_int64(q.S, 1, after);
-  std::vector<uint32_t> found;
-  int step = SQLITE_ROW;
-  while (found.size() < missing && (step = sqlite3_step(q.S)) == SQLITE_ROW) {
-    const auto id = static_cast<uint32_t>(sqlite3_column_int64(q.S, 0));
-    if (std::binary_search(ids.begin(), ids.end(), id)) continue;
-    if (!PassesThrough(Text(q.S, 1), Blob(q.S, 2), sqlite3_column_int(q.S, 3), key)) continue;
-    found.push_back(id);
-    // Enough when the games up to this one fill the list.
-    const auto before = static_cast<size_t>(std::upper_bound(ids.begin(), ids.end(), id) - ids.begin());
-    if (before + found.size() >= limit) break;
-  }
-  if (step != SQLITE_ROW && step != SQLITE_DONE) {
-    why = SqliteWhy(conn_.Db, path_, step);
-    return false;
-  }
-  std::vector<uint32_t> all;
-  std::merge(ids.begin(), ids.end(), found.begin(), found.end(), std::back_inserter(all));
-  ids = std::move(all);
   return true;
 }
 

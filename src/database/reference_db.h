@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "database/game_filter.h"
+#include "database/position_blocks.h"
 #include "rules/position.h"
 
 struct sqlite3;
@@ -20,12 +21,13 @@ struct sqlite3_stmt;
 
 namespace gambitry::database {
 
-struct PositionEntry;
-
 inline constexpr int32_t kApplicationId = 0x47616D62;  // "Gamb"
 // 2: each position block ends in a checksum; the rollback journal, not WAL.
 // 3: the games' players, ratings, days and openings as numbers for filters.
-inline constexpr int32_t kSchemaVersion = 3;
+// 4: a game's tags as numbers and names' ids (text only where they differ),
+// its main line packed, its digest in a table of its own; the positions in
+// segments of bit-packed blocks with every game's id; the games' facts in chunks.
+inline constexpr int32_t kSchemaVersion = 4;
 
 // The database named by the environment or the default place:
 // GAMBITRY_DATABASE, else $XDG_DATA_HOME/gambitry/reference.db (XDG_DATA_HOME
@@ -52,14 +54,13 @@ struct MoveRow {
 struct GameRow {
   int64_t Id = 0;
   std::string Event, Site, Date, Round, White, Black, Result, WhiteElo, BlackElo, Eco;
-  std::string Fen;    // "" for the opening position
-  std::string Moves;  // the main line, one byte per ply (see move_codes.h)
+  std::string Fen;     // "" for the opening position
+  std::string Packed;  // the main line as stored (PackPlaces, move_codes.h; MainLine reads it)
   int Plies = 0;
   std::string Source;  // the file it was indexed from
   int64_t Offset = 0;  // the byte where the game starts in it
   int64_t SourceSize = -1;
   int64_t SourceTime = -1;               // its modification time (seconds) when indexed
-  uint64_t Digest = 0;                   // of its tags, FEN and main line (indexed_game.h)
   int WhiteRating = 0, BlackRating = 0;  // 0: none
   int Day = 0;                           // YYYYMMDD, 0 undated
   int EcoCode = -1;                      // the ECO tag's, else the classification's
@@ -81,8 +82,15 @@ struct Connection {
   ~Connection();
 };
 
+struct Statement;
+struct FactsBounds;
+
 class ReferenceDatabase {
  public:
+  ReferenceDatabase();
+  ~ReferenceDatabase();
+  ReferenceDatabase(const ReferenceDatabase&) = delete;
+  ReferenceDatabase& operator=(const ReferenceDatabase&) = delete;
   // Opens an existing database read-only: false and why ("... is not a
   // reference database", "... is damaged", "there is no database ...").
   static std::unique_ptr<ReferenceDatabase> OpenReadOnly(const std::string& path, std::string& why);
@@ -107,25 +115,69 @@ class ReferenceDatabase {
                  size_t limit, std::vector<GameRow>& out, uint64_t* count, std::string& why);
 
   sqlite3* Handle() { return conn_.Db; }
-  // The entries stored for the position's key (position_blocks.h).
-  bool Entries(uint64_t key, std::vector<PositionEntry>& out, std::string& why);
+  // The entries of the position's key, one a move (kGameEnded for the
+  // games that ended there), with every game: of every segment, the
+  // popular records' entries and the light records' games that reach the
+  // position (position_blocks.h). Without ids the popular entries' ids
+  // are left out (the counts and figures alone).
+  bool Entries(uint64_t key, std::vector<PositionEntry>& out, std::string& why, bool ids = true);
+  // What the filters and figures read of game id (loaded a chunk at a
+  // time, once per open database).
+  bool Facts(uint32_t id, GameFacts& out, std::string& why) {
+    if (id < facts_.size() && facts_[id].Result != kNoFacts) {
+      out = facts_[id];
+      return true;
+    }
+    return LoadFacts(id, out, why);
+  }
+  // The game's facts when read already, else nullptr.
+  const GameFacts* KnownFacts(uint32_t id) const {
+    return id < facts_.size() && facts_[id].Result != kNoFacts ? &facts_[id] : nullptr;
+  }
 
  private:
-  // The games after id after through the position of key, up to missing of
-  // them or until ids (sorted) holds the first limit, merged into ids.
-  bool FindGamesThrough(uint64_t key, int64_t after, uint64_t missing, size_t limit,
-                        std::vector<uint32_t>& ids, std::string& why);
-
-  // Calls visit(row, place) for each game through the position that passes
-  // the filter (the row of columns of games g), with the place of the move
-  // it played there first (kGameEnded when it ended there), until visit
-  // returns false; tail ends the SQL (an order).
+  // Calls visit(id, place, facts) for each game through the position that
+  // passes the filter, with the place of the move it played there first
+  // (kGameEnded when it ended there) and its facts when they were read
+  // (else nullptr), in the order of tail (SQL's ORDER
+  // BY; "" the order of the ids) until visit returns false.
   template <typename Visit>
   bool ForGamesThrough(const chess::Position& pos, const std::string& tail, const GameFilter& filter,
-                       GameOrder order, const std::string& columns, Visit&& visit, std::string& why);
+                       GameOrder order, Visit&& visit, std::string& why);
+  bool ReadSegments(std::string& why);
+  // The rows and figures of the entries' games that pass bounds (the
+  // facts answer the filter), their number added to total.
+  bool TallyByFacts(const std::vector<PositionEntry>& entries, const FactsBounds& bounds, size_t through,
+                    bool black, int moves, std::vector<MoveRow>& rows, std::vector<MoveFigures>& figures,
+                    uint64_t& total, std::string& why);
+  // Entries into the last position's, which stays until the next call.
+  bool Cached(uint64_t key, bool ids, std::string& why);
+  // Forgets what was read when another process has committed since.
+  bool Current(std::string& why);
+  // The games of light records that reach the position of key, as entries into found.
+  bool LightEntries(uint64_t key, const std::vector<uint32_t>& light, std::vector<PositionEntry>& found,
+                    std::string& why);
+  bool LoadFacts(uint32_t id, GameFacts& out, std::string& why);
+  // Every chunk of facts in one pass: for a tally of many games.
+  bool AllFacts(std::string& why);
 
   std::string path_;
   Connection conn_;
+  std::vector<int64_t> segments_;  // their ids, read once
+  bool segments_read_ = false;
+  int64_t data_version_ = -1;
+  // By id, a chunk at a time when first asked for; kNoFacts where not (yet) read.
+  static constexpr uint8_t kNoFacts = 0xFF;
+  std::vector<GameFacts> facts_;
+  std::vector<char> facts_loaded_;  // by chunk
+  bool Place(size_t chunk, std::string_view bytes);
+  bool all_facts_ = false;
+  std::unique_ptr<Statement> facts_chunk_;  // prepared once
+  // The last position's entries: the explorer asks for its rows and its games in turn.
+  uint64_t last_key_ = 0;
+  bool last_ids_ = false;
+  bool have_last_ = false;
+  std::vector<PositionEntry> last_;
 };
 
 // Checks the file's header before SQLite reads it: "" when it is one of

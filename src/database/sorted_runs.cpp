@@ -7,12 +7,14 @@
 #include <array>
 #include <atomic>
 #include <cstdio>
+#include <map>
 #include <queue>
 #include <thread>
 
-#include "database/position_blocks.h"
+#include "database/move_codes.h"
 #include "database/reference_db.h"
 #include "database/statement.h"
+#include "rules/zobrist.h"
 
 namespace gambitry::database {
 
@@ -125,7 +127,7 @@ class FreshEntries {
       entry_.White += raw.Result == 0 ? 1 : 0;
       entry_.Draws += raw.Result == 1 ? 1 : 0;
       entry_.Black += raw.Result == 2 ? 1 : 0;
-      if (entry_.GameIds.size() < kKeptGameIds) entry_.GameIds.push_back(raw.GameId);
+      entry_.GameIds.push_back(raw.GameId);
     }
     return have_;
   }
@@ -156,78 +158,144 @@ class FreshEntries {
   bool have_ = false;
 };
 
-// The stored entries, block by block in key order. A step that fails goes
-// to failure, which the whole merge shares.
-class StoredEntries {
+// The facts of the games, read from the facts table a chunk at a time
+// (the run's own games are written there first).
+class FactsTable {
  public:
-  explicit StoredEntries(int& failure) : failure_(failure) {}
+  FactsTable(sqlite3* db, int& failure)
+      : select_(db, "SELECT data FROM facts WHERE chunk = ?1"), failure_(failure) {}
 
-  // Starts reading the stored table; SQLITE_OK, or the code of the failure.
-  int Open(sqlite3* db) {
-    select_ = std::make_unique<Statement>(db, "SELECT key, block FROM positions ORDER BY key");
-    if (select_->Code != SQLITE_OK) return select_->Code;
-    more_ = Load();
-    return SQLITE_OK;
-  }
-
-  bool Has() const { return more_; }
-  const PositionEntry& Entry() const { return block_[at_]; }
-  void Next() {
-    ++at_;
-    more_ = Load();
+  // The game's facts; false on a failure (a missing or damaged chunk is damage).
+  bool Of(uint32_t id, GameFacts& out) {
+    const int64_t chunk = id / kFactsChunk;
+    auto [at, fresh] = chunks_.try_emplace(chunk);
+    if (fresh && !Load(chunk, at->second)) return false;
+    const size_t place = id % kFactsChunk;
+    if (place >= at->second.size()) {
+      failure_ = SQLITE_CORRUPT;
+      return false;
+    }
+    out = at->second[place];
+    return true;
   }
 
  private:
-  // The next block when this one is used up; false at the end or on a failure.
-  bool Load() {
-    while (at_ == block_.size()) {
-      const int code = sqlite3_step(select_->S);
-      if (code == SQLITE_DONE) return false;
-      if (code != SQLITE_ROW) {
-        failure_ = code;
-        return false;
-      }
-      const void* b = sqlite3_column_blob(select_->S, 1);
-      const std::string_view bytes(static_cast<const char*>(b),
-                                   static_cast<size_t>(sqlite3_column_bytes(select_->S, 1)));
-      if (!DecodeBlock(bytes, ZobristOf(sqlite3_column_int64(select_->S, 0)), block_)) {
-        failure_ = SQLITE_CORRUPT;
-        return false;
-      }
-      at_ = 0;
+  bool Load(int64_t chunk, std::vector<GameFacts>& out) {
+    if (select_.Code != SQLITE_OK) {
+      failure_ = select_.Code;
+      return false;
+    }
+    sqlite3_reset(select_.S);
+    sqlite3_bind_int64(select_.S, 1, chunk);
+    const int step = sqlite3_step(select_.S);
+    if (step != SQLITE_ROW) {
+      failure_ = step == SQLITE_DONE ? SQLITE_CORRUPT : step;
+      return false;
+    }
+    const std::string_view bytes(static_cast<const char*>(sqlite3_column_blob(select_.S, 0)),
+                                 static_cast<size_t>(sqlite3_column_bytes(select_.S, 0)));
+    if (!DecodeFacts(bytes, chunk, out)) {
+      failure_ = SQLITE_CORRUPT;
+      return false;
     }
     return true;
   }
 
+  Statement select_;
   int& failure_;
-  std::unique_ptr<Statement> select_;
-  std::vector<PositionEntry> block_;
-  size_t at_ = 0;
-  bool more_ = false;
+  std::map<int64_t, std::vector<GameFacts>> chunks_;
 };
 
-// Entries in key order into the blocks of a positions table. After a
-// failure (its own or the merge's) nothing more is written.
-class BlockOutput {
+// One stored segment's records, a fingerprint at a time.
+class StoredSegment {
  public:
-  BlockOutput(sqlite3* db, const char* insert_sql, int& failure) : put_(db, insert_sql), failure_(failure) {}
-
-  int Code() const { return put_.Code; }
-  uint64_t Entries() const { return entries_; }
-
-  void Add(const PositionEntry& e) {
-    ++entries_;
-    blocks_.Add(e, [this](uint64_t first_key, const std::string& bytes) { Put(first_key, bytes); });
+  StoredSegment(sqlite3* db, int64_t segment, int& failure)
+      : select_(db, "SELECT key, block FROM positions WHERE key >= ?1 AND key < ?2 ORDER BY key"),
+        failure_(failure) {
+    if (select_.Code != SQLITE_OK) {
+      failure_ = select_.Code;
+      return;
+    }
+    sqlite3_bind_int64(select_.S, 1, segment << 32);
+    sqlite3_bind_int64(select_.S, 2, (segment + 1) << 32);
+    Load();
   }
-  void Flush() {
-    blocks_.Flush([this](uint64_t first_key, const std::string& bytes) { Put(first_key, bytes); });
+
+  bool Has() const { return light_at_ < block_.Light.size() || popular_at_ < block_.Popular.size(); }
+  // The fingerprint of the next records.
+  uint32_t Fingerprint() const {
+    uint32_t fp = UINT32_MAX;
+    if (light_at_ < block_.Light.size()) fp = block_.Light[light_at_].Fingerprint;
+    if (popular_at_ < block_.Popular.size())
+      fp = std::min(fp, FingerprintOf(block_.Popular[popular_at_].Key));
+    return fp;
+  }
+  // The records at fingerprint fp: light ids to ids, popular entries to entries.
+  void Take(uint32_t fp, std::vector<uint32_t>& ids, std::vector<PositionEntry>& entries) {
+    while (Has() && Fingerprint() == fp) {
+      if (light_at_ < block_.Light.size() && block_.Light[light_at_].Fingerprint == fp) {
+        const auto& light = block_.Light[light_at_++].GameIds;
+        ids.insert(ids.end(), light.begin(), light.end());
+      }
+      while (popular_at_ < block_.Popular.size() && FingerprintOf(block_.Popular[popular_at_].Key) == fp) {
+        entries.push_back(std::move(block_.Popular[popular_at_++]));
+      }
+      if (!Has()) Load();
+    }
   }
 
  private:
-  void Put(uint64_t first_key, const std::string& bytes) {
+  // The next block; nothing more at the end or on a failure.
+  void Load() {
+    block_.Clear();
+    light_at_ = popular_at_ = 0;
+    while (!Has() && failure_ == SQLITE_OK) {
+      const int code = sqlite3_step(select_.S);
+      if (code == SQLITE_DONE) return;
+      if (code != SQLITE_ROW) {
+        failure_ = code;
+        return;
+      }
+      const std::string_view bytes(static_cast<const char*>(sqlite3_column_blob(select_.S, 1)),
+                                   static_cast<size_t>(sqlite3_column_bytes(select_.S, 1)));
+      if (!DecodeBlock(bytes, sqlite3_column_int64(select_.S, 0), block_)) failure_ = SQLITE_CORRUPT;
+    }
+  }
+
+  Statement select_;
+  int& failure_;
+  BlockRecords block_;
+  size_t light_at_ = 0, popular_at_ = 0;
+};
+
+// The blocks of the segment being written.
+class BlockOutput {
+ public:
+  BlockOutput(sqlite3* db, uint32_t segment, BlockParameters p, int& failure)
+      : put_(db, "INSERT INTO positions(key, block) VALUES(?1, ?2)"),
+        failure_(failure),
+        blocks_(segment, p) {}
+
+  int Code() const { return put_.Code; }
+  uint64_t Records() const { return records_; }
+
+  void AddLight(uint32_t fp, const std::vector<uint32_t>& ids) {
+    ++records_;
+    blocks_.AddLight(fp, ids, [this](int64_t row, const std::string& bytes) { Put(row, bytes); });
+  }
+  void AddPopular(const std::vector<PositionEntry>& entries) {
+    ++records_;
+    blocks_.AddPopular(entries, [this](int64_t row, const std::string& bytes) { Put(row, bytes); });
+  }
+  void Flush() {
+    blocks_.Flush([this](int64_t row, const std::string& bytes) { Put(row, bytes); });
+  }
+
+ private:
+  void Put(int64_t row, const std::string& bytes) {
     if (failure_ != SQLITE_OK) return;
     sqlite3_reset(put_.S);
-    sqlite3_bind_int64(put_.S, 1, StoredKey(first_key));
+    sqlite3_bind_int64(put_.S, 1, row);
     sqlite3_bind_blob(put_.S, 2, bytes.data(), static_cast<int>(bytes.size()), SQLITE_STATIC);
     if (const int code = sqlite3_step(put_.S); code != SQLITE_DONE) failure_ = code;
   }
@@ -235,72 +303,203 @@ class BlockOutput {
   Statement put_;
   int& failure_;
   BlockWriter blocks_;
-  uint64_t entries_ = 0;
+  uint64_t records_ = 0;
 };
 
-// The figures of a stored entry that keeps the ids of all its games, from
-// their rows: for an entry that the new games take past the ids it keeps.
-bool StoredFigures(sqlite3* db, PositionEntry& e, bool black_to_move, int& failure) {
-  Statement q(db, "SELECT white_rating, black_rating, day, result FROM games WHERE id = ?1");
+bool KeyMoveBefore(const PositionEntry& a, const PositionEntry& b) {
+  return a.Key != b.Key ? a.Key < b.Key : a.Move < b.Move;
+}
+
+// The stored games of light records, replayed into entries of the
+// positions of fingerprint fp: for a fingerprint where other records meet them.
+bool Replayed(sqlite3* db, FactsTable& facts, const std::vector<uint32_t>& ids, uint32_t fp,
+              std::vector<PositionEntry>& out, int& failure) {
+  Statement q(db, "SELECT fen, moves, counted, plies FROM games WHERE id = ?1");
   if (q.Code != SQLITE_OK) {
     failure = q.Code;
     return false;
   }
-  for (uint32_t id : e.GameIds) {
+  std::vector<IndexedEntry> line;
+  for (uint32_t id : ids) {
     sqlite3_reset(q.S);
     sqlite3_bind_int64(q.S, 1, id);
     if (const int step = sqlite3_step(q.S); step != SQLITE_ROW) {
       failure = step == SQLITE_DONE ? SQLITE_CORRUPT : step;
       return false;
     }
+    const unsigned char* fen = sqlite3_column_text(q.S, 0);
+    const auto* packed = static_cast<const char*>(sqlite3_column_blob(q.S, 1));
+    const std::string_view moves(packed == nullptr ? "" : packed,
+                                 static_cast<size_t>(sqlite3_column_bytes(q.S, 1)));
     GameFacts g;
-    g.WhiteRating = static_cast<uint16_t>(sqlite3_column_int(q.S, 0));
-    g.BlackRating = static_cast<uint16_t>(sqlite3_column_int(q.S, 1));
-    g.Year = static_cast<uint16_t>(sqlite3_column_int(q.S, 2) / 10000);
-    const unsigned char* r = sqlite3_column_text(q.S, 3);
-    const std::string result = r == nullptr ? "*" : reinterpret_cast<const char*>(r);
-    const uint8_t code = result == "1-0" ? 0 : result == "1/2-1/2" ? 1 : result == "0-1" ? 2 : 3;
-    AddFacts(e.Figures, g, code, black_to_move);
+    if (!ReplayEntries(fen == nullptr ? "" : reinterpret_cast<const char*>(fen), moves,
+                       sqlite3_column_int(q.S, 3), sqlite3_column_int(q.S, 2), line) ||
+        !facts.Of(id, g)) {
+      if (failure == SQLITE_OK) failure = SQLITE_CORRUPT;
+      return false;
+    }
+    for (const IndexedEntry& e : line) {
+      if (FingerprintOf(e.Key) != fp) continue;
+      PositionEntry entry;
+      entry.Key = e.Key;
+      entry.Move = e.Move;
+      entry.Games = 1;
+      entry.White = g.Result == 0 ? 1 : 0;
+      entry.Draws = g.Result == 1 ? 1 : 0;
+      entry.Black = g.Result == 2 ? 1 : 0;
+      entry.GameIds = {id};
+      AddFacts(entry.Figures, g, g.Result, e.BlackToMove);
+      out.push_back(std::move(entry));
+    }
   }
   return true;
 }
 
-// The stored and the new entries, both in (key, move) order, into blocks:
-// an entry on both sides counts the games of both.
-void MergeEntries(sqlite3* db, StoredEntries& stored, FreshEntries& fresh, BlockOutput& out, int& failure) {
-  while ((fresh.Has() || stored.Has()) && failure == SQLITE_OK) {
-    if (stored.Has() &&
-        (!fresh.Has() || stored.Entry().Key < fresh.Entry().Key ||
-         (stored.Entry().Key == fresh.Entry().Key && stored.Entry().Move < fresh.Entry().Move))) {
-      out.Add(stored.Entry());
-      stored.Next();
-    } else if (stored.Has() && stored.Entry().Key == fresh.Entry().Key &&
-               stored.Entry().Move == fresh.Entry().Move) {
-      PositionEntry merged = stored.Entry();
-      if (merged.Games <= kKeptGameIds && merged.Games + fresh.Entry().Games > kKeptGameIds &&
-          !StoredFigures(db, merged, fresh.Entry().BlackToMove, failure)) {
-        break;
-      }
-      MergeEntry(merged, fresh.Entry());
-      out.Add(merged);
-      stored.Next();
-      fresh.Next();
+// The entries of one fingerprint (sorted by key and move, those of the
+// same (key, move) added up) as its records: the positions of few games
+// into the light record, the others popular.
+void WriteFingerprint(uint32_t fp, std::vector<PositionEntry>& entries, std::vector<uint32_t> light,
+                      BlockOutput& out) {
+  std::stable_sort(entries.begin(), entries.end(), KeyMoveBefore);
+  std::vector<PositionEntry> merged;
+  for (PositionEntry& e : entries) {
+    if (!merged.empty() && merged.back().Key == e.Key && merged.back().Move == e.Move) {
+      MergeEntry(merged.back(), e);
     } else {
-      out.Add(fresh.Entry());
-      fresh.Next();
+      merged.push_back(std::move(e));
     }
+  }
+  std::vector<std::vector<PositionEntry>> popular;
+  for (size_t i = 0; i < merged.size();) {
+    size_t end = i;
+    uint64_t games = 0;
+    while (end < merged.size() && merged[end].Key == merged[i].Key) games += merged[end++].Games;
+    if (games > kLightGames) {
+      popular.emplace_back(std::make_move_iterator(merged.begin() + static_cast<std::ptrdiff_t>(i)),
+                           std::make_move_iterator(merged.begin() + static_cast<std::ptrdiff_t>(end)));
+    } else {
+      for (; i < end; ++i) light.insert(light.end(), merged[i].GameIds.begin(), merged[i].GameIds.end());
+    }
+    i = end;
+  }
+  std::sort(light.begin(), light.end());
+  light.erase(std::unique(light.begin(), light.end()), light.end());
+  if (!light.empty()) out.AddLight(fp, light);
+  for (const auto& position : popular) out.AddPopular(position);
+}
+
+// The new entries and the stored segments' records, fingerprint by
+// fingerprint, into the new segment. Records that only one stored
+// segment has at a fingerprint are copied as they are; where several
+// sources meet, the light records' games are replayed to know their
+// positions.
+void MergeRecords(sqlite3* db, FreshEntries& fresh, std::vector<std::unique_ptr<StoredSegment>>& stored,
+                  BlockOutput& out, int& failure) {
+  FactsTable facts(db, failure);
+  std::vector<PositionEntry> entries;
+  std::vector<uint32_t> light, ids;
+  while (failure == SQLITE_OK) {
+    uint32_t fp = UINT32_MAX;
+    bool any = fresh.Has();
+    if (fresh.Has()) fp = FingerprintOf(fresh.Entry().Key);
+    for (const auto& s : stored) {
+      if (!s->Has()) continue;
+      fp = std::min(fp, s->Fingerprint());
+      any = true;
+    }
+    if (!any) break;
+    entries.clear();
+    light.clear();
+    int sources = 0;
+    while (fresh.Has() && FingerprintOf(fresh.Entry().Key) == fp) {
+      entries.push_back(fresh.Entry());
+      fresh.Next();
+      sources = 1;
+    }
+    int light_sources = 0;
+    for (const auto& s : stored) {
+      if (!s->Has() || s->Fingerprint() != fp) continue;
+      ids.clear();
+      s->Take(fp, ids, entries);
+      ++sources;
+      if (!ids.empty()) ++light_sources;
+      light.insert(light.end(), ids.begin(), ids.end());
+    }
+    if (sources > 1 && light_sources > 0) {
+      if (!Replayed(db, facts, light, fp, entries, failure)) break;
+      light.clear();
+    }
+    WriteFingerprint(fp, entries, std::move(light), out);
   }
   out.Flush();
 }
 
 }  // namespace
 
+bool ReplayEntries(const std::string& fen, std::string_view packed, int plies, int counted,
+                   std::vector<IndexedEntry>& out) {
+  out.clear();
+  chess::Position pos = chess::Position::Start();
+  if (!fen.empty() && !chess::Position::FromFen(fen, pos).empty()) return false;
+  chess::MoveList legal;
+  PlaceReader places(packed);
+  for (int ply = 0; ply <= counted; ++ply) {
+    const uint64_t key = chess::ZobristKey(pos);
+    const bool black = pos.SideToMove() == chess::kBlack;
+    if (ply == plies) {
+      out.push_back({key, kGameEnded, black});
+      break;
+    }
+    SortedMoves(pos, legal);
+    if (legal.count == 0) return false;
+    const int place = places.Next(legal.count);
+    out.push_back({key, static_cast<uint8_t>(place), black});
+    pos = pos.Play(legal.moves[static_cast<size_t>(place)]);
+  }
+  // A position once, at its first visit.
+  std::vector<IndexedEntry> first;
+  for (const IndexedEntry& e : out) {
+    if (std::none_of(first.begin(), first.end(), [&e](const IndexedEntry& f) { return f.Key == e.Key; }))
+      first.push_back(e);
+  }
+  out = std::move(first);
+  return true;
+}
+
+bool ReadSegments(sqlite3* db, std::vector<Segment>& out, int& code) {
+  out.clear();
+  Statement q(db, "SELECT id, games, first_game, last_game, records FROM segments ORDER BY id");
+  if (q.Code != SQLITE_OK) {
+    code = q.Code;
+    return false;
+  }
+  int step = SQLITE_ROW;
+  while ((step = sqlite3_step(q.S)) == SQLITE_ROW) {
+    Segment s;
+    s.Id = sqlite3_column_int64(q.S, 0);
+    s.Games = sqlite3_column_int64(q.S, 1);
+    s.FirstGame = sqlite3_column_int64(q.S, 2);
+    s.LastGame = sqlite3_column_int64(q.S, 3);
+    s.Records = sqlite3_column_int64(q.S, 4);
+    // The ids and rows a segment may have.
+    if (s.Id < 1 || s.Id >= (int64_t{1} << 30) || s.FirstGame < 0 || s.LastGame < s.FirstGame ||
+        s.LastGame > 0xFFFFFFFFll) {
+      code = SQLITE_CORRUPT;
+      return false;
+    }
+    out.push_back(s);
+  }
+  code = step == SQLITE_DONE ? SQLITE_OK : step;
+  return step == SQLITE_DONE;
+}
+
 PositionRuns::PositionRuns(size_t run_entries) : run_entries_(run_entries) {}
 PositionRuns::~PositionRuns() = default;
 
 bool PositionRuns::Add(uint32_t id, const IndexedGame& game, std::string& why) {
   facts_.Add(id, GameFacts{static_cast<uint16_t>(game.WhiteRating), static_cast<uint16_t>(game.BlackRating),
-                           static_cast<uint16_t>(game.Day / 10000)});
+                           static_cast<uint16_t>(game.Day / 10000), game.Result});
+  raw_entries_ += game.Entries.size();
   for (const IndexedEntry& e : game.Entries) {
     buffer_.push_back(RawEntry{e.Key, id, e.Move, game.Result, static_cast<uint8_t>(e.BlackToMove), 0});
   }
@@ -325,60 +524,137 @@ bool PositionRuns::Spill(std::string& why) {
 }
 
 bool PositionRuns::Write(sqlite3* db, const std::string& path, IndexSummary& summary, std::string& why) {
-  const auto fail = [&](int code) {
-    why = SqliteWhy(db, path, code);
-    return false;
-  };
-  const auto exec = [&](const char* sql) {
-    const int code = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
-    return code == SQLITE_OK || fail(code);
-  };
   SortEntries(buffer_);
   for (auto& run : runs_) run->Fill();
-
-  bool existing = false;
-  {
-    // Done with before the tables change places.
-    Statement any(db, "SELECT 1 FROM positions LIMIT 1");
-    const int code = any.Code == SQLITE_OK ? sqlite3_step(any.S) : any.Code;
-    if (code != SQLITE_ROW && code != SQLITE_DONE) return fail(code);
-    existing = code == SQLITE_ROW;
-  }
-  // A run that added nothing leaves the table as it is.
-  if (buffer_.empty() && runs_.empty()) return true;
-  // With positions stored, the merge goes to a new table that then takes the old one's place.
-  if (existing && !exec("DROP TABLE IF EXISTS positions_new; "
-                        "CREATE TABLE positions_new(key INTEGER PRIMARY KEY, block BLOB NOT NULL)")) {
+  // A run that added nothing leaves the tables as they are.
+  if (facts_.Facts.empty()) return true;
+  int failure = SQLITE_OK;
+  std::vector<Segment> segments;
+  if (!WriteFacts(db, failure) || !ReadSegments(db, segments, failure)) {
+    why = SqliteWhy(db, path, failure);
     return false;
   }
-  int failure = SQLITE_OK;
-  if (!Merge(db, existing, summary, failure)) return fail(failure);
-  return !existing || exec("DROP TABLE positions; ALTER TABLE positions_new RENAME TO positions");
+  // The newest segments that the new one has grown to a quarter of are
+  // merged with it: the segments stay few (each at least four times the
+  // next), and a game is merged again only a few times over.
+  size_t merged = segments.size();
+  int64_t games = static_cast<int64_t>(facts_.Facts.size());
+  while (merged > 0 && segments[merged - 1].Games <= 4 * games) games += segments[--merged].Games;
+  if (!Merge(db, segments, merged, summary, failure)) {
+    why = SqliteWhy(db, path, failure);
+    return false;
+  }
+  return true;
 }
 
-// The stored entries (when existing) and the new ones into the table
-// being written; its statements are done with when this returns, so the
-// tables can change places.
-bool PositionRuns::Merge(sqlite3* db, bool existing, IndexSummary& summary, int& failure) {
-  BlockOutput out(db,
-                  existing ? "INSERT INTO positions_new(key, block) VALUES(?1, ?2)"
-                           : "INSERT INTO positions(key, block) VALUES(?1, ?2)",
-                  failure);
-  if (out.Code() != SQLITE_OK) {
-    failure = out.Code();
+// The run's games' facts into their chunks (the last stored chunk gets
+// the first of them).
+bool PositionRuns::WriteFacts(sqlite3* db, int& failure) {
+  Statement put(db, "INSERT OR REPLACE INTO facts(chunk, data) VALUES(?1, ?2)");
+  if (put.Code != SQLITE_OK) {
+    failure = put.Code;
     return false;
   }
-  StoredEntries stored(failure);
-  if (existing) {
-    if (const int code = stored.Open(db); code != SQLITE_OK) {
+  FactsTable stored(db, failure);
+  const auto first = static_cast<uint32_t>(facts_.FirstId);
+  const auto last = static_cast<uint32_t>(facts_.FirstId + static_cast<int64_t>(facts_.Facts.size()) - 1);
+  for (int64_t chunk = first / kFactsChunk; chunk <= last / kFactsChunk; ++chunk) {
+    std::vector<GameFacts> facts;
+    const auto from = static_cast<uint32_t>(chunk * kFactsChunk);
+    for (uint32_t id = from; id < from + kFactsChunk && id <= last; ++id) {
+      GameFacts g;
+      if (id >= first) {
+        g = facts_.Of(id);
+      } else if (!stored.Of(id, g)) {
+        // Ids below the run's that no game has (the first, 0) have no facts.
+        if (failure != SQLITE_CORRUPT) return false;
+        failure = SQLITE_OK;
+        g = GameFacts{};
+      }
+      facts.push_back(g);
+    }
+    const std::string bytes = EncodeFacts(chunk, facts);
+    sqlite3_reset(put.S);
+    sqlite3_bind_int64(put.S, 1, chunk);
+    sqlite3_bind_blob(put.S, 2, bytes.data(), static_cast<int>(bytes.size()), SQLITE_STATIC);
+    if (const int code = sqlite3_step(put.S); code != SQLITE_DONE) {
       failure = code;
       return false;
     }
   }
-  FreshEntries fresh(buffer_, runs_, facts_);
-  MergeEntries(db, stored, fresh, out, failure);
-  if (failure != SQLITE_OK) return false;
-  summary.Positions = out.Entries();
+  return true;
+}
+
+// The new entries with the records of segments from merged on into one
+// new segment, which takes their place.
+bool PositionRuns::Merge(sqlite3* db, std::vector<Segment>& segments, size_t merged, IndexSummary& summary,
+                         int& failure) {
+  Segment fresh;
+  fresh.Id = segments.empty() ? 1 : segments.back().Id + 1;
+  fresh.FirstGame = facts_.FirstId;
+  fresh.LastGame = facts_.FirstId + static_cast<int64_t>(facts_.Facts.size()) - 1;
+  fresh.Games = static_cast<int64_t>(facts_.Facts.size());
+  // The positions are about the entries: the code's widths need no more.
+  uint64_t records = raw_entries_;
+  for (size_t i = merged; i < segments.size(); ++i) {
+    fresh.FirstGame = std::min(fresh.FirstGame, segments[i].FirstGame);
+    fresh.Games += segments[i].Games;
+    records += static_cast<uint64_t>(segments[i].Records);
+  }
+  {
+    BlockOutput out(
+        db, static_cast<uint32_t>(fresh.Id),
+        ParametersFor(static_cast<uint32_t>(fresh.FirstGame), static_cast<uint32_t>(fresh.LastGame), records),
+        failure);
+    if (out.Code() != SQLITE_OK) {
+      failure = out.Code();
+      return false;
+    }
+    std::vector<std::unique_ptr<StoredSegment>> stored;
+    for (size_t i = merged; i < segments.size() && failure == SQLITE_OK; ++i) {
+      stored.push_back(std::make_unique<StoredSegment>(db, segments[i].Id, failure));
+    }
+    FreshEntries entries(buffer_, runs_, facts_);
+    if (failure == SQLITE_OK) MergeRecords(db, entries, stored, out, failure);
+    if (failure != SQLITE_OK) return false;
+    fresh.Records = static_cast<int64_t>(out.Records());
+  }
+  if (merged < segments.size()) {
+    Statement drop(db, "DELETE FROM positions WHERE key >= ?1 AND key < ?2");
+    Statement forget(db, "DELETE FROM segments WHERE id >= ?1");
+    for (Statement* s : {&drop, &forget}) {
+      if (s->Code != SQLITE_OK) {
+        failure = s->Code;
+        return false;
+      }
+    }
+    sqlite3_bind_int64(drop.S, 1, segments[merged].Id << 32);
+    sqlite3_bind_int64(drop.S, 2, fresh.Id << 32);
+    sqlite3_bind_int64(forget.S, 1, segments[merged].Id);
+    for (Statement* s : {&drop, &forget}) {
+      if (const int code = sqlite3_step(s->S); code != SQLITE_DONE) {
+        failure = code;
+        return false;
+      }
+    }
+    segments.resize(merged);
+  }
+  Statement put(db,
+                "INSERT INTO segments(id, games, first_game, last_game, records) VALUES(?1, ?2, ?3, ?4, ?5)");
+  if (put.Code != SQLITE_OK) {
+    failure = put.Code;
+    return false;
+  }
+  int column = 1;
+  for (int64_t v : {fresh.Id, fresh.Games, fresh.FirstGame, fresh.LastGame, fresh.Records})
+    sqlite3_bind_int64(put.S, column++, v);
+  if (const int code = sqlite3_step(put.S); code != SQLITE_DONE) {
+    failure = code;
+    return false;
+  }
+  segments.push_back(fresh);
+  summary.Positions = 0;
+  for (const Segment& s : segments) summary.Positions += static_cast<uint64_t>(s.Records);
   return true;
 }
 

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The positions of one index run: every added game's entries, held in
 // memory and, when they outgrow it, sorted into runs on a temporary file;
-// at the end merged in key order with the blocks already stored into new
-// blocks, inside the run's transaction.
+// at the end written in key order as a new segment of blocks, merged with
+// the newest stored segments when it has grown to a fraction of them,
+// inside the run's transaction. The older segments' blocks are left as
+// they are.
 #pragma once
 
 #include <sqlite3.h>
@@ -10,10 +12,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "database/indexed_game.h"
 #include "database/indexer.h"
+#include "database/position_blocks.h"
 
 namespace gambitry::database {
 
@@ -28,11 +32,6 @@ struct RawEntry {
 };
 static_assert(sizeof(RawEntry) == 16);
 
-// What the explorer's figures take of a game added in this run, by id.
-struct GameFacts {
-  uint16_t WhiteRating = 0, BlackRating = 0, Year = 0;
-};
-
 // The facts of the games added in this run, by their ids (which only grow).
 struct RunFacts {
   int64_t FirstId = -1;
@@ -46,6 +45,23 @@ struct RunFacts {
 };
 
 struct Run;
+
+// The entries of a stored game's main line (packed, of plies moves; up to
+// ply counted, each position at its first visit), as the index made them:
+// for the games of a light record. false when the line does not replay.
+bool ReplayEntries(const std::string& fen, std::string_view packed, int plies, int counted,
+                   std::vector<IndexedEntry>& out);
+
+// A segment of the position table: its blocks' rows are those of keys
+// Id << 32 to (Id + 1) << 32 - 1.
+struct Segment {
+  int64_t Id = 0;
+  int64_t Games = 0;
+  int64_t FirstGame = 0, LastGame = 0;
+  int64_t Records = 0;
+};
+// The segments, oldest first; false and the SQLite code on a failure.
+bool ReadSegments(sqlite3* db, std::vector<Segment>& out, int& code);
 
 class PositionRuns {
  public:
@@ -63,11 +79,13 @@ class PositionRuns {
 
  private:
   bool Spill(std::string& why);
-  bool Merge(sqlite3* db, bool existing, IndexSummary& summary, int& failure);
+  bool WriteFacts(sqlite3* db, int& failure);
+  bool Merge(sqlite3* db, std::vector<Segment>& segments, size_t merged, IndexSummary& summary, int& failure);
 
   size_t run_entries_;
   std::vector<RawEntry> buffer_;
   RunFacts facts_;
+  uint64_t raw_entries_ = 0;  // added in all
   std::vector<std::unique_ptr<Run>> runs_;
 };
 

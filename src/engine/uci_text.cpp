@@ -135,48 +135,6 @@ std::string ScoreText(const Score& score, bool white_to_move) {
   return text.append(std::to_string(white));
 }
 
-std::vector<std::string> FitWords(const std::string& head, const std::vector<std::string>& words,
-                                  size_t width, size_t rows) {
-  std::vector<std::string> out;
-  if (rows == 0) return out;
-  const std::string indent(std::min(head.size(), width), ' ');
-  std::string text = head.substr(0, width);
-  bool fresh = true;  // nothing but the head or the indent on the row yet
-  static constexpr std::string_view kCut = "...";
-  for (size_t i = 0; i < words.size(); ++i) {
-    const std::string& w = words[i];
-    const size_t need = text.size() + (fresh ? 0 : 1) + w.size();
-    if (need > width && !fresh) {
-      if (out.size() + 1 == rows) {
-        // The last row: what does not fit is cut, and the row says so.
-        while (text.size() + 1 + kCut.size() > width && text.size() > indent.size()) {
-          const size_t space = text.find_last_of(' ');
-          if (space == std::string::npos || space < indent.size()) break;
-          text.resize(space);
-        }
-        text.append(text.size() > indent.size() ? " " : "").append(kCut);
-        out.push_back(text.substr(0, width));
-        return out;
-      }
-      out.push_back(text);
-      text = indent;
-      fresh = true;
-    }
-    if (!fresh) text += ' ';
-    text += w;
-    fresh = false;
-    if (text.size() > width) {
-      // A word longer than the row itself.
-      text.resize(width - std::min(width, kCut.size()));
-      text.append(kCut);
-      out.push_back(text.substr(0, width));
-      return out;
-    }
-  }
-  out.push_back(text);
-  return out;
-}
-
 std::string EvalText(const Score& score, bool white_to_move) {
   const int white = white_to_move ? score.Value : -score.Value;
   if (!score.Mate) return Pawns(white);

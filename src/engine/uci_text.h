@@ -49,11 +49,6 @@ std::string_view FirstWord(std::string_view line, std::string_view* rest = nullp
 // mates in 2).
 std::string ScoreText(const Score& score, bool white_to_move);
 
-// words after head on rows of width characters, at most rows of them, the
-// rows after the first indented as far as head is long. A line that does
-// not fit ends its last row with "...".
-std::vector<std::string> FitWords(const std::string& head, const std::vector<std::string>& words,
-                                  size_t width, size_t rows);
 // As a PGN [%eval] value from White's side: "+0.35", "-1.20", "#3", "#-2";
 // "" for a side mated already.
 std::string EvalText(const Score& score, bool white_to_move);

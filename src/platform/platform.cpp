@@ -128,6 +128,10 @@ void Platform::Locate(int row, int column, int visible) {
 void Platform::Print(std::string_view text) {
   screen_.Print(text);
 }
+void Platform::PrintAt(int row, int column, std::string_view text) {
+  Locate(row, column);
+  Print(text);
+}
 void Platform::PrintLine(std::string_view text) {
   screen_.Print(text);
   screen_.NewLine();

@@ -70,7 +70,10 @@ class Platform {
   void SetView(int x1, int y1, int x2, int y2);
   void SetTextColours(int foreground, int background, int border);
   void Locate(int row, int column, int visible = -1);
-  void Print(std::string_view text);           // no line end
+  void Print(std::string_view text);  // no line end
+  // Locate and Print in one: text from (row, column); the cursor shows or
+  // hides as it did.
+  void PrintAt(int row, int column, std::string_view text);
   void PrintLine(std::string_view text = {});  // with line end
   // The same with the line end kept inside columns left..right: the next
   // row's column left; from the bottom row only that rectangle of rows

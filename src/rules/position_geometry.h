@@ -3,8 +3,6 @@
 // kings and rooks, a square's rank and file. Internal to rules.
 #pragma once
 
-#include "rules/position.h"
-
 namespace gambitry::chess::geometry {
 
 inline constexpr int kA1 = 0, kE1 = 4, kH1 = 7;

@@ -8,6 +8,7 @@
 #include "engine/uci_text.h"
 #include "rules/cell_moves.h"
 #include "shell/board_input.h"
+#include "shell/line_commands.h"
 #include "shell/panel.h"
 #include "text/text.h"
 
@@ -70,7 +71,7 @@ KeyEffect AnalysisKeys::Act(const std::string& key, const std::vector<engine::En
   const std::string upper = UpperCase(key);
   if (upper == "F" || upper == "B" || upper == "L" || upper == "T" || key == kKeyUp || key == kKeyDown) {
     prompt_.Message.clear();
-    board_.Run([&] { RunPanelCommand(s_, upper); });
+    board_.Run([&] { RunLineCommand(s_, upper); });
     return Moved();
   }
   if (upper == "N") {

@@ -30,11 +30,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int kSliceMs = 20;
 
 void Tell(State& s, const std::string& message) {
-  if (s.Up.ShowMessageBox) {
-    s.Up.ShowMessageBox(message);
-  } else {
-    ShowMessageBox(s, message);
-  }
+  ShowMessage(s, message);
 }
 
 class AnalysisScreen {
@@ -53,13 +49,15 @@ class AnalysisScreen {
   std::string Run() {
     p_.TextScreen();
     // Whatever the game's operations have to say goes on the status row.
-    s_.Up.StatusRow = [this](std::string_view message) { prompt_.Message = std::string(message); };
+    MessageHooksOf(s_).StatusRow = [this](std::string_view message) {
+      prompt_.Message = std::string(message);
+    };
     // Shift with a digit is a key of this screen: read as the key.
     p_.ReadShiftedDigits(true);
     struct Unhook {
       State& s;
       ~Unhook() {
-        s.Up.StatusRow = nullptr;
+        MessageHooksOf(s).StatusRow = nullptr;
         s.P.ReadShiftedDigits(false);
       }
     } unhook{s_};

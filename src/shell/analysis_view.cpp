@@ -11,6 +11,7 @@
 #include "platform/platform.h"
 #include "record/game_record.h"
 #include "shell/opening_name.h"
+#include "text/text.h"
 
 namespace gambitry {
 namespace {
@@ -119,7 +120,7 @@ std::vector<std::string> LineRows(const AnalysisEngine& engine, int k, const eng
   std::vector<std::string> words;
   std::string why;
   engine::LineInListing(engine.Position().Position, line.Moves, words, why);
-  return engine::FitWords(head, words, kLinesWidth, static_cast<size_t>(rows));
+  return Wrap(words, kLinesWidth, LongWord::Dots, static_cast<size_t>(rows), head);
 }
 
 }  // namespace
@@ -195,7 +196,7 @@ void AnalysisView::DrawMessage() {
   const std::string& message = prompt_.Message;
   std::vector<std::string> rows{message.empty() ? KeysHelp(engine_.Lines()) : message};
   if (rows.front().size() > kTextColumns)
-    rows = engine::FitWords("", Words(message), kTextColumns, kMessageRows);
+    rows = Wrap(Words(message), kTextColumns, LongWord::Dots, kMessageRows);
   rows.insert(rows.begin(), static_cast<size_t>(kMessageRows) - std::min<size_t>(rows.size(), kMessageRows),
               "");
   for (int r = 0; r < kMessageRows; ++r) {
@@ -227,10 +228,11 @@ std::vector<std::string> AnalysisView::LinesText() const {
   const engine::EnginePosition& position = engine_.Position();
   const std::string& over = engine_.Over();
   if (!position.Impossible.empty()) {
-    std::vector<std::string> rows = engine::FitWords(
-        "", Words("This position cannot be analysed: " + position.Impossible + "."), kLinesWidth, 3);
-    const auto more = engine::FitWords(
-        "", Words("Standard chess has no such position, so no engine is asked about it."), kLinesWidth, 3);
+    std::vector<std::string> rows =
+        Wrap(Words("This position cannot be analysed: " + position.Impossible + "."), kLinesWidth,
+             LongWord::Dots, 3);
+    const auto more = Wrap(Words("Standard chess has no such position, so no engine is asked about it."),
+                           kLinesWidth, LongWord::Dots, 3);
     rows.insert(rows.end(), more.begin(), more.end());
     return rows;
   }

@@ -11,8 +11,8 @@
 #include "platform/platform.h"
 #include "record/stepping.h"
 #include "rules/move_table.h"
-#include "shell/comment_editor.h"
 #include "shell/errors.h"
+#include "shell/line_commands.h"
 #include "shell/message_box.h"
 #include "shell/panel.h"
 #include "shell/promotion_prompt.h"
@@ -21,9 +21,6 @@ namespace gambitry {
 namespace {
 
 constexpr std::string_view kRecordFull = "Game record full - move not recorded";
-
-// The board's right edge: pixels right of it belong to the panel.
-constexpr int kBoardRightEdge = 480;
 
 // Puts the screen back in step with Board wherever DisplayBoard differs:
 // lifts what is drawn there and places what Board holds. A drag writes the
@@ -169,22 +166,10 @@ DropOutcome PlayDraggedMove(State& s, int16_t from, int16_t to, char promotion) 
   return DropPiece(s, at, dragged, target_colour, from, to);
 }
 
-void PollInput(State& s) {
-  const PointerState ps = s.P.ReadPointer();
+void PollBoard(State& s, PointerState ps) {
   const bool left = (ps.buttons & 1) != 0;
-  const bool right = (ps.buttons & 2) != 0;
-  // While a piece is held only its release counts: the comment editor, the
-  // panel's bands and its keys wait until the piece is let go.
   const bool held = s.Run.DragFrom != 0;
-  if (right && !held) {
-    EditComment(s);
-    return;
-  }
   if (ps.x > kBoardRightEdge) {
-    if (!held) {
-      PollPanel(s, ps);
-      return;
-    }
     // The picture waits on the last square of the board it reached.
     if (!left) WithdrawDrag(s);
     s.P.ShowPointer();

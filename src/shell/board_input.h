@@ -5,12 +5,18 @@
 #include <cstdint>
 
 #include "display/board_geometry.h"
+#include "platform/pointer.h"
 #include "record/stepping.h"
 #include "state/state.h"
 
 namespace gambitry {
 
-void PollInput(State& s);
+// The board's right edge: pixels right of it belong to the panel.
+inline constexpr int kBoardRightEdge = 480;
+
+// The board's part of a poll (PollInput): a piece picked up, carried,
+// dropped, or put back when released over the panel.
+void PollBoard(State& s, PointerState ps);
 
 // What a drop did: the append's outcome (Nothing when the drop was no move
 // at all), and whether the move stands (recorded and not taken back).

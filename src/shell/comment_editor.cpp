@@ -19,6 +19,7 @@
 #include "files/game_replacement.h"
 #include "platform/platform.h"
 #include "shell/file_dialogs.h"
+#include "shell/message_box.h"
 #include "text/text.h"
 
 namespace gambitry {
@@ -51,19 +52,16 @@ void AskForGameName(State& s) {
       s.P.Locate(row, kPanelColumn, 1);
       s.P.Print(kLines[row - 1]);
     }
-    s.P.Locate(5, kPanelColumn);
-    s.P.Print(Blanks(17));
+    s.P.PrintAt(5, kPanelColumn, Blanks(17));
     s.P.Locate(4, 67, 1);
     const std::string typed = Trim(s.P.ReadTypedLine("", 80));
     if (CheckGameName(typed) && !typed.empty()) {
       s.GameName = typed;
       return;
     }
-    s.P.Locate(5, kPanelColumn);
-    s.P.Print("bad name");
+    s.P.PrintAt(5, kPanelColumn, "bad name");
     s.P.WaitSeconds(3);
-    s.P.Locate(5, kPanelColumn);
-    s.P.Print(Blanks(kPanelWidth));
+    s.P.PrintAt(5, kPanelColumn, Blanks(kPanelWidth));
   }
 }
 
@@ -104,10 +102,7 @@ class CommentEditor {
  private:
   int Limit() const { return n_ + kExtension; }
 
-  void PrintItem(int row, int item) {
-    s_.P.Locate(row, kPanelColumn);
-    s_.P.Print(items_[static_cast<size_t>(item)]);
-  }
+  void PrintItem(int row, int item) { s_.P.PrintAt(row, kPanelColumn, items_[static_cast<size_t>(item)]); }
 
   void Navigate(const std::string& key) {
     const int row = s_.P.CursorRow();
@@ -159,8 +154,7 @@ class CommentEditor {
       } else {
         ++row;
       }
-      s_.P.Locate(row, kPanelColumn);
-      s_.P.Print(std::string(1, c));
+      s_.P.PrintAt(row, kPanelColumn, std::string(1, c));
       KeepCursor(s_, 0);
       // The row is written now, as any other typed into: the file holds
       // what the screen shows.
@@ -169,8 +163,7 @@ class CommentEditor {
       const int row = s_.P.CursorRow();
       const int column = s_.P.CursorColumn();
       if (column > kPanelColumn) {
-        s_.P.Locate(row, column - 1);
-        s_.P.Print(" ");
+        s_.P.PrintAt(row, column - 1, " ");
         s_.P.Locate(row, column - 1);
         KeepCursor(s_, 0);
         StoreRow(row);
@@ -217,7 +210,7 @@ class CommentEditor {
     // Said once: what is typed from here on stays on screen only.
     writing_ = false;
     KeepCursor(s_, 0);
-    ShowFileMessage(s_, kCommentNotWritten);
+    ShowMessage(s_, kCommentNotWritten);
     KeepCursor(s_, 1);
     return false;
   }
@@ -330,7 +323,7 @@ void EditComment(State& s) {
   std::filesystem::path resolved;
   const bool linked = files.Resolve(directory, resolved) == kErrBadFileName;
   if (!linked && !files.Exists(directory)) {
-    ShowFileMessage(s, kCommentNotWritten);
+    ShowMessage(s, kCommentNotWritten);
     RestorePanel(s);
     return;
   }
@@ -358,7 +351,7 @@ void EditComment(State& s) {
     // The file cannot be opened for writing (a read-only directory): said
     // so, unless the handler has just said why (a bad name); a comment
     // already there is still shown.
-    if (s.Errors.BadFileName == kFalse) ShowFileMessage(s, kCommentNotWritten);
+    if (s.Errors.BadFileName == kFalse) ShowMessage(s, kCommentNotWritten);
     s.Errors.FileAccessError = kFalse;
     s.Errors.BadFileName = kFalse;
     std::string bytes;

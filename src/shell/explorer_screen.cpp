@@ -24,8 +24,10 @@
 #include "shell/board_input.h"
 #include "shell/clipboard.h"
 #include "shell/file_dialogs.h"
+#include "shell/message_box.h"
 #include "shell/opening_name.h"
 #include "shell/panel.h"
+#include "text/text.h"
 
 namespace gambitry {
 namespace {
@@ -44,30 +46,7 @@ constexpr int kKeysRow = 24;
 void Put(Platform& p, int row, int column, std::string text) {
   const size_t width = static_cast<size_t>(kTextColumns - column + 1);
   text.resize(width, ' ');
-  p.Locate(row, column);
-  p.Print(text);
-}
-
-// Words broken into rows of at most width characters.
-std::vector<std::string> Wrapped(const std::string& text, size_t width) {
-  std::vector<std::string> rows;
-  std::string row;
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.find(' ', at);
-    if (end == std::string::npos) end = text.size();
-    const std::string word = text.substr(at, end - at);
-    if (!row.empty() && row.size() + 1 + word.size() > width) {
-      rows.push_back(row);
-      row.clear();
-    }
-    // Appended piece by piece: GCC 12 takes a "+" of short strings here for an overlap.
-    if (!row.empty()) row += ' ';
-    row.append(word, 0, width);
-    at = end + 1;
-  }
-  if (!row.empty()) rows.push_back(row);
-  return rows;
+  p.PrintAt(row, column, text);
 }
 
 // The PC's text as UTF-8, for the filter's names.
@@ -151,11 +130,11 @@ class ExplorerPage {
     // The moves, or why there are none, beside the diagram.
     std::vector<std::string> right(10);
     if (!impossible_.empty()) {
-      right = Wrapped(
+      right = Wrap(
           "This position is not one of standard chess (" + impossible_ + "): the database has none of it.",
-          kTextColumns - kMovesColumn - 1);
+          kTextColumns - kMovesColumn - 1, LongWord::Truncate, BlankRun::Kept);
     } else if (!db_) {
-      right = Wrapped(problem_, kTextColumns - kMovesColumn - 1);
+      right = Wrap(problem_, kTextColumns - kMovesColumn - 1, LongWord::Truncate, BlankRun::Kept);
     } else {
       right[0] = "   " + database::ScreenMoveHeading();
       for (size_t i = 0; i < MovesShown(); ++i) {
@@ -427,7 +406,7 @@ class Explorer : public ExplorerPage {
     // hold the words, and the next key acts at once.
     if (kept) ShowPanelNote(s_, {"Unsaved game kept", "as UNSAVED.GAM"});
     // The database's own copy has no comments or variations: the player is told why it was taken.
-    if (!from_file) ShowFileMessage(s_, "Main line only: " + why + ".");
+    if (!from_file) ShowMessage(s_, "Main line only: " + why + ".");
     return true;
   }
 };

@@ -4,6 +4,7 @@
 #include "display/panel_area.h"
 #include "platform/platform.h"
 #include "shell/message_box.h"
+#include "shell/panel.h"
 
 namespace gambitry {
 
@@ -23,8 +24,7 @@ std::string ReadPanelName(State& s, int row, int column) {
         const int at_row = s.P.CursorRow();
         // A full field leaves the cursor on its last character, column 80.
         const int at_column = s.P.screen().WrapPending() ? kPanelLastColumn : s.P.CursorColumn() - 1;
-        s.P.Locate(at_row, at_column);
-        s.P.Print(" ");
+        s.P.PrintAt(at_row, at_column, " ");
         s.P.Locate(at_row, at_column);
       }
       continue;
@@ -40,20 +40,11 @@ std::string ReadPanelName(State& s, int row, int column) {
   return text;
 }
 
-void ShowFileMessage(State& s, std::string_view message) {
-  // Tests listen through the up-call; the program shows the box.
-  if (s.Up.ShowMessageBox) {
-    s.Up.ShowMessageBox(message);
-  } else {
-    ShowMessageBox(s, message);
-  }
-}
-
 // Up to column 80, where typed text may have reached; no prompt waits any
 // more, so no cursor shows.
 void RestorePanel(State& s) {
   ClearPanel(s, 1, 24, true, 0);
-  if (s.Up.DrawPanel) s.Up.DrawPanel();
+  DrawPanel(s);
 }
 
 }  // namespace gambitry

@@ -59,8 +59,6 @@ std::string ReadStartFen(State& s, const std::string& base);
 // Key-by-key name input in the panel; returns the typed text at Enter.
 std::string ReadPanelName(State& s, int row, int column);
 
-// The message box of the shell, or the listener tests put in its place.
-void ShowFileMessage(State& s, std::string_view message);
 // The panel put back after a dialog.
 void RestorePanel(State& s);
 

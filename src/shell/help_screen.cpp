@@ -104,20 +104,16 @@ void ShowProblem(Platform& p, const HelpText& help) {
   constexpr int kRow = 12;
   constexpr int kColumn = 20;
   int row = kRow;
-  p.Locate(row++, kColumn);
-  p.Print(help.Problem());
+  p.PrintAt(row++, kColumn, help.Problem());
   if (help.Missing()) {
     // The directories one to a row: paths are long.
-    p.Locate(row++, kColumn);
-    p.Print("Looked for in:");
+    p.PrintAt(row++, kColumn, "Looked for in:");
     for (const auto& dir : p.files().SearchedDirectories()) {
       if (row > kTextRows - 3) break;
-      p.Locate(row++, kColumn + 2);
-      p.Print(dir.string().substr(0, static_cast<size_t>(kTextColumns - kColumn - 2)));
+      p.PrintAt(row++, kColumn + 2, dir.string().substr(0, static_cast<size_t>(kTextColumns - kColumn - 2)));
     }
   }
-  p.Locate(row + 1, kColumn);
-  p.Print("Press Q to return to the board.");
+  p.PrintAt(row + 1, kColumn, "Press Q to return to the board.");
 }
 
 }  // namespace
@@ -165,14 +161,12 @@ void ShowHelpScreen(State& s) {
           help.ReadInto(bottom);
           last_read = bottom;
         }
-        p.Locate(kShownRows, 1);
-        p.Print(help.Entry(bottom));
+        p.PrintAt(kShownRows, 1, help.Entry(bottom));
       } else if (key == kKeyUp) {
         if (bottom > kShownRows) {
           p.ScrollText(1, 1, 24, 80, 1, false, 7);
           --bottom;
-          p.Locate(1, 1);
-          p.Print(help.Entry(bottom - (kShownRows - 1)));
+          p.PrintAt(1, 1, help.Entry(bottom - (kShownRows - 1)));
         }
       } else if (key == "Q") {
         break;

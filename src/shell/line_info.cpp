@@ -20,12 +20,9 @@ constexpr int kClosingRow = 23;
 void ShowLineInfo(State& s) {
   Platform& p = s.P;
   ClearPanel(s, 1, 24, true);  // up to column 80, so nothing another text left stays
-  p.Locate(1, kPanelColumn);
-  p.Print("Any key scrolls");
-  p.Locate(2, kPanelColumn);
-  p.Print("Except 'Q' quits");
-  p.Locate(3, kPanelColumn);
-  p.Print("      line node");
+  p.PrintAt(1, kPanelColumn, "Any key scrolls");
+  p.PrintAt(2, kPanelColumn, "Except 'Q' quits");
+  p.PrintAt(3, kPanelColumn, "      line node");
   p.Locate(4, kPanelColumn);
 
   // A take-back frees line numbers below lines still in use: those are
@@ -50,10 +47,8 @@ void ShowLineInfo(State& s) {
     p.ScrollText(1, kPanelColumn, 24, kPanelLastColumn, last_listed - kClosingRow + 1, true, 7);
   }
 
-  p.Locate(23, kPanelColumn);
-  p.Print("Press Any Key To");
-  p.Locate(24, kPanelColumn);
-  p.Print("Exit This Screen");
+  p.PrintAt(23, kPanelColumn, "Press Any Key To");
+  p.PrintAt(24, kPanelColumn, "Exit This Screen");
   p.WaitKey();
 
   ClearPanel(s, 1, 24, true);  // up to column 80, so nothing another text left stays

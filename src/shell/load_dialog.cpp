@@ -15,6 +15,7 @@
 #include "shell/comment_editor.h"
 #include "shell/errors.h"
 #include "shell/file_dialogs.h"
+#include "shell/message_box.h"
 #include "text/text.h"
 
 namespace gambitry {
@@ -59,7 +60,7 @@ void ClearLoadFlags(State& s) {
 // current game name stay; the prompt goes.
 void RefuseGame(State& s) {
   ClearLoadFlags(s);
-  ShowFileMessage(s, kBadGameFile);
+  ShowMessage(s, kBadGameFile);
   ClearNameRow(s);
 }
 
@@ -140,7 +141,7 @@ bool KeepBeforeLoading(State& s, const std::string& base) {
   }
   if (WriteUnsavedPair(s) != 0) {
     ClearLoadFlags(s);
-    ShowFileMessage(s, kGameNotSaved);
+    ShowMessage(s, kGameNotSaved);
     ClearNameRow(s);
     return false;
   }
@@ -157,8 +158,7 @@ void LoadGame(State& s) {
   DosFiles& files = s.P.files();
   for (;;) {
     ClearNameRow(s);
-    s.P.Locate(16, kPanelColumn);
-    s.P.Print("?");
+    s.P.PrintAt(16, kPanelColumn, "?");
     s.P.Locate(16, 65, 1);
     const std::string name = ReadPanelName(s, 16, 65);
     if (!CheckGameName(name)) {

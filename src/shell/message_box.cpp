@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "text/text.h"
 
 namespace gambitry {
 namespace {
@@ -53,25 +54,16 @@ void WithBox(State& s, const std::function<void()>& shown) {
   s.P.ShowPointer();
 }
 
-// row cut into pieces of at most width characters, at blanks where it can.
-std::vector<std::string> Wrapped(std::string_view row, size_t width) {
-  std::vector<std::string> out;
-  while (row.size() > width) {
-    size_t cut = row.rfind(' ', width);
-    if (cut == std::string_view::npos || cut == 0) cut = width;
-    out.emplace_back(row.substr(0, cut));
-    row.remove_prefix(cut);
-    while (!row.empty() && row.front() == ' ') row.remove_prefix(1);
-  }
-  out.emplace_back(row);
-  return out;
-}
-
 }  // namespace
 
+MessageHooks& MessageHooksOf(State& s) {
+  if (!s.Messages) s.Messages = std::make_shared<MessageHooks>();
+  return *s.Messages;
+}
+
 void ShowMessageBox(State& s, std::string_view message) {
-  if (s.Up.StatusRow) {
-    s.Up.StatusRow(message);
+  if (const MessageHooks& hooks = MessageHooksOf(s); hooks.StatusRow) {
+    hooks.StatusRow(message);
     return;
   }
   WithBox(s, [&] {
@@ -88,25 +80,33 @@ std::string ShowMessageBoxUntilKey(State& s, std::string_view message, std::stri
     s.P.PrintLine(message);
     // A message long enough to run on into the next row pushes the hint down.
     const int row = std::max(s.P.CursorRow(), kMessageRow + 1) + 1;
-    s.P.Locate(std::min(row, kTextRows - kRowsBelowHint), kMessageColumn);
-    s.P.Print(hint);
+    s.P.PrintAt(std::min(row, kTextRows - kRowsBelowHint), kMessageColumn, hint);
     s.P.WaitSeconds(5);
     key = s.P.WaitKey();
   });
   return key;
 }
 
+void ShowMessage(State& s, std::string_view message) {
+  if (const MessageHooks& hooks = MessageHooksOf(s); hooks.Listener) {
+    hooks.Listener(message);
+  } else {
+    ShowMessageBox(s, message);
+  }
+}
+
 void ShowMessageRows(State& s, const std::vector<std::string>& rows) {
-  if (s.Up.StatusRow) {
+  if (const MessageHooks& hooks = MessageHooksOf(s); hooks.StatusRow) {
     std::string joined;
     for (const std::string& row : rows) joined += (joined.empty() ? "" : " ") + row;
-    s.Up.StatusRow(joined);
+    hooks.StatusRow(joined);
     return;
   }
   const size_t width = static_cast<size_t>(kTextColumns - kMessageColumn + 1);
   std::vector<std::string> lines;
   for (const std::string& row : rows) {
-    for (std::string& piece : Wrapped(row, width)) lines.push_back(std::move(piece));
+    for (std::string& piece : Wrap(row, width, LongWord::Split, BlankRun::Kept))
+      lines.push_back(std::move(piece));
   }
   // As many rows as the screen holds without scrolling, from row 12 when
   // they fit below it, else higher up.
@@ -115,8 +115,7 @@ void ShowMessageRows(State& s, const std::vector<std::string>& rows) {
   const int first = std::min(kMessageRow, kTextRows - static_cast<int>(lines.size()));
   WithBox(s, [&] {
     for (size_t i = 0; i < lines.size(); ++i) {
-      s.P.Locate(first + static_cast<int>(i), kMessageColumn);
-      s.P.Print(lines[i]);
+      s.P.PrintAt(first + static_cast<int>(i), kMessageColumn, lines[i]);
     }
     s.P.WaitSeconds(5);
   });

@@ -25,8 +25,7 @@ constexpr size_t kWidth = kTextColumns;
 
 void Put(Platform& p, int row, std::string text) {
   text.resize(kWidth, ' ');
-  p.Locate(row, 1);
-  p.Print(text);
+  p.PrintAt(row, 1, text);
 }
 
 bool IsCloseKey(const std::string& key) {

@@ -13,6 +13,7 @@
 #include "record/game_record.h"
 #include "rules/move_table.h"
 #include "shell/board_input.h"
+#include "shell/commands.h"
 #include "shell/comment_editor.h"
 #include "shell/errors.h"
 #include "shell/fatal_signals.h"
@@ -82,7 +83,6 @@ int RunProgram(State& s, const std::string& command_line) {
   InstallErrorHandler(s);
   UseScreenView(s);
   UsePanelPromotionPrompt(s);
-  s.Up.DrawPanel = [&s] { DrawPanel(s); };
   // The display gone is an end like any other, and so is a crash: the
   // engine's process group ends, then the game is kept.
   s.P.backend().OnDisplayLost([&s] {

@@ -9,6 +9,7 @@
 #include "display/panel_area.h"
 #include "platform/platform.h"
 #include "rules/show_move.h"
+#include "shell/panel.h"
 #include "text/text.h"
 
 namespace gambitry {
@@ -28,20 +29,14 @@ Code PanelPromotionPrompt::ChoosePromotionPiece(Code pawn, Square to_square) {
   State& s = s_;
   const Code entry = pawn;
   ClearPanel(s);
-  s.P.Locate(1, kPanelColumn);
-  s.P.Print("Promotion Pieces:");
-  s.P.Locate(6, kPanelColumn);
-  s.P.Print("Rook:   (Enter R)");
-  s.P.Locate(11, kPanelColumn);
-  s.P.Print("Knight: (Enter N)");
-  s.P.Locate(16, kPanelColumn);
-  s.P.Print("Bishop: (Enter B)");
-  s.P.Locate(21, kPanelColumn);
-  s.P.Print("Queen:  (Enter Q)");
+  s.P.PrintAt(1, kPanelColumn, "Promotion Pieces:");
+  s.P.PrintAt(6, kPanelColumn, "Rook:   (Enter R)");
+  s.P.PrintAt(11, kPanelColumn, "Knight: (Enter N)");
+  s.P.PrintAt(16, kPanelColumn, "Bishop: (Enter B)");
+  s.P.PrintAt(21, kPanelColumn, "Queen:  (Enter Q)");
   char letter = 0;
   while (letter == 0) {
-    s.P.Locate(24, kPanelColumn);
-    s.P.Print("Make A Choice: ");
+    s.P.PrintAt(24, kPanelColumn, "Make A Choice: ");
     s.P.Locate(24, 77, 1);
     const std::string key = s.P.WaitKey();
     const std::string upper = UpperCase(key);
@@ -50,7 +45,7 @@ Code PanelPromotionPrompt::ChoosePromotionPiece(Code pawn, Square to_square) {
   s.P.Locate(24, 77, 0);  // the prompt is answered: no cursor left blinking on the board screen
   const Code result = SwapPromotedPicture(s, entry, to_square, letter);
   ClearPanel(s);
-  if (s.Up.DrawPanel) s.Up.DrawPanel();
+  DrawPanel(s);
   return result;
 }
 

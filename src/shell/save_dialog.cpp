@@ -16,6 +16,7 @@
 #include "record/game_record.h"
 #include "shell/comment_editor.h"
 #include "shell/file_dialogs.h"
+#include "shell/message_box.h"
 #include "text/text.h"
 
 namespace gambitry {
@@ -232,19 +233,13 @@ void RecoverCutShortSaves(State& s) {
 void SaveGame(State& s) {
   for (;;) {
     if (!s.GameName.empty()) {
-      s.P.Locate(15, kPanelColumn);
-      s.P.Print("Current File is: ");
-      s.P.Locate(16, kPanelColumn);
-      s.P.Print(TrimRight(s.GameName));
-      s.P.Locate(17, kPanelColumn);
-      s.P.Print("hit <CR> to  keep");
-      s.P.Locate(18, kPanelColumn);
-      s.P.Print("name or enter a  ");
-      s.P.Locate(19, kPanelColumn);
-      s.P.Print("new file name");
+      s.P.PrintAt(15, kPanelColumn, "Current File is: ");
+      s.P.PrintAt(16, kPanelColumn, TrimRight(s.GameName));
+      s.P.PrintAt(17, kPanelColumn, "hit <CR> to  keep");
+      s.P.PrintAt(18, kPanelColumn, "name or enter a  ");
+      s.P.PrintAt(19, kPanelColumn, "new file name");
     }
-    s.P.Locate(14, kPanelColumn);
-    s.P.Print("?");
+    s.P.PrintAt(14, kPanelColumn, "?");
     s.P.Locate(14, 64, 1);
     std::string name = ReadPanelName(s, 14, 64);
     if (name.empty()) {
@@ -269,7 +264,7 @@ void SaveGame(State& s) {
     if (outcome == Outcome::Failed) {
       // The handler has given its own reaction; this says what it means.
       s.Errors.ClearAll();
-      ShowFileMessage(s, kGameNotSaved);
+      ShowMessage(s, kGameNotSaved);
       RestorePanel(s);
       return;
     }

@@ -20,6 +20,7 @@
 #include "rules/cell_moves.h"
 #include "shell/comment_editor.h"
 #include "shell/file_dialogs.h"
+#include "shell/message_box.h"
 #include "shell/panel.h"
 #include "text/text.h"
 
@@ -87,29 +88,14 @@ void TakeFieldsOf(Setting& set, const chess::Position& pos) {
 }
 
 void Row(State& s, int row, std::string_view text) {
-  s.P.Locate(row, kPanelColumn);
   std::string line(text.substr(0, kPanelFullWidth - 1));
   line.resize(kPanelFullWidth - 1, ' ');
-  s.P.Print(line);
+  s.P.PrintAt(row, kPanelColumn, line);
 }
 
 // The message rows: text cut into the panel's width at blanks.
 void Say(State& s, std::string_view text) {
-  std::vector<std::string> lines;
-  std::string line;
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.find(' ', at);
-    if (end == std::string_view::npos) end = text.size();
-    const std::string word(text.substr(at, end - at));
-    if (!line.empty() && line.size() + 1 + word.size() > static_cast<size_t>(kPanelWidth)) {
-      lines.push_back(line);
-      line.clear();
-    }
-    line += (line.empty() ? "" : " ") + word;
-    at = end + 1;
-  }
-  if (!line.empty()) lines.push_back(line);
+  const std::vector<std::string> lines = Wrap(text, kPanelWidth, LongWord::Truncate, BlankRun::Kept);
   for (int i = 0; i < kMessageRows; ++i) {
     Row(s, kMessageRow + i, static_cast<size_t>(i) < lines.size() ? lines[static_cast<size_t>(i)] : "");
   }
@@ -447,7 +433,7 @@ bool KeepBeforeReplacing(State& s) {
   if (!RecordChanged(s)) return true;
   if (WriteUnsavedPair(s) != 0) {
     s.Errors.ClearFileFlags();
-    ShowFileMessage(s, kGameNotSaved);
+    ShowMessage(s, kGameNotSaved);
     return false;
   }
   // Said without holding a key back: the game that replaces it shows the

@@ -34,8 +34,7 @@ void ShowChoices(State& s) {
   ClearPanel(s, 1, 24, true);
   const char* rows[] = {"Symbol:", "1 !    2 ?    3 !!", "4 ??   5 !?   6 ?!", "0 none"};
   for (int i = 0; i < 4; ++i) {
-    s.P.Locate(kFirstRow + i, kPanelColumn);
-    s.P.Print(rows[i]);
+    s.P.PrintAt(kFirstRow + i, kPanelColumn, rows[i]);
   }
   s.P.Locate(kFirstRow, kPanelColumn + 8, 1);
 }
@@ -79,10 +78,8 @@ void SymbolPrompt(State& s) {
   const std::string key = s.P.WaitKey();
   s.P.Locate(kFirstRow, kPanelColumn + 8, 0);
   if (key.size() == 1 && key[0] >= '0' && key[0] <= '6' && !SetShownMoveSymbol(s, key[0] - '0')) {
-    s.P.Locate(kFirstRow, kPanelColumn);
-    s.P.Print("TAGS.PGN unreadable");
-    s.P.Locate(kFirstRow + 1, kPanelColumn);
-    s.P.Print("symbol not kept    ");
+    s.P.PrintAt(kFirstRow, kPanelColumn, "TAGS.PGN unreadable");
+    s.P.PrintAt(kFirstRow + 1, kPanelColumn, "symbol not kept    ");
     s.P.WaitSeconds(5);
   }
   ClearPanel(s, 1, 24, true);

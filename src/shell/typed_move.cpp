@@ -29,19 +29,8 @@ constexpr const char* kPieceNames[] = {"", "pawn", "knight", "bishop", "rook", "
 
 // Words in rows of the panel's width (a longer word is cut).
 void AddWrapped(std::vector<std::string>& rows, const std::string& text) {
-  std::string row;
-  for (size_t at = 0; at <= text.size();) {
-    size_t end = text.find(' ', at);
-    if (end == std::string::npos) end = text.size();
-    const std::string word = text.substr(at, std::min<size_t>(end - at, kPanelFullWidth));
-    if (!row.empty() && row.size() + 1 + word.size() > static_cast<size_t>(kPanelFullWidth)) {
-      rows.push_back(row);
-      row.clear();
-    }
-    row += (row.empty() ? "" : " ") + word;
-    at = end + 1;
-  }
-  if (!row.empty()) rows.push_back(row);
+  for (std::string& row : Wrap(text, kPanelFullWidth, LongWord::Truncate, BlankRun::Kept))
+    rows.push_back(std::move(row));
 }
 
 // The message's part up to its colon, then the rest on the rows below, for
@@ -57,8 +46,7 @@ void SayOnPanel(State& s, const std::string& message) {
     AddWrapped(rows, message);
   }
   for (size_t i = 0; i < rows.size() && i < 8; ++i) {
-    s.P.Locate(kMessageRow + static_cast<int>(i), kPanelColumn);
-    s.P.Print(rows[i]);
+    s.P.PrintAt(kMessageRow + static_cast<int>(i), kPanelColumn, rows[i]);
   }
   s.P.WaitSeconds(5);
   ClearPanel(s, 1, 24, true);
@@ -68,8 +56,7 @@ void SayOnPanel(State& s, const std::string& message) {
 // The typed text, "" when withdrawn with Esc.
 std::string ReadMoveText(State& s) {
   Platform& p = s.P;
-  p.Locate(kPromptRow, kPanelColumn);
-  p.Print(std::string("Move: ") + Blanks(kPanelFullWidth - 6));
+  p.PrintAt(kPromptRow, kPanelColumn, std::string("Move: ") + Blanks(kPanelFullWidth - 6));
   const size_t room = static_cast<size_t>(kPanelLastColumn - kTextColumn + 1);
   std::string text;
   for (;;) {
@@ -83,8 +70,7 @@ std::string ReadMoveText(State& s) {
     if (key == "\b") {
       if (text.empty()) continue;
       text.pop_back();
-      p.Locate(kPromptRow, kTextColumn + static_cast<int>(text.size()));
-      p.Print(" ");
+      p.PrintAt(kPromptRow, kTextColumn + static_cast<int>(text.size()), " ");
       continue;
     }
     if (key.size() != 1 || static_cast<unsigned char>(key[0]) < 33 || key[0] == 127) continue;
@@ -93,8 +79,7 @@ std::string ReadMoveText(State& s) {
     text += key;
   }
   p.Locate(kPromptRow, kTextColumn, 0);
-  p.Locate(kPromptRow, kPanelColumn);
-  p.Print(Blanks(kPanelFullWidth));
+  p.PrintAt(kPromptRow, kPanelColumn, Blanks(kPanelFullWidth));
   return text;
 }
 

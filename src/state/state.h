@@ -193,18 +193,9 @@ struct FileErrorFlags {
   void ClearAll() { *this = FileErrorFlags{}; }
 };
 
-// The shell's own hooks, wired once by the shell and kept here because the
-// State is what every command is handed: nothing below the shell calls
-// them. Tests listen here.
-struct UpCalls {
-  std::function<void()> DrawPanel;  // redraw the command panel
-  // Where the file dialogs' messages ("Bad game file") go instead of the
-  // message box, when set: tests listen here.
-  std::function<void(std::string_view)> ShowMessageBox;
-  // While set, the message box says its messages here instead, at once and
-  // without its wait: a screen with a status row of its own (analysis).
-  std::function<void(std::string_view)> StatusRow;
-};
+// Where the shell's messages go instead of the message box: declared and
+// set in the shell alone (shell/message_box.h); the state only carries it.
+struct MessageHooks;
 
 // What the chess core works on: the position, the move table, the record,
 // the pictures and the flags, and the two interfaces it draws and asks
@@ -267,7 +258,7 @@ struct State : ChessState {
     std::vector<std::string> Rows;
     double Shown = 0;
   } Note;
-  UpCalls Up;
+  std::shared_ptr<MessageHooks> Messages;
 };
 
 }  // namespace gambitry

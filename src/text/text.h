@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Text helpers of the old PC's language: numeric value, decimal text,
-// upper-case, trim, and the number format of printed integers.
+// upper-case, trim, and the number format of printed integers; and the one
+// text layout, words wrapped into rows (Wrap).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace gambitry {
 
@@ -24,5 +27,30 @@ std::string UpperCase(std::string_view text);
 std::string Trim(std::string_view text);
 std::string TrimRight(std::string_view text);
 std::string Blanks(int n);
+
+// What Wrap does with a word longer than a row.
+enum class LongWord {
+  Split,     // it fills rows of its own
+  Truncate,  // the row shows what fits of it; the rest is lost
+  Dots,      // the row shows what fits of it before "...", and the text ends
+};
+
+// What Wrap does with blanks: a run of them is one blank between two words
+// (none before the first word or after the last), or every blank is kept
+// where it stands. Either way no row starts with a blank.
+enum class BlankRun { One, Kept };
+
+// Words (the text cut at blanks) into rows of at most width characters, as
+// many to a row as fit with a blank between them. At most rows rows (0: as
+// many as the text takes): the last row of a text that goes on ends in
+// "..." (" ..." after a word), words taken off it until the dots fit. head
+// comes before the first word, and the rows after it are indented as far.
+// A text of no word gives no row (only the head when there is one).
+std::vector<std::string> Wrap(std::string_view text, size_t width, LongWord long_word = LongWord::Split,
+                              BlankRun blanks = BlankRun::One, size_t rows = 0, std::string_view head = {});
+// The same for words given one by one: a word with a blank in it ("5.
+// F1-B5") stays whole on its row.
+std::vector<std::string> Wrap(const std::vector<std::string>& words, size_t width, LongWord long_word,
+                              size_t rows = 0, std::string_view head = {});
 
 }  // namespace gambitry

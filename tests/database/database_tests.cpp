@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <set>
 #include <sstream>
 
 #include "database/explorer_text.h"
@@ -149,7 +151,8 @@ TEST(Database, CountsOfASmallFile) {
   ASSERT_EQ(games.size(), 1u);
   EXPECT_EQ(games[0].Site, "Z\u00fcrich");  // Latin-1 read as such, kept as UTF-8
   std::vector<chess::Move> line;
-  ASSERT_TRUE(DecodeLine(chess::Position::Start(), games[0].Moves, line));
+  chess::Position start;
+  ASSERT_TRUE(MainLine(games[0], start, line));
   EXPECT_EQ(line.size(), 2u);  // the main line only
   ASSERT_TRUE(ref->Games(At("4k3/8/8/8/8/8/4P3/4K3 w - -"), 10, games, why)) << why;
   ASSERT_EQ(games.size(), 1u);
@@ -266,35 +269,55 @@ std::string RandomGames(int count, uint32_t seed,
   return out.str();
 }
 
-// Every (position, move) the tally knows against what the database says.
-void ExpectTally(const fs::path& db,
-                 const std::map<std::pair<uint64_t, uint8_t>, std::array<int, 4>>& tally) {
+// Every (position, move) the tally knows against what the database says,
+// and nothing stored beyond it: the games of the records of every segment
+// add up to the tally's.
+void ExpectTally(const fs::path& db, const std::map<std::pair<uint64_t, uint8_t>, std::array<int, 4>>& tally,
+                 size_t segments = 0) {
+  auto ref = Open(db);
+  ASSERT_TRUE(ref);
+  std::map<std::pair<uint64_t, uint8_t>, std::array<int, 4>> stored;
+  uint64_t tallied = 0;
+  std::string why;
+  for (auto at = tally.begin(); at != tally.end();) {
+    const uint64_t key = at->first.first;
+    std::vector<PositionEntry> entries;
+    ASSERT_TRUE(ref->Entries(key, entries, why)) << why;
+    for (const PositionEntry& e : entries) {
+      const int none = static_cast<int>(e.Games - e.White - e.Draws - e.Black);
+      stored[{e.Key, static_cast<uint8_t>(e.Move)}] = {static_cast<int>(e.White), static_cast<int>(e.Draws),
+                                                       static_cast<int>(e.Black), none};
+      EXPECT_EQ(e.GameIds.size(), e.Games);  // every game's id
+    }
+    for (; at != tally.end() && at->first.first == key; ++at) {
+      for (int n : at->second) tallied += static_cast<uint64_t>(n);
+    }
+  }
+  EXPECT_EQ(stored, tally);
   Connection conn;
   ASSERT_EQ(sqlite3_open_v2(db.c_str(), &conn.Db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
   sqlite3_stmt* s = nullptr;
   ASSERT_EQ(sqlite3_prepare_v2(conn.Db, "SELECT key, block FROM positions ORDER BY key", -1, &s, nullptr),
             SQLITE_OK);
-  std::map<std::pair<uint64_t, uint8_t>, std::array<int, 4>> stored;
+  uint64_t held = 0;
   int blocks = 0;
-  uint64_t last = 0;
+  std::set<int64_t> segment_ids;
   while (sqlite3_step(s) == SQLITE_ROW) {
     ++blocks;
-    std::vector<PositionEntry> entries;
+    BlockRecords records;
     const std::string bytes(static_cast<const char*>(sqlite3_column_blob(s, 1)),
                             static_cast<size_t>(sqlite3_column_bytes(s, 1)));
-    ASSERT_TRUE(DecodeBlock(bytes, ZobristOf(sqlite3_column_int64(s, 0)), entries));
-    for (const PositionEntry& e : entries) {
-      EXPECT_GE(e.Key, last);  // sorted across blocks
-      last = e.Key;
-      const int none = static_cast<int>(e.Games - e.White - e.Draws - e.Black);
-      stored[{e.Key, e.Move}] = {static_cast<int>(e.White), static_cast<int>(e.Draws),
-                                 static_cast<int>(e.Black), none};
-      EXPECT_EQ(e.GameIds.size(), std::min<size_t>(e.Games, kKeptGameIds));
-    }
+    ASSERT_TRUE(DecodeBlock(bytes, sqlite3_column_int64(s, 0), records));
+    segment_ids.insert(sqlite3_column_int64(s, 0) >> 32);
+    for (const LightRecord& r : records.Light) held += r.GameIds.size();
+    for (const PositionEntry& e : records.Popular) held += e.Games;
   }
   sqlite3_finalize(s);
   EXPECT_GT(blocks, 1);
-  EXPECT_EQ(stored, tally);
+  EXPECT_EQ(held, tallied);
+  if (segments > 0) {
+    EXPECT_EQ(segment_ids.size(), segments);
+  }
 }
 
 TEST(Database, SortedRunsAndMergesCountAsAPlainTally) {
@@ -302,64 +325,152 @@ TEST(Database, SortedRunsAndMergesCountAsAPlainTally) {
   std::map<std::pair<uint64_t, uint8_t>, std::array<int, 4>> tally;
   const fs::path first = dir.path() / "first.pgn";
   const fs::path second = dir.path() / "second.pgn";
+  const fs::path third = dir.path() / "third.pgn";
   Write(first, RandomGames(300, 1, &tally, 60));
   Write(second, RandomGames(200, 2, &tally, 60));
+  Write(third, RandomGames(30, 4, &tally, 60));
   // In memory at once; in runs of 97 entries; the second file into a database that has the first.
   const fs::path whole = dir.path() / "whole.db";
-  Index(whole, {first, second});
-  ExpectTally(whole, tally);
+  Index(whole, {first, second, third});
+  ExpectTally(whole, tally, 1);
   IndexOptions runs;
   runs.RunEntries = 97;
   runs.Threads = 3;
   const fs::path in_runs = dir.path() / "runs.db";
-  Index(in_runs, {first, second}, runs);
-  ExpectTally(in_runs, tally);
+  Index(in_runs, {first, second, third}, runs);
+  ExpectTally(in_runs, tally, 1);
+  // The second file has grown to more than a quarter of the first: their
+  // segments are merged; the third is a segment of its own.
   const fs::path merged = dir.path() / "merged.db";
   Index(merged, {first}, runs);
   const IndexSummary s = Index(merged, {second});
   EXPECT_EQ(s.Added, 200u);
-  ExpectTally(merged, tally);
+  const IndexSummary t = Index(merged, {third});
+  EXPECT_EQ(t.Added, 30u);
+  ExpectTally(merged, tally, 2);
+}
+
+// The rows of the position table, by key.
+std::map<int64_t, std::string> Blocks(const fs::path& db) {
+  Connection conn;
+  EXPECT_EQ(sqlite3_open_v2(db.c_str(), &conn.Db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* s = nullptr;
+  sqlite3_prepare_v2(conn.Db, "SELECT key, block FROM positions", -1, &s, nullptr);
+  std::map<int64_t, std::string> out;
+  while (sqlite3_step(s) == SQLITE_ROW) {
+    out[sqlite3_column_int64(s, 0)].assign(static_cast<const char*>(sqlite3_column_blob(s, 1)),
+                                           static_cast<size_t>(sqlite3_column_bytes(s, 1)));
+  }
+  sqlite3_finalize(s);
+  return out;
+}
+
+TEST(Database, AddingAFileLeavesTheStoredBlocksAsTheyAre) {
+  TempDir dir;
+  const fs::path big = dir.path() / "big.pgn";
+  const fs::path small = dir.path() / "small.pgn";
+  const fs::path db = dir.path() / "ref.db";
+  Write(big, RandomGames(400, 5, nullptr, 60));
+  Write(small, RandomGames(20, 6, nullptr, 60));
+  Index(db, {big});
+  const std::map<int64_t, std::string> before = Blocks(db);
+  // A reader open across the run sees its segment after the commit.
+  auto reader = Open(db);
+  ASSERT_TRUE(reader);
+  const std::string start_before = Summary(*reader, At(""));
+  Index(db, {small});
+  const std::map<int64_t, std::string> after = Blocks(db);
+  // Every block stored before is there as it was; the new ones are a segment of their own.
+  for (const auto& [key, bytes] : before) {
+    const auto found = after.find(key);
+    ASSERT_NE(found, after.end()) << key;
+    EXPECT_EQ(found->second, bytes) << key;
+  }
+  EXPECT_GT(after.size(), before.size());
+  for (const auto& [key, bytes] : after) {
+    if (before.count(key) == 0) {
+      EXPECT_EQ(key >> 32, 2) << key;
+    }
+  }
+  // And a database of both files in one run counts the same.
+  const fs::path once = dir.path() / "once.db";
+  Index(once, {big, small});
+  auto a = Open(db);
+  auto b = Open(once);
+  for (const char* moves : {"", "e4", "d4 Nf6", "e4 e5 Nf3"}) {
+    EXPECT_EQ(Summary(*a, At(moves)), Summary(*b, At(moves)));
+    EXPECT_EQ(Summary(*reader, At(moves)), Summary(*b, At(moves)));
+  }
+  EXPECT_NE(Summary(*reader, At("")), start_before);
 }
 
 TEST(Database, BlocksReadBackAndRefuseWrongBytes) {
-  std::vector<PositionEntry> entries(4);
-  entries[0] = {10, 3, 1, 1, 0, 0, {7}, {}};
-  entries[1] = {10, 17, 3, 0, 3, 0, {1, 2, 9}, {}};
-  // More games than ids kept: its figures are stored.
-  entries[2] = {5000000000ull, 0, 20, 5, 6, 7, {}, {15, 15 * 2400, 10, 10 * 2300, 13, 2019}};
-  for (uint32_t i = 0; i < kKeptGameIds; ++i) entries[2].GameIds.push_back(100 + i * 1000);
-  entries[3] = {~0ull, kGameEnded, 2, 0, 0, 0, {3, 4}, {}};  // two games without a result
-  const std::string bytes = EncodeBlock(entries);
-  std::vector<PositionEntry> back;
-  ASSERT_TRUE(DecodeBlock(bytes, 10, back));
-  ASSERT_EQ(back.size(), entries.size());
-  for (size_t i = 0; i < entries.size(); ++i) {
-    EXPECT_EQ(back[i].Key, entries[i].Key);
-    EXPECT_EQ(back[i].Move, entries[i].Move);
-    EXPECT_EQ(back[i].Games, entries[i].Games);
-    EXPECT_EQ(back[i].White, entries[i].White);
-    EXPECT_EQ(back[i].Draws, entries[i].Draws);
-    EXPECT_EQ(back[i].Black, entries[i].Black);
-    EXPECT_EQ(back[i].GameIds, entries[i].GameIds);
-    EXPECT_EQ(back[i].Figures.Movers, entries[i].Figures.Movers);
-    EXPECT_EQ(back[i].Figures.MoverSum, entries[i].Figures.MoverSum);
-    EXPECT_EQ(back[i].Figures.OpponentSum, entries[i].Figures.OpponentSum);
-    EXPECT_EQ(back[i].Figures.HalfPoints, entries[i].Figures.HalfPoints);
-    EXPECT_EQ(back[i].Figures.LastYear, entries[i].Figures.LastYear);
+  // A popular position (two moves, one of mixed results), a light record at a later fingerprint.
+  std::vector<PositionEntry> popular(2);
+  const uint64_t key = 0x0000001200000077ull;
+  popular[0] = {key, 3, 3, 1, 1, 0, {101, 102, 150}, {3, 3 * 2400, 2, 2 * 2300, 3, 2019}};
+  popular[1] = {key, kGameEnded, 14, 0, 0, 14, {}, {}};
+  for (uint32_t i = 0; i < 14; ++i) popular[1].GameIds.push_back(100 + i * 7);
+  const std::vector<uint32_t> light = {100, 199, 140000};
+  const BlockParameters p = ParametersFor(100, 140000, 1000);
+  BlockWriter writer(7, p);
+  std::vector<std::pair<int64_t, std::string>> blocks;
+  const auto sink = [&](int64_t row, const std::string& bytes) { blocks.emplace_back(row, bytes); };
+  writer.AddPopular(popular, sink);
+  writer.AddLight(0x13, light, sink);
+  writer.Flush(sink);
+  ASSERT_EQ(blocks.size(), 1u);
+  EXPECT_EQ(blocks[0].first, BlockRowKey(7, 0x12));
+  const std::string& bytes = blocks[0].second;
+  BlockRecords back;
+  ASSERT_TRUE(DecodeBlock(bytes, blocks[0].first, back));
+  ASSERT_EQ(back.Popular.size(), popular.size());
+  for (size_t i = 0; i < popular.size(); ++i) {
+    EXPECT_EQ(back.Popular[i].Key, popular[i].Key);
+    EXPECT_EQ(back.Popular[i].Move, popular[i].Move);
+    EXPECT_EQ(back.Popular[i].Games, popular[i].Games);
+    EXPECT_EQ(back.Popular[i].White, popular[i].White);
+    EXPECT_EQ(back.Popular[i].Draws, popular[i].Draws);
+    EXPECT_EQ(back.Popular[i].Black, popular[i].Black);
+    EXPECT_EQ(back.Popular[i].GameIds, popular[i].GameIds);
+    EXPECT_EQ(back.Popular[i].Figures.Movers, popular[i].Figures.Movers);
+    EXPECT_EQ(back.Popular[i].Figures.MoverSum, popular[i].Figures.MoverSum);
+    EXPECT_EQ(back.Popular[i].Figures.OpponentSum, popular[i].Figures.OpponentSum);
+    EXPECT_EQ(back.Popular[i].Figures.HalfPoints, popular[i].Figures.HalfPoints);
+    EXPECT_EQ(back.Popular[i].Figures.LastYear, popular[i].Figures.LastYear);
   }
-  EXPECT_EQ(MeanElo(back[2].Figures), 2400);
-  EXPECT_EQ(Performance(back[2].Figures), 2300 + 110);  // 65%
-  EXPECT_FALSE(DecodeBlock(bytes.substr(0, bytes.size() - 1), 10, back));
-  EXPECT_FALSE(DecodeBlock(bytes + "x", 10, back));
+  ASSERT_EQ(back.Light.size(), 1u);
+  EXPECT_EQ(back.Light[0].Fingerprint, 0x13u);
+  EXPECT_EQ(back.Light[0].GameIds, light);
+  EXPECT_EQ(MeanElo(back.Popular[0].Figures), 2400);
+  EXPECT_EQ(Performance(back.Popular[0].Figures), 2300 + 193);  // 75%
+  // Only one fingerprint's records when asked for.
+  ASSERT_TRUE(DecodeBlock(bytes, blocks[0].first, back, 0x13));
+  EXPECT_TRUE(back.Popular.empty());
+  EXPECT_EQ(back.Light.size(), 1u);
+  EXPECT_FALSE(DecodeBlock(bytes.substr(0, bytes.size() - 1), blocks[0].first, back));
+  EXPECT_FALSE(DecodeBlock(bytes + "x", blocks[0].first, back));
+  EXPECT_FALSE(DecodeBlock(bytes, blocks[0].first + 1, back));  // under another row's key
   EXPECT_FALSE(DecodeBlock("\xff\xff\xff", 10, back));
   EXPECT_FALSE(DecodeBlock("", 10, back));
+  // The facts of games read back, and refuse another chunk's key.
+  const std::vector<GameFacts> facts = {{2400, 2350, 2019, 0}, {0, 0, 0, 3}, {4000, 1, 9999, 2}};
+  const std::string chunk = EncodeFacts(3, facts);
+  std::vector<GameFacts> read;
+  ASSERT_TRUE(DecodeFacts(chunk, 3, read));
+  ASSERT_EQ(read.size(), 3u);
+  EXPECT_EQ(read[2].WhiteRating, 4000);
+  EXPECT_EQ(read[2].BlackRating, 1);
+  EXPECT_EQ(read[2].Year, 9999);
+  EXPECT_EQ(read[2].Result, 2);
+  EXPECT_FALSE(DecodeFacts(chunk, 4, read));
 
   PositionEntry a{1, 2, 2, 1, 1, 0, {5, 8}, {}};
   const PositionEntry b{1, 2, 12, 0, 0, 12, {1, 2, 3, 4, 6, 7, 9, 10, 11, 12, 13, 14}, {}};
   MergeEntry(a, b);
   EXPECT_EQ(a.Games, 14u);
   EXPECT_EQ(a.Black, 12u);
-  EXPECT_EQ(a.GameIds, (std::vector<uint32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+  EXPECT_EQ(a.GameIds, (std::vector<uint32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}));
 }
 
 TEST(Database, AnIndexKilledOnTheWayLeavesTheDatabaseAsItWas) {
@@ -630,14 +741,65 @@ TEST(Database, MainLinesReadBackThroughTheirCodes) {
   EXPECT_FALSE(DecodeLine(chess::Position::Start(), std::string(1, '\x60'), back));
 }
 
+// Places packed in mixed radix: the fewest bytes the legal moves allow,
+// nothing for a forced move, and a number left over does not read.
+TEST(Database, MainLinesPackIntoTheBitsTheirMovesNeed) {
+  const chess::Position start = chess::Position::Start();
+  const chess::Position check = At("e4 f6 d4 g5");
+  const struct {
+    const chess::Position* from;
+    std::vector<std::string> sans;
+  } lines[] = {
+      {&start, {"e4", "d5", "exd5", "c6", "dxc6", "Qb6", "cxb7", "Bd7", "bxa8=N"}},
+      {&start, {"h3", "a6", "h4", "a5", "h5", "a4", "h6", "a3", "hxg7", "axb2", "gxh8=Q", "bxa1=Q"}},
+      {&check, {"Qh5#"}},
+      {&start, {}},
+  };
+  for (const auto& c : lines) {
+    chess::Position pos = *c.from;
+    std::string places, counts;
+    double bits = 0;
+    chess::MoveList legal;
+    for (const std::string& san : c.sans) {
+      chess::Move m;
+      ASSERT_EQ(chess::FromSan(pos, san, m), "") << san;
+      SortedMoves(pos, legal);
+      places += static_cast<char>(PlaceOf(legal, m));
+      counts += static_cast<char>(legal.count);
+      bits += std::log2(legal.count);
+      pos = pos.Play(m);
+    }
+    const std::string packed = PackPlaces(places, counts);
+    EXPECT_LE(packed.size(), static_cast<size_t>(std::ceil(bits / 8))) << c.sans.size();
+    std::string back;
+    EXPECT_TRUE(UnpackPlaces(*c.from, packed, static_cast<int>(c.sans.size()), back));
+    EXPECT_EQ(back, places);
+    // One ply fewer leaves a number over (unless the last place was the first).
+    if (!c.sans.empty() && places.back() != 0) {
+      EXPECT_FALSE(UnpackPlaces(*c.from, packed, static_cast<int>(c.sans.size()) - 1, back));
+    }
+  }
+  // A forced move (the king's one way out of check) adds nothing.
+  const chess::Position forced = At("e4 e5 Qh5 Nc6 Qxf7+");
+  chess::MoveList legal;
+  SortedMoves(forced, legal);
+  ASSERT_EQ(legal.count, 1);
+  EXPECT_EQ(PackPlaces(std::string(1, '\0'), std::string(1, '\1')), "");
+  std::string back;
+  EXPECT_TRUE(UnpackPlaces(forced, "", 1, back));
+  EXPECT_EQ(back, std::string(1, '\0'));
+}
+
 // The block that holds the position's entries, and its row's key.
 std::pair<int64_t, std::string> BlockOf(const fs::path& db, const chess::Position& pos) {
   Connection conn;
   EXPECT_EQ(sqlite3_open_v2(db.c_str(), &conn.Db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
   sqlite3_stmt* s = nullptr;
-  sqlite3_prepare_v2(conn.Db, "SELECT key, block FROM positions WHERE key <= ?1 ORDER BY key DESC LIMIT 1",
-                     -1, &s, nullptr);
-  sqlite3_bind_int64(s, 1, StoredKey(chess::ZobristKey(pos)));
+  sqlite3_prepare_v2(
+      conn.Db, "SELECT key, block FROM positions WHERE key <= ?1 AND key >= ?2 ORDER BY key DESC LIMIT 1", -1,
+      &s, nullptr);
+  sqlite3_bind_int64(s, 1, BlockRowKey(1, FingerprintOf(chess::ZobristKey(pos))));
+  sqlite3_bind_int64(s, 2, BlockRowKey(1, 0));
   std::pair<int64_t, std::string> out;
   if (sqlite3_step(s) == SQLITE_ROW) {
     out.first = sqlite3_column_int64(s, 0);
@@ -699,9 +861,9 @@ TEST(Database, AFileOfTheLayoutBeforeIsRefusedByName) {
   const fs::path db = dir.path() / "ref.db";
   Write(pgn, kSmallPgn);
   Index(db, {pgn});
-  Execute(db, "PRAGMA user_version = 2");
+  Execute(db, "PRAGMA user_version = 3");
   const std::string expected = "the database " + db.string() +
-                               " is of another version (2, this program reads 3): index its PGN files into a "
+                               " is of another version (3, this program reads 4): index its PGN files into a "
                                "new database";
   std::string why;
   EXPECT_FALSE(ReferenceDatabase::OpenReadOnly(db.string(), why));
@@ -851,7 +1013,7 @@ TEST(Database, EveryGameThroughAPositionIsListedForAnyLimit) {
     Explored found;
     std::string why;
     ASSERT_TRUE(ref->Explore(At(moves), found, why)) << why;
-    ASSERT_GT(found.Total, kKeptGameIds) << moves;
+    ASSERT_GT(found.Total, kLightGames) << moves;
     for (const size_t limit : {size_t{5}, size_t{13}, size_t{30}, size_t{1000}}) {
       std::vector<GameRow> games;
       ASSERT_TRUE(ref->Games(At(moves), limit, games, why)) << why;
@@ -934,6 +1096,119 @@ TEST(Database, AGameReadBackFromItsFileIsTheGameIndexed) {
   EXPECT_EQ(why, "its file has changed since it was indexed");
   EXPECT_EQ(FromFile(RowOf(*ref, "C"), why), "");
   EXPECT_EQ(why, "its file " + fs::weakly_canonical(other).string() + " is gone (moved or deleted)");
+}
+
+// The first row of a query as text, its columns joined by "|" (NULL as "-").
+std::string QueryRow(const fs::path& db, const std::string& sql) {
+  Connection conn;
+  EXPECT_EQ(sqlite3_open_v2(db.c_str(), &conn.Db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* s = nullptr;
+  EXPECT_EQ(sqlite3_prepare_v2(conn.Db, sql.c_str(), -1, &s, nullptr), SQLITE_OK) << sql;
+  std::string text;
+  if (sqlite3_step(s) == SQLITE_ROW) {
+    for (int i = 0; i < sqlite3_column_count(s); ++i) {
+      const unsigned char* v = sqlite3_column_text(s, i);
+      text += (i == 0 ? "" : "|") + (v == nullptr ? std::string("-") : reinterpret_cast<const char*>(v));
+    }
+  }
+  sqlite3_finalize(s);
+  return text;
+}
+
+// Each tag comes back as the file wrote it, though the row keeps as text
+// only what its number does not give back, and each name once.
+TEST(Database, TagsComeBackAsTheFileWroteThemFromTheirNumbers) {
+  const struct {
+    const char* tags;
+    const char* moves;
+    std::array<const char*, 10> expected;  // the ten kept tags, in the games table's order
+  } games[] = {
+      {"[Event \"Open\"]\n[Site \"Here\"]\n[Date \"2015.03.??\"]\n[Round \"7\"]\n[White \"A\"]\n"
+       "[Black \"B\"]\n[Result \"1-0\"]\n[WhiteElo \"2410\"]\n[BlackElo \"2380\"]\n[ECO \"C20\"]\n",
+       "1. e4 e5 1-0",
+       {"Open", "Here", "2015.03.??", "7", "A", "B", "1-0", "2410", "2380", "C20"}},
+      {"[Event \"Open\"]\n[Site \"Here\"]\n[Date \"2015\"]\n[Round \"07\"]\n[White \"B\"]\n"
+       "[Black \"A\"]\n[Result \"0-1\"]\n[WhiteElo \"0123\"]\n[BlackElo \"?\"]\n[ECO \"c20\"]\n",
+       "1. e4 e5 2. Nf3 0-1",
+       {"Open", "Here", "2015", "07", "B", "A", "0-1", "0123", "?", "c20"}},
+      {"[White \"C\"]\n", "1. d4 d5 *", {"", "", "", "", "C", "", "*", "", "", ""}},
+      {"[Event \"Club\"]\n[Date \"????.??.??\"]\n[Round \"1.2\"]\n[White \"A\"]\n[Black \"C\"]\n"
+       "[Result \"1/2-1/2\"]\n[SetUp \"1\"]\n[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1\"]\n",
+       "1. e4 Kd7 1/2-1/2",
+       {"Club", "", "????.??.??", "1.2", "A", "C", "1/2-1/2", "", "", ""}},
+  };
+  TempDir dir;
+  const fs::path pgn = dir.path() / "tags.pgn";
+  const fs::path db = dir.path() / "ref.db";
+  std::string text;
+  for (const auto& g : games) text += std::string(g.tags) + "\n" + g.moves + "\n\n";
+  Write(pgn, text);
+  EXPECT_EQ(Index(db, {pgn}).Added, 4u);
+  {
+    auto ref = Open(db);
+    std::vector<GameRow> rows;
+    std::string why;
+    ASSERT_TRUE(ref->FindGames(nullptr, GameFilter{}, GameOrder::Indexed, false, 10, rows, nullptr, why))
+        << why;
+    ASSERT_EQ(rows.size(), 4u);
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const GameRow& r = rows[i];
+      const std::array<std::string, 10> got = {r.Event, r.Site,   r.Date,     r.Round,    r.White,
+                                               r.Black, r.Result, r.WhiteElo, r.BlackElo, r.Eco};
+      for (size_t t = 0; t < got.size(); ++t) EXPECT_EQ(got[t], games[i].expected[t]) << i << " " << t;
+      // The digest of what the row gives back is the file's game's.
+      pgn::PgnGame game;
+      EXPECT_TRUE(ReadSourceGame(r, game, why)) << i << ": " << why;
+      const pgn::PgnGame stored = StoredGame(r);
+      for (size_t t = 0; t < got.size(); ++t) EXPECT_EQ(stored.Tag(kKeptTags[t]), got[t]) << i << " " << t;
+    }
+  }
+  // Text only where the number differs: "2015" and the missing Date, the
+  // odd Elos and ECO, the missing ECO of a classified game; "07" and "1.2"
+  // as text, 7 as a number.
+  EXPECT_EQ(QueryRow(db, "SELECT count(date), count(white_elo), count(black_elo), count(eco) FROM games"),
+            "2|1|1|2");
+  EXPECT_EQ(
+      QueryRow(db, "SELECT group_concat(typeof(round), ' ') FROM (SELECT round FROM games ORDER BY id)"),
+      "integer text null text");
+  EXPECT_EQ(QueryRow(db,
+                     "SELECT (SELECT count(*) FROM events), (SELECT count(*) FROM sites), (SELECT count(*) "
+                     "FROM players), (SELECT count(*) FROM digests)"),
+            "2|1|3|4");
+  // A first run makes the filters' indexes at its end; a second adds to
+  // them, and to the players' lists of games.
+  const std::string indexes =
+      "SELECT group_concat(name, ' ') FROM (SELECT name FROM sqlite_schema WHERE type = 'index' AND name "
+      "LIKE 'games_%' ORDER BY name)";
+  EXPECT_EQ(QueryRow(db, indexes), "games_day games_elo");
+  Write(dir.path() / "more.pgn", "[White \"D\"]\n[Black \"A\"]\n[Date \"2001.01.01\"]\n\n1. c4 *\n");
+  EXPECT_EQ(Index(db, {dir.path() / "more.pgn"}).Added, 1u);
+  EXPECT_EQ(QueryRow(db, indexes), "games_day games_elo");
+  EXPECT_EQ(QueryRow(db, "SELECT count(*) FROM games INDEXED BY games_day WHERE day = 20010101"), "1");
+  auto ref = Open(db);
+  const struct {
+    char as;
+    std::vector<int64_t> ids;
+  } lists[] = {{0, {1, 2, 4, 5}}, {'w', {1, 4}}, {'b', {2, 5}}};
+  for (const auto& c : lists) {
+    GameFilter filter;
+    filter.Player = "a";
+    filter.As = c.as;
+    std::vector<GameRow> rows;
+    std::string why;
+    ASSERT_TRUE(ref->FindGames(nullptr, filter, GameOrder::Indexed, false, 10, rows, nullptr, why)) << why;
+    std::vector<int64_t> ids;
+    for (const GameRow& r : rows) ids.push_back(r.Id);
+    EXPECT_EQ(ids, c.ids) << c.as;
+  }
+  // A list cut inside a number is damage, not a shorter list.
+  Execute(db, "UPDATE players SET games = CAST(x'0280' AS BLOB) WHERE name = 'A'");
+  GameFilter filter;
+  filter.Player = "a";
+  std::vector<GameRow> rows;
+  std::string why;
+  EXPECT_FALSE(ref->FindGames(nullptr, filter, GameOrder::Indexed, false, 10, rows, nullptr, why));
+  EXPECT_NE(why.find("is damaged"), std::string::npos) << why;
 }
 
 }  // namespace
@@ -1301,10 +1576,11 @@ bool FullForm(const std::string& text, int plies, IndexedGame& out, std::string&
 std::string FormText(const IndexedGame& g) {
   std::string text;
   for (const std::string& tag : g.Tags) text += tag + "|";
-  text += g.Fen + "|" + std::to_string(g.Plies) + "|" + std::to_string(g.Result) + "|" +
-          std::to_string(g.Digest) + "|" + std::to_string(g.WhiteRating) + "|" +
-          std::to_string(g.BlackRating) + "|" + std::to_string(g.Day) + "|" + std::to_string(g.EcoCode) +
-          "|" + std::to_string(g.OpeningPly) + "|";
+  text += g.Fen + "|" + std::to_string(g.Plies) + "|";
+  for (const char c : g.Packed) text += std::to_string(static_cast<unsigned char>(c)) + ",";
+  text += "|" + std::to_string(g.Plies) + "|" + std::to_string(g.Result) + "|" + std::to_string(g.Digest) +
+          "|" + std::to_string(g.WhiteRating) + "|" + std::to_string(g.BlackRating) + "|" +
+          std::to_string(g.Day) + "|" + std::to_string(g.EcoCode) + "|" + std::to_string(g.OpeningPly) + "|";
   for (const char c : g.Moves) text += std::to_string(static_cast<unsigned char>(c)) + ",";
   for (const IndexedEntry& e : g.Entries) {
     text += std::to_string(e.Key) + "/" + std::to_string(e.Move) + (e.BlackToMove ? "b" : "w") + " ";

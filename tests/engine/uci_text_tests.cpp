@@ -83,30 +83,6 @@ TEST(ScoreText, PawnsAndMatesFromWhitesSideAsEvalWritesThem) {
   }
 }
 
-TEST(FitWords, RowsOfTheWidthAndACutLineEndsInDots) {
-  struct Case {
-    const char* head;
-    std::vector<std::string> words;
-    size_t width;
-    size_t rows;
-    std::vector<std::string> out;
-  };
-  for (const Case& c : std::vector<Case>{
-           {"1 ", {"a", "b", "c"}, 10, 1, {"1 a b c"}},
-           {"1 ", {"aaa", "bbb", "ccc"}, 10, 2, {"1 aaa bbb", "  ccc"}},
-           // Exactly full rows: no dots.
-           {"1 ", {"aaa", "bbb"}, 9, 1, {"1 aaa bbb"}},
-           // One word too many: the last row ends in "...", words taken
-           // off until the dots fit.
-           {"1 ", {"aaa", "bbb", "c"}, 9, 1, {"1 aaa ..."}},
-           {"1 ", {"aaa", "bbb", "ccc", "ddd", "eee"}, 10, 2, {"1 aaa bbb", "  ccc ..."}},
-           {"", {"abcdefghijkl"}, 8, 1, {"abcde..."}},
-           {"1 ", {}, 10, 3, {"1 "}},
-       }) {
-    EXPECT_EQ(engine::FitWords(c.head, c.words, c.width, c.rows), c.out) << c.width << " " << c.rows;
-  }
-}
-
 chess::Position Opening(bool white_to_move, int number, const BoardCells& board = OpeningPosition()) {
   chess::Position f = PositionOfCells(board, white_to_move);
   f.SetClocks(0, number);

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The reference database's file as the explorer reads it, changed by the
 // input: the header's mark and raw bytes of SQLite's header, position
-// blocks (raw bytes, or entries of any numbers encoded as the index
-// writes them), and the games' columns (FEN, moves, plies, offsets).
+// blocks (raw bytes, or records of any numbers encoded as the index
+// writes them, in any segment), the segments, the games' facts chunks,
+// and the games' columns (FEN, moves, plies, offsets).
 // Whatever the file holds, the reader returns: a refusal or counts, moves
 // legal in their position, and games whose PGN reads again.
 #include <fuzzer/FuzzedDataProvider.h>
@@ -94,32 +95,73 @@ uint64_t SomeKey(FuzzedDataProvider& in) {
   return in.ConsumeIntegral<uint64_t>();
 }
 
-std::string EncodedBlock(FuzzedDataProvider& in, uint64_t& first) {
-  std::vector<database::PositionEntry> entries(in.ConsumeIntegralInRange<size_t>(1, 8));
-  for (database::PositionEntry& e : entries) {
-    e.Key = SomeKey(in);
-    e.Move = in.ConsumeBool() ? database::kGameEnded : in.ConsumeIntegralInRange<uint16_t>(0, 300);
-    e.Games = in.ConsumeIntegral<uint32_t>();
-    e.White = in.ConsumeIntegral<uint32_t>();
-    e.Draws = in.ConsumeIntegral<uint32_t>();
-    e.Black = in.ConsumeIntegral<uint32_t>();
-    const size_t ids = in.ConsumeIntegralInRange<size_t>(0, database::kKeptGameIds);
-    for (size_t i = 0; i < ids; ++i) e.GameIds.push_back(in.ConsumeIntegralInRange<uint32_t>(0, 8));
-    std::sort(e.GameIds.begin(), e.GameIds.end());
-    e.GameIds.erase(std::unique(e.GameIds.begin(), e.GameIds.end()), e.GameIds.end());
+// A block as the index writes it, of any numbers: popular positions of
+// the keys given and light records of any ids, in segment 1 (the
+// template's) or another.
+std::string EncodedBlock(FuzzedDataProvider& in, int64_t& row) {
+  const uint32_t segment = in.ConsumeBool() ? 1 : in.ConsumeIntegralInRange<uint32_t>(0, 3);
+  const uint32_t first = in.ConsumeIntegralInRange<uint32_t>(0, 8);
+  const uint32_t last = first + in.ConsumeIntegralInRange<uint32_t>(0, 8);
+  const database::BlockParameters p =
+      database::ParametersFor(first, last, in.ConsumeIntegralInRange<uint64_t>(1, uint64_t{1} << 33));
+  database::BlockWriter writer(segment, p);
+  std::string out;
+  row = 0;
+  const auto sink = [&](int64_t key, const std::string& bytes) {
+    if (out.empty()) {
+      row = key;
+      out = bytes;
+    }
+  };
+  std::vector<uint64_t> keys(in.ConsumeIntegralInRange<size_t>(1, 6));
+  for (uint64_t& key : keys) key = SomeKey(in);
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  for (size_t k = 0; k < keys.size(); ++k) {
+    const uint32_t fp = database::FingerprintOf(keys[k]);
+    if (in.ConsumeBool() && (k == 0 || database::FingerprintOf(keys[k - 1]) != fp)) {
+      std::vector<uint32_t> ids;
+      for (uint32_t id = first; id <= last; ++id) {
+        if (in.ConsumeBool()) ids.push_back(id);
+      }
+      if (!ids.empty()) writer.AddLight(fp, ids, sink);
+    }
+    std::vector<database::PositionEntry> entries(in.ConsumeIntegralInRange<size_t>(1, 4));
+    int move = -1;
+    for (database::PositionEntry& e : entries) {
+      e.Key = keys[k];
+      move = in.ConsumeIntegralInRange<int>(move + 1, move + 40);
+      e.Move = static_cast<uint16_t>(std::min(move, 255));
+      for (uint32_t id = first; id <= last; ++id) {
+        if (in.ConsumeBool()) e.GameIds.push_back(id);
+      }
+      if (e.GameIds.empty()) e.GameIds.push_back(first);
+      e.Games = static_cast<uint32_t>(e.GameIds.size());
+      e.White = in.ConsumeIntegralInRange<uint32_t>(0, e.Games);
+      e.Draws = in.ConsumeIntegralInRange<uint32_t>(0, e.Games - e.White);
+      e.Black = in.ConsumeIntegralInRange<uint32_t>(0, e.Games - e.White - e.Draws);
+      e.Figures.Movers = in.ConsumeIntegralInRange<uint32_t>(0, e.Games);
+      e.Figures.MoverSum = in.ConsumeIntegral<uint32_t>();
+      e.Figures.Opponents = in.ConsumeIntegralInRange<uint32_t>(0, e.Games);
+      e.Figures.OpponentSum = in.ConsumeIntegral<uint32_t>();
+      e.Figures.HalfPoints = in.ConsumeIntegralInRange<uint32_t>(0, 2 * e.Figures.Opponents);
+      e.Figures.LastYear = in.ConsumeIntegralInRange<uint32_t>(0, 9999);
+      if (move >= 255) break;
+    }
+    while (entries.size() > 1 && entries.back().GameIds.empty()) entries.pop_back();
+    std::vector<database::PositionEntry> kept;
+    for (auto& e : entries) {
+      if (kept.empty() || e.Move > kept.back().Move) kept.push_back(std::move(e));
+    }
+    writer.AddPopular(kept, sink);
   }
-  std::sort(entries.begin(), entries.end(),
-            [](const auto& a, const auto& b) { return a.Key != b.Key ? a.Key < b.Key : a.Move < b.Move; });
-  entries.erase(std::unique(entries.begin(), entries.end(),
-                            [](const auto& a, const auto& b) { return a.Key == b.Key && a.Move == b.Move; }),
-                entries.end());
-  first = entries.front().Key;
-  return database::EncodeBlock(entries);
+  writer.Flush(sink);
+  return out;
 }
 
 // One change to the file's tables, as the input says.
 void Change(sqlite3* db, FuzzedDataProvider& in) {
-  switch (in.ConsumeIntegralInRange<int>(0, 4)) {
+  switch (in.ConsumeIntegralInRange<int>(0, 6)) {
     case 0:
       Exec(db, in.ConsumeBool() ? "PRAGMA application_id = ?1" : "PRAGMA user_version = ?1", {},
            {in.ConsumeIntegral<int32_t>()});
@@ -127,16 +169,40 @@ void Change(sqlite3* db, FuzzedDataProvider& in) {
     case 1: {
       const uint64_t key = SomeKey(in);
       Exec(db, "INSERT OR REPLACE INTO positions(key, block) VALUES(?2, ?1)",
-           {in.ConsumeRandomLengthString(4100)}, {database::StoredKey(key)});
+           {in.ConsumeRandomLengthString(4100)},
+           {database::BlockRowKey(in.ConsumeIntegralInRange<uint32_t>(0, 3), database::FingerprintOf(key))});
       break;
     }
     case 2: {
-      uint64_t first = 0;
-      const std::string block = EncodedBlock(in, first);
-      Exec(db, "INSERT OR REPLACE INTO positions(key, block) VALUES(?2, ?1)", {block},
-           {database::StoredKey(first)});
+      int64_t row = 0;
+      const std::string block = EncodedBlock(in, row);
+      if (!block.empty())
+        Exec(db, "INSERT OR REPLACE INTO positions(key, block) VALUES(?2, ?1)", {block}, {row});
       break;
     }
+    case 5: {
+      // A facts chunk of any numbers, or raw bytes.
+      std::vector<database::GameFacts> facts(in.ConsumeIntegralInRange<size_t>(0, 8));
+      for (database::GameFacts& g : facts) {
+        g.WhiteRating = in.ConsumeIntegralInRange<uint16_t>(0, 4000);
+        g.BlackRating = in.ConsumeIntegralInRange<uint16_t>(0, 4000);
+        g.Year = in.ConsumeIntegralInRange<uint16_t>(0, 9999);
+        g.Result = in.ConsumeIntegralInRange<uint8_t>(0, 3);
+      }
+      const int64_t chunk = in.ConsumeIntegralInRange<int64_t>(0, 1);
+      const std::string bytes =
+          in.ConsumeBool() ? database::EncodeFacts(chunk, facts) : in.ConsumeRandomLengthString(60);
+      Exec(db, "INSERT OR REPLACE INTO facts(chunk, data) VALUES(?2, ?1)", {bytes}, {chunk});
+      break;
+    }
+    case 6:
+      // Segments that are not there, or none.
+      Exec(db,
+           in.ConsumeBool() ? "INSERT OR REPLACE INTO segments(id, games, first_game, last_game, records) "
+                              "VALUES(?1, ?2, 0, ?2, 1)"
+                            : "DELETE FROM segments WHERE id = ?1 OR ?2 < 0",
+           {}, {in.ConsumeIntegralInRange<int64_t>(-1, 4), in.ConsumeIntegralInRange<int64_t>(-1, 8)});
+      break;
     case 3: {
       const int64_t id = in.ConsumeIntegralInRange<int64_t>(1, 4);
       const std::string fen = in.ConsumeRandomLengthString(120);
@@ -149,7 +215,7 @@ void Change(sqlite3* db, FuzzedDataProvider& in) {
       const int64_t id = in.ConsumeIntegralInRange<int64_t>(1, 4);
       const std::string text = in.ConsumeRandomLengthString(80);
       Exec(db,
-           "UPDATE games SET white = CAST(?1 AS TEXT), result = CAST(?1 AS TEXT), offset = ?2 WHERE id = ?3",
+           "UPDATE games SET date = CAST(?1 AS TEXT), result = CAST(?1 AS TEXT), offset = ?2 WHERE id = ?3",
            {text}, {in.ConsumeIntegral<int64_t>(), id});
       break;
     }
@@ -163,6 +229,11 @@ void Read(database::ReferenceDatabase& db) {
   const chess::Position start = chess::Position::Start();
   database::Explored explored;
   if (!db.Explore(start, explored, why)) return;
+  // The filters' tallies read the games' facts.
+  database::GameFilter filter;
+  database::ParseFilterWords("elo 2000- year 1990-2030", filter);
+  database::Explored filtered;
+  if (db.ExploreFiltered(start, filter, filtered, why)) Require(filtered.Total <= explored.Total);
   chess::MoveList legal;
   start.LegalMoves(legal);
   for (const database::MoveRow& row : explored.Moves) {

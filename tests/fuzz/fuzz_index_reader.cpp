@@ -19,8 +19,8 @@ using gambitry::fuzz::Require;
 namespace {
 
 bool Same(const gambitry::database::IndexedGame& a, const gambitry::database::IndexedGame& b) {
-  if (a.Tags != b.Tags || a.Fen != b.Fen || a.Moves != b.Moves || a.Plies != b.Plies ||
-      a.Result != b.Result || a.Digest != b.Digest || a.WhiteRating != b.WhiteRating ||
+  if (a.Tags != b.Tags || a.Fen != b.Fen || a.Moves != b.Moves || a.Packed != b.Packed ||
+      a.Plies != b.Plies || a.Result != b.Result || a.Digest != b.Digest || a.WhiteRating != b.WhiteRating ||
       a.BlackRating != b.BlackRating || a.Day != b.Day || a.EcoCode != b.EcoCode ||
       a.OpeningPly != b.OpeningPly || a.Entries.size() != b.Entries.size()) {
     return false;

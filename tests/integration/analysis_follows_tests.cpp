@@ -381,7 +381,7 @@ TEST(AnalysisStatusRow, MessagesPromptsAndLines) {
 TEST(AnalysisStatusRow, TheMessageBoxSaysItThere) {
   testing::Session t;
   std::string said;
-  t.state.Up.StatusRow = [&](std::string_view m) { said = m; };
+  MessageHooksOf(t.state).StatusRow = [&](std::string_view m) { said = m; };
   const double start = t.backend.monotonic;
   ShowMessageBox(t.state, "No more lines: 99 is the highest");
   EXPECT_EQ(said, "No more lines: 99 is the highest");

@@ -14,6 +14,7 @@
 #include "integration/session.h"
 #include "rules/board.h"
 #include "shell/analysis_screen.h"
+#include "shell/message_box.h"
 #include "shell/setup_mode.h"
 #include "support/fake_engine.h"
 
@@ -58,7 +59,7 @@ struct Rig : testing::RecordingMachine {
     platform.Locate(3, 70, 0);
     state.Pos.Board = OpeningPosition();
     ResetGameRecord(state.Rec, state.Pos.Board);
-    state.Up.ShowMessageBox = [this](std::string_view m) { messages.emplace_back(m); };
+    MessageHooksOf(state).Listener = [this](std::string_view m) { messages.emplace_back(m); };
     // Long enough for a fake engine started on a loaded machine; the test
     // of an engine that never answers sets the short wait itself.
     options.Settings.AnswerSeconds = 10;
@@ -392,7 +393,7 @@ TEST(AnalysisScreen, NoEngineIsAMessageOnly) {
 // Through the message box itself: five seconds, then the board.
 TEST(AnalysisScreen, NoEngineMessageStaysFiveSeconds) {
   Rig rig;
-  rig.state.Up.ShowMessageBox = nullptr;
+  MessageHooksOf(rig.state).Listener = nullptr;
   rig.options.Search = engine::EngineSearch{"", "/nowhere", {}};
   rig.own_search = true;
   const Screen before = rig.platform.screen();

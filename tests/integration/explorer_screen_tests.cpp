@@ -16,6 +16,7 @@
 #include "platform/keyboard.h"
 #include "rules/board.h"
 #include "session.h"
+#include "shell/message_box.h"
 #include "support/sample_games.h"
 
 namespace gambitry {
@@ -269,7 +270,7 @@ TEST(ExplorerScreen, EnterOnAGameOpensItAsANewStudyKeepingTheOldOne) {
     const bool file_changed = how != 0;
     ExplorerSession u;
     std::vector<std::string> messages;
-    u.state.Up.ShowMessageBox = [&messages](std::string_view m) { messages.emplace_back(m); };
+    MessageHooksOf(u.state).Listener = [&messages](std::string_view m) { messages.emplace_back(m); };
     if (how == 1) std::ofstream(u.pgn, std::ios::app) << "\n";  // read from the database then
     if (how == 2) fs::rename(u.pgn, u.dir.path() / "moved.pgn");
     u.Play({M("e2", "e4")});  // a changed game, to be kept

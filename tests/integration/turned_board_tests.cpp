@@ -7,7 +7,7 @@
 #include <string>
 
 #include "integration/session.h"
-#include "shell/panel.h"
+#include "shell/commands.h"
 
 namespace gambitry {
 namespace {

@@ -16,6 +16,7 @@
 #include "rules/board.h"
 #include "rules/cell_moves.h"
 #include "shell/file_dialogs.h"
+#include "shell/message_box.h"
 #include "support/machine.h"
 
 namespace gambitry::pgn {
@@ -25,8 +26,7 @@ class ProgramLoad : public ::testing::Test {
  protected:
   ProgramLoad() {
     p.InstallErrorHandler([](int) { return ErrorOutcome::Continue; });
-    s.Up.ShowMessageBox = [this](std::string_view message) { messages.emplace_back(message); };
-    s.Up.DrawPanel = [] {};
+    MessageHooksOf(s).Listener = [this](std::string_view message) { messages.emplace_back(message); };
     testing::ShowBoardScreen(p);
     RunSetUpSequence(s, false);
     ResetGameRecord(s.Rec, s.Pos.Board);

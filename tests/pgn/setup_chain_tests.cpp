@@ -19,6 +19,7 @@
 #include "record/game_record.h"
 #include "record/stepping.h"
 #include "shell/file_dialogs.h"
+#include "shell/message_box.h"
 #include "support/machine.h"
 
 namespace gambitry::pgn {
@@ -68,8 +69,7 @@ TEST(SetUpChain, ABlackToMoveEndingGoesThroughEveryStepUnchanged) {
   State& s = m.state;
   std::vector<std::string> messages;
   p.InstallErrorHandler([](int) { return ErrorOutcome::Continue; });
-  s.Up.ShowMessageBox = [&](std::string_view message) { messages.emplace_back(message); };
-  s.Up.DrawPanel = [] {};
+  MessageHooksOf(s).Listener = [&](std::string_view message) { messages.emplace_back(message); };
   testing::ShowBoardScreen(p);
   RunSetUpSequence(s, false);
   ResetGameRecord(s.Rec, s.Pos.Board);
@@ -155,8 +155,7 @@ TEST(SetUpChain, AFenWithoutItsClocksIsImportedWithThemAndLoads) {
   State& s = m.state;
   std::vector<std::string> messages;
   m.platform.InstallErrorHandler([](int) { return ErrorOutcome::Continue; });
-  s.Up.ShowMessageBox = [&](std::string_view message) { messages.emplace_back(message); };
-  s.Up.DrawPanel = [] {};
+  MessageHooksOf(s).Listener = [&](std::string_view message) { messages.emplace_back(message); };
   testing::ShowBoardScreen(m.platform);
   RunSetUpSequence(s, false);
   ResetGameRecord(s.Rec, s.Pos.Board);
@@ -201,7 +200,6 @@ TEST(SetUpChain, AGameFromTheOpeningPositionWritesNoStartTags) {
   testing::Machine m;
   State& s = m.state;
   m.platform.InstallErrorHandler([](int) { return ErrorOutcome::Continue; });
-  s.Up.DrawPanel = [] {};
   testing::ShowBoardScreen(m.platform);
   RunSetUpSequence(s, false);
   ResetGameRecord(s.Rec, s.Pos.Board);

@@ -283,6 +283,16 @@ TEST_F(PlatformTest, TextServicesOfTheFacade) {
   std::vector<uint8_t> copy(kScreenCopyBytes);
   p.CaptureScreen(copy);
   EXPECT_EQ(copy[0] | (copy[1] << 8), 640);
+  // PrintAt: the text from its cell, the cursor after it, shown or hidden
+  // as it was.
+  for (const int visible : {0, 1}) {
+    p.Locate(1, 1, visible);
+    p.PrintAt(7, 70, "abc");
+    EXPECT_EQ(testing::RowText(p, 7, 69, 73), " abc ");
+    EXPECT_EQ(p.CursorRow(), 7);
+    EXPECT_EQ(p.CursorColumn(), 73);
+    EXPECT_EQ(p.screen().CursorVisible(), visible == 1);
+  }
 }
 
 TEST(HeadlessBackend, DeliversOneStepPerWaitingPump) {

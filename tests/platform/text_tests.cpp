@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "text/text.h"
 
@@ -82,6 +84,69 @@ TEST(TextHelpers, UpperCaseTrimAndBlanks) {
   EXPECT_EQ(Blanks(3), "   ");
   EXPECT_EQ(Blanks(0), "");
   EXPECT_EQ(Blanks(-2), "");
+}
+
+TEST(Wrap, WordsIntoRowsOfAWidth) {
+  constexpr LongWord kSplit = LongWord::Split;
+  constexpr LongWord kTruncate = LongWord::Truncate;
+  constexpr LongWord kDots = LongWord::Dots;
+  constexpr BlankRun kOne = BlankRun::One;
+  constexpr BlankRun kKept = BlankRun::Kept;
+  struct Rule {
+    size_t width;
+    LongWord long_word;
+    BlankRun blanks;
+    size_t rows;
+    const char* head;
+  };
+  struct Case {
+    const char* text;
+    Rule rule;
+    std::vector<std::string> rows;
+  };
+  const Case cases[] = {
+      // No word, no row; the head alone is a row.
+      {"", {10, kSplit, kOne, 0, ""}, {}},
+      {"   ", {10, kSplit, kKept, 0, ""}, {}},
+      {"", {10, kDots, kOne, 3, "1 "}, {"1 "}},
+      // Exactly full rows, and one more character.
+      {"abc def", {7, kSplit, kOne, 0, ""}, {"abc def"}},
+      {"abc defg", {7, kSplit, kOne, 0, ""}, {"abc", "defg"}},
+      {"aaa bbb ccc", {7, kSplit, kOne, 0, ""}, {"aaa bbb", "ccc"}},
+      // A word longer than a row, in each of the three ways.
+      {"ab cdefghij k", {4, kSplit, kOne, 0, ""}, {"ab", "cdef", "ghij", "k"}},
+      {"ab cdefghij k", {4, kTruncate, kOne, 0, ""}, {"ab", "cdef", "k"}},
+      {"abcdefghijkl", {8, kDots, kOne, 1, ""}, {"abcde..."}},
+      {"abcdefghijkl x", {8, kDots, kOne, 3, ""}, {"abcde..."}},
+      // The last row of a text that goes on: words taken off until " ..."
+      // fits; exactly full rows need none.
+      {"aaa bbb", {9, kDots, kOne, 1, "1 "}, {"1 aaa bbb"}},
+      {"aaa bbb c", {9, kDots, kOne, 1, "1 "}, {"1 aaa ..."}},
+      {"aaa bbb ccc ddd eee", {10, kDots, kOne, 2, "1 "}, {"1 aaa bbb", "  ccc ..."}},
+      {"a b c", {10, kDots, kOne, 1, "1 "}, {"1 a b c"}},
+      {"aaa bbb ccc", {10, kDots, kOne, 2, "1 "}, {"1 aaa bbb", "  ccc"}},
+      // Several blanks: one between words, or each kept; none starts a row.
+      {"  a   b  ", {10, kSplit, kOne, 0, ""}, {"a b"}},
+      {"  a   b  ", {10, kSplit, kKept, 0, ""}, {"a   b  "}},
+      {"aa   bb", {4, kSplit, kKept, 0, ""}, {"aa  ", "bb"}},
+      {"aa   bb", {3, kSplit, kKept, 0, ""}, {"aa ", "bb"}},
+  };
+  for (const Case& c : cases) {
+    const Rule& r = c.rule;
+    EXPECT_EQ(Wrap(c.text, r.width, r.long_word, r.blanks, r.rows, r.head), c.rows)
+        << '"' << c.text << "\" " << r.width << " " << r.rows;
+  }
+}
+
+// Words given one by one stay whole: a move with its number is cut off the
+// last row as a whole too.
+TEST(Wrap, WordsGivenOneByOne) {
+  const std::vector<std::string> moves = {"5. F1-B5", "A7-A6", "6. B5-A4", "G8-F6"};
+  EXPECT_EQ(Wrap(moves, 16, LongWord::Dots, 0, "1 "),
+            (std::vector<std::string>{"1 5. F1-B5 A7-A6", "  6. B5-A4 G8-F6"}));
+  EXPECT_EQ(Wrap(moves, 16, LongWord::Dots, 1, "1 "), (std::vector<std::string>{"1 5. F1-B5 ..."}));
+  EXPECT_EQ(Wrap(moves, 12, LongWord::Dots, 0, "1 "),
+            (std::vector<std::string>{"1 5. F1-B5", "  A7-A6", "  6. B5-A4", "  G8-F6"}));
 }
 
 }  // namespace

@@ -49,8 +49,9 @@ TEST_F(CommentTest, APositionWithoutACommentShowsStarsAndKeepsThreeLetters) {
   Quit();
   EditComment(s);
   EXPECT_EQ(Read(file), "abc*************");
-  EXPECT_EQ(panels_drawn, 1);
-  EXPECT_EQ(Row(1), std::string(18, ' ') + Row(1, 80, 80));
+  EXPECT_TRUE(PanelDrawn());
+  // The editor's rows gave way to the panel's: no star stays behind.
+  for (int row = 1; row <= 24; ++row) EXPECT_EQ(Row(row).find('*'), std::string::npos) << row;
 }
 
 TEST_F(CommentTest, TheStartOfALineIsNodeZero) {
@@ -170,7 +171,8 @@ TEST_F(CommentTest, WithoutAGameNameTheEditorAsksForOne) {
   EditComment(s);
   EXPECT_EQ(s.GameName, "NOTES");
   EXPECT_GE(m.backend.slept, 5.0);  // "bad name" stood about three seconds, twice
-  EXPECT_EQ(Row(5, 62, 79), std::string(18, ' '));
+  // "bad name" gave way to the panel's row.
+  EXPECT_EQ(Row(5, 62, 79), "New Line num:   N ");
   EXPECT_EQ(Read("NOTES/TXT01004.DAT"), "n" + std::string(15, '*'));
   EXPECT_FALSE(std::filesystem::exists(m.dir.path().parent_path() / "OUT"));
 }
@@ -301,7 +303,7 @@ TEST_F(CommentTest, ARowTheDiskRefusesIsSaidOnceAndTheTextStaysOnScreen) {
   EXPECT_EQ(messages, std::vector<std::string>{std::string(kCommentNotWritten)});
   EXPECT_EQ(std::count(errors.begin(), errors.end(), 61), 1);
   EXPECT_EQ(Read(file), "a" + std::string(15, '*'));
-  EXPECT_EQ(panels_drawn, 1);
+  EXPECT_TRUE(PanelDrawn());
 }
 
 // A working directory that takes no new file: the editor says the comment
@@ -313,7 +315,7 @@ TEST_F(CommentTest, AReadOnlyDirectorySaysTheCommentCannotBeWritten) {
   EditComment(s);
   EXPECT_EQ(messages, std::vector<std::string>{std::string(kCommentNotWritten)});
   EXPECT_EQ(s.Errors.FileAccessError, 0);
-  EXPECT_EQ(panels_drawn, 1);
+  EXPECT_TRUE(PanelDrawn());
 
   // The directory is there but takes no file: without a comment, no editor.
   s.GameName = "GAME.HBD";

@@ -16,6 +16,7 @@
 #include "platform/platform.h"
 #include "record/game_record.h"
 #include "rules/board.h"
+#include "shell/message_box.h"
 #include "support/machine.h"
 
 namespace gambitry::testing {
@@ -37,8 +38,7 @@ class DialogTest : public ::testing::Test {
       }
       return ErrorOutcome::Continue;
     });
-    s.Up.ShowMessageBox = [this](std::string_view message) { messages.emplace_back(message); };
-    s.Up.DrawPanel = [this] { ++panels_drawn; };
+    MessageHooksOf(s).Listener = [this](std::string_view message) { messages.emplace_back(message); };
     testing::ShowBoardScreen(p);
     RunSetUpSequence(s, false);
     ResetGameRecord(s.Rec, s.Pos.Board);
@@ -67,13 +67,18 @@ class DialogTest : public ::testing::Test {
     m.backend.Key("\r");
   }
   std::string Row(int row, int first = 62, int last = 80) const { return RowText(p, row, first, last); }
+  // The panel's command rows are on the screen (nothing else here draws
+  // them: a dialog gave the panel back).
+  bool PanelDrawn() const {
+    return Row(13, 62, 78) == "Save Game:" + std::string(6, ' ') + "S" &&
+           Row(21, 62, 78) == "Exit Program:" + std::string(3, ' ') + "X";
+  }
 
   Machine m;
   Platform& p = m.platform;
   State& s = m.state;
   std::vector<int> errors;
   std::vector<std::string> messages;
-  int panels_drawn = 0;
 };
 
 }  // namespace gambitry::testing

@@ -12,6 +12,7 @@
 
 #include "platform/keyboard.h"
 #include "platform/platform.h"
+#include "shell/commands.h"
 #include "shell/errors.h"
 #include "shell/panel.h"
 #include "shell/usage.h"
@@ -26,10 +27,7 @@ using testing::RowText;
 using testing::TextAt;
 
 struct Rig : testing::ShellRig {
-  Rig() {
-    WirePanel(state);
-    platform.ShowPointer();
-  }
+  Rig() { platform.ShowPointer(); }
   // One panel poll with the pointer resting over the panel, no button.
   void PollWithKeys(const std::vector<std::string>& keys) {
     for (const std::string& k : keys) backend.Key(k);

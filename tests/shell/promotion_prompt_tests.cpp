@@ -20,8 +20,6 @@ using testing::With;
 TEST(PromotionPromptTest, IgnoresOtherKeysShowsItsTextsAndRedrawsThePanelOnce) {
   Game g;
   UsePanelPromotionPrompt(g.s);
-  int panels = 0;
-  g.s.Up.DrawPanel = [&panels] { ++panels; };
   g.SetPosition(With(EmptyBoard(), {{11, "WK"}, {88, "BK"}, {72, "WP"}}));
   std::vector<std::string> seen;
   bool cursor_on_at_prompt = false;
@@ -46,11 +44,14 @@ TEST(PromotionPromptTest, IgnoresOtherKeysShowsItsTextsAndRedrawsThePanelOnce) {
   EXPECT_TRUE(cursor_on_at_prompt);
   EXPECT_FALSE(g.m.platform.screen().CursorVisible());
   EXPECT_EQ(g.At(82), Code("WQ"));
-  // The panel is cleared when the choice is made.
-  for (int row = 1; row <= 25; ++row)
-    EXPECT_EQ(testing::RowText(g.m.platform, row, 62, 79), std::string(18, ' '));
+  // The prompt's rows are cleared when the choice is made and the command
+  // rows drawn again: none of its texts stays between them.
+  const auto row = [&g](int r) { return testing::RowText(g.m.platform, r, 62, 79); };
+  EXPECT_EQ(row(1).substr(0, 13), "Curr Linenum:");
+  EXPECT_EQ(row(13), "Save Game:" + std::string(6, ' ') + "S ");
+  EXPECT_EQ(row(21), "Exit Program:" + std::string(3, ' ') + "X ");
+  for (int r : {2, 4, 6, 16, 18, 20, 25}) EXPECT_EQ(row(r), std::string(18, ' ')) << r;
   EXPECT_EQ(b.StepsLeft(), 0u);
-  EXPECT_EQ(panels, 1);
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ TEST_F(SaveTest, AShortNameWritesBothFilesAndBecomesTheGameName) {
   EXPECT_EQ(Read("GAME.HBD").size(), 468u);
   EXPECT_EQ(s.GameName, "GAME.HBD");
   EXPECT_EQ(Names(), (std::vector<std::string>{"GAME.GAM", "GAME.HBD"}));  // no temporary left
-  EXPECT_EQ(panels_drawn, 1);
+  EXPECT_TRUE(PanelDrawn());
   EXPECT_EQ(m.backend.beeps, 1);
   EXPECT_TRUE(messages.empty());
 }
@@ -141,7 +141,7 @@ TEST_F(SaveTest, EnterWithNoNameAndNoGameNameWritesNothing) {
   SaveGame(s);
   EXPECT_TRUE(Names().empty());
   EXPECT_EQ(Row(14, 62, 78), std::string(17, ' '));
-  EXPECT_EQ(panels_drawn, 0);
+  EXPECT_FALSE(PanelDrawn());
 }
 
 TEST_F(SaveTest, ALongerOlderStartBoardFileIsWrittenFresh) {
@@ -315,7 +315,7 @@ TEST_F(LoadTest, ASavedGameComesBackWithItsFirstMoveShownAndBlackToMove) {
   EXPECT_EQ(s.Moves.MoveTableStale, kTrue);
   EXPECT_EQ(s.GameName, "game.HBD");
   EXPECT_EQ(CheckRecordInvariants(s.Rec), "");
-  EXPECT_EQ(panels_drawn, 1);
+  EXPECT_TRUE(PanelDrawn());
   EXPECT_TRUE(messages.empty());
 }
 
