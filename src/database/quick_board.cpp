@@ -396,19 +396,22 @@ int QuickBoard::PlaceOf(const chess::Move& move) {
   const int code_to = static_cast<unsigned char>(move.to);
   const int code_from = static_cast<unsigned char>(move.from);
   int place = 0;
+  int legal = 0;  // all of them, asked for next (LegalCount)
   for (int i = 0; i < count_; ++i) {
     Targets& p = targets_[i];
-    if (i == king_index_) {
-      p.Plain = KingMoves(move.promotion == chess::kNoKind ? Below(code_to) | Bit(code_to) : ~uint64_t{0});
-    }
+    if (i == king_index_) p.Plain = KingMoves(~uint64_t{0});
+    const int plain = Count(p.Plain);
+    const int promoted = Count(p.Promoted);
+    legal += plain + 4 * promoted;
     const bool from_below = p.From < code_from;
     if (move.promotion == chess::kNoKind) {
       place += Count(p.Plain & Below(code_to)) + (from_below && (p.Plain & Bit(code_to)) != 0 ? 1 : 0);
     } else {
-      place += Count(p.Plain) + Count(p.Promoted) * (move.promotion - kKnight) +
-               Count(p.Promoted & Below(code_to)) + (from_below && (p.Promoted & Bit(code_to)) != 0 ? 1 : 0);
+      place += plain + promoted * (move.promotion - kKnight) + Count(p.Promoted & Below(code_to)) +
+               (from_below && (p.Promoted & Bit(code_to)) != 0 ? 1 : 0);
     }
   }
+  legal_ = legal;
   return place;
 }
 
@@ -463,12 +466,14 @@ bool QuickBoard::Resolve(std::string_view text, chess::Move& move, int& place) {
 }
 
 int QuickBoard::LegalCount() {
+  if (legal_ >= 0) return legal_;
   if (!generated_) Generate();
   int count = 0;
   for (int i = 0; i < count_; ++i) {
     const Targets& p = targets_[i];
     count += i == king_index_ ? Count(KingMoves(~uint64_t{0})) : Count(p.Plain) + 4 * Count(p.Promoted);
   }
+  legal_ = count;
   return count;
 }
 
@@ -509,6 +514,7 @@ void QuickBoard::Play(const chess::Move& m) {
   side_ ^= 1;
   key_ ^= t.SideKey;
   generated_ = false;
+  legal_ = -1;
 }
 
 }  // namespace gambitry::database

@@ -63,6 +63,7 @@ class QuickBoard {
   uint64_t king_unsure_ = 0;  // squares next to the king not yet asked
   uint64_t king_safe_ = 0;    // the king's legal moves found so far, castling among them
   bool generated_ = false;
+  int legal_ = -1;  // the legal moves' number, once counted
 };
 
 }  // namespace gambitry::database
