@@ -164,9 +164,11 @@ class ParsePool {
 
 GameFeed::GameFeed(GameSink& sink, const IndexOptions& options, IndexProgress& progress)
     : sink_(sink), options_(options), progress_(progress) {
-  // The cutting and the writing take a share of a core each; the parsing the rest.
+  // The cutting and the writing take a share of a core each, the parsing
+  // the rest; on one or two cores two parsing threads fill the time the
+  // writer waits.
   const unsigned cores = UsableCores();
-  threads_ = options.Threads != 0 ? options.Threads : std::max(1u, cores - 1);
+  threads_ = options.Threads != 0 ? options.Threads : std::max(2u, cores - 1);
   pool_ = std::make_unique<ParsePool>(threads_);
 }
 
