@@ -25,7 +25,7 @@ struct IndexOptions {
   int Plies = 60;  // positions up to this ply of each main line count
   // Positions kept in memory before a sorted run goes to a temporary file.
   size_t RunEntries = size_t{1} << 24;
-  unsigned Threads = 0;                                // parse threads; 0: one per core but the writer's
+  unsigned Threads = 0;  // parse threads; 0: one per usable core but one, two at least
   std::function<void(const IndexProgress&)> Progress;  // after each batch of games, from the writing thread
 };
 
