@@ -11,7 +11,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "database/indexer.h"
+#include "database/index_run.h"
 #include "database/parse_feed.h"
 #include "database/reference_db.h"
 #include "database/sorted_runs.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "database/index_run.h"
 #include "database/indexed_game.h"
-#include "database/indexer.h"
 #include "pgn/pgn_tree.h"
 
 namespace gambitry::database {

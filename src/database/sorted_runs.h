@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "database/index_run.h"
 #include "database/indexed_game.h"
-#include "database/indexer.h"
 #include "database/position_blocks.h"
 
 namespace gambitry::database {
