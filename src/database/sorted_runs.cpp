@@ -106,6 +106,8 @@ class FreshEntries {
 
   bool Has() const { return have_; }
   const PositionEntry& Entry() const { return entry_; }
+  // The entry's ids moved out with it, for one that is used once.
+  PositionEntry Take() { return std::move(entry_); }
 
   // The next (key, move) with all its games; false at the end.
   bool Next() {
@@ -116,7 +118,11 @@ class FreshEntries {
       heads_.pop();
       NextOf(source);
       if (!have_) {
+        // Reset field by field: the ids' vector keeps its room for the next entry.
+        std::vector<uint32_t> ids = std::move(entry_.GameIds);
+        ids.clear();
         entry_ = PositionEntry{};
+        entry_.GameIds = std::move(ids);
         entry_.Key = raw.Key;
         entry_.Move = raw.Move;
         entry_.BlackToMove = raw.BlackToMove != 0;
@@ -360,8 +366,11 @@ bool Replayed(sqlite3* db, FactsTable& facts, const std::vector<uint32_t>& ids, 
 // into the light record, the others popular.
 void WriteFingerprint(uint32_t fp, std::vector<PositionEntry>& entries, std::vector<uint32_t> light,
                       BlockOutput& out) {
-  std::stable_sort(entries.begin(), entries.end(), KeyMoveBefore);
+  if (!std::is_sorted(entries.begin(), entries.end(), KeyMoveBefore)) {
+    std::stable_sort(entries.begin(), entries.end(), KeyMoveBefore);
+  }
   std::vector<PositionEntry> merged;
+  merged.reserve(entries.size());
   for (PositionEntry& e : entries) {
     if (!merged.empty() && merged.back().Key == e.Key && merged.back().Move == e.Move) {
       MergeEntry(merged.back(), e);
@@ -412,7 +421,7 @@ void MergeRecords(sqlite3* db, FreshEntries& fresh, std::vector<std::unique_ptr<
     light.clear();
     int sources = 0;
     while (fresh.Has() && FingerprintOf(fresh.Entry().Key) == fp) {
-      entries.push_back(fresh.Entry());
+      entries.push_back(fresh.Take());
       fresh.Next();
       sources = 1;
     }
