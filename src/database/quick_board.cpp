@@ -5,6 +5,7 @@
 #include <bit>
 
 #include "database/move_codes.h"
+#include "database/quick_san.h"
 #include "rules/zobrist.h"
 
 namespace gambitry::database {
@@ -171,68 +172,6 @@ uint8_t Keep(int square) {
     case 63: return 15 & ~chess::kBlackKingSide;
     default: return 15;
   }
-}
-
-// What a SAN text says, in the plain forms: [NBRQK][file][rank][x]square[=NBRQ][+#],
-// O-O and O-O-O (with zeros too). False for any other form.
-struct San {
-  bool Castle = false;
-  bool KingSide = false;
-  uint8_t Kind = kPawn;
-  uint8_t Promotion = chess::kNoKind;
-  int To = -1;
-  int FromFile = -1;
-  int FromRank = -1;
-};
-
-uint8_t PieceLetter(char c) {
-  switch (c) {
-    case 'N': return kKnight;
-    case 'B': return kBishop;
-    case 'R': return kRook;
-    case 'Q': return kQueen;
-    case 'K': return kKing;
-    default: return chess::kNoKind;
-  }
-}
-
-bool IsFile(char c) {
-  return c >= 'a' && c <= 'h';
-}
-bool IsRank(char c) {
-  return c >= '1' && c <= '8';
-}
-
-bool ParsePlain(std::string_view s, San& out) {
-  while (!s.empty() && (s.back() == '+' || s.back() == '#')) s.remove_suffix(1);
-  if (s == "O-O" || s == "0-0" || s == "O-O-O" || s == "0-0-0") {
-    out.Castle = true;
-    out.KingSide = s.size() == 3;
-    return true;
-  }
-  if (!s.empty() && PieceLetter(s.front()) != chess::kNoKind) {
-    out.Kind = PieceLetter(s.front());
-    s.remove_prefix(1);
-  }
-  if (s.size() >= 2 && PieceLetter(s.back()) != chess::kNoKind && s.back() != 'K') {
-    out.Promotion = PieceLetter(s.back());
-    s.remove_suffix(1);
-    if (!s.empty() && s.back() == '=') s.remove_suffix(1);
-    if (s.empty() || (s.back() != '1' && s.back() != '8')) return false;
-  }
-  if (s.size() < 2 || !IsFile(s[s.size() - 2]) || !IsRank(s.back())) return false;
-  out.To = (s.back() - '1') * 8 + (s[s.size() - 2] - 'a');
-  s.remove_suffix(2);
-  if (!s.empty() && s.back() == 'x') s.remove_suffix(1);
-  if (!s.empty() && IsRank(s.back())) {
-    out.FromRank = s.back() - '1';
-    s.remove_suffix(1);
-  }
-  if (!s.empty() && IsFile(s.back())) {
-    out.FromFile = s.back() - 'a';
-    s.remove_suffix(1);
-  }
-  return s.empty();
 }
 
 }  // namespace

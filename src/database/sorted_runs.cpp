@@ -14,6 +14,7 @@
 #include "database/move_codes.h"
 #include "database/reference_db.h"
 #include "database/statement.h"
+#include "database/stored_segments.h"
 #include "rules/zobrist.h"
 
 namespace gambitry::database {
@@ -38,17 +39,6 @@ struct Run {
 };
 
 namespace {
-
-// Adds the game to an entry's figures.
-void AddFacts(MoveFigures& f, const GameFacts& g, uint8_t result, bool black_to_move) {
-  const int mover = black_to_move ? g.BlackRating : g.WhiteRating;
-  const int opponent = black_to_move ? g.WhiteRating : g.BlackRating;
-  // The mover's half points: a win of their colour 2, a draw 1.
-  int half_points = -1;
-  if (result == 1) half_points = 1;
-  if (result == 0 || result == 2) half_points = (result == 0) != black_to_move ? 2 : 0;
-  AddGame(f, mover, opponent, g.Year, half_points);
-}
 
 bool RawBefore(const RawEntry& a, const RawEntry& b) {
   if (a.Key != b.Key) return a.Key < b.Key;
@@ -164,116 +154,6 @@ class FreshEntries {
   bool have_ = false;
 };
 
-// The facts of the games, read from the facts table a chunk at a time
-// (the run's own games are written there first).
-class FactsTable {
- public:
-  FactsTable(sqlite3* db, int& failure)
-      : select_(db, "SELECT data FROM facts WHERE chunk = ?1"), failure_(failure) {}
-
-  // The game's facts; false on a failure (a missing or damaged chunk is damage).
-  bool Of(uint32_t id, GameFacts& out) {
-    const int64_t chunk = id / kFactsChunk;
-    auto [at, fresh] = chunks_.try_emplace(chunk);
-    if (fresh && !Load(chunk, at->second)) return false;
-    const size_t place = id % kFactsChunk;
-    if (place >= at->second.size()) {
-      failure_ = SQLITE_CORRUPT;
-      return false;
-    }
-    out = at->second[place];
-    return true;
-  }
-
- private:
-  bool Load(int64_t chunk, std::vector<GameFacts>& out) {
-    if (select_.Code != SQLITE_OK) {
-      failure_ = select_.Code;
-      return false;
-    }
-    sqlite3_reset(select_.S);
-    sqlite3_bind_int64(select_.S, 1, chunk);
-    const int step = sqlite3_step(select_.S);
-    if (step != SQLITE_ROW) {
-      failure_ = step == SQLITE_DONE ? SQLITE_CORRUPT : step;
-      return false;
-    }
-    const std::string_view bytes(static_cast<const char*>(sqlite3_column_blob(select_.S, 0)),
-                                 static_cast<size_t>(sqlite3_column_bytes(select_.S, 0)));
-    if (!DecodeFacts(bytes, chunk, out)) {
-      failure_ = SQLITE_CORRUPT;
-      return false;
-    }
-    return true;
-  }
-
-  Statement select_;
-  int& failure_;
-  std::map<int64_t, std::vector<GameFacts>> chunks_;
-};
-
-// One stored segment's records, a fingerprint at a time.
-class StoredSegment {
- public:
-  StoredSegment(sqlite3* db, int64_t segment, int& failure)
-      : select_(db, "SELECT key, block FROM positions WHERE key >= ?1 AND key < ?2 ORDER BY key"),
-        failure_(failure) {
-    if (select_.Code != SQLITE_OK) {
-      failure_ = select_.Code;
-      return;
-    }
-    sqlite3_bind_int64(select_.S, 1, segment << 32);
-    sqlite3_bind_int64(select_.S, 2, (segment + 1) << 32);
-    Load();
-  }
-
-  bool Has() const { return light_at_ < block_.Light.size() || popular_at_ < block_.Popular.size(); }
-  // The fingerprint of the next records.
-  uint32_t Fingerprint() const {
-    uint32_t fp = UINT32_MAX;
-    if (light_at_ < block_.Light.size()) fp = block_.Light[light_at_].Fingerprint;
-    if (popular_at_ < block_.Popular.size())
-      fp = std::min(fp, FingerprintOf(block_.Popular[popular_at_].Key));
-    return fp;
-  }
-  // The records at fingerprint fp: light ids to ids, popular entries to entries.
-  void Take(uint32_t fp, std::vector<uint32_t>& ids, std::vector<PositionEntry>& entries) {
-    while (Has() && Fingerprint() == fp) {
-      if (light_at_ < block_.Light.size() && block_.Light[light_at_].Fingerprint == fp) {
-        const auto& light = block_.Light[light_at_++].GameIds;
-        ids.insert(ids.end(), light.begin(), light.end());
-      }
-      while (popular_at_ < block_.Popular.size() && FingerprintOf(block_.Popular[popular_at_].Key) == fp) {
-        entries.push_back(std::move(block_.Popular[popular_at_++]));
-      }
-      if (!Has()) Load();
-    }
-  }
-
- private:
-  // The next block; nothing more at the end or on a failure.
-  void Load() {
-    block_.Clear();
-    light_at_ = popular_at_ = 0;
-    while (!Has() && failure_ == SQLITE_OK) {
-      const int code = sqlite3_step(select_.S);
-      if (code == SQLITE_DONE) return;
-      if (code != SQLITE_ROW) {
-        failure_ = code;
-        return;
-      }
-      const std::string_view bytes(static_cast<const char*>(sqlite3_column_blob(select_.S, 1)),
-                                   static_cast<size_t>(sqlite3_column_bytes(select_.S, 1)));
-      if (!DecodeBlock(bytes, sqlite3_column_int64(select_.S, 0), block_)) failure_ = SQLITE_CORRUPT;
-    }
-  }
-
-  Statement select_;
-  int& failure_;
-  BlockRecords block_;
-  size_t light_at_ = 0, popular_at_ = 0;
-};
-
 // The blocks of the segment being written.
 class BlockOutput {
  public:
@@ -314,51 +194,6 @@ class BlockOutput {
 
 bool KeyMoveBefore(const PositionEntry& a, const PositionEntry& b) {
   return a.Key != b.Key ? a.Key < b.Key : a.Move < b.Move;
-}
-
-// The stored games of light records, replayed into entries of the
-// positions of fingerprint fp: for a fingerprint where other records meet them.
-bool Replayed(sqlite3* db, FactsTable& facts, const std::vector<uint32_t>& ids, uint32_t fp,
-              std::vector<PositionEntry>& out, int& failure) {
-  Statement q(db, "SELECT fen, moves, counted, plies FROM games WHERE id = ?1");
-  if (q.Code != SQLITE_OK) {
-    failure = q.Code;
-    return false;
-  }
-  std::vector<IndexedEntry> line;
-  for (uint32_t id : ids) {
-    sqlite3_reset(q.S);
-    sqlite3_bind_int64(q.S, 1, id);
-    if (const int step = sqlite3_step(q.S); step != SQLITE_ROW) {
-      failure = step == SQLITE_DONE ? SQLITE_CORRUPT : step;
-      return false;
-    }
-    const unsigned char* fen = sqlite3_column_text(q.S, 0);
-    const auto* packed = static_cast<const char*>(sqlite3_column_blob(q.S, 1));
-    const std::string_view moves(packed == nullptr ? "" : packed,
-                                 static_cast<size_t>(sqlite3_column_bytes(q.S, 1)));
-    GameFacts g;
-    if (!ReplayEntries(fen == nullptr ? "" : reinterpret_cast<const char*>(fen), moves,
-                       sqlite3_column_int(q.S, 3), sqlite3_column_int(q.S, 2), line) ||
-        !facts.Of(id, g)) {
-      if (failure == SQLITE_OK) failure = SQLITE_CORRUPT;
-      return false;
-    }
-    for (const IndexedEntry& e : line) {
-      if (FingerprintOf(e.Key) != fp) continue;
-      PositionEntry entry;
-      entry.Key = e.Key;
-      entry.Move = e.Move;
-      entry.Games = 1;
-      entry.White = g.Result == 0 ? 1 : 0;
-      entry.Draws = g.Result == 1 ? 1 : 0;
-      entry.Black = g.Result == 2 ? 1 : 0;
-      entry.GameIds = {id};
-      AddFacts(entry.Figures, g, g.Result, e.BlackToMove);
-      out.push_back(std::move(entry));
-    }
-  }
-  return true;
 }
 
 // The entries of one fingerprint (sorted by key and move, those of the
@@ -444,63 +279,6 @@ void MergeRecords(sqlite3* db, FreshEntries& fresh, std::vector<std::unique_ptr<
 }
 
 }  // namespace
-
-bool ReplayEntries(const std::string& fen, std::string_view packed, int plies, int counted,
-                   std::vector<IndexedEntry>& out) {
-  out.clear();
-  chess::Position pos = chess::Position::Start();
-  if (!fen.empty() && !chess::Position::FromFen(fen, pos).empty()) return false;
-  chess::MoveList legal;
-  PlaceReader places(packed);
-  for (int ply = 0; ply <= counted; ++ply) {
-    const uint64_t key = chess::ZobristKey(pos);
-    const bool black = pos.SideToMove() == chess::kBlack;
-    if (ply == plies) {
-      out.push_back({key, kGameEnded, black});
-      break;
-    }
-    SortedMoves(pos, legal);
-    if (legal.count == 0) return false;
-    const int place = places.Next(legal.count);
-    out.push_back({key, static_cast<uint8_t>(place), black});
-    pos = pos.Play(legal.moves[static_cast<size_t>(place)]);
-  }
-  // A position once, at its first visit.
-  std::vector<IndexedEntry> first;
-  for (const IndexedEntry& e : out) {
-    if (std::none_of(first.begin(), first.end(), [&e](const IndexedEntry& f) { return f.Key == e.Key; }))
-      first.push_back(e);
-  }
-  out = std::move(first);
-  return true;
-}
-
-bool ReadSegments(sqlite3* db, std::vector<Segment>& out, int& code) {
-  out.clear();
-  Statement q(db, "SELECT id, games, first_game, last_game, records FROM segments ORDER BY id");
-  if (q.Code != SQLITE_OK) {
-    code = q.Code;
-    return false;
-  }
-  int step = SQLITE_ROW;
-  while ((step = sqlite3_step(q.S)) == SQLITE_ROW) {
-    Segment s;
-    s.Id = sqlite3_column_int64(q.S, 0);
-    s.Games = sqlite3_column_int64(q.S, 1);
-    s.FirstGame = sqlite3_column_int64(q.S, 2);
-    s.LastGame = sqlite3_column_int64(q.S, 3);
-    s.Records = sqlite3_column_int64(q.S, 4);
-    // The ids and rows a segment may have.
-    if (s.Id < 1 || s.Id >= (int64_t{1} << 30) || s.FirstGame < 0 || s.LastGame < s.FirstGame ||
-        s.LastGame > 0xFFFFFFFFll) {
-      code = SQLITE_CORRUPT;
-      return false;
-    }
-    out.push_back(s);
-  }
-  code = step == SQLITE_DONE ? SQLITE_OK : step;
-  return step == SQLITE_DONE;
-}
 
 PositionRuns::PositionRuns(size_t run_entries) : run_entries_(run_entries) {}
 PositionRuns::~PositionRuns() = default;

@@ -18,6 +18,7 @@
 #include "database/index_run.h"
 #include "database/indexed_game.h"
 #include "database/position_blocks.h"
+#include "database/stored_segments.h"
 
 namespace gambitry::database {
 
@@ -45,23 +46,6 @@ struct RunFacts {
 };
 
 struct Run;
-
-// The entries of a stored game's main line (packed, of plies moves; up to
-// ply counted, each position at its first visit), as the index made them:
-// for the games of a light record. false when the line does not replay.
-bool ReplayEntries(const std::string& fen, std::string_view packed, int plies, int counted,
-                   std::vector<IndexedEntry>& out);
-
-// A segment of the position table: its blocks' rows are those of keys
-// Id << 32 to (Id + 1) << 32 - 1.
-struct Segment {
-  int64_t Id = 0;
-  int64_t Games = 0;
-  int64_t FirstGame = 0, LastGame = 0;
-  int64_t Records = 0;
-};
-// The segments, oldest first; false and the SQLite code on a failure.
-bool ReadSegments(sqlite3* db, std::vector<Segment>& out, int& code);
 
 class PositionRuns {
  public:
