@@ -5,6 +5,7 @@
 
 #include "record/game_record.h"
 #include "record/lines.h"
+#include "record/record_cells.h"
 #include "record/stepping.h"
 #include "rules/show_move.h"
 #include "rules/special_moves.h"
@@ -12,12 +13,8 @@
 namespace gambitry {
 namespace {
 
-NodeRecord& At(RecordState& rec, int i) {
-  return rec.NodeTable[static_cast<size_t>(i)];
-}
-Code& Cell(BoardCells& b, int k) {
-  return b[static_cast<size_t>(k)];
-}
+using record_cells::At;
+using record_cells::Cell;
 
 // The move the board shows and what follows it in the current line.
 struct RecordCursor {

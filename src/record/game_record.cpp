@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <exception>
 
+#include "record/record_cells.h"
 #include "rules/board.h"
 #include "rules/cell_moves.h"
 #include "text/text.h"
@@ -13,12 +14,7 @@
 namespace gambitry {
 namespace {
 
-NodeRecord& At(RecordState& rec, int i) {
-  return rec.NodeTable[static_cast<size_t>(i)];
-}
-const NodeRecord& At(const RecordState& rec, int i) {
-  return rec.NodeTable[static_cast<size_t>(i)];
-}
+using record_cells::At;
 const LineRecord& Line(const RecordState& rec, int k) {
   return rec.LineTable[static_cast<size_t>(k)];
 }

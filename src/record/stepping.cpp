@@ -6,6 +6,7 @@
 
 #include "record/game_record.h"
 #include "record/lines.h"
+#include "record/record_cells.h"
 #include "rules/board.h"
 #include "rules/show_move.h"
 #include "rules/special_moves.h"
@@ -13,12 +14,8 @@
 namespace gambitry {
 namespace {
 
-NodeRecord& At(RecordState& rec, int i) {
-  return rec.NodeTable[static_cast<size_t>(i)];
-}
-Code& Cell(BoardCells& b, int k) {
-  return b[static_cast<size_t>(k)];
-}
+using record_cells::At;
+using record_cells::Cell;
 
 // The square of an en passant victim: one rank behind the capture's
 // to-square, seen from the capturing side.
