@@ -319,15 +319,10 @@ bool ReferenceDatabase::ExploreFiltered(const chess::Position& pos, const GameFi
   const auto tally = [&](uint8_t place, const GameFacts& g) {
     MoveRow& row = rows[place];
     ++row.Games;
-    const int mover = white_moves ? g.WhiteRating : g.BlackRating;
-    const int opponent = white_moves ? g.BlackRating : g.WhiteRating;
-    int half_points = -1;
-    if (g.Result == 1) half_points = 1;
-    if (g.Result == 0 || g.Result == 2) half_points = (g.Result == 0) == white_moves ? 2 : 0;
     row.White += g.Result == 0 ? 1 : 0;
     row.Draws += g.Result == 1 ? 1 : 0;
     row.Black += g.Result == 2 ? 1 : 0;
-    AddGame(figures[place], mover, opponent, g.Year, half_points);
+    AddFacts(figures[place], g, g.Result, !white_moves);
   };
   bool failed = false;
   const auto visit = [&](uint32_t id, uint8_t place, const GameFacts* known) {

@@ -176,4 +176,34 @@ void FinishIndexedForm(std::string_view movetext_result, std::string_view counts
   out.Packed = PackPlaces(out.Moves, counts);
 }
 
+bool ReplayEntries(const std::string& fen, std::string_view packed, int plies, int counted,
+                   std::vector<IndexedEntry>& out) {
+  out.clear();
+  chess::Position pos = chess::Position::Start();
+  if (!fen.empty() && !chess::Position::FromFen(fen, pos).empty()) return false;
+  chess::MoveList legal;
+  PlaceReader places(packed);
+  for (int ply = 0; ply <= counted; ++ply) {
+    const uint64_t key = chess::ZobristKey(pos);
+    const bool black = pos.SideToMove() == chess::kBlack;
+    if (ply == plies) {
+      out.push_back({key, kGameEnded, black});
+      break;
+    }
+    SortedMoves(pos, legal);
+    if (legal.count == 0) return false;
+    const int place = places.Next(legal.count);
+    out.push_back({key, static_cast<uint8_t>(place), black});
+    pos = pos.Play(legal.moves[static_cast<size_t>(place)]);
+  }
+  // A position once, at its first visit.
+  std::vector<IndexedEntry> first;
+  for (const IndexedEntry& e : out) {
+    if (std::none_of(first.begin(), first.end(), [&e](const IndexedEntry& f) { return f.Key == e.Key; }))
+      first.push_back(e);
+  }
+  out = std::move(first);
+  return true;
+}
+
 }  // namespace gambitry::database

@@ -80,6 +80,12 @@ bool QuickIndexedForm(std::string_view text, int plies, IndexedGame& out);
 // digest and the packed line.
 void FinishIndexedForm(std::string_view movetext_result, std::string_view counts, IndexedGame& out);
 
+// The entries of a stored game's main line (packed, of plies moves; up to
+// ply counted, each position at its first visit), as the index made them:
+// for the games of a light record. false when the line does not replay.
+bool ReplayEntries(const std::string& fen, std::string_view packed, int plies, int counted,
+                   std::vector<IndexedEntry>& out);
+
 // A rating tag's number (1..4000), else 0.
 int RatingOf(const std::string& tag);
 // A Date tag "YYYY.MM.DD" as YYYYMMDD (an unknown month or day "??" as 00),

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The explorer's figures of a move (position_blocks.h): the movers' mean
-// rating and their performance.
+// The explorer's figures of a move (position_blocks.h): a game added to
+// them, the movers' mean rating and their performance.
 #include <algorithm>
 #include <array>
 
@@ -51,6 +51,30 @@ int Performance(const MoveFigures& f) {
   const auto hundredths = static_cast<int>((100ull * f.HalfPoints + f.Opponents) / (2ull * f.Opponents));
   return mean + (hundredths >= 50 ? kDifference[static_cast<size_t>(hundredths - 50)]
                                   : -kDifference[static_cast<size_t>(50 - hundredths)]);
+}
+
+// Adds the game to an entry's figures.
+void AddFacts(MoveFigures& f, const GameFacts& g, uint8_t result, bool black_to_move) {
+  const int mover = black_to_move ? g.BlackRating : g.WhiteRating;
+  const int opponent = black_to_move ? g.WhiteRating : g.BlackRating;
+  // The mover's half points: a win of their colour 2, a draw 1.
+  int half_points = -1;
+  if (result == 1) half_points = 1;
+  if (result == 0 || result == 2) half_points = (result == 0) != black_to_move ? 2 : 0;
+  AddGame(f, mover, opponent, g.Year, half_points);
+}
+
+PositionEntry OneGameEntry(uint64_t key, uint8_t move, uint32_t id, const GameFacts& g, bool black_to_move) {
+  PositionEntry e;
+  e.Key = key;
+  e.Move = move;
+  e.Games = 1;
+  e.White = g.Result == 0 ? 1 : 0;
+  e.Draws = g.Result == 1 ? 1 : 0;
+  e.Black = g.Result == 2 ? 1 : 0;
+  e.GameIds = {id};
+  AddFacts(e.Figures, g, g.Result, black_to_move);
+  return e;
 }
 
 }  // namespace gambitry::database

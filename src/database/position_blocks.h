@@ -208,4 +208,10 @@ struct GameFacts {
 std::string EncodeFacts(int64_t chunk, const std::vector<GameFacts>& facts);
 bool DecodeFacts(std::string_view bytes, int64_t chunk, std::vector<GameFacts>& out);
 
+// Adds the game to a move's figures: result is its code as in GameFacts,
+// black_to_move whose move it was (the mover's rating and score).
+void AddFacts(MoveFigures& f, const GameFacts& g, uint8_t result, bool black_to_move);
+// The entry of one game's move at a position: its counts, its id, its figures.
+PositionEntry OneGameEntry(uint64_t key, uint8_t move, uint32_t id, const GameFacts& g, bool black_to_move);
+
 }  // namespace gambitry::database

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "database/indexed_game.h"
 #include "database/move_codes.h"
 #include "database/position_blocks.h"
 #include "database/reference_db.h"
@@ -14,38 +15,6 @@
 #include "rules/zobrist.h"
 
 namespace gambitry::database {
-namespace {
-
-// The first ply at which the game's main line (packed, of plies moves)
-// reaches the position of key (up to counted, where the index counted
-// it), whose move it was there and the place of the move played there
-// (kGameEnded where the line ends); -1 when it does not.
-int FirstVisit(const std::string& fen, std::string_view packed, int plies, int counted, uint64_t key,
-               bool& black, uint8_t& place) {
-  chess::Position pos = chess::Position::Start();
-  if (!fen.empty() && !chess::Position::FromFen(fen, pos).empty()) return -1;
-  chess::MoveList legal;
-  PlaceReader places(packed);
-  for (int ply = 0;; ++ply) {
-    if (ply > plies) return -1;
-    const bool here = chess::ZobristKey(pos) == key;
-    if (!here && (ply >= plies || ply >= counted)) return -1;
-    if (ply < plies) {
-      SortedMoves(pos, legal);
-      if (legal.count == 0) return -1;
-    }
-    const int next = ply < plies ? places.Next(legal.count) : -1;
-    if (here) {
-      black = pos.SideToMove() == chess::kBlack;
-      place = next < 0 ? kGameEnded : static_cast<uint8_t>(next);
-      return ply;
-    }
-    pos = pos.Play(legal.moves[static_cast<size_t>(next)]);
-  }
-}
-
-}  // namespace
-
 bool ReferenceDatabase::ReadSegments(std::string& why) {
   if (segments_read_) return true;
   Statement q(conn_.Db, "SELECT id FROM segments ORDER BY id");
@@ -161,6 +130,7 @@ bool ReferenceDatabase::LightEntries(uint64_t key, const std::vector<uint32_t>& 
     why = SqliteWhy(conn_.Db, path_, game.Code);
     return false;
   }
+  std::vector<IndexedEntry> line;
   for (uint32_t id : light) {
     sqlite3_reset(game.S);
     sqlite3_bind_int64(game.S, 1, id);
@@ -171,28 +141,15 @@ bool ReferenceDatabase::LightEntries(uint64_t key, const std::vector<uint32_t>& 
       return false;
     }
     const std::string moves = Blob(game.S, 1);
-    bool black = false;
-    uint8_t place = kGameEnded;
-    const int ply = FirstVisit(Text(game.S, 0), moves, sqlite3_column_int(game.S, 3),
-                               sqlite3_column_int(game.S, 2), key, black, place);
-    if (ply < 0) continue;
+    if (!ReplayEntries(Text(game.S, 0), moves, sqlite3_column_int(game.S, 3), sqlite3_column_int(game.S, 2),
+                       line))
+      continue;
+    const auto at =
+        std::find_if(line.begin(), line.end(), [key](const IndexedEntry& e) { return e.Key == key; });
+    if (at == line.end()) continue;
     GameFacts g;
     if (!Facts(id, g, why)) return false;
-    PositionEntry e;
-    e.Key = key;
-    e.Move = place;
-    e.Games = 1;
-    e.White = g.Result == 0 ? 1 : 0;
-    e.Draws = g.Result == 1 ? 1 : 0;
-    e.Black = g.Result == 2 ? 1 : 0;
-    e.GameIds = {id};
-    const int mover = black ? g.BlackRating : g.WhiteRating;
-    const int opponent = black ? g.WhiteRating : g.BlackRating;
-    int half_points = -1;
-    if (g.Result == 1) half_points = 1;
-    if (g.Result == 0 || g.Result == 2) half_points = (g.Result == 0) != black ? 2 : 0;
-    AddGame(e.Figures, mover, opponent, g.Year, half_points);
-    found.push_back(std::move(e));
+    found.push_back(OneGameEntry(key, at->Move, id, g, at->BlackToMove));
   }
   return true;
 }

@@ -19,9 +19,6 @@
 
 namespace gambitry::database {
 
-// Adds the game to an entry's figures.
-void AddFacts(MoveFigures& f, const GameFacts& g, uint8_t result, bool black_to_move);
-
 // The facts of the games, read from the facts table a chunk at a time
 // (the run's own games are written there first).
 class FactsTable {
@@ -136,12 +133,6 @@ class StoredSegment {
 // positions of fingerprint fp: for a fingerprint where other records meet them.
 bool Replayed(sqlite3* db, FactsTable& facts, const std::vector<uint32_t>& ids, uint32_t fp,
               std::vector<PositionEntry>& out, int& failure);
-
-// The entries of a stored game's main line (packed, of plies moves; up to
-// ply counted, each position at its first visit), as the index made them:
-// for the games of a light record. false when the line does not replay.
-bool ReplayEntries(const std::string& fen, std::string_view packed, int plies, int counted,
-                   std::vector<IndexedEntry>& out);
 
 // A segment of the position table: its blocks' rows are those of keys
 // Id << 32 to (Id + 1) << 32 - 1.
