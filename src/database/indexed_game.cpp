@@ -177,7 +177,7 @@ void FinishIndexedForm(std::string_view movetext_result, std::string_view counts
 }
 
 bool ReplayEntries(const std::string& fen, std::string_view packed, int plies, int counted,
-                   std::vector<IndexedEntry>& out) {
+                   std::vector<IndexedEntry>& out, const uint64_t* until) {
   out.clear();
   chess::Position pos = chess::Position::Start();
   if (!fen.empty() && !chess::Position::FromFen(fen, pos).empty()) return false;
@@ -188,13 +188,18 @@ bool ReplayEntries(const std::string& fen, std::string_view packed, int plies, i
     const bool black = pos.SideToMove() == chess::kBlack;
     if (ply == plies) {
       out.push_back({key, kGameEnded, black});
-      break;
+    } else {
+      SortedMoves(pos, legal);
+      if (legal.count == 0) return false;
+      out.push_back({key, static_cast<uint8_t>(places.Next(legal.count)), black});
     }
-    SortedMoves(pos, legal);
-    if (legal.count == 0) return false;
-    const int place = places.Next(legal.count);
-    out.push_back({key, static_cast<uint8_t>(place), black});
-    pos = pos.Play(legal.moves[static_cast<size_t>(place)]);
+    if (until != nullptr && key == *until) {
+      // Its first visit, and nothing more is asked.
+      out = {out.back()};
+      return true;
+    }
+    if (ply == plies) break;
+    pos = pos.Play(legal.moves[out.back().Move]);
   }
   // A position once, at its first visit.
   std::vector<IndexedEntry> first;

@@ -82,9 +82,11 @@ void FinishIndexedForm(std::string_view movetext_result, std::string_view counts
 
 // The entries of a stored game's main line (packed, of plies moves; up to
 // ply counted, each position at its first visit), as the index made them:
-// for the games of a light record. false when the line does not replay.
+// for the games of a light record. With until, the replay stops at that
+// key's first visit, which is then out's only entry. false when the line
+// does not replay.
 bool ReplayEntries(const std::string& fen, std::string_view packed, int plies, int counted,
-                   std::vector<IndexedEntry>& out);
+                   std::vector<IndexedEntry>& out, const uint64_t* until = nullptr);
 
 // A rating tag's number (1..4000), else 0.
 int RatingOf(const std::string& tag);

@@ -142,7 +142,7 @@ bool ReferenceDatabase::LightEntries(uint64_t key, const std::vector<uint32_t>& 
     }
     const std::string moves = Blob(game.S, 1);
     if (!ReplayEntries(Text(game.S, 0), moves, sqlite3_column_int(game.S, 3), sqlite3_column_int(game.S, 2),
-                       line))
+                       line, &key))
       continue;
     const auto at =
         std::find_if(line.begin(), line.end(), [key](const IndexedEntry& e) { return e.Key == key; });
